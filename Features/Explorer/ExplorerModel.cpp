@@ -155,13 +155,19 @@ void ExplorerModel::setOrder(ExplorerOrder order) {
         return;
     order_ = order;
     Q_EMIT orderChanged();
-    // Wide open folders are sorted again on workers; the rest as the outline is rebuilt.
-    discardElsewhere(std::exchange(outline_.cache, {}));
+    // Wide open folders are sorted again on workers and show the rows they show now until theirs
+    // land, so the open folders under them stay in view; the rest are sorted as the outline is
+    // rebuilt.
+    ExplorerTree::SortCache shown = std::exchange(outline_.cache, {});
+    ExplorerTree::SortCache kept = std::exchange(outline_.before, {});
     outline_.cache.clear(order_);
     // Sorts under way are for the old order: they are dropped as they land.
     outline_.waiting.clear();
-    for (const NodeID folder : outline_.expanded)
-        sortElsewhere(folder);
+    for (const NodeID folder : outline_.expanded) {
+        if (sortElsewhere(folder))
+            outline_.keepShown(folder, shown, kept);
+    }
+    discardElsewhere(std::pair(std::move(shown), std::move(kept)));
     rebuildOutline();
     runSearch();
 }
@@ -407,7 +413,7 @@ void ExplorerModel::marksChanged(const std::vector<NodeID>& nodes) {
 }
 
 bool ExplorerModel::rowsPending() const {
-    return tree_ && !search_ && outline_.waiting.contains(tree_->root);
+    return tree_ && !search_ && outline_.waiting.contains(tree_->root) && lineCount() == 0;
 }
 
 bool ExplorerModel::focusPending() const {
@@ -558,6 +564,7 @@ void ExplorerModel::reset(bool dropCaches) {
     outline_.expanded.clear();
     outline_.listings.clear();
     outline_.waiting.clear();
+    discardElsewhere(std::exchange(outline_.before, {}));
     outline_.rows.clear();
     if (dropCaches)
         discardElsewhere(std::exchange(outline_.cache, {}));
@@ -835,7 +842,7 @@ void ExplorerModel::setExpanded(bool expanded, NodeID node) {
         if (outline_.expanded.erase(node) == 0)
             return;
         outline_.dropListing(node);
-        outline_.waiting.erase(node);
+        stopWaiting(node);
         if (const auto task = listingTasks_.find(node); task != listingTasks_.end()) {
             tasks_.stop(task->second);
             listingTasks_.erase(task);
@@ -915,7 +922,7 @@ void ExplorerModel::listIfNeeded(NodeID folder) {
             if (const auto old = outline_.cache.merged.find(folder); old != outline_.cache.merged.end())
                 discardElsewhere(std::move(old->second));
             outline_.setListing(folder, std::move(listed.listing));
-            outline_.waiting.erase(folder);
+            stopWaiting(folder);
             if (listed.merged && order == order_)
                 ExplorerTree::storeMerged(folder, std::move(*listed.merged), order_, outline_.cache);
             growInto(listed.outlineRoom, listed.lineRoom);
@@ -925,6 +932,12 @@ void ExplorerModel::listIfNeeded(NodeID folder) {
                 rebuildOutline();
         });
     listingTasks_.emplace(folder, task);
+}
+
+void ExplorerModel::stopWaiting(NodeID folder) {
+    ExplorerTree::SortCache kept = outline_.stopWaiting(folder);
+    if (!kept.children.empty() || !kept.merged.empty())
+        discardElsewhere(std::move(kept));
 }
 
 bool ExplorerModel::sortElsewhere(NodeID folder) {
@@ -944,17 +957,23 @@ bool ExplorerModel::sortElsewhere(NodeID folder) {
     // Below a short outline, the worker makes the outline and lines with the rows in place and
     // room for the outline's own rows around them, where the folder's row now stands.
     std::optional<std::size_t> madeAt;
+    // The rows it shows below its row now, which its own replace.
+    std::size_t below = 0;
     if (makeRows && outline_.rows.size() <= madeAheadLimit) {
         if (const auto shown =
                 std::ranges::find(outline_.rows, ExplorerRow::ID::ofNode(folder), &ExplorerRow::id);
-            shown != outline_.rows.end())
+            shown != outline_.rows.end()) {
             madeAt = std::size_t(shown - outline_.rows.begin()) + 1;
+            while (*madeAt + below < outline_.rows.size() &&
+                   outline_.rows[*madeAt + below].depth > shown->depth)
+                ++below;
+        }
     }
     tasks_.launch(
         "Explorer.sort",
         [tree = *tree_, folder, order = order_, makeRows, depth, wanted = shownRows() + children,
          outlineCapacity = outline_.rows.capacity(), lineCapacity = lineList_->capacity(), madeAt,
-         outlineSize = outline_.rows.size()](std::stop_token) {
+         outlineSize = outline_.rows.size() - below](std::stop_token) {
             SortedFolder sorted{.ids = ExplorerTree::sortedIDs(tree.childKeys(folder, order.key), order)};
             if (makeRows) {
                 // As the outline shows them while none of them is open.
@@ -977,7 +996,7 @@ bool ExplorerModel::sortElsewhere(NodeID folder) {
         },
         [this, folder, order = order_, scan = scanOf(shown_)](MainThreadTasks::Task, SortedFolder sorted) {
             if (order == order_ && scan == scanOf(shown_) && outline_.waiting.contains(folder)) {
-                outline_.waiting.erase(folder);
+                stopWaiting(folder);
                 ExplorerTree::storeSorted(folder, std::move(sorted.ids), order_, outline_.cache);
                 growInto(sorted.outlineRoom, sorted.lineRoom);
                 if (!spliceRows(folder, sorted.rows, &sorted))
@@ -1000,24 +1019,24 @@ void ExplorerModel::growInto(std::vector<ExplorerRow>& outlineRoom, std::vector<
     lineList_->growInto(lineRoom);
 }
 
-std::optional<std::size_t> ExplorerModel::spliceAt(NodeID root, NodeID folder,
-                                                   const std::vector<ExplorerRow>& rows,
-                                                   const std::vector<ExplorerRow>& added) {
+std::optional<std::pair<std::size_t, std::size_t>>
+ExplorerModel::spliceAt(NodeID root, NodeID folder, const std::vector<ExplorerRow>& rows,
+                        const std::vector<ExplorerRow>& added) {
     if (added.empty())
         return std::nullopt;
     if (folder == root) {
-        if (!rows.empty() || added.front().depth != 0)
+        if (added.front().depth != 0)
             return std::nullopt;
-        return 0;
+        return std::pair(std::size_t(0), rows.size());
     }
     const auto shown = std::ranges::find(rows, ExplorerRow::ID::ofNode(folder), &ExplorerRow::id);
     if (shown == rows.end() || !shown->isExpanded || added.front().depth != shown->depth + 1)
         return std::nullopt;
     const auto at = std::size_t(shown - rows.begin()) + 1;
-    // Rows under it already: not the waiting folder a rebuild leaves.
-    if (at < rows.size() && rows[at].depth > shown->depth)
-        return std::nullopt;
-    return at;
+    std::size_t end = at;
+    while (end < rows.size() && rows[end].depth > shown->depth)
+        ++end;
+    return std::pair(at, end);
 }
 
 bool ExplorerModel::spliceRows(NodeID folder, const std::vector<ExplorerRow>& rows, SortedFolder* made) {
@@ -1026,25 +1045,34 @@ bool ExplorerModel::spliceRows(NodeID folder, const std::vector<ExplorerRow>& ro
     const ScanTree& tree = tree_->tree;
     if (std::ranges::any_of(outline_.expanded, [&](NodeID open) { return tree.parent(open) == folder; }))
         return false;
-    const std::optional<std::size_t> at = spliceAt(tree_->root, folder, outline_.rows, rows);
-    if (!at)
+    const auto place = spliceAt(tree_->root, folder, outline_.rows, rows);
+    if (!place)
         return false;
+    // With none of its children open, all the folder shows below its row are its children: the
+    // rows of the order before, or none.
+    const auto [at, end] = *place;
+    const std::size_t count = rows.size();
+    const std::size_t whole = outline_.rows.size() - (end - at) + count;
+    const auto first = outline_.rows.begin() + std::ptrdiff_t(at);
+    const auto last = outline_.rows.begin() + std::ptrdiff_t(end);
     // Made on the worker with room around the rows where the outline's own go: those few are
     // copied in and the whole taken, instead of the wide folder's rows copied twice here.
-    const std::size_t count = rows.size();
-    if (made && made->madeAt == *at && made->outline.size() == outline_.rows.size() + count &&
-        made->lines.size() == made->outline.size()) {
-        for (std::vector<ExplorerRow>* whole : {&made->outline, &made->lines}) {
-            std::copy(outline_.rows.begin(), outline_.rows.begin() + std::ptrdiff_t(*at), whole->begin());
-            std::copy(outline_.rows.begin() + std::ptrdiff_t(*at), outline_.rows.end(),
-                      whole->begin() + std::ptrdiff_t(*at + count));
+    if (made && made->madeAt == at && made->outline.size() == whole && made->lines.size() == whole) {
+        for (std::vector<ExplorerRow>* into : {&made->outline, &made->lines}) {
+            std::copy(outline_.rows.begin(), first, into->begin());
+            std::copy(last, outline_.rows.end(), into->begin() + std::ptrdiff_t(at + count));
         }
         outline_.rows.swap(made->outline);
         Q_EMIT outlineChanged();
         rebuildLines(&made->lines);
         return true;
     }
-    outline_.rows.insert(outline_.rows.begin() + std::ptrdiff_t(*at), rows.begin(), rows.end());
+    if (end - at == count) {
+        std::ranges::copy(rows, first);
+    } else {
+        outline_.rows.erase(first, last);
+        outline_.rows.insert(outline_.rows.begin() + std::ptrdiff_t(at), rows.begin(), rows.end());
+    }
     Q_EMIT outlineChanged();
     rebuildLines();
     return true;
@@ -1066,7 +1094,7 @@ bool ExplorerModel::sortMergedElsewhere(NodeID folder, std::shared_ptr<const Exp
             if (order != order_ || scan != scanOf(shown_) || !outline_.waiting.contains(folder) ||
                 shown == outline_.listings.end() || shown->second != listing)
                 return;
-            outline_.waiting.erase(folder);
+            stopWaiting(folder);
             ExplorerTree::storeMerged(folder, std::move(ids), order_, outline_.cache);
             rebuildOutline();
         });

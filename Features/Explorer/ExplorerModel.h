@@ -295,13 +295,17 @@ private:
         std::vector<ExplorerRow> outline;
         std::vector<ExplorerRow> lines;
     };
-    // Puts a folder's rows made elsewhere under its row, as a rebuild would; false when that is not
-    // all that changed (a child of the folder is open, or it shows a listing or is not shown).
+    // Puts a folder's rows made elsewhere under its row in place of those it shows there, as a
+    // rebuild would; false when that is not all that changed (a child of the folder is open, or it
+    // shows a listing or is not shown).
     bool spliceRows(NodeID folder, const std::vector<ExplorerRow>& rows, SortedFolder* made = nullptr);
-    // Where a folder's rows go in `rows` by the rules above, or none.
-    static std::optional<std::size_t> spliceAt(NodeID root, NodeID folder,
-                                               const std::vector<ExplorerRow>& rows,
-                                               const std::vector<ExplorerRow>& added);
+    // The rows of `rows` that a folder's rows replace, from the first to past the last (none to
+    // replace where they start and end at once), or none when they do not go there.
+    static std::optional<std::pair<std::size_t, std::size_t>> spliceAt(NodeID root, NodeID folder,
+                                                                       const std::vector<ExplorerRow>& rows,
+                                                                       const std::vector<ExplorerRow>& added);
+    // The folder no longer waits for its sorted lists; what it showed meanwhile is freed elsewhere.
+    void stopWaiting(NodeID folder);
     // The rows shown now, as many as the outline or the lines hold: a worker that adds rows makes
     // storage for these and its own when the outline's or the lines' is smaller.
     std::size_t shownRows() const;
