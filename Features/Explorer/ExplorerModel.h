@@ -43,7 +43,9 @@ struct RuleSet;
 // user's order, filter, focus and checked items; and the actions on them. While `running`, it
 // follows the scope's session and the Review tray. Main thread only; the policy build, searches,
 // listings, facts and picks run on threads of their own and are applied only while they still
-// belong to what is shown.
+// belong to what is shown. Its work lies in files by job: ExplorerModelFollow (following the scan and
+// Review), ExplorerModelOutline (folders, listings and order), ExplorerModelPicks (statuses, checks
+// and Add to Review), ExplorerModelSearch; the rest here.
 class ExplorerModel : public QObject, public ExplorerTripModel {
     Q_OBJECT
     QML_ELEMENT
@@ -378,5 +380,15 @@ private:
     std::vector<QMetaObject::Connection> sessionConnections_;
     QMetaObject::Connection otherResult_;
 };
+
+template <class T> void ExplorerModel::discardElsewhere(T value) {
+    tasks_.launch(
+        "Explorer.free",
+        [held = std::make_shared<T>(std::move(value))](std::stop_token) mutable {
+            held.reset();
+            return true;
+        },
+        [](MainThreadTasks::Task, bool) {});
+}
 
 } // namespace kelvarin
