@@ -43,7 +43,9 @@ struct RuleSet;
 // user's order, filter, focus and checked items; and the actions on them. While `running`, it
 // follows the scope's session and the Review tray. Main thread only; the policy build, searches,
 // listings, facts and picks run on threads of their own and are applied only while they still
-// belong to what is shown.
+// belong to what is shown. Its work lies in files by job: ExplorerModelFollow (following the scan and
+// Review), ExplorerModelOutline (folders, listings and order), ExplorerModelPicks (statuses, checks
+// and Add to Review), ExplorerModelSearch; the rest here.
 class ExplorerModel : public QObject, public ExplorerTripModel {
     Q_OBJECT
     QML_ELEMENT
@@ -295,13 +297,17 @@ private:
         std::vector<ExplorerRow> outline;
         std::vector<ExplorerRow> lines;
     };
-    // Puts a folder's rows made elsewhere under its row, as a rebuild would; false when that is not
-    // all that changed (a child of the folder is open, or it shows a listing or is not shown).
+    // Puts a folder's rows made elsewhere under its row in place of those it shows there, as a
+    // rebuild would; false when that is not all that changed (a child of the folder is open, or it
+    // shows a listing or is not shown).
     bool spliceRows(NodeID folder, const std::vector<ExplorerRow>& rows, SortedFolder* made = nullptr);
-    // Where a folder's rows go in `rows` by the rules above, or none.
-    static std::optional<std::size_t> spliceAt(NodeID root, NodeID folder,
-                                               const std::vector<ExplorerRow>& rows,
-                                               const std::vector<ExplorerRow>& added);
+    // The rows of `rows` that a folder's rows replace, from the first to past the last (none to
+    // replace where they start and end at once), or none when they do not go there.
+    static std::optional<std::pair<std::size_t, std::size_t>> spliceAt(NodeID root, NodeID folder,
+                                                                       const std::vector<ExplorerRow>& rows,
+                                                                       const std::vector<ExplorerRow>& added);
+    // The folder no longer waits for its sorted lists; what it showed meanwhile is freed elsewhere.
+    void stopWaiting(NodeID folder);
     // The rows shown now, as many as the outline or the lines hold: a worker that adds rows makes
     // storage for these and its own when the outline's or the lines' is smaller.
     std::size_t shownRows() const;
@@ -374,5 +380,15 @@ private:
     std::vector<QMetaObject::Connection> sessionConnections_;
     QMetaObject::Connection otherResult_;
 };
+
+template <class T> void ExplorerModel::discardElsewhere(T value) {
+    tasks_.launch(
+        "Explorer.free",
+        [held = std::make_shared<T>(std::move(value))](std::stop_token) mutable {
+            held.reset();
+            return true;
+        },
+        [](MainThreadTasks::Task, bool) {});
+}
 
 } // namespace kelvarin

@@ -42,8 +42,8 @@ ExplorerRow ExplorerOutline::nodeRow(const ExplorerTree& explorer, NodeID node, 
 void ExplorerOutline::appendRows(const ExplorerTree& explorer, NodeID folder, std::uint16_t depth,
                                  const ExplorerOrder& order, LargePackage::Cache& packages,
                                  std::vector<ExplorerRow>& out) {
-    if (waiting.contains(folder))
-        return;
+    // A waiting folder shows the lists of the order before, or nothing when it had none.
+    const bool waits = waiting.contains(folder);
     const auto appendNode = [&](NodeID child) {
         const ExplorerRow row = nodeRow(explorer, child, depth, packages);
         out.push_back(row);
@@ -52,7 +52,11 @@ void ExplorerOutline::appendRows(const ExplorerTree& explorer, NodeID folder, st
     };
     if (const ExplorerListing* shown = shownListing(folder, explorer)) {
         const ExplorerListing& listed = *shown;
-        for (const ListedSource source : explorer.mergedOrder(folder, listed, order, cache)) {
+        const auto kept = before.merged.find(folder);
+        if (waits && kept == before.merged.end())
+            return;
+        for (const ListedSource source :
+             waits ? kept->second : explorer.mergedOrder(folder, listed, order, cache)) {
             if (!source.isEntry) {
                 appendNode(source.nodeID());
                 continue;
@@ -64,7 +68,10 @@ void ExplorerOutline::appendRows(const ExplorerTree& explorer, NodeID folder, st
         }
         return;
     }
-    for (const NodeID child : explorer.sortedChildren(folder, order, cache))
+    const auto kept = before.children.find(folder);
+    if (waits && kept == before.children.end())
+        return;
+    for (const NodeID child : waits ? kept->second : explorer.sortedChildren(folder, order, cache))
         appendNode(child);
 }
 
@@ -79,6 +86,37 @@ void ExplorerOutline::rebuild(const ExplorerTree* tree, const ExplorerOrder& ord
     rows.clear();
     LargePackage::Cache packages;
     appendRows(*tree, tree->root, 0, order, packages, rows);
+}
+
+namespace {
+
+template <class ID>
+void moveList(NodeID folder, std::unordered_map<NodeID, std::vector<ID>>& to,
+              std::unordered_map<NodeID, std::vector<ID>>& first,
+              std::unordered_map<NodeID, std::vector<ID>>& second) {
+    auto list = first.extract(folder);
+    if (list.empty())
+        list = second.extract(folder);
+    if (!list.empty())
+        to.insert(std::move(list));
+}
+
+} // namespace
+
+void ExplorerOutline::keepShown(NodeID folder, ExplorerTree::SortCache& shown,
+                                ExplorerTree::SortCache& kept) {
+    moveList(folder, before.children, shown.children, kept.children);
+    moveList(folder, before.merged, shown.merged, kept.merged);
+}
+
+ExplorerTree::SortCache ExplorerOutline::stopWaiting(NodeID folder) {
+    waiting.erase(folder);
+    ExplorerTree::SortCache kept;
+    if (auto list = before.children.extract(folder); !list.empty())
+        kept.children.insert(std::move(list));
+    if (auto list = before.merged.extract(folder); !list.empty())
+        kept.merged.insert(std::move(list));
+    return kept;
 }
 
 std::vector<NodeID> ExplorerOutline::expandAncestors(NodeID node, const ExplorerTree& tree) {
@@ -103,7 +141,9 @@ void ExplorerOutline::setListing(NodeID folder, ExplorerListing listing) {
 
 void ExplorerOutline::setListing(NodeID folder, std::shared_ptr<const ExplorerListing> listing) {
     listings.insert_or_assign(folder, std::move(listing));
+    // A merged order names entries of the listing it was made for.
     cache.merged.erase(folder);
+    before.merged.erase(folder);
 }
 
 const ExplorerListing* ExplorerOutline::shownListing(NodeID folder, const ExplorerTree& tree) const {
@@ -116,6 +156,7 @@ const ExplorerListing* ExplorerOutline::shownListing(NodeID folder, const Explor
 void ExplorerOutline::dropListing(NodeID folder) {
     listings.erase(folder);
     cache.merged.erase(folder);
+    before.merged.erase(folder);
 }
 
 std::optional<ExplorerOutline::Move> ExplorerOutline::move(Direction direction,

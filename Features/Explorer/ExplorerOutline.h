@@ -39,8 +39,12 @@ struct ExplorerOutline {
     std::unordered_map<NodeID, std::shared_ptr<const ExplorerListing>> listings;
     std::vector<ExplorerRow> rows;
     ExplorerTree::SortCache cache;
-    // Open folders whose children are being sorted elsewhere: they show open, without rows yet.
+    // Open folders whose children are being sorted elsewhere. One that showed rows before the
+    // order changed shows them, from `before`, until its own land, so nothing under it closes
+    // meanwhile; one never sorted shows open without rows.
     std::unordered_set<NodeID> waiting;
+    // The lists waiting folders showed under the order before; its `order` is unused.
+    ExplorerTree::SortCache before;
 
     // Every visible row again: only folders never sorted under the order are sorted. No tree: no
     // rows, the cache left as it is.
@@ -52,6 +56,13 @@ struct ExplorerOutline {
     // The row of one node at a depth (kind, flags and whether it can and does open).
     ExplorerRow nodeRow(const ExplorerTree& tree, NodeID node, std::uint16_t depth,
                         LargePackage::Cache& packages) const;
+
+    // A folder that waits for its lists under a new order keeps those it shows now: taken from
+    // `shown` (the lists of the order before), or from `kept` when it was already waiting then.
+    void keepShown(NodeID folder, ExplorerTree::SortCache& shown, ExplorerTree::SortCache& kept);
+    // The folder's own lists landed, or it closed: it no longer waits. The lists it showed
+    // meanwhile are handed back, as they may be large.
+    ExplorerTree::SortCache stopWaiting(NodeID folder);
 
     // Opens every folder between the root and the node; the ones newly opened, root side first.
     std::vector<NodeID> expandAncestors(NodeID node, const ExplorerTree& tree);

@@ -123,7 +123,8 @@ TEST_F(ExplorerModelTest, OpensFoldersWithLiveListingsAndDropsThemWhenClosed) {
 }
 
 // A folder of more than 2,000 children is sorted on a worker: it shows open at once and its rows
-// arrive with the sorted list; an order change sorts it again the same way.
+// arrive with the sorted list; an order change sorts it again the same way, the folder showing its
+// rows of the order before meanwhile.
 TEST_F(ExplorerModelTest, SortsAWideFolderElsewhereAndShowsItsRowsWhenSorted) {
     for (int i = 0; i < 2'100; ++i)
         disk.folder("home/al/wide/d" + std::to_string(i));
@@ -153,8 +154,10 @@ TEST_F(ExplorerModelTest, SortsAWideFolderElsewhereAndShowsItsRowsWhenSorted) {
     ASSERT_EQ(model->shownLines().size(), closed + 2'100);
     EXPECT_TRUE(asRebuilt());
 
+    const std::vector<ExplorerRow> bySize(model->lineRows().begin(), model->lineRows().end());
     model->setOrder({ExplorerOrder::Key::name, true});
-    EXPECT_EQ(model->shownLines().size(), closed);
+    EXPECT_EQ(model->shownLines().size(), closed + 2'100);
+    EXPECT_TRUE(std::ranges::is_permutation(model->lineRows(), bySize));
     settle(*model);
     ASSERT_EQ(model->shownLines().size(), closed + 2'100);
     const std::vector<ExplorerLine> lines = model->shownLines();
@@ -183,7 +186,8 @@ TEST_F(ExplorerModelTest, SortsAWideFolderElsewhereAndShowsItsRowsWhenSorted) {
 }
 
 // A live listing that makes more than 2,000 merged rows comes sorted from its worker, so the rows
-// arrive with it; an order change leaves the folder open without rows until a worker sorted it again.
+// arrive with it; on an order change the folder shows them as they were until a worker sorted them
+// again.
 TEST_F(ExplorerModelTest, SortsAWideMergedListingElsewhere) {
     for (int i = 0; i < 2'100; ++i)
         disk.file("home/al/many/f" + std::to_string(i), 10);
@@ -208,7 +212,7 @@ TEST_F(ExplorerModelTest, SortsAWideMergedListingElsewhere) {
     EXPECT_TRUE(model->outline().cache.merged.contains(many));
 
     model->setOrder({ExplorerOrder::Key::name, true});
-    EXPECT_EQ(listedRows(), 0);
+    EXPECT_EQ(listedRows(), 2'100);
     EXPECT_TRUE(model->outline().waiting.contains(many));
     settle(*model);
     ASSERT_EQ(listedRows(), 2'100);
@@ -290,7 +294,8 @@ TEST_F(ExplorerModelTest, ARowKeptIntoASearchAndBackReadsAgain) {
 }
 
 // A shown folder of more than 2,000 children gets its rows from a worker at every install and
-// every order: meanwhile it is loading, not empty, and the focused row's card stays.
+// every order: at the install it is loading meanwhile, not empty; at an order change it keeps its
+// rows, and the focused row's card stays.
 TEST_F(ExplorerModelTest, AWideShownFolderIsLoadingWhileItsRowsAreSorted) {
     for (int i = 0; i < 2'100; ++i)
         disk.folder("home/al/wide/d" + std::to_string(i));
@@ -312,9 +317,12 @@ TEST_F(ExplorerModelTest, AWideShownFolderIsLoadingWhileItsRowsAreSorted) {
     model->setFocus(ExplorerRow::ID::ofNode(d5));
     ASSERT_TRUE(model->details());
     QSignalSpy details(model.get(), &ExplorerModel::detailsChanged);
+    const std::size_t before = *model->lineIndex(ExplorerRow::ID::ofNode(d5));
     model->setOrder({ExplorerOrder::Key::name, true});
-    EXPECT_EQ(model->lineCount(), 0u);
-    EXPECT_TRUE(model->rowsPending());
+    EXPECT_EQ(model->lineCount(), 2'100u);
+    EXPECT_EQ(model->focusIndex(), int(before));
+    EXPECT_FALSE(model->rowsPending());
+    EXPECT_TRUE(model->outline().waiting.contains(model->tree()->root));
     ASSERT_TRUE(model->details());
     EXPECT_EQ(model->details()->path, home + "/wide/d5");
     settle(*model);

@@ -670,5 +670,83 @@ TEST(ExplorerOutlineView, SpareRowsMadeAheadShowTheLinesThatArrive) {
     EXPECT_TRUE(loaded.warnings().isEmpty()) << loaded.warningText().toStdString();
 }
 
+// Open folders stay open through a change of order, wide ones (sorted on a worker) too: at every
+// step the list shows them open with their rows below them, and the rows the view shows read so.
+TEST(ExplorerOutlineView, AnOrderChangeKeepsTheOpenFoldersOpenWhileAWideOneSorts) {
+    test::testApplication();
+    test::RulesTreeFixture tree("/");
+    for (int i = 0; i < 2'100; ++i)
+        tree.file("home/ann/wide/d" + std::to_string(i) + "/f", 1'000 + i);
+    tree.file("home/ann/wide/d5/inner/deep.bin", 9'000)
+        .file("home/ann/Music/live/take.mp3", 3 * MB)
+        .file("home/ann/Music/song.mp3", 2 * MB)
+        .file("home/ann/photos/beach.jpg", 5 * MB);
+    ExplorerMadeDisk disk({.home = "/home/ann", .tree = tree.build()});
+    disk.show("/home/ann");
+    ExplorerModel& model = *disk.model;
+    const auto nodeOf = [&](const char* path) { return *nodeAtPath(model.tree()->tree, path); };
+    const auto settleModel = [&] { ASSERT_TRUE(test::eventually([&] { return !model.isBusy(); })); };
+    const std::vector<NodeID> open{nodeOf("/home/ann/wide"), nodeOf("/home/ann/wide/d5"),
+                                   nodeOf("/home/ann/wide/d5/inner"), nodeOf("/home/ann/Music"),
+                                   nodeOf("/home/ann/Music/live")};
+    for (const NodeID folder : open) {
+        model.setExpanded(true, folder);
+        settleModel();
+    }
+    auto loaded = loadOutline(model);
+    ASSERT_TRUE(loaded.object) << loaded.warningText().toStdString();
+    loaded.settle();
+    const std::size_t shown = model.lineCount();
+    ASSERT_EQ(shown, 3u + 2'100 + 2 + 1 + 2 + 1); // each open folder's children
+    // Every open folder is a line that reads open, with its children right below it.
+    const auto allOpen = [&] {
+        const auto rows = model.lineRows();
+        return rows.size() == shown && std::ranges::all_of(open, [&](NodeID folder) {
+                   const auto at = model.lineIndex(ExplorerRow::ID::ofNode(folder));
+                   return at && rows[*at].isExpanded && *at + 1 < rows.size() &&
+                          rows[*at + 1].depth == rows[*at].depth + 1;
+               });
+    };
+    std::vector<bool> seen;
+    QObject::connect(&model, &ExplorerModel::linesChanged, loaded.object.get(),
+                     [&] { seen.push_back(allOpen()); });
+    QObject* outline = test::findNamed(loaded.object.get(), QStringLiteral("outline"));
+    auto* list = qobject_cast<QQuickItem*>(test::findNamed(outline, QStringLiteral("explorerLines")));
+    ASSERT_TRUE(list);
+    // The rows in view show the lines at their index.
+    const auto viewShowsTheLines = [&] {
+        const QHash<int, QByteArray> roles = model.lineList()->roleNames();
+        const double top = list->property("contentY").toDouble();
+        const auto rows = test::itemsWhere(list, [&](QQuickItem* item) {
+            return item->objectName() == QStringLiteral("explorerRow") && item->isVisible() &&
+                   item->property("index").toInt() >= 0 && item->y() + item->height() > top &&
+                   item->y() < top + list->height();
+        });
+        return !rows.empty() && std::ranges::all_of(rows, [&](QQuickItem* row) {
+            const QModelIndex line = model.lineList()->index(row->property("index").toInt());
+            return std::ranges::all_of(
+                std::array{"displayName", "depth", "isExpanded"},
+                [&](const char* role) { return row->property(role) == line.data(roles.key(role)); });
+        });
+    };
+
+    // The key, then the direction: two changes of order, as the sort menu makes them.
+    for (const auto& [key, ascending] : {std::pair{"name", true}, std::pair{"name", false},
+                                         std::pair{"files", false}, std::pair{"size", false}}) {
+        seen.clear();
+        model.setOrderKey(QString::fromLatin1(key));
+        model.setOrderAscending(ascending);
+        settleModel();
+        loaded.settle();
+        EXPECT_TRUE(allOpen()) << key << ascending;
+        EXPECT_TRUE(std::ranges::all_of(seen, std::identity{})) << key << ascending;
+        EXPECT_TRUE(viewShowsTheLines()) << key << ascending;
+    }
+    const auto rows = model.lineRows();
+    const auto wide = *model.lineIndex(ExplorerRow::ID::ofNode(open[0]));
+    EXPECT_EQ(model.outline().facts(rows[wide + 1].id, *model.tree()).name, "d5"); // the largest first
+    EXPECT_TRUE(loaded.warnings().isEmpty()) << loaded.warningText().toStdString();
+}
+
 } // namespace
 } // namespace kelvarin
