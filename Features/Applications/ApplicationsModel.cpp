@@ -840,7 +840,8 @@ QVariantMap ApplicationsModel::cardOf(const ApplicationRow& row) const {
                                                                       : "uninstall")},
         {"systemHelp", Texts::text("Part of macOS: system apps cannot be uninstalled.")},
         {"scanHelp", Texts::text("Scan first: the uninstall needs the app's sizes.")},
-        {"buttonHelp", AppVisuals::uninstallHelp(app.kind)},
+        // Where the app's own file stays, not everything moves to the Trash: the help says why.
+        {"buttonHelp", note.isEmpty() ? AppVisuals::uninstallHelp(app.kind) : note},
         // An app already moved away has nothing left to show in the file manager.
         {"chip", step == UninstallStep::uninstall && !bundleGoes && !movedOrGone_.contains(app.path)},
         {"chipHelp", AppVisuals::keptReason(app.kind, bundleGoes) + u'\n' +

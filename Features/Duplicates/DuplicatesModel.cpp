@@ -869,13 +869,17 @@ QVariantMap DuplicatesModel::bar() const {
     QVariantMap bar{{QStringLiteral("count"), count},
                     {QStringLiteral("countText"), Texts::counted("%lld copies", count)},
                     {QStringLiteral("freed"), AppFormat::bytes(pickedBytes())}};
-    // Refusals show while nothing is checked; the next check clears them.
+    // Refusals show while nothing is checked; the next check clears them. Nothing is synced on Linux:
+    // a copy stays out because it changed or could not be read.
     if (count == 0 && lastRejected_ > 0)
         bar.insert(
             QStringLiteral("refused"),
-            SizeTexts::fileCountText(lastRejected_) +
-                Texts::text(" changed, could not be read or are synced, so they stayed out. Scan again to "
-                            "see them as they are."));
+            lastRejected_ == 1
+                ? Texts::text("1 file changed or could not be read, so it stayed out. Scan again to see it "
+                              "as it is.")
+                : SizeTexts::fileCountText(lastRejected_) +
+                      Texts::text(" changed or could not be read, so they stayed out. Scan again to see "
+                                  "them as they are."));
     return bar;
 }
 

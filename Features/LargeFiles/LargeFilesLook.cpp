@@ -88,9 +88,13 @@ QString LargeFilesLook::fileCount(qint64 count) const {
 }
 
 QString LargeFilesLook::refusedText(qint64 count) const {
+    // Nothing is synced on Linux: a file stays out because it changed or could not be read.
+    if (count == 1)
+        return Texts::counted(
+            "%lld file changed or could not be read, so it stayed out. Scan again to see it as it is.",
+            count);
     return Texts::counted(
-        "%lld files changed, could not be read or are synced, so they stayed out. Scan again to "
-        "see them as they are.",
+        "%lld files changed or could not be read, so they stayed out. Scan again to see them as they are.",
         count);
 }
 

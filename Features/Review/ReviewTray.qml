@@ -97,6 +97,15 @@ Item {
             acceptedButtons: Qt.AllButtons
             onWheel: wheel => wheel.accepted = true
         }
+        // A handler in the tray that only watches a press (a row's TapHandler) leaves it to the
+        // handlers of the page beneath, and the MouseArea above never sees it. This one takes the
+        // press for the tray whenever nothing in it has, and gives it up to no one beneath.
+        TapHandler {
+            objectName: "trayPressGuard"
+            acceptedButtons: Qt.AllButtons
+            gesturePolicy: TapHandler.WithinBounds
+            grabPermissions: PointerHandler.TakeOverForbidden
+        }
 
         Item {
             id: column

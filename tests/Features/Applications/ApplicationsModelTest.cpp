@@ -555,20 +555,28 @@ TEST(ApplicationsScreen, TheControlSaysHowEachKindIsRemoved) {
         const char* reason; // the chip's first line; none when the app itself goes
         QString buttonHelp;
     };
+    // Where the app itself stays, the help says why instead of promising the Trash.
+    const auto stays = [](const char* reason) { return QString(reason) + ". No data of it was found."; };
     const Case cases[] = {
         {"Home", "uninstall", nullptr, partHelp},
-        {"Away", "uninstall", "Not in your home folder: remove it by hand", partHelp},
+        {"Away", "uninstall", "Not in your home folder: remove it by hand",
+         stays("Not in your home folder: remove it by hand")},
         {"Notes", "uninstall", nullptr, flatpakHelp},
         {"Editor", "uninstall",
-         "Installed for all users: remove it in the software manager (needs an administrator)", partHelp},
+         "Installed for all users: remove it in the software manager (needs an administrator)",
+         stays("Installed for all users: remove it in the software manager (needs an administrator)")},
         {"Chat", "uninstall",
          "Installed by snapd: remove it with `snap remove` (needs an administrator); snapd keeps a snapshot "
          "of its "
          "data for 31 days",
-         partHelp},
-        {"Viewer", "uninstall", "Installed by the system's package manager: remove it there", partHelp},
+         stays("Installed by snapd: remove it with `snap remove` (needs an administrator); snapd keeps a "
+               "snapshot "
+               "of its data for 31 days")},
+        {"Viewer", "uninstall", "Installed by the system's package manager: remove it there",
+         stays("Installed by the system's package manager: remove it there")},
         {"Settings", "system", nullptr, partHelp},
-        {"Hand", "uninstall", "Installed by hand: KELVARIN cannot tell which files are its own", partHelp},
+        {"Hand", "uninstall", "Installed by hand: KELVARIN cannot tell which files are its own",
+         stays("Installed by hand: KELVARIN cannot tell which files are its own")},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -762,6 +770,9 @@ TEST(ApplicationsModel, APackageAppSaysHowItGoesAndAnEmptyUninstallSaysWhy) {
     model.setSelection(apps[0].path);
     EXPECT_EQ(where(), "/usr/bin/geany");
     EXPECT_EQ(model.card().value("control").toMap().value("note").toString(),
+              "Installed by the system's package manager: remove it there. No data of it was found.");
+    // The button's help says the same: nothing of the app moves to the Trash.
+    EXPECT_EQ(model.card().value("control").toMap().value("buttonHelp").toString(),
               "Installed by the system's package manager: remove it there. No data of it was found.");
 
     model.uninstall(apps[0].path);

@@ -998,7 +998,9 @@ TEST_F(DuplicatesModelTest, HeaderAndBarFollowTheGroupsThePicksAndTheRefusals) {
     runUntil([&] { return !model->isAdding(); });
     EXPECT_EQ(review->list().items.size(), 2u);
     EXPECT_EQ(model->bar().value("count").toLongLong(), 0);
-    EXPECT_TRUE(model->bar().value("refused").toString().startsWith(QStringLiteral("1 file changed")));
+    EXPECT_EQ(model->bar().value("refused").toString(),
+              QStringLiteral(
+                  "1 file changed or could not be read, so it stayed out. Scan again to see it as it is."));
     // Checked copies already in Review are no picks.
     checkCopy(path("Downloads/a.pdf"));
     EXPECT_EQ(model->bar().value("count").toLongLong(), 0);

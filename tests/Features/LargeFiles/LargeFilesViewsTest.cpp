@@ -82,6 +82,19 @@ TEST(LargeFileStatusBadge, DrawsEveryStatusButAvailable) {
     }
 }
 
+// Why files stayed out of an add, in the count's number; nothing on Linux is synced.
+TEST(LargeFilesSelectionBar, TheRefusedTextNamesOnlyWhatHappensOnLinux) {
+    test::testApplication();
+    const LargeFilesLook look;
+    EXPECT_EQ(look.refusedText(1),
+              "1 file changed or could not be read, so it stayed out. Scan again to see it as it is.");
+    EXPECT_EQ(
+        look.refusedText(2),
+        "2 files changed or could not be read, so they stayed out. Scan again to see them as they are.");
+    EXPECT_EQ(look.refusedText(1200), "1,200 files changed or could not be read, so they stayed out. Scan "
+                                      "again to see them as they are.");
+}
+
 // A long name in the inspector: two lines at most, its middle cut, both ends kept; a name that
 // fits stays whole; an accent made of two code points is never split.
 TEST(LargeFileInspector, LongNamesLoseTheirMiddle) {

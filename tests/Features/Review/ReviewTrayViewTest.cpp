@@ -558,6 +558,63 @@ TEST(ReviewTrayView, TheTrayTakesEveryPointerEventOverItsArea) {
     EXPECT_TRUE(loaded.warnings().isEmpty()) << loaded.warningText().toStdString();
 }
 
+// A press on a row reaches the row alone: a TapHandler that only watches a press must not leave it
+// to a page beneath that taps with a handler or clicks with a MouseArea.
+TEST(ReviewTrayView, APressOnARowNeverReachesThePageBeneath) {
+    test::testApplication();
+    ReviewStore& store = test::fixtureReviewStore();
+    auto loaded = test::loadQmlText(R"(
+        import QtQuick
+        import Kelvarin.HUD
+        import Kelvarin.Review
+        Window {
+            id: root
+            width: 1280; height: 800
+            property int taps: 0
+            property int clicks: 0
+            MouseArea {
+                anchors.fill: parent
+                acceptedButtons: Qt.AllButtons
+                onClicked: root.clicks++
+            }
+            Item {
+                anchors.fill: parent
+                TapHandler { onTapped: root.taps++ }
+                TapHandler { gesturePolicy: TapHandler.ReleaseWithinBounds; onTapped: root.taps++ }
+            }
+            ReviewTraySlot {
+                anchors { right: parent.right; top: parent.top; bottom: parent.bottom; margins: 14 }
+                store: ReviewStore
+                isWide: true
+            }
+        })");
+    ASSERT_TRUE(loaded.object) << loaded.warningText().toStdString();
+    auto* window = qobject_cast<QQuickWindow*>(loaded.object.get());
+    store.setTrayOpen(true);
+    window->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+    test::runUntil([&] {
+        loaded.settle();
+        return !shownNamed(window, "trayRowCheck").empty();
+    });
+    const auto boxes = shownNamed(window, "trayRowCheck");
+    ASSERT_GE(boxes.size(), 2U);
+    // On a row's title (it opens the detail), on its box, and on another row with the detail open.
+    const std::pair<QQuickItem*, double> spots[] = {{boxes[0], boxes[0]->width() + 80},
+                                                    {boxes[0], boxes[0]->width() / 2},
+                                                    {boxes[1], boxes[1]->width() + 80}};
+    for (const auto& [box, x] : spots) {
+        SCOPED_TRACE(x);
+        clickAt(window, box, {x, box->height() / 2});
+        loaded.settle();
+        EXPECT_EQ(window->property("taps").toInt(), 0);
+        EXPECT_EQ(window->property("clicks").toInt(), 0);
+    }
+    EXPECT_NE(store.detailGroupIDText(), "");
+    store.closeDetail();
+    EXPECT_TRUE(loaded.warnings().isEmpty()) << loaded.warningText().toStdString();
+}
+
 // The window's slot makes the tray hidden between frames, so opening it only shows it; opened
 // before the tray is made, the slot makes it at once. Closed, it hides again and stays made.
 TEST(ReviewTrayView, TheSlotMakesTheTrayAheadAndAtOnceWhenOpenedFirst) {
