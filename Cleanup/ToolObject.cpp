@@ -47,6 +47,12 @@ std::optional<std::string> ToolObject::engine() const {
     return context.value_or(std::string(desktopContext));
 }
 
+const char* dockerEngineName(std::string_view context) {
+    if (context == desktopContext)
+        return "Docker Desktop";
+    return context == "rootless" ? "Rootless Docker" : "Docker Engine";
+}
+
 std::expected<ToolObject, JsonDecodeError> ToolObject::fromJson(const nlohmann::json& json) {
     ToolObject object;
     json::Reader read;

@@ -12,6 +12,7 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <string_view>
 
 namespace kelvarin {
 
@@ -43,6 +44,10 @@ struct ToolObject {
 
     friend bool operator==(const ToolObject&, const ToolObject&) = default;
 };
+
+// The name of the Docker engine of a CLI context, an English key: "Docker Desktop" for Docker
+// Desktop's, "Rootless Docker" for "rootless", "Docker Engine" for the system daemon's (any other).
+const char* dockerEngineName(std::string_view context);
 
 } // namespace kelvarin
 

@@ -61,6 +61,8 @@ std::vector<RecoveryRow> RecoveryRow::rows(const std::vector<HistoryItem>& items
                 objectName = item.object->name;
             row.label =
                 ItemLabel::make(item.ruleID, rules, item.originalPath, std::nullopt, objectName, facts);
+            if (item.object && item.object->kind.starts_with("docker"))
+                row.label.engine = item.object->context.value_or("desktop-linux");
             row.state = state;
             row.objectName = std::move(objectName);
             rows.push_back(std::move(row));

@@ -13,6 +13,8 @@ Item {
     property string title: ""
     property string symbol: ""
     property string ownerName: ""
+    // A Docker object's engine, beside its name while the session holds two engines' objects.
+    property string engine: ""
     property string stateName: ""
     property string stateText: ""
     property string stateSymbol: ""
@@ -32,7 +34,7 @@ Item {
     implicitHeight: Math.max(32, texts.implicitHeight) + 24
     opacity: isRestorable ? 1 : 0.7
     Accessible.role: Accessible.Grouping
-    Accessible.name: [title, detail, stateText, ByteUnitsStore.format(bytes)].filter(t => t !== "").join(", ")
+    Accessible.name: [title, engine, detail, stateText, ByteUnitsStore.format(bytes)].filter(t => t !== "").join(", ")
 
     ItemIcon {
         id: icon
@@ -50,13 +52,28 @@ Item {
         anchors.rightMargin: 8 + 12
         anchors.verticalCenter: parent.verticalCenter
         spacing: 2
-        Text {
+        Row {
             width: parent.width
-            elide: Text.ElideRight
-            textFormat: Text.PlainText
-            text: row.title
-            font: HUDType.system(13, Font.DemiBold)
-            color: Scheme.palette.neutral.step12
+            spacing: 6
+            Text {
+                id: titleText
+                width: Math.min(implicitWidth, parent.width - (engineText.visible ? engineText.implicitWidth + 6 : 0))
+                elide: Text.ElideRight
+                textFormat: Text.PlainText
+                text: row.title
+                font: HUDType.system(13, Font.DemiBold)
+                color: Scheme.palette.neutral.step12
+            }
+            Text {
+                id: engineText
+                objectName: "recoveryEngine"
+                visible: text !== ""
+                anchors.baseline: titleText.baseline
+                textFormat: Text.PlainText
+                text: row.engine
+                font: HUDType.system(12)
+                color: Scheme.palette.neutral.step11
+            }
         }
         Item {
             id: detailLine

@@ -1,5 +1,6 @@
 #include "Features/Recovery/RecoveryPresentation.h"
 
+#include "Cleanup/ToolObject.h"
 #include "Features/Resources/Texts.h"
 #include "Features/Review/ReasonTitle.h"
 #include "Features/Settings/SettingsDates.h"
@@ -154,13 +155,15 @@ QString conflictMessage(RestoreConflict::Kind kind, const QString& name) {
     return Texts::filled("Nothing is replaced. %@ stays in the Trash until you choose.", name);
 }
 
-RecoveryRowView rowView(const RecoveryRow& row, const std::string& home) {
+RecoveryRowView rowView(const RecoveryRow& row, const std::string& home, bool namesEngine) {
     RecoveryRowView view;
     view.id = qs(row.id);
     view.title = title(row.label);
     view.symbol = qs(row.label.symbol);
     if (row.label.owner)
         view.ownerName = qs(row.label.owner->name);
+    if (namesEngine && row.label.engine)
+        view.engine = Texts::text(dockerEngineName(*row.label.engine));
     view.state = row.state;
     view.detail = detail(row.paths, home);
     const bool showsReason = row.state == RecoveryRow::State::checkTrash ||
@@ -181,7 +184,7 @@ RowListModel::Row listRow(const RecoveryRowView& row) {
                        Texts::text(label.text), QString::fromLatin1(label.symbol),
                        QString::fromLatin1(label.ramp), *label.help ? Texts::text(label.help) : QString(),
                        row.detail, row.reasonText, row.help, row.bytes, row.restorableIDs,
-                       !row.restorableIDs.isEmpty()}};
+                       !row.restorableIDs.isEmpty(), row.engine}};
 }
 
 RowListModel::Row listRow(const RecoveryEntryView& entry) {
@@ -214,8 +217,11 @@ RecoveryEntryView entryView(RecoveryEntry entry, const RecoveryTextContext& cont
         restorable.push_back(item.id);
     view.restorableIDs = idTexts(restorable);
     auto rows = std::make_shared<std::vector<RowListModel::Row>>();
-    for (const RecoveryRow& row : RecoveryRow::rows(entry.items))
-        rows->push_back(listRow(rowView(row, context.home)));
+    const std::vector<RecoveryRow> itemRows = RecoveryRow::rows(entry.items);
+    const bool namesEngines =
+        holdsEngines(itemRows, [](const RecoveryRow& row) -> const ItemLabel& { return row.label; });
+    for (const RecoveryRow& row : itemRows)
+        rows->push_back(listRow(rowView(row, context.home, namesEngines)));
     view.rows = std::move(rows);
     view.entry = std::move(entry);
     return view;

@@ -41,6 +41,7 @@ struct RecoveryRowView {
     QString title;
     QString symbol;
     QString ownerName;
+    QString engine; // a Docker object's engine, when the session's rows hold more than one's
     RecoveryRow::State state = RecoveryRow::State::inTrash;
     QString detail;
     QString reasonText; // shown only for the states that need the folder or the Trash checked
@@ -79,7 +80,8 @@ enum class RecoveryRowRole {
     help,
     bytes,
     restorableIDs,
-    isRestorable
+    isRestorable,
+    engine
 };
 
 template <>
@@ -99,6 +101,7 @@ inline constexpr auto enumNames<RecoveryRowRole> = nameTable<RecoveryRowRole>({
     {RecoveryRowRole::bytes, "bytes"},
     {RecoveryRowRole::restorableIDs, "restorableIDs"},
     {RecoveryRowRole::isRestorable, "isRestorable"},
+    {RecoveryRowRole::engine, "engine"},
 });
 
 // One timeline line with its texts made, and the rows of its panel.
@@ -134,7 +137,8 @@ QString title(const ItemLabel& label);
 QString conflictTitle(RestoreConflict::Kind kind);
 QString conflictMessage(RestoreConflict::Kind kind, const QString& name);
 
-RecoveryRowView rowView(const RecoveryRow& row, const std::string& home);
+// `namesEngine`: the rows shown with it hold Docker objects of more than one engine.
+RecoveryRowView rowView(const RecoveryRow& row, const std::string& home, bool namesEngine = false);
 // The list rows the views are given, one value per role.
 RowListModel::Row listRow(const RecoveryRowView& row);
 RowListModel::Row listRow(const RecoveryEntryView& entry);

@@ -80,6 +80,7 @@ Rectangle {
             required property string help
             required property var bytes
             required property var restorableIDs
+            required property string engine
             width: list.width
             // Every row, the first too, has a divider above it.
             Rectangle {
@@ -102,6 +103,7 @@ Rectangle {
                 help: line.help
                 bytes: line.bytes
                 restorableIDs: line.restorableIDs
+                engine: line.engine
                 isWorking: panel.isWorking
                 onPutBack: ids => panel.putBack(ids)
             }

@@ -194,8 +194,12 @@ bool ItemLabel::readsDisk(const ReviewItem& item, const RulesByID& rules) {
 }
 
 ItemLabel ItemLabel::of(const ReviewItem& item, const RulesByID& rules, const LabelFacts& facts) {
-    return make(item.ruleID, rules, item.path(), item.owner,
-                item.toolObject ? std::optional<std::string>(item.toolObject->name) : std::nullopt, facts);
+    ItemLabel label =
+        make(item.ruleID, rules, item.path(), item.owner,
+             item.toolObject ? std::optional<std::string>(item.toolObject->name) : std::nullopt, facts);
+    if (item.toolObject && isDocker(item.toolObject->kind))
+        label.engine = item.toolObject->engine();
+    return label;
 }
 
 } // namespace kelvarin

@@ -46,6 +46,8 @@ struct ItemLabel {
     std::optional<DataCategory> category;
     std::optional<ItemOwner> owner;
     bool isTitleVerbatim = true;
+    // A Docker object's engine (its CLI context): two engines may hold objects of one name.
+    std::optional<std::string> engine;
 
     static ItemLabel make(const std::optional<std::string>& ruleID, const RulesByID& rules,
                           const std::string& path, const std::optional<ItemOwner>& owner,
@@ -63,6 +65,22 @@ struct ItemLabel {
 
     friend bool operator==(const ItemLabel&, const ItemLabel&) = default;
 };
+
+// Whether the labels `label` reads from `range` hold Docker objects of more than one engine: then
+// each names its own, as objects of one name may be in both.
+template <class Range, class Label> bool holdsEngines(const Range& range, Label label) {
+    const std::string* first = nullptr;
+    for (const auto& value : range) {
+        const std::optional<std::string>& engine = label(value).engine;
+        if (!engine)
+            continue;
+        if (!first)
+            first = &*engine;
+        else if (*engine != *first)
+            return true;
+    }
+    return false;
+}
 
 // The title of an application data group (English key).
 std::string_view appDataGroupTitle(FootprintGroup group);

@@ -355,6 +355,7 @@ Item {
             required property bool isSelected
             required property bool canBeSelected
             required property real share
+            required property string engine
             width: listFlick.width
             Rectangle {
                 width: parent.width
@@ -389,12 +390,25 @@ Item {
                         height: name.implicitHeight
                         Text {
                             id: name
-                            width: parent.width - size.width - 8
+                            width: Math.min(implicitWidth, parent.width - size.width - 8 - (engineText.visible ? engineText.implicitWidth + 6 : 0))
                             text: itemRow.name
                             textFormat: Text.PlainText
                             elide: Text.ElideMiddle
                             font.pixelSize: 12
                             color: Scheme.palette.neutral.step12
+                        }
+                        // A Docker object's engine, beside its name as on the tray's row.
+                        Text {
+                            id: engineText
+                            objectName: "detailItemEngine"
+                            visible: text !== ""
+                            anchors.left: name.right
+                            anchors.leftMargin: 6
+                            anchors.baseline: name.baseline
+                            text: itemRow.engine
+                            textFormat: Text.PlainText
+                            font.pixelSize: 11
+                            color: Scheme.palette.neutral.step11
                         }
                         Text {
                             id: size

@@ -38,6 +38,10 @@ void ReviewDetailList::show(ReviewStore* store, const QString& groupID, int limi
         largest = std::max(largest, double(item->bytes()));
         paths.push_back(text(item->path()));
     }
+    // A group holds one engine's objects; the tray's row says whether its engine is named.
+    const QString engine = store && !items.empty() && items.front()->toolObject
+                               ? store->group(groupID).value(QStringLiteral("engine")).toString()
+                               : QString();
     const std::size_t shown = limit < 0 ? items.size() : std::min(items.size(), std::size_t(limit));
     std::vector<RowListModel::Row> rows;
     rows.reserve(shown);
@@ -49,7 +53,7 @@ void ReviewDetailList::show(ReviewStore* store, const QString& groupID, int limi
              .values = {text(item.id.text()),
                         item.toolObject ? text(item.toolObject->name) : text(nameOf(item.url.path)),
                         text(parentOf(item.url.path)), bytes, item.isSelected, item.canBeSelected(),
-                        bytes / largest}});
+                        bytes / largest, item.toolObject ? engine : QString()}});
     }
     rows_->setRows(std::move(rows));
     paths_ = std::move(paths);
@@ -60,9 +64,10 @@ void ReviewDetailList::showStandIn(int count, int round) {
     std::vector<RowListModel::Row> rows;
     const bool odd = round % 2 != 0;
     for (std::size_t at = 0; at < std::size_t(std::max(count, 0)); ++at)
-        rows.push_back({.key = place(at),
-                        .values = {QString(), QStringLiteral("Item %1").arg(round), QStringLiteral("/"),
-                                   double(round), !odd, true, odd ? 0.5 : 1.0}});
+        rows.push_back(
+            {.key = place(at),
+             .values = {QString(), QStringLiteral("Item %1").arg(round), QStringLiteral("/"), double(round),
+                        !odd, true, odd ? 0.5 : 1.0, odd ? QStringLiteral("Docker Engine") : QString()}});
     rows_->setRows(std::move(rows));
     paths_.clear();
     setCount(count);

@@ -9,8 +9,9 @@
 
 namespace kelvarin {
 
-// The roles of the detail's item rows; `share` is the item's part of the group's largest item.
-enum class DetailItemRole { itemId, name, parentPath, bytes, isSelected, canBeSelected, share };
+// The roles of the detail's item rows; `share` is the item's part of the group's largest item;
+// `engine` names a Docker object's engine when the tray names it on the group's row.
+enum class DetailItemRole { itemId, name, parentPath, bytes, isSelected, canBeSelected, share, engine };
 
 template <>
 inline constexpr auto enumNames<DetailItemRole> = nameTable<DetailItemRole>({
@@ -21,6 +22,7 @@ inline constexpr auto enumNames<DetailItemRole> = nameTable<DetailItemRole>({
     {DetailItemRole::isSelected, "isSelected"},
     {DetailItemRole::canBeSelected, "canBeSelected"},
     {DetailItemRole::share, "share"},
+    {DetailItemRole::engine, "engine"},
 });
 
 // The items the detail lists for its group. Each row keeps its place from group to group: opening

@@ -1,5 +1,6 @@
 #include "Features/Review/ReviewPresentation.h"
 
+#include "Cleanup/ToolObject.h"
 #include "Features/Resources/Texts.h"
 #include "Features/Review/ReasonTitle.h"
 #include "Features/Review/ReviewNote.h"
@@ -31,8 +32,18 @@ QString labelTitle(const ItemLabel& label) {
     return label.isTitleVerbatim ? text(label.title) : Texts::text(label.title.c_str());
 }
 
-void putLabel(QVariantMap& map, const ItemLabel& label) {
+bool holdsEngines(const SharedGroups& groups) {
+    return kelvarin::holdsEngines(groups,
+                                  [](const ReviewGroup& group) -> const ItemLabel& { return group.label; });
+}
+
+bool holdsEngines(const std::vector<ResultRow>& rows) {
+    return kelvarin::holdsEngines(rows, [](const ResultRow& row) -> const ItemLabel& { return row.label; });
+}
+
+void putLabel(QVariantMap& map, const ItemLabel& label, bool namesEngine) {
     map[u"title"_s] = labelTitle(label);
+    map[u"engine"_s] = namesEngine && label.engine ? Texts::text(dockerEngineName(*label.engine)) : QString();
     map[u"ecosystem"_s] = label.ecosystem ? text(*label.ecosystem) : QString();
     map[u"symbol"_s] = text(label.symbol);
     map[u"category"_s] = label.category ? text(std::string(name(*label.category))) : QString();
@@ -104,7 +115,10 @@ ReviewPresentation::ReviewPresentation(const Input& input) {
     const auto* changed = input.phase.as<ReviewPhase::Changed>();
     checks = changed ? changed->checks : std::vector<ItemCheck>{};
     running = input.running;
-    const bool sameNotes = previous && previous->checks == checks && previous->running == running;
+    namesEngines_ = ReviewMaps::holdsEngines(groups);
+    // A second engine coming or the last but one leaving names or unnames every Docker row.
+    const bool sameNotes = previous && previous->checks == checks && previous->running == running &&
+                           previous->namesEngines_ == namesEngines_;
     // The map shown before for a group that is the same now, when the notes are made alike.
     const auto shownMap = [&](std::size_t g) -> const QVariant* {
         if (!sameNotes)
@@ -122,7 +136,7 @@ ReviewPresentation::ReviewPresentation(const Input& input) {
     groupShown.reserve(groups.size());
     for (std::size_t g = 0; g < groups.size(); ++g) {
         const QVariant* shown = shownMap(g);
-        groupMaps.push_back(shown ? *shown : QVariant(groupMap(groups[g], checks, running)));
+        groupMaps.push_back(shown ? *shown : QVariant(groupMap(groups[g], checks, running, namesEngines_)));
         groupShown.push_back(shown != nullptr);
     }
     entryMaps.clear();
@@ -171,10 +185,11 @@ ReviewPresentation::ReviewPresentation(const Input& input) {
     hasResults_ = finished != nullptr;
     made_ = true;
     resultMaps.clear();
+    const bool resultsNameEngines = ReviewMaps::holdsEngines(resultRows);
     for (const ResultRow& row : resultRows) {
         QVariantMap map;
         map[u"id"_s] = ReviewMaps::text(row.id);
-        ReviewMaps::putLabel(map, row.label);
+        ReviewMaps::putLabel(map, row.label, resultsNameEngines);
         map[u"outcome"_s] = ReviewMaps::text(std::string(name(row.outcome)));
         map[u"bytes"_s] = static_cast<double>(row.bytes);
         map[u"reviewItemIDs"_s] = ReviewMaps::idTexts(row.reviewItemIDs);
@@ -312,7 +327,7 @@ bool ReviewPresentation::update(const Input& input, std::vector<std::size_t>& ch
         grouping.groups.replace(g, group);
         if (g < grouping.kept.size())
             grouping.kept[g] = false;
-        groupMaps[qsizetype(g)] = groupMap(*group, checks, running);
+        groupMaps[qsizetype(g)] = groupMap(*group, checks, running, namesEngines_);
         ReviewMeterModel::Segment& segment = meter.segments[places_->segment[g]];
         segment.group = group;
         segment.bytes = group->bytes;
@@ -361,10 +376,10 @@ std::optional<std::size_t> ReviewPresentation::entryAt(const std::string& id) co
 }
 
 QVariantMap ReviewPresentation::groupMap(const ReviewGroup& group, const std::vector<ItemCheck>& checks,
-                                         const std::vector<RunningApplication>& running) {
+                                         const std::vector<RunningApplication>& running, bool namesEngine) {
     QVariantMap map;
     map[u"id"_s] = ReviewMaps::text(group.id);
-    ReviewMaps::putLabel(map, group.label);
+    ReviewMaps::putLabel(map, group.label, namesEngine);
     map[u"itemIDs"_s] = ReviewMaps::idTexts(group.itemIDs);
     map[u"itemCount"_s] = static_cast<int>(group.itemIDs.size());
     map[u"bytes"_s] = static_cast<double>(group.bytes);

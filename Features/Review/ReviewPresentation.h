@@ -30,8 +30,12 @@ namespace ReviewMaps {
 QString text(const std::string& bytes);
 QStringList idTexts(const std::vector<Uuid>& ids);
 QString labelTitle(const ItemLabel& label);
-// title, ecosystem, symbol, category, ownerName, ownerPath.
-void putLabel(QVariantMap& map, const ItemLabel& label);
+// title, ecosystem, symbol, category, ownerName, ownerPath, engine: the name of a Docker object's
+// engine when `namesEngine` (the list shown holds objects of more than one engine), else empty.
+void putLabel(QVariantMap& map, const ItemLabel& label, bool namesEngine = false);
+// Whether the labels hold Docker objects of more than one engine.
+bool holdsEngines(const SharedGroups& groups);
+bool holdsEngines(const std::vector<ResultRow>& rows);
 } // namespace ReviewMaps
 
 // The tray's presentation of a Review list in a phase: the groups, the tray entries (also as the
@@ -63,8 +67,9 @@ public:
     explicit ReviewPresentation(const Input& input);
 
     // A group's map, with the note its item checks and the running applications give it.
+    // `namesEngine`: the list holds Docker objects of more than one engine (`holdsEngines`).
     static QVariantMap groupMap(const ReviewGroup& group, const std::vector<ItemCheck>& checks,
-                                const std::vector<RunningApplication>& running);
+                                const std::vector<RunningApplication>& running, bool namesEngine = false);
 
     // Brings this presentation up to date in place when only the touched items' values changed
     // since it was made (`valuesOnly`; the rules, facts, phase, notes and running applications as
@@ -105,6 +110,8 @@ private:
     // What the meter and the result rows were made from.
     std::optional<std::string> open_;
     bool hasBurning_ = false, hasResults_ = false;
+    // The groups' maps name their Docker objects' engines.
+    bool namesEngines_ = false;
     // Per entry, the place of a row's group (the number of groups for a heading).
     std::vector<std::size_t> rowGroups_;
     // Per group, its row's entry, its owner's header entry (or `noEntry`) and its meter segment;

@@ -17,7 +17,7 @@ Item {
     implicitHeight: content.implicitHeight + 20
     implicitWidth: 380
     Accessible.role: Accessible.StaticText
-    Accessible.name: [line.row.title || "", status, ReviewResultLine.symbolLabel(outcome)].filter(t => t !== "").join(", ")
+    Accessible.name: [line.row.title || "", line.row.engine || "", status, ReviewResultLine.symbolLabel(outcome)].filter(t => t !== "").join(", ")
 
     Row {
         id: content
@@ -37,14 +37,29 @@ Item {
             anchors.verticalCenter: parent.verticalCenter
             spacing: 3
             width: content.width - 32 - trailing.width - 12 * 2 - 8
-            Text {
+            // A Docker object's engine stands beside its name while the run held two engines'.
+            Row {
                 width: parent.width
-                text: line.row.title || ""
-                textFormat: Text.PlainText
-                elide: Text.ElideRight
-                font.pixelSize: 13
-                font.weight: Font.DemiBold
-                color: Scheme.palette.neutral.step12
+                spacing: 6
+                Text {
+                    id: titleText
+                    width: Math.min(implicitWidth, parent.width - (engineText.visible ? engineText.implicitWidth + 6 : 0))
+                    text: line.row.title || ""
+                    textFormat: Text.PlainText
+                    elide: Text.ElideRight
+                    font.pixelSize: 13
+                    font.weight: Font.DemiBold
+                    color: Scheme.palette.neutral.step12
+                }
+                Text {
+                    id: engineText
+                    visible: text !== ""
+                    anchors.baseline: titleText.baseline
+                    text: line.row.engine || ""
+                    textFormat: Text.PlainText
+                    font.pixelSize: 11
+                    color: Scheme.palette.neutral.step11
+                }
             }
             Text {
                 textFormat: Text.PlainText

@@ -90,18 +90,34 @@ Item {
             spacing: 3
             width: content.width - 16 - 32 - trailing.width - 8 - 12 * 4
             Accessible.role: Accessible.Button
-            Accessible.name: row.group.title || ""
+            Accessible.name: [row.group.title || "", row.group.engine || ""].filter(t => t !== "").join(", ")
             Accessible.description: qsTr("Shows what the row holds")
             Accessible.selected: row.isOpen
             Accessible.onPressAction: row.open()
-            Text {
+            // A Docker object's engine stands beside its name while the list holds two engines'.
+            Row {
                 width: parent.width
-                text: row.group.title || ""
-                textFormat: Text.PlainText
-                elide: Text.ElideRight
-                font.pixelSize: 13
-                font.weight: Font.DemiBold
-                color: Scheme.palette.neutral.step12
+                spacing: 6
+                Text {
+                    id: titleText
+                    width: Math.min(implicitWidth, parent.width - (engineText.visible ? engineText.implicitWidth + 6 : 0))
+                    text: row.group.title || ""
+                    textFormat: Text.PlainText
+                    elide: Text.ElideRight
+                    font.pixelSize: 13
+                    font.weight: Font.DemiBold
+                    color: Scheme.palette.neutral.step12
+                }
+                Text {
+                    id: engineText
+                    objectName: "rowEngine"
+                    visible: text !== ""
+                    anchors.baseline: titleText.baseline
+                    text: row.group.engine || ""
+                    textFormat: Text.PlainText
+                    font.pixelSize: 11
+                    color: Scheme.palette.neutral.step11
+                }
             }
             Text {
                 width: parent.width

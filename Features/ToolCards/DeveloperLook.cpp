@@ -1,5 +1,6 @@
 #include "Features/ToolCards/DeveloperLook.h"
 
+#include "Cleanup/ToolObject.h"
 #include "Features/Resources/RelativeDates.h"
 #include "Features/Resources/SizeTexts.h"
 #include "Features/Resources/Texts.h"
@@ -128,9 +129,7 @@ QString engineName(const DeveloperItem& item, const DeveloperTool& tool) {
     const auto engine = item.engine();
     if (!engine || tool.engines().size() < 2)
         return {};
-    if (*engine == dockerDesktopEngine)
-        return Texts::text("Docker Desktop");
-    return Texts::text(*engine == "rootless" ? "Rootless Docker" : "Docker Engine");
+    return Texts::text(dockerEngineName(*engine));
 }
 
 QString subtitle(const DeveloperItem& item, Date now) {

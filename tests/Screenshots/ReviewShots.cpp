@@ -45,6 +45,16 @@ ReviewStore& manyGroups() {
     image.impact = "Docker downloads it again when a container needs it.";
     image.toolObject =
         ToolObject{ToolObjectKind::dockerImage, "sha256:5f1c", "postgres:15", 2'400'000'000, {}};
+    // Docker Engine holds an image of the same name: both rows name their engine.
+    ReviewItem engineImage = shotItem("/var/lib/docker/image/overlay2", 1'100'000'000, 903);
+    engineImage.ruleID = image.ruleID;
+    engineImage.action = image.action;
+    engineImage.risk = image.risk;
+    engineImage.evidence = image.evidence;
+    engineImage.impact = image.impact;
+    engineImage.toolObject =
+        ToolObject{ToolObjectKind::dockerImage, "sha256:77a0", "postgres:15", 1'100'000'000, {}};
+    engineImage.toolObject->context = "default";
     if (const auto rule = rules.find("docker.unused-image"); rule != rules.end())
         used.push_back(*rule->second);
     ReviewItem browser = shotItem("/home/u/.mozilla/firefox/profile/storage", 730'000'000, 901);
@@ -56,9 +66,9 @@ ReviewStore& manyGroups() {
     browser.impact = "Sites forget their settings and sign you out.";
     ReviewItem picked = shotItem("/home/u/Videos/old-renders", 5'100'000'000, 902);
     picked.source = ModuleID::largeFiles;
-    store.add(
-        {ReviewItem::make(image, true), ReviewItem::make(browser, true), ReviewItem::make(picked, false)},
-        used);
+    store.add({ReviewItem::make(image, true), ReviewItem::make(engineImage, true),
+               ReviewItem::make(browser, true), ReviewItem::make(picked, false)},
+              used);
     return store;
 }
 

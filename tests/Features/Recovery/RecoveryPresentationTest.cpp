@@ -104,6 +104,58 @@ TEST(RecoveryTexts, ReasonShowsOnlyWhereTheFolderOrTrashNeedsALook) {
     }
 }
 
+// Two engines may hold objects of one name: while a session's rows hold Docker objects of more
+// than one engine, each Docker row names its engine; with one engine, or for any other row, none.
+TEST(RecoveryTexts, DockerRowsNameTheirEngineWhenTwoEnginesHoldObjects) {
+    const auto object = [](std::string kind, std::string id, std::optional<std::string> context) {
+        HistoryItem one = item(ItemStatus::cleanedByTool, "/var/lib/docker");
+        one.action = "toolCommand";
+        one.trashPath.reset();
+        one.ruleID = "docker.stopped-container";
+        one.object = HistoryObject{std::move(kind), std::move(id), "kfix-stopped2", std::move(context)};
+        return one;
+    };
+    const HistoryItem engine = object("dockerContainer", "c1", "default");
+    const HistoryItem rootless = object("dockerContainer", "c2", "rootless");
+    const HistoryItem desktop = object("dockerContainer", "c3", "desktop-linux");
+    const HistoryItem savedBefore = object("dockerVolume", "v1", std::nullopt);
+    const HistoryItem model = object("ollamaModel", "m1", "other");
+    const HistoryItem file = item(ItemStatus::trashed, "/home/u/f");
+    struct Case {
+        const char* name;
+        std::vector<HistoryItem> items;
+        std::vector<QString> engines; // per row, in the session's order
+    };
+    const Case cases[] = {
+        {"Docker Engine and rootless Docker, same name",
+         {engine, file, rootless},
+         {"Docker Engine", "", "Rootless Docker"}},
+        {"Docker Desktop beside Docker Engine", {desktop, engine}, {"Docker Desktop", "Docker Engine"}},
+        {"saved without an engine: Docker Desktop's",
+         {savedBefore, engine},
+         {"Docker Desktop", "Docker Engine"}},
+        {"one engine", {engine, object("dockerImage", "i1", "default"), file}, {"", "", ""}},
+        {"Docker Desktop alone, saved before or not", {desktop, savedBefore}, {"", ""}},
+        {"another tool's object is no engine's", {model, engine, file}, {"", "", ""}},
+    };
+    const auto role = [](RecoveryRowRole r) { return qsizetype(std::to_underlying(r)); };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        RecoveryEntry entry;
+        entry.session.startedAt = midnight;
+        entry.items = c.items;
+        const RecoveryEntryView view = RecoveryTexts::entryView(entry, at(midnight + 60));
+        ASSERT_EQ(view.rows->size(), c.engines.size());
+        for (std::size_t r = 0; r < c.engines.size(); ++r) {
+            const RowListModel::Row& row = (*view.rows)[r];
+            EXPECT_EQ(row.values[role(RecoveryRowRole::engine)].toString(), c.engines[r]) << r;
+            if (!c.engines[r].isEmpty()) { // beside the name, not in it
+                EXPECT_EQ(row.values[role(RecoveryRowRole::title)].toString(), "kfix-stopped2");
+            }
+        }
+    }
+}
+
 TEST(RecoveryTexts, ConflictAlertNamesTheItemExceptForAnotherDisk) {
     EXPECT_EQ(RecoveryTexts::conflictTitle(RestoreConflict::Kind::destinationExists),
               "Something else is in its place");

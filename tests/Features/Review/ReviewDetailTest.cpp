@@ -175,6 +175,52 @@ TEST(ReviewDetailList, ListsTheGroupInPlaces) {
     }
 }
 
+// A Docker object's detail row names its engine as its tray row does: while the list holds objects
+// of two engines, whose names may be the same; with one engine, and for files, no row names one.
+TEST(ReviewDetailList, DockerObjectsNameTheirEngineWhenTwoEnginesHoldObjects) {
+    test::testApplication();
+    ReviewStore& store = test::fixtureReviewStore();
+    CleanupRule rule;
+    rule.id = "fixture.docker";
+    rule.risk = Risk::review;
+    rule.action = RuleAction::toolCommand;
+    std::uint64_t inode = 900;
+    const auto object = [&](std::string id, std::string context) {
+        ReviewItem i = itemAt("/var/lib/docker/" + id, ++inode, 1'000);
+        i.ruleID = rule.id;
+        i.risk = rule.risk;
+        i.action = rule.action;
+        i.toolObject = ToolObject{ToolObjectKind::dockerContainer, id, "kfix-stopped2", std::nullopt, {}};
+        i.toolObject->context = std::move(context);
+        return ReviewItem::make(i, true);
+    };
+    const ReviewItem engine = object("c1", "default"), rootless = object("c2", "rootless");
+    const auto engineOf = [&](const ReviewItem& item) {
+        for (const QVariant& group : store.groups()) {
+            const QString id = group.toMap().value("id").toString();
+            const QVariantList items = store.groupItems(id);
+            if (items.size() != 1 || items.front().toMap().value("id").toString() != item.id.text().c_str())
+                continue;
+            ReviewDetailList list;
+            list.show(&store, id, -1);
+            EXPECT_EQ(list.rows()->rows().front().values[std::to_underlying(DetailItemRole::name)].toString(),
+                      item.toolObject ? "kfix-stopped2" : "x");
+            return list.rows()->rows().front().values[std::to_underlying(DetailItemRole::engine)].toString();
+        }
+        ADD_FAILURE() << "no group of " << item.path();
+        return QString();
+    };
+    const ReviewItem file = store.list().items.at(3); // "/var/lib/docker/x", a tool's folder
+
+    ASSERT_TRUE(store.add({engine, rootless}, {rule}).added.size() == 2);
+    EXPECT_EQ(engineOf(engine), "Docker Engine");
+    EXPECT_EQ(engineOf(rootless), "Rootless Docker");
+    EXPECT_EQ(engineOf(file), "");
+
+    store.remove(std::vector<Uuid>{rootless.id});
+    EXPECT_EQ(engineOf(engine), "");
+}
+
 TEST(ToolStatusText, ReadsTheCheckAndTheProblem) {
     using Kind = ToolProblem::Kind;
     struct Case {

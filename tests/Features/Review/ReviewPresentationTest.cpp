@@ -382,6 +382,85 @@ TEST(ReviewPresentation, TurnsAListAndAPhaseIntoGroupsEntriesAndRows) {
     EXPECT_EQ(opened(present(ReviewPhase{ReviewPhase::Finished{}}, first)), 0);
 }
 
+// Two engines may hold objects of one name: while the list holds Docker objects of more than one
+// engine, each Docker row names its engine; with one engine, or for any other item, no row does.
+// A presentation made from the shown one names them as a fresh one does when an engine comes.
+TEST(ReviewPresentation, DockerRowsNameTheirEngineWhenTwoEnginesHoldObjects) {
+    const RulesByID rules = rulesOf({rule("docker.stopped-container", "docker"), rule("dev.cache", "Tool")});
+    const auto object = [](ToolObjectKind kind, std::string id, std::optional<std::string> context) {
+        ReviewItem i = item("/var/lib/docker/" + id, "docker.stopped-container");
+        i.action = RuleAction::toolCommand;
+        i.toolObject = ToolObject{kind, std::move(id), "kfix-stopped2", std::nullopt, {}};
+        i.toolObject->context = std::move(context);
+        return i;
+    };
+    const ReviewItem engine = object(ToolObjectKind::dockerContainer, "c1", "default");
+    const ReviewItem rootless = object(ToolObjectKind::dockerContainer, "c2", "rootless");
+    const ReviewItem desktop = object(ToolObjectKind::dockerContainer, "c3", "desktop-linux");
+    const ReviewItem savedBefore = object(ToolObjectKind::dockerVolume, "v1", std::nullopt);
+    const ReviewItem model = object(ToolObjectKind::ollamaModel, "m1", "other");
+    const ReviewItem file = item("/p/a", "dev.cache");
+    const LabelFacts labels = facts();
+    const std::optional<Freeing> freeing;
+    const std::optional<std::string> open;
+    const std::vector<ReviewItem> lastRun;
+    const std::vector<RunningApplication> running;
+    const ReviewPhase phase{ReviewPhase::Editing{}};
+    const auto present = [&](const std::vector<ReviewItem>& items,
+                             const ReviewPresentation* previous = nullptr,
+                             const std::unordered_set<Uuid>* touched = nullptr) {
+        return ReviewPresentation({.items = items,
+                                   .rules = rules,
+                                   .facts = labels,
+                                   .phase = phase,
+                                   .detailGroupID = open,
+                                   .freeing = freeing,
+                                   .lastRun = lastRun,
+                                   .running = running,
+                                   .previous = previous,
+                                   .touched = touched});
+    };
+    struct Case {
+        const char* name;
+        std::vector<ReviewItem> items;
+        std::vector<QString> engines; // per group, in the list's order
+    };
+    const Case cases[] = {
+        {"Docker Engine and rootless Docker, same name",
+         {engine, file, rootless},
+         {"Docker Engine", "", "Rootless Docker"}},
+        {"Docker Desktop beside Docker Engine", {desktop, engine}, {"Docker Desktop", "Docker Engine"}},
+        {"saved without an engine: Docker Desktop's",
+         {savedBefore, engine},
+         {"Docker Desktop", "Docker Engine"}},
+        {"one engine", {engine, object(ToolObjectKind::dockerImage, "i1", "default"), file}, {"", "", ""}},
+        {"Docker Desktop alone, saved before or not", {desktop, savedBefore}, {"", ""}},
+        {"another tool's object is no engine's", {model, engine, file}, {"", "", ""}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const ReviewPresentation shown = present(c.items);
+        ASSERT_EQ(shown.groupMaps.size(), qsizetype(c.engines.size()));
+        for (std::size_t g = 0; g < c.engines.size(); ++g) {
+            const QVariantMap map = shown.groupMaps[qsizetype(g)].toMap();
+            if (!c.engines[g].isEmpty()) { // beside the name, not in it
+                EXPECT_EQ(map.value("title").toString(), "kfix-stopped2");
+            }
+            EXPECT_EQ(map.value("engine").toString(), c.engines[g]) << g;
+        }
+    }
+
+    // A second engine coming names the rows kept from the shown presentation too; its leaving
+    // unnames them.
+    const std::vector<ReviewItem> one{engine, file}, two{engine, file, rootless};
+    const std::unordered_set<Uuid> came{rootless.id};
+    const ReviewPresentation before = present(one);
+    const ReviewPresentation after = present(two, &before, &came);
+    EXPECT_EQ(after.groupMaps, present(two).groupMaps);
+    EXPECT_EQ(after.entryRows, present(two).entryRows);
+    EXPECT_EQ(present(one, &after, &came).groupMaps, before.groupMaps);
+}
+
 // A presentation made from the one shown keeps the maps of the groups that did not change, and
 // reads the same as one made afresh, whatever changed: the list, the checks or the running
 // applications; told which items changed, it groups only those again, and still reads the same.
