@@ -7,7 +7,7 @@ Row {
 
     // "text", "symbol", "ramp" (DeveloperLook::statusMap).
     required property var status
-    readonly property var ramp: Scheme.palette[label.status.ramp]
+    readonly property RampColors ramp: Scheme.palette[label.status.ramp]
 
     spacing: 5
     Accessible.role: Accessible.StaticText

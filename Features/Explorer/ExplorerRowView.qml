@@ -274,7 +274,7 @@ Item {
 
                     spacing: 6
 
-                    readonly property var ramp: row.status === "inReview" ? row.colors.accent : row.colors.neutral
+                    readonly property RampColors ramp: row.status === "inReview" ? row.colors.accent : row.colors.neutral
 
                     Rectangle {
                         objectName: "badgeCircle"

@@ -8,7 +8,7 @@ Rectangle {
 
     // "text", "shortText", "symbol", "ramp" (DeveloperLook::statusMap).
     required property var status
-    readonly property var ramp: Scheme.palette[pill.status.ramp]
+    readonly property RampColors ramp: Scheme.palette[pill.status.ramp]
 
     objectName: "developerStatusPill"
     implicitWidth: content.implicitWidth + 18
