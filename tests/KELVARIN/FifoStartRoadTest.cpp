@@ -22,6 +22,14 @@ namespace {
 
 constexpr char childVariable[] = "KELVARIN_FIFO_START_CHILD";
 
+// After its quit the process ends at once, but under a sanitizer its leak scan of the whole heap
+// comes first, which takes seconds on a loaded machine.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+constexpr std::chrono::seconds exitScan{90};
+#else
+constexpr std::chrono::seconds exitScan{5};
+#endif
+
 // Tells the parent once the main window shows; polled from the event loop the program runs.
 void tellReadyOnceAWindowShows() {
     auto* poll = new QTimer(QCoreApplication::instance());
@@ -44,6 +52,8 @@ TEST(FifoStartRoad, ChildRunsTheProgram) {
     char name[] = "kelvarin";
     char* argv[] = {name, nullptr};
     BralvikApp::run(1, argv);
+    // The program's own quit is over: its loop has ended and all it owned is released.
+    test::ChildTest::tellReady();
 }
 
 // A FIFO where the program reads a file of the user's at start: its settings, the user folders,
@@ -69,9 +79,13 @@ TEST(FifoStartRoad, ItStartsAndQuitsWithAFifoInPlaceOf) {
         ASSERT_TRUE(child.started());
         // A guard only: the window shows in a second or two, the limit covers a loaded machine.
         EXPECT_TRUE(child.waitReady(std::chrono::seconds(90))) << "no window";
-        const auto status = child.signalAndWait(SIGTERM, std::chrono::seconds(5));
-        ASSERT_TRUE(status) << "still running 5 s after SIGTERM";
-        EXPECT_TRUE(WIFEXITED(*status) || (WIFSIGNALED(*status) && WTERMSIG(*status) == SIGTERM)) << *status;
+        child.signal(SIGTERM);
+        const bool quit = child.waitReady(std::chrono::seconds(5));
+        const auto status = child.signalAndWait(0, exitScan);
+        ASSERT_TRUE(status) << "still running after SIGTERM";
+        EXPECT_TRUE((quit && WIFEXITED(*status) && WEXITSTATUS(*status) == 0) ||
+                    (WIFSIGNALED(*status) && WTERMSIG(*status) == SIGTERM))
+            << "still quitting 5 s after SIGTERM, or ended with status " << *status;
         struct stat facts {};
         ASSERT_EQ(::lstat((home.root() / file).c_str(), &facts), 0);
         EXPECT_TRUE(S_ISFIFO(facts.st_mode)) << "the FIFO was replaced";

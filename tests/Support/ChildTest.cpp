@@ -76,6 +76,11 @@ bool ChildTest::waitReady(std::chrono::milliseconds limit) {
     return waitReady();
 }
 
+void ChildTest::signal(int signal) {
+    if (pid_ > 0)
+        ::kill(pid_, signal);
+}
+
 std::optional<int> ChildTest::signalAndWait(int signal, std::chrono::milliseconds limit) {
     if (pid_ <= 0)
         return std::nullopt;

@@ -25,6 +25,8 @@ public:
     bool waitReady();
     // The same for at most `limit`: false as well when the word has not come by then.
     bool waitReady(std::chrono::milliseconds limit);
+    // Sends `signal` without waiting.
+    void signal(int signal);
     // Sends `signal` and waits for the child to end: its wait status.
     int signalAndWait(int signal);
     // Sends `signal` and waits at most `limit`: the wait status, none when the child still runs
