@@ -154,8 +154,8 @@ std::unique_ptr<LargeFilesFixture> makeFixture(const Setup& setup) {
         startup, std::make_unique<VolumeMonitor>([] { return std::vector<MountedVolume>{}; }, false),
         coverage,
         [](const std::string& root) { return std::shared_ptr<ScanSession>(test::makeSession(root)); });
-    made->defaults = UserDefaults::open(QDir::temp().filePath(QString::fromLatin1(setup.name)));
-    made->defaults->clear();
+    // In the fixture's own folder: two runs at once never share a settings file.
+    made->defaults = UserDefaults::open(made->folder.filePath(QString::fromLatin1(setup.name)));
     LargeFilesModel::Dependencies modelDeps;
     modelDeps.standard = [] { return LargeFilesFilter::standard(ByteUnits::decimal); };
     modelDeps.now = [] { return std::chrono::system_clock::time_point(std::chrono::seconds(1'735'000'000)); };

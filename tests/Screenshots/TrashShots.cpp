@@ -6,8 +6,7 @@
 #include "FileSystemPrimitives/PathComponents.h"
 #include "tests/QtSupport/SessionTestSupport.h"
 #include "tests/Screenshots/ScreenshotCase.h"
-
-#include <QDir>
+#include "tests/Support/TempTree.h"
 
 #include <chrono>
 #include <map>
@@ -82,13 +81,14 @@ struct TrashFixture {
 // Made once per case (both runs show the same model); `once` sets it up then.
 TrashFixture& fixtureFor(const std::string& name, TrashSnapshot snapshot, bool failing = false,
                          bool slow = false, const std::function<void(TrashFixture&)>& once = {}) {
+    // This run's own folder, made before the fixtures so it goes after them: two runs at once
+    // never share a history.
+    static const test::TempTree folder;
     static std::map<std::string, TrashFixture> fixtures;
     TrashFixture& fixture = fixtures[name];
     if (fixture.model)
         return fixture;
-    const QString path =
-        QDir::temp().filePath(QStringLiteral("kelvarin-shots-trash-%1.sqlite").arg(name.c_str()));
-    QFile::remove(path);
+    const QString path = QString::fromStdString(folder.path("trash-" + name + ".sqlite").string());
     auto provider = std::make_shared<HistoryProvider>(
         [failing, path = path.toStdString()]() -> std::expected<std::filesystem::path, std::string> {
             if (failing)
