@@ -5,6 +5,7 @@
 #include "Cleanup/RestoreRunner.h"
 #include "Cleanup/VolumeIdentity.h"
 #include "tests/Persistence/HistoryTestSupport.h"
+#include "tests/Support/Sanitizer.h"
 
 #include <fcntl.h>
 #include <signal.h>
@@ -73,12 +74,13 @@ public:
     CleanupKillTest() : CleanupFixture(test::databaseParent()) {}
 };
 
-// A child cleans 2,000 items and puts back everything in the Trash; the parent kills it after a
-// random number of its moves, plus a random fraction of the next one. After each kill and the
-// settling a history load does, every item is in its place or in the Trash with its trash info,
-// never both and never neither, and its newest history row says which.
+// A child cleans 2,000 items (400 under a sanitizer) and puts back everything in the Trash; the
+// parent kills it after a random number of its moves, plus a random fraction of the next one.
+// After each kill and the settling a history load does, every item is in its place or in the
+// Trash with its trash info, never both and never neither, and its newest history row says which.
 TEST_F(CleanupKillTest, KillsAtRandomMomentsLoseNothingAndLeaveNothingPending) {
-    constexpr int itemCount = 2000;
+    // Fewer items under a sanitizer: each kill still lands at a random move of its own.
+    constexpr int itemCount = test::underSanitizer ? 400 : 2000;
     constexpr int rounds = 20;
     const auto seed = std::random_device{}();
     SCOPED_TRACE("seed " + std::to_string(seed));

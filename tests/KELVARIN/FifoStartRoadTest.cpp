@@ -1,5 +1,6 @@
 #include "KELVARIN/BralvikApp.h"
 #include "tests/Support/ChildTest.h"
+#include "tests/Support/Sanitizer.h"
 #include "tests/Support/TempTree.h"
 
 #include <gtest/gtest.h>
@@ -24,11 +25,7 @@ constexpr char childVariable[] = "KELVARIN_FIFO_START_CHILD";
 
 // After its quit the process ends at once, but under a sanitizer its leak scan of the whole heap
 // comes first, which takes seconds on a loaded machine.
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-constexpr std::chrono::seconds exitScan{90};
-#else
-constexpr std::chrono::seconds exitScan{5};
-#endif
+constexpr std::chrono::seconds exitScan{test::underSanitizer ? 90 : 5};
 
 // Tells the parent once the main window shows; polled from the event loop the program runs.
 void tellReadyOnceAWindowShows() {
