@@ -15,7 +15,9 @@ Item {
     property var widths: []
 
     function layOut() {
-        widths = presenter.widths(width);
+        // The width may be set before the presenter is; its segments lay the bar out then.
+        if (presenter)
+            widths = presenter.widths(width);
     }
 
     implicitHeight: 10

@@ -88,6 +88,8 @@ TEST_F(BreakdownViews, ABreakdownThatArrivesLaterLaysTheBarOutAgain) {
     const QVariantList widths = presenter.widths(520);
     for (std::size_t i = 0; i < segments.size(); ++i)
         EXPECT_NEAR(segments[i]->width(), widths[int(i)].toDouble(), 0.01) << i;
+    // Its width arrives before its presenter: nothing is laid out without one.
+    EXPECT_TRUE(loaded.warnings().isEmpty()) << loaded.warningText().toStdString();
     Theme::instance().setReduceMotion(false);
 }
 

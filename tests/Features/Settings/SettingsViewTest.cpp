@@ -449,7 +449,7 @@ TEST_F(SettingsWindowView, UpdateStatusTilesHaveTheirLabels) {
             property string activity: "failed"
             property bool checksAutomatically: true
             property bool downloadsAutomatically: false
-            property var lastCheck: undefined
+            property date lastCheck
             function checkForUpdates() {}
         })");
     ASSERT_TRUE(updater.object) << updater.warningText().toStdString();
@@ -477,6 +477,7 @@ TEST_F(SettingsWindowView, UpdateStatusTilesHaveTheirLabels) {
         updater.object->setProperty("hasOffer", c.offer);
         EXPECT_EQ(tileLabel(), c.label);
     }
+    EXPECT_TRUE(loaded.warnings().isEmpty()) << loaded.warningText().toStdString();
 }
 
 TEST_F(SettingsWindowView, EveryPaneLoadsWithoutWarningsInBothSchemes) {
