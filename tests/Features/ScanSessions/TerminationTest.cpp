@@ -28,7 +28,8 @@ TEST(Termination, ChildHoldsARunningScan) {
     if (!std::getenv(childVariable))
         GTEST_SKIP() << "runs only as the child of SettingsSurviveSigtermDuringAScan";
     test::testApplication();
-    test::TempTree tree;
+    // Inside the parent's folder: the signal ends this process before the tree could go.
+    test::TempTree tree(std::getenv("XDG_CONFIG_HOME"));
     std::atomic<bool> scanning = false;
     auto session = test::makeSession(tree.root().string(), [&](ScanSession::Dependencies& deps) {
         deps.scan = [&](const ScanConfiguration&, const auto&, std::stop_token stop) {
