@@ -4,6 +4,7 @@
 #include "Cleanup/ProjectActivityReader.h"
 #include "Cleanup/UsageGuard.h"
 #include "Cleanup/VolumeIdentity.h"
+#include "tests/Support/Sanitizer.h"
 #include "tests/Support/TempTree.h"
 
 #include <gtest/gtest.h>
@@ -41,7 +42,8 @@ namespace {
 
 TEST(FileIdentityReader, AFolderOfAnyDepthIsWalkedWithOneOpenPerFolder) {
     // Far deeper than PATH_MAX: reopening each folder by its path would walk every folder above it.
-    constexpr int levels = 4000;
+    // A tenth of that under a sanitizer is still twenty times PATH_MAX.
+    constexpr int levels = test::underSanitizer ? 400 : 4000;
     test::TempTree tree;
     test::DeepChain chain(tree.folder("deep"), levels, std::string(200, 'd'));
     const std::string deep = tree.path("deep").string();

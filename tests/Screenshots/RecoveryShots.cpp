@@ -155,7 +155,9 @@ void runUntil(const bool& done) {
 RecoveryModel* recoveryModel(std::shared_ptr<HistoryProvider> history = RecoveryFixture::shared().history,
                              HistoryQueue* queue = nullptr, bool loads = true) {
     static HistoryQueue shared;
+    // The application deletes it as it ends, which joins its last worker.
     auto* model = new RecoveryModel(std::move(history), queue ? *queue : shared);
+    model->setParent(QCoreApplication::instance());
     model->now = [] { return now; };
     model->timeZone = "UTC";
     model->locale = "en_US";
