@@ -105,6 +105,10 @@ void CrashReporter::start() {
         QMetaObject::invokeMethod(
             this,
             [this, reports = std::move(reports)] {
+                // Posting this was the reader's last act: it is returning, and nothing is left to
+                // join at exit.
+                if (reader_.joinable())
+                    reader_.join();
                 receive(reports);
                 emit recordsReceived();
             },
