@@ -262,6 +262,10 @@ void ReviewSaver::writeNext() {
 }
 
 void ReviewSaver::flush() {
+    // A write under way ends first: the newest list is then written after it, and no writer is
+    // left behind at exit.
+    if (writer_.joinable())
+        writer_.join();
     if (!latest_)
         return;
     pending_.reset();

@@ -593,9 +593,11 @@ TEST(ReviewTrayView, APressOnARowNeverReachesThePageBeneath) {
     store.setTrayOpen(true);
     window->show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+    // Until the tray has slid in: a row's title lies inside the window.
     test::runUntil([&] {
         loaded.settle();
-        return !shownNamed(window, "trayRowCheck").empty();
+        const auto shown = shownNamed(window, "trayRowCheck");
+        return !shown.empty() && shown[0]->mapToScene({shown[0]->width() + 80, 0}).x() < window->width();
     });
     const auto boxes = shownNamed(window, "trayRowCheck");
     ASSERT_GE(boxes.size(), 2U);
