@@ -465,5 +465,33 @@ TEST_F(ObjectProbeTest, AnEngineIsAskedOneDiskUsageQueryAtATime) {
         EXPECT_EQ(result.kind, InventoryCheck::Kind::listed);
 }
 
+// Every listing runs its commands in a work folder of its own, which goes once nothing holds it:
+// a check leaves none behind, and a ready check keeps its folder until its delete has run in it.
+TEST_F(ObjectProbeTest, AListingLeavesNoWorkFolderBehind) {
+    auto runner = docker(finished(0, kReport));
+    const auto p = probe(runner);
+    const auto folders = [&] {
+        return std::distance(std::filesystem::directory_iterator(area.root()),
+                             std::filesystem::directory_iterator{});
+    };
+    EXPECT_EQ(p.inventory(containers(), desktop()).kind, InventoryCheck::Kind::listed);
+    EXPECT_EQ(folders(), 0);
+    EXPECT_EQ(p.check(containers(), desktop(), kRunning, std::nullopt, std::nullopt).kind,
+              ObjectCheck::Kind::blocked);
+    EXPECT_EQ(folders(), 0);
+    {
+        const ObjectCheck ready = p.check(containers(), desktop(), kStopped, std::nullopt, std::nullopt);
+        ASSERT_EQ(ready.kind, ObjectCheck::Kind::ready);
+        ASSERT_EQ(folders(), 1);
+        const auto folder = ready.inventory->context.currentDirectory;
+        ASSERT_TRUE(folder);
+        p.deleteObject(containers(), *ready.object, *ready.inventory);
+        EXPECT_EQ(runner->calls().back().arguments, (Args{"container", "rm", kStopped}));
+        EXPECT_EQ(runner->calls().back().context.currentDirectory, folder);
+        EXPECT_TRUE(std::filesystem::is_directory(*folder));
+    }
+    EXPECT_EQ(folders(), 0);
+}
+
 } // namespace
 } // namespace kelvarin
