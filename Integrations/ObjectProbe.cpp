@@ -85,12 +85,14 @@ readObjects(ObjectKind kind, const std::vector<std::string>& outputs, const std:
     return std::nullopt;
 }
 
-InventoryCheck ObjectProbe::inventory(const ObjectSpec& spec, const std::string& objectsFolder) const {
-    return inventories({&spec}, objectsFolder).front();
+InventoryCheck ObjectProbe::inventory(const ObjectSpec& spec, const std::string& objectsFolder,
+                                      SharedAnswers::Round* round) const {
+    return inventories({&spec}, objectsFolder, round).front();
 }
 
 std::vector<InventoryCheck> ObjectProbe::inventories(const std::vector<const ObjectSpec*>& specs,
-                                                     const std::string& objectsFolder) const {
+                                                     const std::string& objectsFolder,
+                                                     SharedAnswers::Round* round) const {
     if (specs.empty())
         return {};
     const ObjectSpec& spec = *specs.front();
@@ -100,7 +102,7 @@ std::vector<InventoryCheck> ObjectProbe::inventories(const std::vector<const Obj
         })) {
         std::vector<InventoryCheck> each;
         for (const ObjectSpec* other : specs)
-            each.push_back(inventory(*other, objectsFolder));
+            each.push_back(inventory(*other, objectsFolder, round));
         return each;
     }
     const std::vector<InventoryCheck> none(specs.size(), InventoryCheck::notFound());
@@ -117,7 +119,8 @@ std::vector<InventoryCheck> ObjectProbe::inventories(const std::vector<const Obj
     const auto launches = locator.candidates({std::string(ObjectTools::executable(spec.tool))},
                                              locator.objectPlaces(spec.tool), false);
     return firstSuccessfulCandidate(
-        launches, none, [&](const ToolLaunch& launch) { return list(specs, launch, objectsFolder, engine); },
+        launches, none,
+        [&](const ToolLaunch& launch) { return list(specs, launch, objectsFolder, engine, round); },
         [](const std::vector<InventoryCheck>& results) {
             return results.front().kind == InventoryCheck::Kind::listed;
         });
@@ -125,19 +128,20 @@ std::vector<InventoryCheck> ObjectProbe::inventories(const std::vector<const Obj
 
 CommandRun ObjectProbe::query(const ObjectSpec& spec, const ToolLaunch& launch,
                               const std::vector<std::string>& arguments, const CommandContext& context,
-                              std::optional<DockerEngine> engine) const {
+                              std::optional<DockerEngine> engine, SharedAnswers::Round* round) const {
     const auto run = [&] { return runner->execute(launch.executable, arguments, context, queryTimeout); };
     if (spec.tool != ObjectTool::docker || !engine || !answers)
         return run();
     std::string key = launch.executable + '\n' + std::string(name(*engine));
     for (const auto& argument : arguments)
         key += '\n' + argument;
-    return answers->run(key, run);
+    return answers->run(key, run, round);
 }
 
 std::vector<InventoryCheck> ObjectProbe::list(const std::vector<const ObjectSpec*>& specs,
                                               const ToolLaunch& launch, const std::string& objectsFolder,
-                                              std::optional<DockerEngine> engine) const {
+                                              std::optional<DockerEngine> engine,
+                                              SharedAnswers::Round* round) const {
     const ObjectSpec& spec = *specs.front();
     const auto all = [&](InventoryCheck check) { return std::vector<InventoryCheck>(specs.size(), check); };
     auto variables = ObjectTools::environment(spec.tool);
@@ -151,7 +155,7 @@ std::vector<InventoryCheck> ObjectProbe::list(const std::vector<const ObjectSpec
         return all(InventoryCheck::failed(context.error()));
 
     const auto versionRun =
-        runner->execute(launch.executable, ObjectTools::versionArguments(spec.tool), *context, queryTimeout);
+        query(spec, launch, ObjectTools::versionArguments(spec.tool), *context, engine, round);
     if (!versionRun.output())
         return all(InventoryCheck::failed(std::string(runText(versionRun))));
     const auto& versionOutput = *versionRun.output();
@@ -175,7 +179,7 @@ std::vector<InventoryCheck> ObjectProbe::list(const std::vector<const ObjectSpec
         }
         auto arguments = ObjectTools::commandPrefix(spec.tool);
         arguments.insert(arguments.end(), query.begin(), query.end());
-        const auto run = this->query(spec, launch, arguments, *context, engine);
+        const auto run = this->query(spec, launch, arguments, *context, engine, round);
         if (!run.output())
             return all(InventoryCheck::failed(std::string(runText(run))));
         if (run.output()->exitStatus != 0) {
@@ -274,10 +278,11 @@ bool ObjectRecord::differsFrom(const InventoryObject& listed) const {
 ObjectCheck ObjectProbe::check(const ObjectSpec& spec, const std::string& objectsFolder, std::string_view id,
                                const std::optional<std::string>& expectedDigest,
                                const std::optional<std::string>& objectFolder,
-                               const std::optional<ObjectRecord>& madeFrom) const {
+                               const std::optional<ObjectRecord>& madeFrom,
+                               SharedAnswers::Round* round) const {
     if (!isValidID(spec.kind, id))
         return ObjectCheck::invalidID();
-    auto listing = inventory(spec, objectsFolder);
+    auto listing = inventory(spec, objectsFolder, round);
     if (listing.kind != InventoryCheck::Kind::listed)
         return ObjectCheck::unavailable(std::move(listing));
     const auto& objects = listing.inventory->objects;

@@ -110,20 +110,25 @@ struct ObjectProbe {
     // Where running sandboxes are looked for: a Flatpak app is not removed while it runs.
     std::string procRoot = "/proc";
 
-    // Asks each Docker engine one listing query at a time, callers in between sharing the next answer.
-    std::shared_ptr<SharedAnswers> answers = std::make_shared<SharedAnswers>();
+    // Asks each Docker engine one query at a time, callers in between sharing the next answer; by
+    // default with every other probe of the program.
+    std::shared_ptr<SharedAnswers> answers = SharedAnswers::shared();
 
-    InventoryCheck inventory(const ObjectSpec& spec, const std::string& objectsFolder) const;
+    // With a round, a Docker engine's answers are shared by the round's listings (SharedAnswers).
+    InventoryCheck inventory(const ObjectSpec& spec, const std::string& objectsFolder,
+                             SharedAnswers::Round* round = nullptr) const;
     // The specs' inventories from one listing, in their order, when they share their tool and
     // queries (Docker's four rules read one `system df -v`); else each listed on its own.
     std::vector<InventoryCheck> inventories(const std::vector<const ObjectSpec*>& specs,
-                                            const std::string& objectsFolder) const;
+                                            const std::string& objectsFolder,
+                                            SharedAnswers::Round* round = nullptr) const;
     // Right before a delete: the id is valid, still listed (in `objectFolder` when given), still the
     // same (digest, and what the item was made from) and not blocked.
     ObjectCheck check(const ObjectSpec& spec, const std::string& objectsFolder, std::string_view id,
                       const std::optional<std::string>& expectedDigest,
                       const std::optional<std::string>& objectFolder,
-                      const std::optional<ObjectRecord>& madeFrom = std::nullopt) const;
+                      const std::optional<ObjectRecord>& madeFrom = std::nullopt,
+                      SharedAnswers::Round* round = nullptr) const;
     // A Flatpak app's removal is judged by listing again: gone is done, still listed failed,
     // whatever the exit status said. A stop request ends the commands early.
     ToolCleanRun deleteObject(const ObjectSpec& spec, const InventoryObject& object,
@@ -131,11 +136,11 @@ struct ObjectProbe {
 
 private:
     std::vector<InventoryCheck> list(const std::vector<const ObjectSpec*>& specs, const ToolLaunch& launch,
-                                     const std::string& objectsFolder,
-                                     std::optional<DockerEngine> engine) const;
+                                     const std::string& objectsFolder, std::optional<DockerEngine> engine,
+                                     SharedAnswers::Round* round) const;
     CommandRun query(const ObjectSpec& spec, const ToolLaunch& launch,
                      const std::vector<std::string>& arguments, const CommandContext& context,
-                     std::optional<DockerEngine> engine) const;
+                     std::optional<DockerEngine> engine, SharedAnswers::Round* round) const;
 };
 
 } // namespace kelvarin

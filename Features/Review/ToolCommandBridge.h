@@ -24,6 +24,10 @@ public:
     ToolReadiness prepare(const std::string& ruleID, const std::string& folder) override;
     ToolReadiness prepare(const std::string& ruleID, const std::string& folder,
                           const std::optional<ToolObject>& object) override;
+    // A group's checks share each Docker engine's answers (SharedAnswers::Round).
+    std::unique_ptr<ToolCheckGroup> beginGroup() override;
+    ToolReadiness prepare(const std::string& ruleID, const std::string& folder,
+                          const std::optional<ToolObject>& object, ToolCheckGroup* group) override;
 
     // The objects of a rule's object catalog entry in the folder; a rule without one has no command.
     ToolInventoryState inventory(const std::string& ruleID, const std::string& folder) override;
@@ -41,7 +45,7 @@ private:
     ToolInventoryState stateOf(const ObjectSpec& spec, const std::string& folder,
                                const InventoryCheck& check) const;
     ToolReadiness prepareObject(const ObjectSpec& spec, const std::string& folder,
-                                const std::optional<ToolObject>& object);
+                                const std::optional<ToolObject>& object, SharedAnswers::Round* round);
 
     ToolProbe probe_;
     ObjectProbe objects_;

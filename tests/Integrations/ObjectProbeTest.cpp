@@ -424,7 +424,8 @@ TEST_F(ObjectProbeTest, ContainerClientWithoutItsServiceIsNotRunning) {
 }
 
 // Docker Engine 20.10 refuses a second `system df` while one runs. However many rules and checks ask
-// at once, the engine sees one at a time, and callers that asked meanwhile share the next answer.
+// at once, through whichever probe (the tray's, its tool lines' and the Developer section's are
+// made apart), the engine sees one at a time, and callers that asked meanwhile share the next answer.
 TEST_F(ObjectProbeTest, AnEngineIsAskedOneDiskUsageQueryAtATime) {
     const auto lock = tree.path("df-lock").string();
     const auto count = tree.path("df-count").string();
@@ -438,7 +439,10 @@ TEST_F(ObjectProbeTest, AnEngineIsAskedOneDiskUsageQueryAtATime) {
             "operation is already running' >&2; exit 1; }\n"
             "echo x >> '" +
             count + "'\nsleep 0.3\ncat '" + tree.path("report").string() + "'\nrmdir '" + lock + "'");
-    const auto p = probe(std::make_shared<ProcessCommandRunner>(), tree.path("fake").string());
+    const ObjectProbe probes[] = {
+        probe(std::make_shared<ProcessCommandRunner>(), tree.path("fake").string()),
+        probe(std::make_shared<ProcessCommandRunner>(), tree.path("fake").string())};
+    const ObjectProbe& p = probes[0];
     const std::vector<const ObjectSpec*> specs{
         ObjectCatalog::spec("docker.stopped-container"), ObjectCatalog::spec("docker.unused-volume"),
         ObjectCatalog::spec("docker.unused-image"), ObjectCatalog::spec("docker.build-cache")};
@@ -446,8 +450,9 @@ TEST_F(ObjectProbeTest, AnEngineIsAskedOneDiskUsageQueryAtATime) {
     {
         std::vector<std::jthread> askers;
         for (std::size_t i = 0; i < results.size(); ++i)
-            askers.emplace_back(
-                [&, i] { results[i] = p.inventory(*specs[i % specs.size()], "/var/lib/docker"); });
+            askers.emplace_back([&, i] {
+                results[i] = probes[i % 2].inventory(*specs[i % specs.size()], "/var/lib/docker");
+            });
     }
     for (const InventoryCheck& result : results)
         EXPECT_EQ(result.kind, InventoryCheck::Kind::listed) << result.text;
