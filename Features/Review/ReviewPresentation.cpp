@@ -194,8 +194,7 @@ ReviewPresentation::ReviewPresentation(const Input& input) {
         map[u"bytes"_s] = static_cast<double>(row.bytes);
         map[u"reviewItemIDs"_s] = ReviewMaps::idTexts(row.reviewItemIDs);
         map[u"reason"_s] = row.reason ? ReviewMaps::text(std::string(name(*row.reason))) : QString();
-        map[u"reasonTitle"_s] =
-            row.reason ? Texts::text(std::string(kelvarin::reasonTitle(*row.reason)).c_str()) : QString();
+        map[u"reasonTitle"_s] = row.reason ? reasonText(*row.reason, row.holdingTool) : QString();
         resultMaps.push_back(map);
     }
 }

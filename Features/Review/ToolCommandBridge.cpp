@@ -275,4 +275,14 @@ std::optional<std::string> ToolCommandBridge::toolName(const std::string& ruleID
     return std::nullopt;
 }
 
+std::optional<std::string> ToolCommandBridge::holdingTool(const std::optional<std::string>& ruleID,
+                                                          std::string_view objectKind) {
+    const auto kind = parse<ToolObjectKind>(objectKind);
+    if (!kind || isFolder(*kind) || !ruleID)
+        return std::nullopt;
+    if (const ObjectSpec* spec = ObjectCatalog::spec(*ruleID))
+        return std::string(spec->toolName());
+    return std::nullopt;
+}
+
 } // namespace kelvarin

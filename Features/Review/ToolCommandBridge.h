@@ -8,6 +8,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 
 namespace kelvarin {
 
@@ -36,6 +37,11 @@ public:
 
     // The tool that cleans a rule's items: the cache tool's name, else the object tool's.
     static std::optional<std::string> toolName(const std::string& ruleID);
+    // The tool that holds an object of the kind (its case name) outside any folder of its own, a
+    // Docker volume but not a simulator's device folder: the place to look once its command's end
+    // is unknown. None for any other item.
+    static std::optional<std::string> holdingTool(const std::optional<std::string>& ruleID,
+                                                  std::string_view objectKind);
 
     const ToolProbe& probe() const { return probe_; }
     const ObjectProbe& objects() const { return objects_; }
