@@ -36,7 +36,9 @@ struct ToolProblem {
     };
     Kind kind = Kind::noCommand;
     std::string tool;
-    std::string text; // the version, folder, message or reason, for the cases that carry one
+    // The version, folder, message or reason, for the cases that carry one; for objectChanged, the
+    // size at review and now joined by " -> " when the object only grew or shrank.
+    std::string text;
 
     static ToolProblem noCommand() { return {Kind::noCommand, {}, {}}; }
 

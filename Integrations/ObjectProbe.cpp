@@ -238,7 +238,7 @@ std::optional<std::int64_t> prunedBytes(std::optional<std::int64_t> bytes,
 
 } // namespace
 
-bool ObjectRecord::differsFrom(const InventoryObject& listed) const {
+ObjectRecord::Difference ObjectRecord::differenceFrom(const InventoryObject& listed) const {
     std::vector<ObjectFact> compared;
     switch (listed.kind) {
     case ObjectKind::dockerContainer:
@@ -250,9 +250,9 @@ bool ObjectRecord::differsFrom(const InventoryObject& listed) const {
     case ObjectKind::dockerBuildCache:
         // Compared by every record the prune removes: removing an image frees the records it
         // shared, which moves the bytes but not what the prune takes.
-        if (bytes)
-            return prunedBytes(bytes, facts) != prunedBytes(listed.bytes, listed.facts);
-        return false;
+        if (!bytes || prunedBytes(bytes, facts) == prunedBytes(listed.bytes, listed.facts))
+            return Difference::none;
+        return listed.bytes && listed.bytes != bytes ? Difference::size : Difference::other;
     case ObjectKind::dockerImage: // its ID names its content; its unique size moves with other images
     case ObjectKind::simulatorDevice:
     case ObjectKind::simulatorTestSet:
@@ -260,19 +260,19 @@ bool ObjectRecord::differsFrom(const InventoryObject& listed) const {
     case ObjectKind::homebrewFormula:
     case ObjectKind::ollamaModel:
     case ObjectKind::flatpakApp:
-        return false;
+        return Difference::none;
     }
-    if (bytes && listed.bytes != bytes)
-        return true;
     for (const ObjectFact fact : compared) {
         const auto recorded = facts.find(fact);
         if (recorded == facts.end())
             continue;
         const auto now = listed.facts.find(fact);
         if (now == listed.facts.end() || now->second != recorded->second)
-            return true;
+            return Difference::other;
     }
-    return false;
+    if (!bytes || listed.bytes == bytes)
+        return Difference::none;
+    return listed.bytes ? Difference::size : Difference::other;
 }
 
 ObjectCheck ObjectProbe::check(const ObjectSpec& spec, const std::string& objectsFolder, std::string_view id,
@@ -301,8 +301,16 @@ ObjectCheck ObjectProbe::check(const ObjectSpec& spec, const std::string& object
         if (digest == chosen->facts.end() || digest->second != *expectedDigest)
             return ObjectCheck::changed();
     }
-    if (madeFrom && madeFrom->differsFrom(*chosen))
-        return ObjectCheck::changed();
+    if (madeFrom) {
+        switch (madeFrom->differenceFrom(*chosen)) {
+        case ObjectRecord::Difference::none:
+            break;
+        case ObjectRecord::Difference::size:
+            return ObjectCheck::changed(chosen->bytes);
+        case ObjectRecord::Difference::other:
+            return ObjectCheck::changed();
+        }
+    }
     if (const auto blocked = chosen->facts.find(ObjectFact::blocked); blocked != chosen->facts.end())
         return ObjectCheck::blocked(blocked->second);
     auto object = *chosen;

@@ -59,6 +59,8 @@ struct ObjectCheck {
     std::optional<InventoryObject> object = {}; // ready
     std::optional<InventoryCheck> listing = {}; // unavailable: never `listed`
     std::string reason = {};                    // blocked: the fact's text
+    // changed: the size the tool gives now, when the size is all that changed (a volume that grew)
+    std::optional<std::int64_t> bytesNow = {};
 
     static ObjectCheck ready(Inventory inventory, InventoryObject object) {
         return {Kind::ready, std::move(inventory), std::move(object)};
@@ -71,7 +73,11 @@ struct ObjectCheck {
     }
     static ObjectCheck invalidID() { return {Kind::invalidID}; }
     static ObjectCheck gone() { return {Kind::gone}; }
-    static ObjectCheck changed() { return {Kind::changed}; }
+    static ObjectCheck changed(std::optional<std::int64_t> bytesNow = std::nullopt) {
+        ObjectCheck check{Kind::changed};
+        check.bytesNow = bytesNow;
+        return check;
+    }
 
     friend bool operator==(const ObjectCheck&, const ObjectCheck&) = default;
 };
@@ -83,9 +89,14 @@ struct ObjectRecord {
     std::optional<std::int64_t> bytes;
     std::map<ObjectFact, std::string> facts;
 
-    // Whether the listed object differs from the record in what its kind is compared by; a fact
-    // the record lacks (an item saved before it was kept) is not compared.
-    bool differsFrom(const InventoryObject& listed) const;
+    enum class Difference {
+        none,
+        size,  // the same object, grown or shrunk: only its size moved
+        other, // something it is known by moved
+    };
+    // How the listed object differs from the record in what its kind is compared by; a fact the
+    // record lacks (an item saved before it was kept) is not compared.
+    Difference differenceFrom(const InventoryObject& listed) const;
 
     friend bool operator==(const ObjectRecord&, const ObjectRecord&) = default;
 };

@@ -402,10 +402,13 @@ QVariantMap ReviewPresentation::groupMap(const ReviewGroup& group, const std::ve
         map[u"canReviewAgain"_s] = false;
     } else {
         map[u"note"_s] = "changed";
-        map[u"noteText"_s] =
-            Texts::text(std::string(kelvarin::reasonTitle(note->as<ReviewNote::Changed>()->code)).c_str());
+        map[u"noteText"_s] = reasonText(note->as<ReviewNote::Changed>()->code);
         map[u"canReviewAgain"_s] = note->canReviewAgain();
     }
+    // The row's tooltip holds in full what its line may cut: the note, then what the class means.
+    QStringList help{map[u"noteText"_s].toString(), map[u"safetyDetail"_s].toString()};
+    help.removeAll(QString());
+    map[u"help"_s] = help.join(u'\n');
     return map;
 }
 

@@ -215,6 +215,11 @@ ToolReadiness ToolCommandBridge::prepareObject(const ObjectSpec& spec, const std
     case ObjectCheck::Kind::gone:
         return ToolReadiness::unavailable(problem(ToolProblem::Kind::objectGone, name));
     case ObjectCheck::Kind::changed:
+        // The same object at another size is told as such: a volume that grew is not another one.
+        if (check.bytesNow && object && object->bytes)
+            return ToolReadiness::unavailable(
+                problem(ToolProblem::Kind::objectChanged, name,
+                        std::to_string(*object->bytes) + " -> " + std::to_string(*check.bytesNow)));
         return ToolReadiness::unavailable(problem(ToolProblem::Kind::objectChanged, name));
     }
     return ToolReadiness::unavailable(ToolProblem::noCommand());

@@ -226,6 +226,8 @@ TEST_F(ObjectProbeTest, TheRecheckComparesWhatTheItemWasMadeFrom) {
         std::string id;
         ObjectRecord record;
         ObjectCheck::Kind kind;
+        // The size now, when the size is all that changed: the same object, grown or shrunk.
+        std::optional<std::int64_t> bytesNow = std::nullopt;
     };
     const Facts created{{ObjectFact::created, "2026-12-16 03:49:02 +0000 UTC"}, {ObjectFact::image, "web:1"}};
     const Case cases[] = {
@@ -243,7 +245,8 @@ TEST_F(ObjectProbeTest, TheRecheckComparesWhatTheItemWasMadeFrom) {
          "docker.stopped-container",
          kStopped,
          {1000, created},
-         ObjectCheck::Kind::changed},
+         ObjectCheck::Kind::changed,
+         2000},
         {"volume as listed",
          "docker.unused-volume",
          "web_db",
@@ -253,6 +256,12 @@ TEST_F(ObjectProbeTest, TheRecheckComparesWhatTheItemWasMadeFrom) {
          "docker.unused-volume",
          "web_db",
          {10'000, {{ObjectFact::labels, "a=1"}}},
+         ObjectCheck::Kind::changed,
+         10'000'000},
+        {"volume relabelled as it grew",
+         "docker.unused-volume",
+         "web_db",
+         {10'000, {{ObjectFact::labels, "b=2"}}},
          ObjectCheck::Kind::changed},
         {"volume relabelled",
          "docker.unused-volume",
@@ -264,9 +273,10 @@ TEST_F(ObjectProbeTest, TheRecheckComparesWhatTheItemWasMadeFrom) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        EXPECT_EQ(
-            p.check(*ObjectCatalog::spec(c.rule), desktop(), c.id, std::nullopt, std::nullopt, c.record).kind,
-            c.kind);
+        const ObjectCheck check =
+            p.check(*ObjectCatalog::spec(c.rule), desktop(), c.id, std::nullopt, std::nullopt, c.record);
+        EXPECT_EQ(check.kind, c.kind);
+        EXPECT_EQ(check.bytesNow, c.bytesNow);
     }
 }
 
