@@ -358,7 +358,8 @@ TEST_F(ToolInventoryBridge, TheRecheckRefusesAnObjectThatChangedSinceItWasOffere
     };
     const ToolProblem changed{ToolProblem::Kind::objectChanged, "Docker", {}};
     const Case cases[] = {
-        {volumeReport("10MB", "com.docker.compose.project=shop,b=2"), std::nullopt}, // labels in another order
+        {volumeReport("10MB", "com.docker.compose.project=shop,b=2"),
+         std::nullopt}, // labels in another order
         // Grown, the same volume: told with its sizes then and now.
         {volumeReport("5GB", "b=2,com.docker.compose.project=shop"),
          ToolProblem{ToolProblem::Kind::objectChanged, "Docker", "10000000 -> 5000000000"}},
