@@ -430,10 +430,10 @@ HistoryResult<void> CleanupRunner::moveGroup(const std::vector<ReviewItem>& orde
     return {};
 }
 
-ToolReadiness CleanupRunner::toolReadiness(const ReviewItem& item) {
+ToolReadiness CleanupRunner::toolReadiness(const ReviewItem& item, ToolCheckGroup* group) {
     if (tools == nullptr || !item.ruleID)
         return ToolReadiness::unavailable(ToolProblem::noCommand());
-    return tools->prepare(*item.ruleID, item.path(), item.toolObject);
+    return tools->prepare(*item.ruleID, item.path(), item.toolObject, group);
 }
 
 std::optional<std::int64_t> CleanupRunner::toolFreedBytes(const ReviewItem& item) const {
@@ -486,10 +486,10 @@ ToolCleanOutcome CleanupRunner::runPrepared(const ReviewItem& item, const Prepar
 HistoryResult<ItemResult> CleanupRunner::cleanWithTool(const ReviewItem& item, const HistorySession& session,
                                                        const RunningApplications& runningApplications,
                                                        const FreeingProgress& freeingProgress,
-                                                       const std::stop_token& stop) {
+                                                       const std::stop_token& stop, ToolCheckGroup* group) {
     if (auto reason = revalidator.check(item, runningApplications()).reason())
         return recordWithoutActing(item, UnprocessedStatus::needsReview, *reason, session);
-    ToolReadiness readiness = toolReadiness(item);
+    ToolReadiness readiness = toolReadiness(item, group);
     if (auto problem = readiness.problem())
         return recordWithoutActing(item, UnprocessedStatus::needsReview, problem->reason(), session);
     const auto& prepared = std::get<PreparedToolCommand>(readiness.value);
@@ -549,6 +549,8 @@ CleanupRunResult CleanupRunner::run(const std::vector<ReviewItem>& items,
             removedFirst.insert(flatpakAppID(item));
     std::vector<ItemCheck> checks;
     const auto running = runningApplications();
+    // The tools are asked about all the objects at once: one answer of each engine serves them all.
+    const std::unique_ptr<ToolCheckGroup> checking = tools ? tools->beginGroup() : nullptr;
     std::optional<VolumeIdentity::Scope> volumes;
     for (std::size_t i = 0; i < ordered.size(); ++i) {
         // The volumes are read once per stretch of items, as the groups read them.
@@ -567,7 +569,7 @@ CleanupRunResult CleanupRunner::run(const std::vector<ReviewItem>& items,
             answer = revalidator.check(item, running);
         }
         if (answer.isOK() && item.action == RuleAction::toolCommand) {
-            if (auto problem = toolReadiness(item).problem())
+            if (auto problem = toolReadiness(item, checking.get()).problem())
                 answer = Revalidation::toolUnavailable(std::move(*problem));
         }
         if (!answer.isOK())
@@ -591,6 +593,11 @@ CleanupRunResult CleanupRunner::run(const std::vector<ReviewItem>& items,
     };
     GroupPace pace;
     std::optional<MovedGroup> moved; // outcomes not yet written
+    // Tool objects of one kind are checked again as one group, whose answer is asked once the
+    // kinds before them are gone: removing a container changes no other container, but frees the
+    // volumes and images it used.
+    std::unique_ptr<ToolCheckGroup> acting;
+    std::optional<int> actingRank;
     std::size_t next = 0;
     const auto stopped = [&](const HistoryResult<void>& step) {
         if (step)
@@ -608,9 +615,13 @@ CleanupRunResult CleanupRunner::run(const std::vector<ReviewItem>& items,
         } else if (ordered[next].action == RuleAction::toolCommand) {
             // A tool's command is a group of its own: it records and acts alone.
             step = recordMoved(moved, deliver);
+            if (actingRank != toolRank(ordered[next])) {
+                actingRank = toolRank(ordered[next]);
+                acting = tools ? tools->beginGroup() : nullptr;
+            }
             if (step) {
-                auto result =
-                    cleanWithTool(ordered[next], *session, runningApplications, freeingProgress, stop);
+                auto result = cleanWithTool(ordered[next], *session, runningApplications, freeingProgress,
+                                            stop, acting.get());
                 ++next;
                 if (result)
                     deliver(std::move(*result));

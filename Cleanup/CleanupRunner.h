@@ -52,14 +52,16 @@ struct CleanupRunner {
 
     HistoryResult<ItemResult> recordWithoutActing(const ReviewItem& item, UnprocessedStatus status,
                                                   const CleanupReason& reason, const HistorySession& session);
-    ToolReadiness toolReadiness(const ReviewItem& item);
+    // Within `group`, the check shares what the tool told the group's earlier checks.
+    ToolReadiness toolReadiness(const ReviewItem& item, ToolCheckGroup* group = nullptr);
     // A stop request while the tool runs ends its command (the program is quitting): the item is
     // then recorded unknown, cancelled, since the tool may have done part of its work, unless the
     // tool had already ended, whose outcome is recorded.
     HistoryResult<ItemResult> cleanWithTool(const ReviewItem& item, const HistorySession& session,
                                             const RunningApplications& runningApplications,
                                             const FreeingProgress& freeingProgress,
-                                            const std::stop_token& stop = {});
+                                            const std::stop_token& stop = {},
+                                            ToolCheckGroup* group = nullptr);
     ToolCleanOutcome runPrepared(const ReviewItem& item, const PreparedToolCommand& prepared,
                                  const FreeingProgress& freeingProgress, const std::stop_token& stop = {});
     std::optional<std::int64_t> toolFreedBytes(const ReviewItem& item) const;

@@ -24,6 +24,9 @@ CleanupReason ToolProblem::reason() const {
     case Kind::objectBlocked:
         return {Code::toolObjectBlocked, withoutURLCredentials(text)};
     case Kind::objectChanged:
+        // An object that only changed size is the one reviewed, changed as a file that grew.
+        if (!text.empty())
+            return {Code::changedSize, text};
         return {Code::toolObjectChanged, tool};
     }
     return {Code::notCleanable, std::nullopt};

@@ -36,7 +36,9 @@ struct ToolProblem {
     };
     Kind kind = Kind::noCommand;
     std::string tool;
-    std::string text; // the version, folder, message or reason, for the cases that carry one
+    // The version, folder, message or reason, for the cases that carry one; for objectChanged, the
+    // size at review and now joined by " -> " when the object only grew or shrank.
+    std::string text;
 
     static ToolProblem noCommand() { return {Kind::noCommand, {}, {}}; }
 
@@ -76,6 +78,15 @@ struct ToolReadiness {
     }
 };
 
+// Checks made together, such as a run's checks of many objects before it acts: what a tool told
+// one check of the group, asked after the group began, serves the group's later checks, so a group
+// asks a Docker engine for its objects once, not once per object. The caller holds it for the
+// group's life; an implementation keeps in it what its checks share.
+class ToolCheckGroup {
+public:
+    virtual ~ToolCheckGroup() = default;
+};
+
 // The one way the cleanup reaches outside tools; the Review tray supplies the implementation.
 class ToolCommandPerforming {
 public:
@@ -87,6 +98,14 @@ public:
         if (object)
             return ToolReadiness::unavailable(ToolProblem::noCommand());
         return prepare(ruleID, folder);
+    }
+    // A new group of checks; none when the implementation's checks share nothing.
+    virtual std::unique_ptr<ToolCheckGroup> beginGroup() { return nullptr; }
+    // A check made within `group` (none: a check on its own).
+    virtual ToolReadiness prepare(const std::string& ruleID, const std::string& folder,
+                                  const std::optional<ToolObject>& object, ToolCheckGroup* group) {
+        (void)group;
+        return prepare(ruleID, folder, object);
     }
 };
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Cleanup/ReviewItem.h"
 #include "Cleanup/ToolCommand.h"
 #include "Cleanup/ToolObject.h"
 #include "FileSystemPrimitives/SharedList.h"
@@ -68,5 +69,10 @@ public:
         return states;
     }
 };
+
+// An item that stands for an object its tool lists (not a folder of its own), as the tool lists the
+// object now, for Review again: the object with its size and facts now; none when the tool no
+// longer lists it; the item as it was when the tool cannot tell, so that nothing is lost unsaid.
+std::optional<ReviewItem> listedAgain(ToolInventorying& tools, const ReviewItem& item);
 
 } // namespace kelvarin

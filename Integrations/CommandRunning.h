@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <functional>
 #include <map>
+#include <memory>
 #include <optional>
 #include <stop_token>
 #include <string>
@@ -14,6 +15,8 @@
 
 namespace kelvarin {
 
+class WorkFolder;
+
 // How an outside program is started.
 struct CommandContext {
     // When present, the program's whole environment: nothing of ours is added. When absent the
@@ -21,11 +24,16 @@ struct CommandContext {
     std::optional<std::map<std::string, std::string>> environment = {};
     // When absent the program inherits our working folder.
     std::optional<std::filesystem::path> currentDirectory = {};
+    // The work folder made for this context's commands, kept while any copy of the context lives
+    // and removed with the last one. Not part of what the context is: equality leaves it out.
+    std::shared_ptr<const WorkFolder> workFolder = {};
 
     // Both fields absent.
     static const CommandContext& inherited();
 
-    friend bool operator==(const CommandContext&, const CommandContext&) = default;
+    friend bool operator==(const CommandContext& a, const CommandContext& b) {
+        return a.environment == b.environment && a.currentDirectory == b.currentDirectory;
+    }
 };
 
 // What a finished program left. Both texts are decoded as UTF-8, invalid bytes becoming U+FFFD.

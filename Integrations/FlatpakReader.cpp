@@ -58,9 +58,6 @@ std::optional<std::string> toolOutput(CommandRunning& runner, const ToolLaunch& 
         return std::nullopt;
     }
     const CommandRun result = runner.execute(launch.executable, arguments, *context, timeout);
-    std::error_code ignored;
-    if (context->currentDirectory)
-        std::filesystem::remove_all(*context->currentDirectory, ignored);
     if (result.kind() != CommandRun::Kind::finished || !result.output()) {
         logError(kLog, tool + " did not finish");
         return std::nullopt;

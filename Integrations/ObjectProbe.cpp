@@ -85,12 +85,14 @@ readObjects(ObjectKind kind, const std::vector<std::string>& outputs, const std:
     return std::nullopt;
 }
 
-InventoryCheck ObjectProbe::inventory(const ObjectSpec& spec, const std::string& objectsFolder) const {
-    return inventories({&spec}, objectsFolder).front();
+InventoryCheck ObjectProbe::inventory(const ObjectSpec& spec, const std::string& objectsFolder,
+                                      SharedAnswers::Round* round) const {
+    return inventories({&spec}, objectsFolder, round).front();
 }
 
 std::vector<InventoryCheck> ObjectProbe::inventories(const std::vector<const ObjectSpec*>& specs,
-                                                     const std::string& objectsFolder) const {
+                                                     const std::string& objectsFolder,
+                                                     SharedAnswers::Round* round) const {
     if (specs.empty())
         return {};
     const ObjectSpec& spec = *specs.front();
@@ -100,7 +102,7 @@ std::vector<InventoryCheck> ObjectProbe::inventories(const std::vector<const Obj
         })) {
         std::vector<InventoryCheck> each;
         for (const ObjectSpec* other : specs)
-            each.push_back(inventory(*other, objectsFolder));
+            each.push_back(inventory(*other, objectsFolder, round));
         return each;
     }
     const std::vector<InventoryCheck> none(specs.size(), InventoryCheck::notFound());
@@ -117,7 +119,8 @@ std::vector<InventoryCheck> ObjectProbe::inventories(const std::vector<const Obj
     const auto launches = locator.candidates({std::string(ObjectTools::executable(spec.tool))},
                                              locator.objectPlaces(spec.tool), false);
     return firstSuccessfulCandidate(
-        launches, none, [&](const ToolLaunch& launch) { return list(specs, launch, objectsFolder, engine); },
+        launches, none,
+        [&](const ToolLaunch& launch) { return list(specs, launch, objectsFolder, engine, round); },
         [](const std::vector<InventoryCheck>& results) {
             return results.front().kind == InventoryCheck::Kind::listed;
         });
@@ -125,19 +128,20 @@ std::vector<InventoryCheck> ObjectProbe::inventories(const std::vector<const Obj
 
 CommandRun ObjectProbe::query(const ObjectSpec& spec, const ToolLaunch& launch,
                               const std::vector<std::string>& arguments, const CommandContext& context,
-                              std::optional<DockerEngine> engine) const {
+                              std::optional<DockerEngine> engine, SharedAnswers::Round* round) const {
     const auto run = [&] { return runner->execute(launch.executable, arguments, context, queryTimeout); };
     if (spec.tool != ObjectTool::docker || !engine || !answers)
         return run();
     std::string key = launch.executable + '\n' + std::string(name(*engine));
     for (const auto& argument : arguments)
         key += '\n' + argument;
-    return answers->run(key, run);
+    return answers->run(key, run, round);
 }
 
 std::vector<InventoryCheck> ObjectProbe::list(const std::vector<const ObjectSpec*>& specs,
                                               const ToolLaunch& launch, const std::string& objectsFolder,
-                                              std::optional<DockerEngine> engine) const {
+                                              std::optional<DockerEngine> engine,
+                                              SharedAnswers::Round* round) const {
     const ObjectSpec& spec = *specs.front();
     const auto all = [&](InventoryCheck check) { return std::vector<InventoryCheck>(specs.size(), check); };
     auto variables = ObjectTools::environment(spec.tool);
@@ -151,7 +155,7 @@ std::vector<InventoryCheck> ObjectProbe::list(const std::vector<const ObjectSpec
         return all(InventoryCheck::failed(context.error()));
 
     const auto versionRun =
-        runner->execute(launch.executable, ObjectTools::versionArguments(spec.tool), *context, queryTimeout);
+        query(spec, launch, ObjectTools::versionArguments(spec.tool), *context, engine, round);
     if (!versionRun.output())
         return all(InventoryCheck::failed(std::string(runText(versionRun))));
     const auto& versionOutput = *versionRun.output();
@@ -175,7 +179,7 @@ std::vector<InventoryCheck> ObjectProbe::list(const std::vector<const ObjectSpec
         }
         auto arguments = ObjectTools::commandPrefix(spec.tool);
         arguments.insert(arguments.end(), query.begin(), query.end());
-        const auto run = this->query(spec, launch, arguments, *context, engine);
+        const auto run = this->query(spec, launch, arguments, *context, engine, round);
         if (!run.output())
             return all(InventoryCheck::failed(std::string(runText(run))));
         if (run.output()->exitStatus != 0) {
@@ -234,7 +238,7 @@ std::optional<std::int64_t> prunedBytes(std::optional<std::int64_t> bytes,
 
 } // namespace
 
-bool ObjectRecord::differsFrom(const InventoryObject& listed) const {
+ObjectRecord::Difference ObjectRecord::differenceFrom(const InventoryObject& listed) const {
     std::vector<ObjectFact> compared;
     switch (listed.kind) {
     case ObjectKind::dockerContainer:
@@ -246,9 +250,9 @@ bool ObjectRecord::differsFrom(const InventoryObject& listed) const {
     case ObjectKind::dockerBuildCache:
         // Compared by every record the prune removes: removing an image frees the records it
         // shared, which moves the bytes but not what the prune takes.
-        if (bytes)
-            return prunedBytes(bytes, facts) != prunedBytes(listed.bytes, listed.facts);
-        return false;
+        if (!bytes || prunedBytes(bytes, facts) == prunedBytes(listed.bytes, listed.facts))
+            return Difference::none;
+        return listed.bytes && listed.bytes != bytes ? Difference::size : Difference::other;
     case ObjectKind::dockerImage: // its ID names its content; its unique size moves with other images
     case ObjectKind::simulatorDevice:
     case ObjectKind::simulatorTestSet:
@@ -256,28 +260,29 @@ bool ObjectRecord::differsFrom(const InventoryObject& listed) const {
     case ObjectKind::homebrewFormula:
     case ObjectKind::ollamaModel:
     case ObjectKind::flatpakApp:
-        return false;
+        return Difference::none;
     }
-    if (bytes && listed.bytes != bytes)
-        return true;
     for (const ObjectFact fact : compared) {
         const auto recorded = facts.find(fact);
         if (recorded == facts.end())
             continue;
         const auto now = listed.facts.find(fact);
         if (now == listed.facts.end() || now->second != recorded->second)
-            return true;
+            return Difference::other;
     }
-    return false;
+    if (!bytes || listed.bytes == bytes)
+        return Difference::none;
+    return listed.bytes ? Difference::size : Difference::other;
 }
 
 ObjectCheck ObjectProbe::check(const ObjectSpec& spec, const std::string& objectsFolder, std::string_view id,
                                const std::optional<std::string>& expectedDigest,
                                const std::optional<std::string>& objectFolder,
-                               const std::optional<ObjectRecord>& madeFrom) const {
+                               const std::optional<ObjectRecord>& madeFrom,
+                               SharedAnswers::Round* round) const {
     if (!isValidID(spec.kind, id))
         return ObjectCheck::invalidID();
-    auto listing = inventory(spec, objectsFolder);
+    auto listing = inventory(spec, objectsFolder, round);
     if (listing.kind != InventoryCheck::Kind::listed)
         return ObjectCheck::unavailable(std::move(listing));
     const auto& objects = listing.inventory->objects;
@@ -296,8 +301,16 @@ ObjectCheck ObjectProbe::check(const ObjectSpec& spec, const std::string& object
         if (digest == chosen->facts.end() || digest->second != *expectedDigest)
             return ObjectCheck::changed();
     }
-    if (madeFrom && madeFrom->differsFrom(*chosen))
-        return ObjectCheck::changed();
+    if (madeFrom) {
+        switch (madeFrom->differenceFrom(*chosen)) {
+        case ObjectRecord::Difference::none:
+            break;
+        case ObjectRecord::Difference::size:
+            return ObjectCheck::changed(chosen->bytes);
+        case ObjectRecord::Difference::other:
+            return ObjectCheck::changed();
+        }
+    }
     if (const auto blocked = chosen->facts.find(ObjectFact::blocked); blocked != chosen->facts.end())
         return ObjectCheck::blocked(blocked->second);
     auto object = *chosen;

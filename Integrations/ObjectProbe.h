@@ -59,6 +59,8 @@ struct ObjectCheck {
     std::optional<InventoryObject> object = {}; // ready
     std::optional<InventoryCheck> listing = {}; // unavailable: never `listed`
     std::string reason = {};                    // blocked: the fact's text
+    // changed: the size the tool gives now, when the size is all that changed (a volume that grew)
+    std::optional<std::int64_t> bytesNow = {};
 
     static ObjectCheck ready(Inventory inventory, InventoryObject object) {
         return {Kind::ready, std::move(inventory), std::move(object)};
@@ -71,7 +73,11 @@ struct ObjectCheck {
     }
     static ObjectCheck invalidID() { return {Kind::invalidID}; }
     static ObjectCheck gone() { return {Kind::gone}; }
-    static ObjectCheck changed() { return {Kind::changed}; }
+    static ObjectCheck changed(std::optional<std::int64_t> bytesNow = std::nullopt) {
+        ObjectCheck check{Kind::changed};
+        check.bytesNow = bytesNow;
+        return check;
+    }
 
     friend bool operator==(const ObjectCheck&, const ObjectCheck&) = default;
 };
@@ -83,9 +89,14 @@ struct ObjectRecord {
     std::optional<std::int64_t> bytes;
     std::map<ObjectFact, std::string> facts;
 
-    // Whether the listed object differs from the record in what its kind is compared by; a fact
-    // the record lacks (an item saved before it was kept) is not compared.
-    bool differsFrom(const InventoryObject& listed) const;
+    enum class Difference {
+        none,
+        size,  // the same object, grown or shrunk: only its size moved
+        other, // something it is known by moved
+    };
+    // How the listed object differs from the record in what its kind is compared by; a fact the
+    // record lacks (an item saved before it was kept) is not compared.
+    Difference differenceFrom(const InventoryObject& listed) const;
 
     friend bool operator==(const ObjectRecord&, const ObjectRecord&) = default;
 };
@@ -110,20 +121,25 @@ struct ObjectProbe {
     // Where running sandboxes are looked for: a Flatpak app is not removed while it runs.
     std::string procRoot = "/proc";
 
-    // Asks each Docker engine one listing query at a time, callers in between sharing the next answer.
-    std::shared_ptr<SharedAnswers> answers = std::make_shared<SharedAnswers>();
+    // Asks each Docker engine one query at a time, callers in between sharing the next answer; by
+    // default with every other probe of the program.
+    std::shared_ptr<SharedAnswers> answers = SharedAnswers::shared();
 
-    InventoryCheck inventory(const ObjectSpec& spec, const std::string& objectsFolder) const;
+    // With a round, a Docker engine's answers are shared by the round's listings (SharedAnswers).
+    InventoryCheck inventory(const ObjectSpec& spec, const std::string& objectsFolder,
+                             SharedAnswers::Round* round = nullptr) const;
     // The specs' inventories from one listing, in their order, when they share their tool and
     // queries (Docker's four rules read one `system df -v`); else each listed on its own.
     std::vector<InventoryCheck> inventories(const std::vector<const ObjectSpec*>& specs,
-                                            const std::string& objectsFolder) const;
+                                            const std::string& objectsFolder,
+                                            SharedAnswers::Round* round = nullptr) const;
     // Right before a delete: the id is valid, still listed (in `objectFolder` when given), still the
     // same (digest, and what the item was made from) and not blocked.
     ObjectCheck check(const ObjectSpec& spec, const std::string& objectsFolder, std::string_view id,
                       const std::optional<std::string>& expectedDigest,
                       const std::optional<std::string>& objectFolder,
-                      const std::optional<ObjectRecord>& madeFrom = std::nullopt) const;
+                      const std::optional<ObjectRecord>& madeFrom = std::nullopt,
+                      SharedAnswers::Round* round = nullptr) const;
     // A Flatpak app's removal is judged by listing again: gone is done, still listed failed,
     // whatever the exit status said. A stop request ends the commands early.
     ToolCleanRun deleteObject(const ObjectSpec& spec, const InventoryObject& object,
@@ -131,11 +147,11 @@ struct ObjectProbe {
 
 private:
     std::vector<InventoryCheck> list(const std::vector<const ObjectSpec*>& specs, const ToolLaunch& launch,
-                                     const std::string& objectsFolder,
-                                     std::optional<DockerEngine> engine) const;
+                                     const std::string& objectsFolder, std::optional<DockerEngine> engine,
+                                     SharedAnswers::Round* round) const;
     CommandRun query(const ObjectSpec& spec, const ToolLaunch& launch,
                      const std::vector<std::string>& arguments, const CommandContext& context,
-                     std::optional<DockerEngine> engine) const;
+                     std::optional<DockerEngine> engine, SharedAnswers::Round* round) const;
 };
 
 } // namespace kelvarin

@@ -2,7 +2,26 @@
 
 namespace kelvarin {
 
-CommandRun SharedAnswers::run(const std::string& key, const std::function<CommandRun()>& command) {
+CommandRun SharedAnswers::run(const std::string& key, const std::function<CommandRun()>& command,
+                              Round* round) {
+    if (round == nullptr)
+        return runShared(key, command);
+    // The round's lock is held while its first question is asked, so a second question of the
+    // round waits for that answer rather than asking beside it.
+    std::lock_guard guard(round->lock_);
+    if (const auto known = round->answers_.find(key); known != round->answers_.end())
+        return known->second;
+    CommandRun answer = runShared(key, command);
+    round->answers_.insert_or_assign(key, answer);
+    return answer;
+}
+
+const std::shared_ptr<SharedAnswers>& SharedAnswers::shared() {
+    static const std::shared_ptr<SharedAnswers> answers = std::make_shared<SharedAnswers>();
+    return answers;
+}
+
+CommandRun SharedAnswers::runShared(const std::string& key, const std::function<CommandRun()>& command) {
     std::unique_lock guard(lock_);
     Line& line = lines_[key];
     const std::uint64_t question = ++line.asked;

@@ -61,11 +61,17 @@ const std::expected<ToolWorkArea, std::string>& ToolWorkArea::shared(const std::
     return area;
 }
 
-std::expected<std::filesystem::path, std::string> ToolWorkArea::makeWorkFolder() const {
+std::expected<std::shared_ptr<const WorkFolder>, std::string> ToolWorkArea::makeWorkFolder() const {
     std::string pattern = (root_ / "tool-XXXXXX").string();
     if (::mkdtemp(pattern.data()) == nullptr)
         return std::unexpected(errorText(errno));
-    return std::filesystem::path(pattern);
+    return std::make_shared<const WorkFolder>(std::filesystem::path(pattern));
+}
+
+WorkFolder::~WorkFolder() {
+    // A tool may leave links behind: they are removed, never followed.
+    std::error_code ignored;
+    std::filesystem::remove_all(path_, ignored);
 }
 
 namespace ToolEnvironment {
@@ -105,7 +111,9 @@ std::expected<CommandContext, std::string> context(const ToolLaunch& launch, con
     auto folder = area.makeWorkFolder();
     if (!folder)
         return std::unexpected(folder.error());
-    return CommandContext{.environment = variables(launch, home, area, extra), .currentDirectory = *folder};
+    return CommandContext{.environment = variables(launch, home, area, extra),
+                          .currentDirectory = (*folder)->path(),
+                          .workFolder = std::move(*folder)};
 }
 
 } // namespace ToolEnvironment

@@ -6,9 +6,25 @@
 #include <expected>
 #include <filesystem>
 #include <map>
+#include <memory>
 #include <string>
 
 namespace kelvarin {
+
+// One tool's work folder inside the work area, removed when the last context holding it goes: a
+// command's folder goes when the command ends, not when the program starts again.
+class WorkFolder final {
+public:
+    explicit WorkFolder(std::filesystem::path path) : path_(std::move(path)) {}
+    ~WorkFolder();
+    WorkFolder(const WorkFolder&) = delete;
+    WorkFolder& operator=(const WorkFolder&) = delete;
+
+    const std::filesystem::path& path() const { return path_; }
+
+private:
+    std::filesystem::path path_;
+};
 
 // The private folder that holds the tools' work folders: owned by us, mode 0700, never a shared
 // temporary folder, where a planted .npmrc, .yarnrc or pip.conf would steer the tool.
@@ -25,8 +41,9 @@ public:
     static const std::expected<ToolWorkArea, std::string>& shared(const std::string& home);
 
     const std::filesystem::path& root() const { return root_; }
-    // A new, empty folder of our own (mkdtemp, 0700) inside the root; the error's text on failure.
-    std::expected<std::filesystem::path, std::string> makeWorkFolder() const;
+    // A new, empty folder of our own (mkdtemp, 0700) inside the root, removed with whatever the tool
+    // left in it once its last holder lets go; the error's text on failure.
+    std::expected<std::shared_ptr<const WorkFolder>, std::string> makeWorkFolder() const;
 
     friend bool operator==(const ToolWorkArea&, const ToolWorkArea&) = default;
 
@@ -44,7 +61,8 @@ const std::map<std::string, std::string>& fixed();
 std::map<std::string, std::string> variables(const ToolLaunch& launch, const std::string& home,
                                              const ToolWorkArea& area,
                                              const std::map<std::string, std::string>& extra);
-// Those variables and a new work folder; the work folder's error text when it cannot be made.
+// Those variables and a new work folder, which the context and its copies hold; the work folder's
+// error text when it cannot be made.
 std::expected<CommandContext, std::string> context(const ToolLaunch& launch, const std::string& home,
                                                    const ToolWorkArea& area,
                                                    const std::map<std::string, std::string>& extra);

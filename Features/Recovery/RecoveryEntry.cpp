@@ -1,5 +1,7 @@
 #include "Features/Recovery/RecoveryEntry.h"
 
+#include "Features/Review/ToolCommandBridge.h"
+
 #include "StorageEngine/SaturatingAdd.h"
 
 #include <algorithm>
@@ -65,6 +67,8 @@ std::vector<RecoveryRow> RecoveryRow::rows(const std::vector<HistoryItem>& items
                 row.label.engine = item.object->context.value_or("desktop-linux");
             row.state = state;
             row.objectName = std::move(objectName);
+            if (item.object)
+                row.holdingTool = ToolCommandBridge::holdingTool(item.ruleID, item.object->kind);
             rows.push_back(std::move(row));
         }
         RecoveryRow& row = rows[found->second];

@@ -29,6 +29,8 @@ struct RecoveryRow {
     std::vector<std::string> paths;
     std::optional<CleanupReason::Code> reason;
     std::optional<std::string> objectName;
+    // The tool that holds the row's object outside any folder of its own: checkFolder points there.
+    std::optional<std::string> holdingTool;
 
     static State stateOf(const HistoryItem& item);
     // Groups in the order their keys first appear. Labels come from `rules`; `facts` stand in for

@@ -165,12 +165,15 @@ RecoveryRowView rowView(const RecoveryRow& row, const std::string& home, bool na
     if (namesEngine && row.label.engine)
         view.engine = Texts::text(dockerEngineName(*row.label.engine));
     view.state = row.state;
+    view.stateText = row.state == RecoveryRow::State::checkFolder && row.holdingTool
+                         ? Texts::filled("Check %@", qs(*row.holdingTool))
+                         : Texts::text(stateLabel(row.state).text);
     view.detail = detail(row.paths, home);
     const bool showsReason = row.state == RecoveryRow::State::checkTrash ||
                              row.state == RecoveryRow::State::checkFolder ||
                              row.state == RecoveryRow::State::notMoved;
     if (showsReason && row.reason)
-        view.reasonText = Texts::text(std::string(reasonTitle(*row.reason)).c_str());
+        view.reasonText = reasonText(*row.reason, row.holdingTool);
     view.help = help(row.paths, home);
     view.bytes = row.bytes;
     view.restorableIDs = idTexts(row.restorableIDs);
@@ -181,10 +184,9 @@ RowListModel::Row listRow(const RecoveryRowView& row) {
     const RecoveryStateLabel& label = stateLabel(row.state);
     return {.key = row.id,
             .values = {row.id, row.title, row.symbol, row.ownerName, QString::fromUtf8(name(row.state)),
-                       Texts::text(label.text), QString::fromLatin1(label.symbol),
-                       QString::fromLatin1(label.ramp), *label.help ? Texts::text(label.help) : QString(),
-                       row.detail, row.reasonText, row.help, row.bytes, row.restorableIDs,
-                       !row.restorableIDs.isEmpty(), row.engine}};
+                       row.stateText, QString::fromLatin1(label.symbol), QString::fromLatin1(label.ramp),
+                       *label.help ? Texts::text(label.help) : QString(), row.detail, row.reasonText,
+                       row.help, row.bytes, row.restorableIDs, !row.restorableIDs.isEmpty(), row.engine}};
 }
 
 RowListModel::Row listRow(const RecoveryEntryView& entry) {

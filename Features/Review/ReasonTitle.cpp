@@ -1,5 +1,7 @@
 #include "Features/Review/ReasonTitle.h"
 
+#include "Features/Resources/Texts.h"
+
 namespace kelvarin {
 
 std::string_view reasonTitle(CleanupReason::Code code) {
@@ -84,6 +86,14 @@ std::string_view reasonTitle(CleanupReason::Code code) {
         return "Its tool has another one by that name now";
     }
     return "Could not be moved";
+}
+
+QString reasonText(CleanupReason::Code code, const std::optional<std::string>& holdingTool) {
+    if (holdingTool && code == CleanupReason::Code::toolTimedOut)
+        return Texts::filled("Its tool took too long. Check %@.", QString::fromStdString(*holdingTool));
+    if (holdingTool && code == CleanupReason::Code::interruptedToolCommand)
+        return Texts::filled("Interrupted. Check %@.", QString::fromStdString(*holdingTool));
+    return Texts::text(std::string(reasonTitle(code)).c_str());
 }
 
 } // namespace kelvarin

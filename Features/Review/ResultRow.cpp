@@ -1,6 +1,7 @@
 #include "Features/Review/ResultRow.h"
 
 #include "Features/Review/ReviewGroup.h"
+#include "Features/Review/ToolCommandBridge.h"
 
 #include <unordered_map>
 
@@ -67,6 +68,8 @@ std::vector<ResultRow> ResultRow::rows(const CleanupReport& report, const std::v
         const Key& k = keys.at(id);
         const ReviewItem& first = *k.items.front();
         ResultRow row{id, ItemLabel::of(first, rules, facts), k.outcome, 0, {}, k.reason};
+        if (first.toolObject)
+            row.holdingTool = ToolCommandBridge::holdingTool(first.ruleID, name(first.toolObject->kind));
         std::int64_t sizes = 0;
         for (const ReviewItem* item : k.items) {
             row.reviewItemIDs.push_back(item->id);

@@ -26,6 +26,8 @@ struct ResultRow {
     std::int64_t bytes = 0;
     std::vector<Uuid> reviewItemIDs;
     std::optional<CleanupReason::Code> reason;
+    // The tool that holds the row's object outside any folder of its own (ToolCommandBridge::holdingTool).
+    std::optional<std::string> holdingTool;
 
     static Outcome outcomeOf(ItemStatus status);
     // Moved rows first, then freed rows, then the rest, each in order of appearance.

@@ -194,8 +194,7 @@ ReviewPresentation::ReviewPresentation(const Input& input) {
         map[u"bytes"_s] = static_cast<double>(row.bytes);
         map[u"reviewItemIDs"_s] = ReviewMaps::idTexts(row.reviewItemIDs);
         map[u"reason"_s] = row.reason ? ReviewMaps::text(std::string(name(*row.reason))) : QString();
-        map[u"reasonTitle"_s] =
-            row.reason ? Texts::text(std::string(kelvarin::reasonTitle(*row.reason)).c_str()) : QString();
+        map[u"reasonTitle"_s] = row.reason ? reasonText(*row.reason, row.holdingTool) : QString();
         resultMaps.push_back(map);
     }
 }
@@ -403,10 +402,13 @@ QVariantMap ReviewPresentation::groupMap(const ReviewGroup& group, const std::ve
         map[u"canReviewAgain"_s] = false;
     } else {
         map[u"note"_s] = "changed";
-        map[u"noteText"_s] =
-            Texts::text(std::string(kelvarin::reasonTitle(note->as<ReviewNote::Changed>()->code)).c_str());
+        map[u"noteText"_s] = reasonText(note->as<ReviewNote::Changed>()->code);
         map[u"canReviewAgain"_s] = note->canReviewAgain();
     }
+    // The row's tooltip holds in full what its line may cut: the note, then what the class means.
+    QStringList help{map[u"noteText"_s].toString(), map[u"safetyDetail"_s].toString()};
+    help.removeAll(QString());
+    map[u"help"_s] = help.join(u'\n');
     return map;
 }
 

@@ -6,6 +6,7 @@
 #include "Cleanup/ReviewItemBuilder.h"
 #include "Cleanup/ReviewList.h"
 #include "Cleanup/ToolCommand.h"
+#include "Cleanup/ToolInventory.h"
 #include "Features/Resources/RowListModel.h"
 #include "Features/Review/HistoryQueue.h"
 #include "Features/Review/ItemLabel.h"
@@ -160,7 +161,7 @@ class ReviewStore : public QObject {
     // One map per group: id, title, ecosystem, symbol, category, ownerName, ownerPath, itemIDs,
     // itemCount, bytes, selectedCount, selectedBytes, safety ("safe"/"oneWay"/"checkFirst"),
     // safetyTitle, safetyDetail, requiresNotRunning, note ("" / "close" / "changed"), noteText,
-    // canReviewAgain.
+    // canReviewAgain, help (the row's tooltip: the note whole, then the safety detail).
     Q_PROPERTY(QVariantList groups READ groups NOTIFY presentationChanged)
     // One map per tray entry: kind ("owner"/"safety"/"row"), id; owner: ownerName, ownerPath, bytes,
     // selectedBytes, groupCount; safety: safety, safetyTitle, isInsideApp; row: group (a group map).
@@ -234,6 +235,9 @@ public:
         // Starts the readiness check of a tool item's line; absent: none. The shared store asks
         // ToolChecks::shared(), which runs the tools off the main thread.
         std::function<void(const ReviewItem&)> checkTool;
+        // Lists a tool's objects again when an object its tool holds is reviewed again; absent: the
+        // standard tool bridge, made when first needed.
+        std::shared_ptr<ToolInventorying> tools;
     };
 
     explicit ReviewStore(Collaborators collaborators, QObject* parent = nullptr);

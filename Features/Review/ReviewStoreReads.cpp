@@ -359,7 +359,7 @@ QString ReviewStore::itemsText(int count) {
 
 QString ReviewStore::reasonTitle(const QString& code) const {
     const auto parsed = parse<CleanupReason::Code>(code.toStdString());
-    return parsed ? Texts::text(std::string(kelvarin::reasonTitle(*parsed)).c_str()) : QString();
+    return parsed ? reasonText(*parsed) : QString();
 }
 
 } // namespace kelvarin

@@ -246,11 +246,21 @@ void ReviewStore::reviewAgain(const std::vector<Uuid>& ids, std::function<void()
         if (std::ranges::find(ids, item.id) != ids.end())
             items.push_back(item);
     QPointer<ReviewStore> guard(this);
-    d_->spawn([guard, items, ids, measure = d_->c.measure, done = std::move(done)] {
+    d_->spawn([guard, items, ids, measure = d_->c.measure, tools = d_->c.tools, home = d_->c.home,
+               done = std::move(done)]() mutable {
         std::vector<std::pair<ReviewItem, std::optional<ReviewItem>>> pairs;
         pairs.reserve(items.size());
-        for (const ReviewItem& item : items)
-            pairs.emplace_back(item, measure(item));
+        for (const ReviewItem& item : items) {
+            // An object its tool holds is asked of the tool: its folder is the tool's, often one
+            // the user cannot read, and its size is the object's, not the folder's.
+            if (item.toolObject && !isFolder(item.toolObject->kind)) {
+                if (!tools)
+                    tools = ToolCommandBridge::standard(home);
+                pairs.emplace_back(item, tools ? listedAgain(*tools, item) : std::optional(item));
+            } else {
+                pairs.emplace_back(item, measure(item));
+            }
+        }
         if (!guard)
             return;
         QMetaObject::invokeMethod(

@@ -24,7 +24,7 @@ Item {
     implicitHeight: content.implicitHeight + 20
     implicitWidth: 380
     ToolTip.visible: hover.hovered
-    ToolTip.text: group.safetyDetail || ""
+    ToolTip.text: group.help || ""
     ToolTip.delay: 800
 
     Rectangle {

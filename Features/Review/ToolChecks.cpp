@@ -33,6 +33,13 @@ std::optional<ToolObject> objectOf(const QVariantMap& map) {
     return object;
 }
 
+// What a line shows of a readiness answer: the tool of a prepared command, or the problem.
+ToolCheckState shownState(const ToolReadiness& readiness) {
+    if (const auto* command = std::get_if<PreparedToolCommand>(&readiness.value))
+        return ToolCheckState::ready(command->tool);
+    return ToolCheckState::unavailable(std::get<ToolProblem>(readiness.value));
+}
+
 } // namespace
 
 std::optional<ToolCheckState>
@@ -108,30 +115,29 @@ void ToolChecks::check(const std::string& ruleID, const std::string& folder,
     ++underWay_;
     QPointer<ToolChecks> guard(this);
     // Without a bridge no tool can be asked: every line has no command.
-    workers_.start("Review.toolCheck",
-                   [guard, tools = tools_, ruleID, folder, object, lineKey = std::move(lineKey)] {
-                       ToolReadiness readiness = tools ? tools->prepare(ruleID, folder, object)
-                                                       : ToolReadiness::unavailable(ToolProblem::noCommand());
-                       QMetaObject::invokeMethod(
-                           guard.data(),
-                           [guard, lineKey, readiness = std::move(readiness)]() mutable {
-                               if (guard)
-                                   guard->answer(lineKey, std::move(readiness));
-                           },
-                           Qt::QueuedConnection);
-                   });
+    workers_.start(
+        "Review.toolCheck", [guard, tools = tools_, ruleID, folder, object, lineKey = std::move(lineKey)] {
+            // The prepared command is dropped here, with the work folder it holds: the main thread
+            // never removes files.
+            ToolCheckState state = shownState(tools ? tools->prepare(ruleID, folder, object)
+                                                    : ToolReadiness::unavailable(ToolProblem::noCommand()));
+            QMetaObject::invokeMethod(
+                guard.data(),
+                [guard, lineKey, state = std::move(state)]() mutable {
+                    if (guard)
+                        guard->answer(lineKey, std::move(state));
+                },
+                Qt::QueuedConnection);
+        });
 }
 
-void ToolChecks::answer(const std::string& key, ToolReadiness readiness) {
+void ToolChecks::answer(const std::string& key, ToolCheckState state) {
     --underWay_;
     const auto found = states_.find(key);
     // After a reset, or once another answer is in, this one is late.
     if (found == states_.end() || !found->second.isChecking())
         return;
-    if (const auto* command = std::get_if<PreparedToolCommand>(&readiness.value))
-        found->second = ToolCheckState::ready(command->tool);
-    else
-        found->second = ToolCheckState::unavailable(std::get<ToolProblem>(readiness.value));
+    found->second = std::move(state);
     ++revision_;
     emit statesChanged();
 }

@@ -96,7 +96,7 @@ signals:
     void statesChanged();
 
 private:
-    void answer(const std::string& key, ToolReadiness readiness);
+    void answer(const std::string& key, ToolCheckState state);
 
     std::shared_ptr<ToolCommandPerforming> tools_;
     States states_;

@@ -55,6 +55,12 @@ DeveloperObject developerObject(const InventoryObject& listed, std::optional<Doc
     return object;
 }
 
+// The answers a group of the bridge's checks share.
+class AnswerGroup final : public ToolCheckGroup {
+public:
+    SharedAnswers::Round round;
+};
+
 std::optional<std::string> lastName(const std::string& path) {
     const std::string_view last = nameOf(path);
     if (last.empty())
@@ -105,8 +111,19 @@ ToolReadiness ToolCommandBridge::prepare(const std::string& ruleID, const std::s
 
 ToolReadiness ToolCommandBridge::prepare(const std::string& ruleID, const std::string& folder,
                                          const std::optional<ToolObject>& object) {
-    if (const ObjectSpec* spec = ObjectCatalog::spec(ruleID))
-        return prepareObject(*spec, folder, object);
+    return prepare(ruleID, folder, object, nullptr);
+}
+
+std::unique_ptr<ToolCheckGroup> ToolCommandBridge::beginGroup() {
+    return std::make_unique<AnswerGroup>();
+}
+
+ToolReadiness ToolCommandBridge::prepare(const std::string& ruleID, const std::string& folder,
+                                         const std::optional<ToolObject>& object, ToolCheckGroup* group) {
+    if (const ObjectSpec* spec = ObjectCatalog::spec(ruleID)) {
+        auto* answers = dynamic_cast<AnswerGroup*>(group);
+        return prepareObject(*spec, folder, object, answers ? &answers->round : nullptr);
+    }
     if (object)
         return ToolReadiness::unavailable(ToolProblem::noCommand());
     const ToolSpec* spec = ToolCatalog::spec(ruleID);
@@ -139,7 +156,8 @@ ToolReadiness ToolCommandBridge::prepare(const std::string& ruleID, const std::s
 }
 
 ToolReadiness ToolCommandBridge::prepareObject(const ObjectSpec& spec, const std::string& folder,
-                                               const std::optional<ToolObject>& object) {
+                                               const std::optional<ToolObject>& object,
+                                               SharedAnswers::Round* round) {
     std::string id;
     std::optional<std::string> digest;
     std::optional<std::string> expectedFolder;
@@ -173,7 +191,7 @@ ToolReadiness ToolCommandBridge::prepareObject(const ObjectSpec& spec, const std
         if (spec.tool == ObjectTool::flatpak)
             expectedFolder = folder;
     }
-    const ObjectCheck check = objects_.check(spec, folder, id, digest, expectedFolder, madeFrom);
+    const ObjectCheck check = objects_.check(spec, folder, id, digest, expectedFolder, madeFrom, round);
     const std::string name(spec.toolName());
     switch (check.kind) {
     case ObjectCheck::Kind::ready: {
@@ -197,6 +215,11 @@ ToolReadiness ToolCommandBridge::prepareObject(const ObjectSpec& spec, const std
     case ObjectCheck::Kind::gone:
         return ToolReadiness::unavailable(problem(ToolProblem::Kind::objectGone, name));
     case ObjectCheck::Kind::changed:
+        // The same object at another size is told as such: a volume that grew is not another one.
+        if (check.bytesNow && object && object->bytes)
+            return ToolReadiness::unavailable(
+                problem(ToolProblem::Kind::objectChanged, name,
+                        std::to_string(*object->bytes) + " -> " + std::to_string(*check.bytesNow)));
         return ToolReadiness::unavailable(problem(ToolProblem::Kind::objectChanged, name));
     }
     return ToolReadiness::unavailable(ToolProblem::noCommand());
@@ -253,6 +276,16 @@ std::optional<std::string> ToolCommandBridge::toolName(const std::string& ruleID
     if (const ToolSpec* spec = ToolCatalog::spec(ruleID))
         return spec->name;
     if (const ObjectSpec* spec = ObjectCatalog::spec(ruleID))
+        return std::string(spec->toolName());
+    return std::nullopt;
+}
+
+std::optional<std::string> ToolCommandBridge::holdingTool(const std::optional<std::string>& ruleID,
+                                                          std::string_view objectKind) {
+    const auto kind = parse<ToolObjectKind>(objectKind);
+    if (!kind || isFolder(*kind) || !ruleID)
+        return std::nullopt;
+    if (const ObjectSpec* spec = ObjectCatalog::spec(*ruleID))
         return std::string(spec->toolName());
     return std::nullopt;
 }

@@ -8,6 +8,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 
 namespace kelvarin {
 
@@ -24,6 +25,10 @@ public:
     ToolReadiness prepare(const std::string& ruleID, const std::string& folder) override;
     ToolReadiness prepare(const std::string& ruleID, const std::string& folder,
                           const std::optional<ToolObject>& object) override;
+    // A group's checks share each Docker engine's answers (SharedAnswers::Round).
+    std::unique_ptr<ToolCheckGroup> beginGroup() override;
+    ToolReadiness prepare(const std::string& ruleID, const std::string& folder,
+                          const std::optional<ToolObject>& object, ToolCheckGroup* group) override;
 
     // The objects of a rule's object catalog entry in the folder; a rule without one has no command.
     ToolInventoryState inventory(const std::string& ruleID, const std::string& folder) override;
@@ -32,6 +37,11 @@ public:
 
     // The tool that cleans a rule's items: the cache tool's name, else the object tool's.
     static std::optional<std::string> toolName(const std::string& ruleID);
+    // The tool that holds an object of the kind (its case name) outside any folder of its own, a
+    // Docker volume but not a simulator's device folder: the place to look once its command's end
+    // is unknown. None for any other item.
+    static std::optional<std::string> holdingTool(const std::optional<std::string>& ruleID,
+                                                  std::string_view objectKind);
 
     const ToolProbe& probe() const { return probe_; }
     const ObjectProbe& objects() const { return objects_; }
@@ -41,7 +51,7 @@ private:
     ToolInventoryState stateOf(const ObjectSpec& spec, const std::string& folder,
                                const InventoryCheck& check) const;
     ToolReadiness prepareObject(const ObjectSpec& spec, const std::string& folder,
-                                const std::optional<ToolObject>& object);
+                                const std::optional<ToolObject>& object, SharedAnswers::Round* round);
 
     ToolProbe probe_;
     ObjectProbe objects_;

@@ -39,6 +39,8 @@ QString toolProblemText(const ToolProblem& problem) {
     case Kind::objectBlocked:
         return withTool("%@ says it's in use", problem);
     case Kind::objectChanged:
+        if (!problem.text.empty())
+            return Texts::text("Changed since the scan");
         return withTool("%@ has another one by that name now", problem);
     case Kind::noCommand:
         break;

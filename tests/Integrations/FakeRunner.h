@@ -26,7 +26,10 @@ public:
     CommandRun execute(const std::string& executable, const std::vector<std::string>& arguments,
                        const CommandContext& context, Duration timeout) override {
         std::lock_guard lock(mutex_);
-        calls_.push_back({executable, arguments, context, timeout});
+        // Kept without its work folder, which a runner lets go once the program ended.
+        CommandContext kept = context;
+        kept.workFolder.reset();
+        calls_.push_back({executable, arguments, std::move(kept), timeout});
         return answer_(executable, arguments);
     }
 

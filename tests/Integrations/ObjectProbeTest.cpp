@@ -226,6 +226,8 @@ TEST_F(ObjectProbeTest, TheRecheckComparesWhatTheItemWasMadeFrom) {
         std::string id;
         ObjectRecord record;
         ObjectCheck::Kind kind;
+        // The size now, when the size is all that changed: the same object, grown or shrunk.
+        std::optional<std::int64_t> bytesNow = std::nullopt;
     };
     const Facts created{{ObjectFact::created, "2026-12-16 03:49:02 +0000 UTC"}, {ObjectFact::image, "web:1"}};
     const Case cases[] = {
@@ -243,7 +245,8 @@ TEST_F(ObjectProbeTest, TheRecheckComparesWhatTheItemWasMadeFrom) {
          "docker.stopped-container",
          kStopped,
          {1000, created},
-         ObjectCheck::Kind::changed},
+         ObjectCheck::Kind::changed,
+         2000},
         {"volume as listed",
          "docker.unused-volume",
          "web_db",
@@ -253,6 +256,12 @@ TEST_F(ObjectProbeTest, TheRecheckComparesWhatTheItemWasMadeFrom) {
          "docker.unused-volume",
          "web_db",
          {10'000, {{ObjectFact::labels, "a=1"}}},
+         ObjectCheck::Kind::changed,
+         10'000'000},
+        {"volume relabelled as it grew",
+         "docker.unused-volume",
+         "web_db",
+         {10'000, {{ObjectFact::labels, "b=2"}}},
          ObjectCheck::Kind::changed},
         {"volume relabelled",
          "docker.unused-volume",
@@ -264,9 +273,10 @@ TEST_F(ObjectProbeTest, TheRecheckComparesWhatTheItemWasMadeFrom) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        EXPECT_EQ(
-            p.check(*ObjectCatalog::spec(c.rule), desktop(), c.id, std::nullopt, std::nullopt, c.record).kind,
-            c.kind);
+        const ObjectCheck check =
+            p.check(*ObjectCatalog::spec(c.rule), desktop(), c.id, std::nullopt, std::nullopt, c.record);
+        EXPECT_EQ(check.kind, c.kind);
+        EXPECT_EQ(check.bytesNow, c.bytesNow);
     }
 }
 
@@ -424,7 +434,8 @@ TEST_F(ObjectProbeTest, ContainerClientWithoutItsServiceIsNotRunning) {
 }
 
 // Docker Engine 20.10 refuses a second `system df` while one runs. However many rules and checks ask
-// at once, the engine sees one at a time, and callers that asked meanwhile share the next answer.
+// at once, through whichever probe (the tray's, its tool lines' and the Developer section's are
+// made apart), the engine sees one at a time, and callers that asked meanwhile share the next answer.
 TEST_F(ObjectProbeTest, AnEngineIsAskedOneDiskUsageQueryAtATime) {
     const auto lock = tree.path("df-lock").string();
     const auto count = tree.path("df-count").string();
@@ -438,7 +449,10 @@ TEST_F(ObjectProbeTest, AnEngineIsAskedOneDiskUsageQueryAtATime) {
             "operation is already running' >&2; exit 1; }\n"
             "echo x >> '" +
             count + "'\nsleep 0.3\ncat '" + tree.path("report").string() + "'\nrmdir '" + lock + "'");
-    const auto p = probe(std::make_shared<ProcessCommandRunner>(), tree.path("fake").string());
+    const ObjectProbe probes[] = {
+        probe(std::make_shared<ProcessCommandRunner>(), tree.path("fake").string()),
+        probe(std::make_shared<ProcessCommandRunner>(), tree.path("fake").string())};
+    const ObjectProbe& p = probes[0];
     const std::vector<const ObjectSpec*> specs{
         ObjectCatalog::spec("docker.stopped-container"), ObjectCatalog::spec("docker.unused-volume"),
         ObjectCatalog::spec("docker.unused-image"), ObjectCatalog::spec("docker.build-cache")};
@@ -446,8 +460,9 @@ TEST_F(ObjectProbeTest, AnEngineIsAskedOneDiskUsageQueryAtATime) {
     {
         std::vector<std::jthread> askers;
         for (std::size_t i = 0; i < results.size(); ++i)
-            askers.emplace_back(
-                [&, i] { results[i] = p.inventory(*specs[i % specs.size()], "/var/lib/docker"); });
+            askers.emplace_back([&, i] {
+                results[i] = probes[i % 2].inventory(*specs[i % specs.size()], "/var/lib/docker");
+            });
     }
     for (const InventoryCheck& result : results)
         EXPECT_EQ(result.kind, InventoryCheck::Kind::listed) << result.text;
@@ -463,6 +478,34 @@ TEST_F(ObjectProbeTest, AnEngineIsAskedOneDiskUsageQueryAtATime) {
     EXPECT_EQ(all[1].inventory->objects.at(0).id, "web_db");
     for (const InventoryCheck& result : all)
         EXPECT_EQ(result.kind, InventoryCheck::Kind::listed);
+}
+
+// Every listing runs its commands in a work folder of its own, which goes once nothing holds it:
+// a check leaves none behind, and a ready check keeps its folder until its delete has run in it.
+TEST_F(ObjectProbeTest, AListingLeavesNoWorkFolderBehind) {
+    auto runner = docker(finished(0, kReport));
+    const auto p = probe(runner);
+    const auto folders = [&] {
+        return std::distance(std::filesystem::directory_iterator(area.root()),
+                             std::filesystem::directory_iterator{});
+    };
+    EXPECT_EQ(p.inventory(containers(), desktop()).kind, InventoryCheck::Kind::listed);
+    EXPECT_EQ(folders(), 0);
+    EXPECT_EQ(p.check(containers(), desktop(), kRunning, std::nullopt, std::nullopt).kind,
+              ObjectCheck::Kind::blocked);
+    EXPECT_EQ(folders(), 0);
+    {
+        const ObjectCheck ready = p.check(containers(), desktop(), kStopped, std::nullopt, std::nullopt);
+        ASSERT_EQ(ready.kind, ObjectCheck::Kind::ready);
+        ASSERT_EQ(folders(), 1);
+        const auto folder = ready.inventory->context.currentDirectory;
+        ASSERT_TRUE(folder);
+        p.deleteObject(containers(), *ready.object, *ready.inventory);
+        EXPECT_EQ(runner->calls().back().arguments, (Args{"container", "rm", kStopped}));
+        EXPECT_EQ(runner->calls().back().context.currentDirectory, folder);
+        EXPECT_TRUE(std::filesystem::is_directory(*folder));
+    }
+    EXPECT_EQ(folders(), 0);
 }
 
 } // namespace

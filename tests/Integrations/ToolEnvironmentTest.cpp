@@ -6,6 +6,8 @@
 
 #include <sys/stat.h>
 
+#include <optional>
+
 namespace kelvarin {
 namespace {
 
@@ -56,6 +58,29 @@ TEST(ToolWorkArea, WorkFoldersArePrivateFreshAndClearedAtStart) {
     openArea(root);
     EXPECT_FALSE(std::filesystem::exists(*context1->currentDirectory));
     EXPECT_FALSE(std::filesystem::exists(*context2->currentDirectory));
+}
+
+// A command's work folder lives as long as a context that runs commands in it: copies share it,
+// and the last one to go removes it with what the tool left there, links removed, never followed.
+TEST(ToolWorkArea, AWorkFolderGoesWithTheLastContextHoldingIt) {
+    test::TempTree tree;
+    const auto area = openArea(tree.path("tools"));
+    const auto kept = tree.text("kept/file", "x");
+    std::optional<CommandContext> copy;
+    std::filesystem::path folder;
+    {
+        const auto context = ToolEnvironment::context({"/usr/bin/x", "/usr/bin"}, "/home/u", area, {});
+        ASSERT_TRUE(context && context->currentDirectory);
+        folder = *context->currentDirectory;
+        copy = *context;
+        tree.text("tools/" + folder.filename().string() + "/cache/left.txt", "left by the tool");
+        std::filesystem::create_symlink(kept.parent_path(), folder / "link");
+    }
+    EXPECT_TRUE(std::filesystem::is_directory(folder)); // the copy still holds it
+    copy.reset();
+    EXPECT_FALSE(std::filesystem::exists(folder));
+    EXPECT_TRUE(std::filesystem::is_empty(area.root()));
+    EXPECT_TRUE(std::filesystem::exists(kept));
 }
 
 TEST(ToolWorkArea, RefusesAFolderOthersCouldSteer) {

@@ -354,22 +354,23 @@ TEST_F(ToolInventoryBridge, TheRecheckRefusesAnObjectThatChangedSinceItWasOffere
 
     struct Case {
         std::string report;
-        bool ready;
+        std::optional<ToolProblem> problem;
     };
+    const ToolProblem changed{ToolProblem::Kind::objectChanged, "Docker", {}};
     const Case cases[] = {
-        {volumeReport("10MB", "com.docker.compose.project=shop,b=2"), true}, // labels in another order
-        {volumeReport("5GB", "b=2,com.docker.compose.project=shop"), false},
-        {volumeReport("10MB", "com.docker.compose.project=shop"), false},
-        {volumeReport("10MB", ""), false},
+        {volumeReport("10MB", "com.docker.compose.project=shop,b=2"),
+         std::nullopt}, // labels in another order
+        // Grown, the same volume: told with its sizes then and now.
+        {volumeReport("5GB", "b=2,com.docker.compose.project=shop"),
+         ToolProblem{ToolProblem::Kind::objectChanged, "Docker", "10000000 -> 5000000000"}},
+        {volumeReport("10MB", "com.docker.compose.project=shop"), changed},
+        {volumeReport("10MB", ""), changed},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.report);
         *answer = c.report;
         const ToolReadiness readiness = tools.prepare("docker.unused-volume", "/var/lib/docker", offered);
-        if (c.ready)
-            EXPECT_FALSE(readiness.problem());
-        else
-            EXPECT_EQ(readiness.problem(), (ToolProblem{ToolProblem::Kind::objectChanged, "Docker", {}}));
+        EXPECT_EQ(readiness.problem(), c.problem);
     }
     // An item saved before labels were kept is judged by its size alone.
     ToolObject saved = offered;

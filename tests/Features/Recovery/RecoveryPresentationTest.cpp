@@ -104,6 +104,60 @@ TEST(RecoveryTexts, ReasonShowsOnlyWhereTheFolderOrTrashNeedsALook) {
     }
 }
 
+// An object its tool holds outside any folder of its own (a Docker volume, under a folder the user
+// cannot open) is looked for through its tool: the row of a command whose end is unknown names the
+// tool where the row of a cache or a simulator device names its folder.
+TEST(RecoveryTexts, AnObjectItsToolHoldsIsCheckedInTheTool) {
+    struct Case {
+        const char* name;
+        const char* rule;
+        std::optional<HistoryObject> object;
+        const char* reason;
+        const char* state;
+        const char* reasonText;
+    };
+    const Case cases[] = {
+        {.name = "a Docker volume stopped while its tool ran",
+         .rule = "docker.unused-volume",
+         .object = HistoryObject{"dockerVolume", "web_db", "web_db", "default"},
+         .reason = "cancelled",
+         .state = "Check Docker",
+         .reasonText = "Stopped before this one"},
+        {.name = "a Docker image whose tool took too long",
+         .rule = "docker.unused-image",
+         .object = HistoryObject{"dockerImage", "0123456789ab", "web", "default"},
+         .reason = "toolTimedOut",
+         .state = "Check Docker",
+         .reasonText = "Its tool took too long. Check Docker."},
+        {.name = "a cache its tool empties in the user's own folder",
+         .rule = "node.npm-cache",
+         .reason = "toolTimedOut",
+         .state = "Check the folder",
+         .reasonText = "Its tool took too long. Check the folder."},
+        {.name = "a simulator device, a folder of its own",
+         .rule = "xcode.simulators",
+         .object = HistoryObject{"simulatorDevice", "0A1B2C3D-0000-0000-0000-000000000000", "iPhone"},
+         .reason = "interruptedToolCommand",
+         .state = "Check the folder",
+         .reasonText = "Interrupted. Check the folder."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        HistoryItem one = item(ItemStatus::unknown, "/var/lib/docker", c.reason);
+        one.action = "toolCommand";
+        one.trashPath.reset();
+        one.ruleID = c.rule;
+        one.object = c.object;
+        const auto rows = RecoveryRow::rows({one});
+        ASSERT_EQ(rows.size(), 1u);
+        const RecoveryRowView view = RecoveryTexts::rowView(rows[0], "/home/u");
+        EXPECT_EQ(view.stateText, c.state);
+        EXPECT_EQ(view.reasonText, c.reasonText);
+        const RowListModel::Row row = RecoveryTexts::listRow(view);
+        EXPECT_EQ(row.values[qsizetype(std::to_underlying(RecoveryRowRole::stateText))].toString(), c.state);
+    }
+}
+
 // Two engines may hold objects of one name: while a session's rows hold Docker objects of more
 // than one engine, each Docker row names its engine; with one engine, or for any other row, none.
 TEST(RecoveryTexts, DockerRowsNameTheirEngineWhenTwoEnginesHoldObjects) {

@@ -250,6 +250,8 @@ TEST(ToolStatusText, ReadsTheCheckAndTheProblem) {
         {ToolCheckState::unavailable({Kind::objectBlocked, "Docker", "in use"}), "Docker says it's in use"},
         {ToolCheckState::unavailable({Kind::objectChanged, "Docker", ""}),
          "Docker has another one by that name now"},
+        {ToolCheckState::unavailable({Kind::objectChanged, "Docker", "1000 -> 1500"}),
+         "Changed since the scan"},
         {ToolCheckState::unavailable(ToolProblem::noCommand()), "No command for this"},
     };
     for (const Case& c : cases)

@@ -768,6 +768,43 @@ TEST(ResultRow, FoldsByGroupAndOutcomeMovedFirst) {
     EXPECT_TRUE(ResultRow::rows(report, {}, rules, facts()).empty());
 }
 
+// A result whose tool's command ended in doubt sends the user to look: at the folder of a cache,
+// but at the tool for an object the tool holds under a folder of its own, which the user may not
+// even be able to open.
+TEST(ResultRow, AnObjectItsToolHoldsIsCheckedInTheTool) {
+    ReviewItem image = item("/var/lib/docker", "docker.unused-image", 1000);
+    image.action = RuleAction::toolCommand;
+    image.toolObject = ToolObject{.kind = ToolObjectKind::dockerImage, .id = "0123456789ab", .name = "web"};
+    ReviewItem cache = item("/home/u/.npm/_cacache", "node.npm-cache", 1000);
+    cache.action = RuleAction::toolCommand;
+    CleanupReport report;
+    for (const ReviewItem* i : {&image, &cache}) {
+        ItemResult r;
+        r.reviewItemID = i->id;
+        r.path = i->path();
+        r.status = ItemStatus::unknown;
+        r.reason = CleanupReason{CleanupReason::Code::toolTimedOut, std::nullopt};
+        report.results.push_back(r);
+    }
+    const RulesByID rules = rulesOf({rule("docker.unused-image", "docker"), rule("node.npm-cache", "node")});
+    const std::vector<ReviewItem> items{image, cache};
+    const LabelFacts labels = facts();
+    const std::vector<RunningApplication> running;
+    const ReviewPresentation shown({.items = items,
+                                    .rules = rules,
+                                    .facts = labels,
+                                    .phase = ReviewPhase{ReviewPhase::Finished{report}},
+                                    .detailGroupID = std::nullopt,
+                                    .freeing = std::nullopt,
+                                    .lastRun = items,
+                                    .running = running});
+    ASSERT_EQ(shown.resultMaps.size(), 2);
+    EXPECT_EQ(shown.resultMaps[0].toMap().value("reasonTitle").toString(),
+              "Its tool took too long. Check Docker.");
+    EXPECT_EQ(shown.resultMaps[1].toMap().value("reasonTitle").toString(),
+              "Its tool took too long. Check the folder.");
+}
+
 TEST(ReasonTitle, EveryCodeHasATitleAndSharedOnesMatch) {
     for (CleanupReason::Code code : enumCases<CleanupReason::Code>())
         EXPECT_FALSE(reasonTitle(code).empty()) << name(code);

@@ -9,11 +9,13 @@
 #include "Features/Review/RestoredReview.h"
 #include "Features/Review/ResultRow.h"
 #include "Features/Review/ReviewSaver.h"
+#include "Features/Review/ToolCommandBridge.h"
 #include "Features/ScanSessions/DiskChange.h"
 #include "Integrations/ProcessCommandRunner.h"
 #include "Persistence/HistoryStore.h"
 #include "Rules/RuleMatch.h"
 #include "tests/Cleanup/ReviewItemFixture.h"
+#include "tests/Integrations/FakeRunner.h"
 #include "tests/Integrations/FakeTool.h"
 #include "tests/QtSupport/QtTestApp.h"
 #include "tests/QtSupport/ReviewCollaborators.h"
@@ -1071,6 +1073,77 @@ TEST_F(ReviewStoreTest, ReviewAgainMeasuresOffTheMainThreadAndPutsBack) {
     EXPECT_EQ(store.phaseName(), "editing");
     EXPECT_EQ(store.policyNoteText().toStdString(),
               "1 copy changed, so it left Review. Find duplicates again to compare it.");
+}
+
+// A Docker volume that grew since it was offered is still that volume: the run stops on it as
+// changed, its row's note can be read whole, and Review again asks its engine, which is the only
+// one that can tell its size, and brings it back at that size.
+TEST_F(ReviewStoreTest, AGrownDockerVolumeIsChangedAndReviewAgainBringsItBackAtItsNewSize) {
+    TempTree tools{test::toolFolder()};
+    test::fakeTool(tools, "usr/bin/docker", "exit 0");
+    auto size = std::make_shared<std::atomic<int>>(1000);
+    const auto runner = std::make_shared<test::FakeRunner>(
+        [size](const std::string&, const std::vector<std::string>& arguments) {
+            if (arguments == std::vector<std::string>{"--version"})
+                return test::finished(0, "Docker version 27.3.1, build ce12230");
+            return test::finished(0, R"({"Containers": [], "Images": [], "Volumes": [{"Name": "web_db",)"
+                                     R"( "Links": "0", "Size": ")" +
+                                         std::to_string(size->load()) + R"(B"}]})");
+        });
+    const ToolWorkArea area = *ToolWorkArea::open(tree.path("work"));
+    const std::string home = tree.path("home").string();
+    const ToolLocator locator{.home = home, .root = tools.root().string()};
+    const auto bridge = std::make_shared<ToolCommandBridge>(
+        ToolProbe{runner, locator, home, area, {}},
+        ObjectProbe{.runner = runner,
+                    .locator = locator,
+                    .home = home,
+                    .workArea = area,
+                    .docker = {.engineFolder = tree.folder("engine").string()}});
+
+    ReviewItem volume = measuredItem(tree.path("engine"));
+    volume.action = RuleAction::toolCommand;
+    volume.ruleID = "docker.unused-volume";
+    volume.toolObject = ToolObject{.kind = ToolObjectKind::dockerVolume,
+                                   .id = "web_db",
+                                   .name = "web_db",
+                                   .bytes = 1000,
+                                   .context = "default"};
+    volume.fileIdentity.size = 1000;
+    volume.allocatedSize = 1000;
+    volume.estimatedReclaim = 1000;
+    auto c = collaborators();
+    c.cleanup =
+        ReviewStore::runnerCleanup(provider, bridge, c.now, trash(), [](const AbsentApp&) { return false; });
+    c.tools = bridge;
+    ReviewStore store(c);
+    store.add({volume}, {});
+    ASSERT_EQ(store.selectedCount(), 1);
+
+    size->store(1500);
+    ASSERT_TRUE(store.clean());
+    test::runUntil([&] { return !store.isBusy(); });
+    ASSERT_EQ(store.phaseName(), "changed");
+    const auto* changed = store.phaseValue().as<ReviewPhase::Changed>();
+    ASSERT_EQ(changed->checks.size(), 1u);
+    EXPECT_EQ(changed->checks[0].result.reason(),
+              (CleanupReason{CleanupReason::Code::changedSize, "1000 -> 1500"}));
+    const QVariantMap group = store.groups().value(0).toMap();
+    EXPECT_EQ(group.value("noteText").toString(), "Changed since the scan");
+    EXPECT_TRUE(group.value("canReviewAgain").toBool());
+    // The row may cut its note; its tooltip holds it whole.
+    EXPECT_TRUE(group.value("help").toString().startsWith("Changed since the scan\n"));
+
+    bool done = false;
+    store.reviewAgain({volume.id}, [&] { done = true; });
+    test::runUntil([&] { return done; });
+    ASSERT_EQ(store.list().items.size(), 1u);
+    const ReviewItem& again = store.list().items[0];
+    EXPECT_EQ(again.id, volume.id);
+    EXPECT_EQ(again.bytes(), 1500);
+    ASSERT_TRUE(again.toolObject.has_value());
+    EXPECT_EQ(again.toolObject->bytes, 1500);
+    EXPECT_EQ(again.toolObject->context, "default");
 }
 
 // A cache folder replaced by a link: Review again keeps the item, and what it tells is the link that

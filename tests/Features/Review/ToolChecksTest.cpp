@@ -10,6 +10,8 @@
 
 #include <condition_variable>
 #include <mutex>
+#include <optional>
+#include <thread>
 
 namespace kelvarin {
 namespace {
@@ -122,6 +124,41 @@ TEST(ToolChecks, WithoutToolsEveryLineHasNoCommand) {
     test::runUntil([&] { return checks.checksUnderWay() == 0; });
     EXPECT_EQ(checks.state("docker.unused-image", "/f", std::nullopt),
               ToolCheckState::unavailable(ToolProblem::noCommand()));
+}
+
+// A ready answer's prepared command holds its tool's work folder, which goes when the command is
+// dropped: the line keeps only the tool, and the command is dropped off the main thread.
+TEST(ToolChecks, AReadyAnswerDropsItsCommandOffTheMainThread) {
+    test::testApplication();
+    struct Witness {
+        std::mutex* lock;
+        std::optional<std::thread::id>* droppedOn;
+        ~Witness() {
+            std::lock_guard guard(*lock);
+            *droppedOn = std::this_thread::get_id();
+        }
+    };
+    class HoldingTools final : public ToolCommandPerforming {
+    public:
+        std::mutex lock;
+        std::optional<std::thread::id> droppedOn;
+        ToolReadiness prepare(const std::string&, const std::string&) override {
+            std::shared_ptr<Witness> witness(new Witness{&lock, &droppedOn});
+            return ToolReadiness::ready(
+                PreparedToolCommand{{"npm", "10.2.0", "/usr/bin/npm"}, [witness](std::stop_token) {
+                                        return ToolCleanOutcome{ToolCleanOutcome::Kind::succeeded, {}};
+                                    }});
+        }
+    };
+    auto tools = std::make_shared<HoldingTools>();
+    ToolChecks checks(tools);
+    checks.check("node.npm-cache", "/h/.npm", std::nullopt);
+    test::runUntil([&] { return checks.checksUnderWay() == 0; });
+    EXPECT_EQ(checks.state("node.npm-cache", "/h/.npm", std::nullopt),
+              ToolCheckState::ready({"npm", "10.2.0", "/usr/bin/npm"}));
+    std::lock_guard guard(tools->lock);
+    ASSERT_TRUE(tools->droppedOn.has_value());
+    EXPECT_NE(*tools->droppedOn, std::this_thread::get_id());
 }
 
 TEST(ToolCheckState, Combined) {
