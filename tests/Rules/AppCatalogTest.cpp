@@ -173,7 +173,7 @@ TEST(AppCatalog, TellsEachKindByItsAuthority) {
     f.tree.text("usr/share/applications/stray.desktop", entry("Stray", "stray"));
     f.tree.text("usr/share/applications/thing.desktop", entry("Thing", f.root + "/opt/thing/thing"));
     f.tree.text("var/lib/dpkg/status",
-                "Package: vim-common\nStatus: install ok installed\nPriority: optional\n"
+                "Package: vim-common\nStatus: install ok installed\nPriority: important\n"
                 "Installed-Size: 100\nVersion: 2:9.0\n\n"
                 "Package: vim\nStatus: install ok installed\nPriority: optional\n"
                 "Installed-Size: 3000\nVersion: 2:9.0-vim\n\n"
@@ -194,6 +194,7 @@ TEST(AppCatalog, TellsEachKindByItsAuthority) {
                 entry("Tool", f.root + "/opt/Tool.AppImage", "X-AppImage-Version=3.1\n"));
 
     const auto apps = f.catalog().discover();
+    // Vim's entry belongs to a package of priority important: a default install's, not the system's.
     const InstalledApp* vim = f.find(apps, "Vim");
     ASSERT_TRUE(vim);
     EXPECT_EQ(vim->kind, AppSourceKind::package);
