@@ -141,7 +141,7 @@ RootView::RootView(Services services, QObject* parent) : QObject(parent), servic
     sessions_->rememberSelectedDisk(defaults);
 
     // History provider, history queue, Review store and the Recovery and Trash models: the
-    // Review subsystem's slot. The store takes the settings' ignored folders.
+    // Review tray's slot. The store takes the settings' ignored folders.
     if (services_.review)
         services_.review->setIgnoredFolders(settings.ignoredFolders());
     if (services_.history && services_.queue) {
@@ -288,7 +288,7 @@ void RootView::appear() {
     // Volume events already reach the sessions: the monitor watches the mount table from its
     // construction. The disk-change follower and the restore need the Review store; the Trash and
     // Recovery models' disk-change handlers and the history pass after the restore are the Review
-    // subsystem's slot. The first Recovery load, once the saved list is back, is the launch's
+    // tray's slot. The first Recovery load, once the saved list is back, is the launch's
     // history retention pass.
     if (review) {
         follower_ = std::make_unique<DiskChangeFollower>(*sessions_, *review);
