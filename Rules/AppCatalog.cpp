@@ -330,6 +330,8 @@ std::optional<InstalledApp> AppCatalog::readApp(const std::string& path, Install
     app.kind = AppSourceKind::appImage;
     app.source = source;
     app.execName = app.name;
+    // What its processes show: the file with links resolved (~/Applications may be a link).
+    app.program = FileSystemEnvironment::realPath(path);
     app.integrationID = integrationID(path);
     return app;
 }

@@ -65,7 +65,8 @@ RootView::Services RootView::Services::production() {
     // Leftovers move only while their Flatpak app is still gone: one re-check for the process, and
     // the running sandboxes among the running applications.
     // The running set of the Review store's checks knows the apps the catalog listed last, so a
-    // package's or a hand-installed program's running process keeps its app's items in place.
+    // package's or a hand-installed program's running process keeps its app's items in place; an
+    // AppImage's items are held by its file, listed or dropped.
     static RunningAppGuards guards("/proc", AppCatalog::Places::fromEnvironment().dpkgAdmin);
     static const LeftoverSources leftovers = [] {
         LeftoverSources live = LeftoverSources::live(FileSystemEnvironment::homeFolderOrRoot());
