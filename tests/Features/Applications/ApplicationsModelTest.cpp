@@ -1,4 +1,5 @@
 #include "Features/Applications/ApplicationsModel.h"
+#include "Cleanup/Revalidator.h"
 #include "Features/Applications/ProgramPlaces.h"
 #include "Features/Applications/RunningAppMarkers.h"
 #include "Features/Resources/AppFormat.h"
@@ -420,6 +421,42 @@ TEST(ApplicationsModel, DroppedFilesRunningSetAndTheExactBytesOfADrop) {
     ASSERT_EQ(model.rows().size(), 1u);
     EXPECT_EQ(model.rows()[0].app->path, odd);
     model.setFilter(ApplicationsFilter::all);
+}
+
+// A program installed by hand runs by its file, as the check before a clean sees it: the list shows
+// its dot and counts it under Running, exactly where a clean of its items would wait.
+TEST(ApplicationsModel, AppsRunInTheListWhereTheCleanWouldWait) {
+    Fixture f;
+    InstalledApp hand{.path = f.home + "/.local/share/applications/tool.desktop",
+                      .name = "Hand Tool",
+                      .bundleID = "tool",
+                      .source = InstalledApp::Source::user};
+    hand.kind = AppSourceKind::manual;
+    hand.program = "/opt/tool/bin/tool";
+    InstalledApp idle = hand;
+    idle.path = f.home + "/.local/share/applications/idle.desktop";
+    idle.name = "Idle";
+    idle.bundleID = "idle";
+    idle.program = "/opt/idle/bin/idle";
+    const std::vector<InstalledApp> apps{f.app(f.appImage, "Tool"), hand, idle};
+    ApplicationsModel::Dependencies deps = f.deps();
+    deps.discover = [&apps] { return apps; };
+    f.running = {"/opt/tool/bin/tool", "/usr/bin/bash"};
+    ApplicationsModel model(*f.session, &f.review, std::move(deps));
+    model.setRunning(true);
+    test::runUntil([&] { return !model.isLoadingApps() && !model.isBusy(); });
+    model.refreshRunning();
+    test::runUntil([&] { return !model.isBusy(); });
+
+    const auto running = runningAppGuards(f.running, {}, apps);
+    for (const ApplicationRow& row : model.rows()) {
+        SCOPED_TRACE(row.app->name);
+        ReviewItem item;
+        item.requiresNotRunning = UninstallPlan::guards(*row.app);
+        EXPECT_EQ(row.isRunning, Revalidator::blockingApplication(item, running).has_value());
+        EXPECT_EQ(row.isRunning, row.app->name == "Hand Tool");
+    }
+    EXPECT_EQ(model.count(ApplicationsFilter::running), 1);
 }
 
 TEST(RunningAppMarkers, APackageAppRunsWhenItsPackageOwnsARunningProgram) {
