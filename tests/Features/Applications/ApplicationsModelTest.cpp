@@ -485,8 +485,9 @@ TEST(RunningAppMarkers, APackageAppRunsWhenItsPackageOwnsARunningProgram) {
 TEST(ApplicationsScreen, ListThenCardAndAnEmptyState) {
     Fixture f;
     ApplicationsModel model(*f.session, &f.review, f.deps());
-    auto loaded = test::loadQml(QUrl("qrc:/Kelvarin/Applications/ApplicationsScreen.qml"),
-                                {{"model", QVariant::fromValue(&model)}});
+    auto loaded = test::loadQml(
+        QUrl("qrc:/Kelvarin/Applications/ApplicationsScreen.qml"),
+        {{"model", QVariant::fromValue(&model)}, {"width", 1000}, {"height", 700}, {"topInset", 40}});
     ASSERT_TRUE(loaded.object) << loaded.warningText().toStdString();
     test::runUntil([&] { return !model.isLoadingApps() && !model.isBusy(); });
     loaded.settle();
@@ -496,6 +497,15 @@ TEST(ApplicationsScreen, ListThenCardAndAnEmptyState) {
     loaded.settle();
     QObject* card = test::findNamed(loaded.object.get(), "footprintCard");
     ASSERT_TRUE(card);
+    // The header, list and card stand 22 in from the sides, 14 below the toolbar and 16 above the
+    // bottom.
+    auto* screen = qobject_cast<QQuickItem*>(loaded.object.get());
+    const auto* content = qobject_cast<QQuickItem*>(test::findNamed(screen, "applicationsContent"));
+    ASSERT_TRUE(content);
+    EXPECT_EQ(content->mapRectToItem(screen, content->boundingRect()),
+              QRectF(22, 40 + 14, 1000 - 44, 700 - 70));
+    const auto* cardItem = qobject_cast<QQuickItem*>(card);
+    EXPECT_EQ(cardItem->mapRectToItem(screen, cardItem->boundingRect()).right(), 1000 - 22);
     EXPECT_EQ(test::itemsNamed(card, "factBox").size(), 3u);
     EXPECT_TRUE(qobject_cast<QQuickItem*>(test::findNamed(card, "sizesAfterScan"))->isVisible());
 
