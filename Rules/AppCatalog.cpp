@@ -94,6 +94,9 @@ struct FoundEntry {
     EntryFolder folder = EntryFolder::system;
     std::optional<DesktopEntry> entry; // none when hidden or unreadable
     bool claimed = false;
+    // snapd's folder holds a file of this ID: this one, or the one an earlier copy (a menu
+    // editor's, under the same ID) stands in for.
+    bool snapd = false;
 };
 
 bool isPortalMade(const std::string& file) {
@@ -118,17 +121,28 @@ void collectEntries(const std::string& root, const std::string& folder, const st
         if (!name.ends_with(".desktop"))
             continue;
         const std::string id = idPrefix + name;
-        if (byID.contains(id))
-            continue; // an earlier folder's file of this ID wins, a hidden one included
-        FoundEntry entry{id, path, kind, std::nullopt};
-        // The desktop portal links the entries it makes into the user's own folder only.
-        if (kind != EntryFolder::user || !isPortalMade(path)) {
-            if (const auto bytes = readSmallFile(path, kEntryLimit)) {
-                auto parsed = DesktopEntry::parse(*bytes);
-                if (parsed && !parsed->hidden)
-                    entry.entry = std::move(parsed);
+        const auto shown = [&]() -> std::optional<DesktopEntry> {
+            auto bytes = readSmallFile(path, kEntryLimit);
+            auto parsed = bytes ? DesktopEntry::parse(*bytes) : std::nullopt;
+            return parsed && !parsed->hidden ? parsed : std::nullopt;
+        };
+        if (const auto earlier = byID.find(id); earlier != byID.end()) {
+            // An earlier folder's file of this ID wins, a hidden one included. A copy of a snap's
+            // entry (a menu editor's) still describes the snap; one that hides it from menus hides
+            // nothing from snapd, whose own file then describes it.
+            if (kind == EntryFolder::snap) {
+                FoundEntry& copy = found[earlier->second];
+                copy.snapd = true;
+                if (!copy.entry)
+                    copy.entry = shown();
             }
+            continue;
         }
+        FoundEntry entry{id, path, kind, std::nullopt};
+        entry.snapd = kind == EntryFolder::snap;
+        // The desktop portal links the entries it makes into the user's own folder only.
+        if (kind != EntryFolder::user || !isPortalMade(path))
+            entry.entry = shown();
         byID.emplace(id, found.size());
         found.push_back(std::move(entry));
     }
@@ -183,6 +197,29 @@ const DpkgPackage* ownerOf(const DpkgDatabase& database, const std::string& path
             return owner;
     }
     return nullptr;
+}
+
+// The entry that describes a snap of snapd's list, every entry of the snap claimed: a shown one
+// before one hidden from menus (a URL handler's, which sorts first), and among those the entry of
+// the app named after the snap ("code_code.desktop"), whose ID the desktop records its use under.
+FoundEntry* snapEntry(std::vector<FoundEntry>& entries, const std::string& instance) {
+    const std::string ownApp = "_" + instance.substr(0, instance.find('_')) + ".desktop";
+    FoundEntry* best = nullptr;
+    const auto rank = [&](const FoundEntry& found) {
+        return (found.entry->noDisplay ? 0 : 2) + (found.id.ends_with(ownApp) ? 1 : 0);
+    };
+    for (FoundEntry& found : entries) {
+        if (!found.snapd || !found.entry || found.entry->type != "Application")
+            continue;
+        const bool ofSnap = found.entry->snapInstance.empty() ? found.id.starts_with(instance + "_")
+                                                              : found.entry->snapInstance == instance;
+        if (!ofSnap)
+            continue;
+        found.claimed = true;
+        if (best == nullptr || rank(found) > rank(*best))
+            best = &found;
+    }
+    return best;
 }
 
 std::optional<std::string> readMetainfoFile(const std::string& installation, const std::string& id) {
@@ -293,6 +330,8 @@ std::optional<InstalledApp> AppCatalog::readApp(const std::string& path, Install
     app.kind = AppSourceKind::appImage;
     app.source = source;
     app.execName = app.name;
+    // What its processes show: the file with links resolved (~/Applications may be a link).
+    app.program = FileSystemEnvironment::realPath(path);
     app.integrationID = integrationID(path);
     return app;
 }
@@ -411,15 +450,9 @@ std::vector<InstalledApp> AppCatalog::discover() const {
             if (row.notes.find("disabled") != std::string::npos)
                 continue;
             ++snapsListed;
-            const auto entry = std::ranges::find_if(entries, [&](const FoundEntry& found) {
-                if (found.folder != EntryFolder::snap || !found.entry || found.entry->type != "Application")
-                    return false;
-                return found.entry->snapInstance.empty() ? found.id.starts_with(row.name + "_")
-                                                         : found.entry->snapInstance == row.name;
-            });
-            if (entry == entries.end())
+            FoundEntry* entry = snapEntry(entries, row.name);
+            if (entry == nullptr)
                 continue;
-            entry->claimed = true;
             InstalledApp app;
             app.kind = AppSourceKind::snap;
             app.source = InstalledApp::Source::applications;
@@ -461,8 +494,8 @@ std::vector<InstalledApp> AppCatalog::discover() const {
     std::unordered_set<std::string> wanted;
     std::size_t launchers = 0;
     for (FoundEntry& found : entries) {
-        if (found.claimed || !found.entry || found.folder == EntryFolder::flatpakExport ||
-            found.folder == EntryFolder::snap)
+        // An entry under an ID of snapd's, a user's copy included, is never a program of its own.
+        if (found.claimed || !found.entry || found.folder == EntryFolder::flatpakExport || found.snapd)
             continue;
         const DesktopEntry& entry = *found.entry;
         const std::string ownID = withoutDesktopSuffix(found.id);

@@ -38,7 +38,7 @@ std::string_view fieldValue(std::string_view line, std::size_t colon) {
 } // namespace
 
 bool DpkgPackage::isBase() const {
-    return essential || priority == "required" || priority == "important" || priority == "standard";
+    return essential || priority == "required";
 }
 
 std::unordered_map<std::string, DpkgPackage> DpkgDatabase::parseStatus(std::string_view bytes) {

@@ -18,7 +18,8 @@ struct DpkgPackage {
     bool essential = false;
     std::optional<std::int64_t> installedKiB; // Installed-Size, an estimate in KiB
 
-    // Essential, or of priority required, important or standard: part of the system.
+    // Essential, or of priority required: part of the system. Important and standard packages
+    // (Vim, man pages) come with a default install but can be removed like any other.
     bool isBase() const;
     friend bool operator==(const DpkgPackage&, const DpkgPackage&) = default;
 };

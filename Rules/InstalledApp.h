@@ -60,8 +60,8 @@ struct InstalledApp {
     std::optional<std::string> desktopID;
     // The file name of the program the entry starts, when it is no launcher or interpreter.
     std::optional<std::string> execName;
-    // That program's file, links resolved: what a running process of a package or of a program
-    // installed by hand shows as its own.
+    // That program's file, links resolved: what a running process of a package, of a program
+    // installed by hand or of an AppImage (its own file) shows as its own.
     std::optional<std::string> program;
     // The AppImage's desktop-integration ID: MD5 of its file URI, in lowercase hexadecimal.
     std::optional<std::string> integrationID;

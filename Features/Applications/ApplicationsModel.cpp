@@ -321,12 +321,14 @@ void ApplicationsModel::refreshRunning() {
     tasks_.launch(
         "kelvarin.apps.running",
         [markers = deps_.runningMarkers, packages = deps_.packageMarkers, apps = apps_](std::stop_token) {
-            std::set<std::string> found = markers();
-            if (packages) {
-                const std::set<std::string> owned = packages(found, apps);
-                found.insert(owned.begin(), owned.end());
-            }
-            return found;
+            // The answer the check before a clean gives, so a dot shows exactly where a clean
+            // would wait.
+            const std::set<std::string> found = markers();
+            const std::set<std::string> owned = packages ? packages(found, apps) : std::set<std::string>{};
+            std::set<std::string> guards;
+            for (RunningApplication& app : runningAppGuards(found, owned, apps))
+                guards.insert(std::move(app.bundleID));
+            return guards;
         },
         [this](MainThreadTasks::Task, std::set<std::string> markers) {
             readingRunning_ = false;

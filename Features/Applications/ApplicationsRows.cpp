@@ -16,7 +16,7 @@ bool isTrimmed(QChar c) {
     return c == QLatin1Char('\t') || c.category() == QChar::Separator_Space;
 }
 
-// An app without an ID (an AppImage) is seen running by its own file.
+// The running guards name an app by its ID, an AppImage by its own file.
 bool running(const InstalledApp& app, const std::set<std::string>& runningIDs) {
     return app.bundleID ? runningIDs.contains(*app.bundleID) : runningIDs.contains(app.path);
 }

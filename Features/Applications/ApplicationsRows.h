@@ -46,8 +46,10 @@ namespace ApplicationsRows {
 QString trimmedQuery(const QString& search);
 bool passes(const InstalledApp& app, bool isRunning, ApplicationsFilter filter);
 // The rows to show: moved apps left out unless selected, filtered, searched (name, ID or developer,
-// ignoring case), sorted stably with the name order as the tie-break. `footprints` is null when
-// the footprints are not current; `moved` null without a Review store.
+// ignoring case), sorted stably with the name order as the tie-break. `runningIDs` are the running
+// guards (runningAppGuards), which name each listed app that runs as the check before a clean
+// does. `footprints` is null when the footprints are not current; `moved` null without a Review
+// store.
 std::vector<ApplicationRow> rows(const std::vector<InstalledApp>& apps,
                                  const std::unordered_map<std::string, AppFootprint>* footprints,
                                  const std::set<std::string>& runningIDs, const std::set<std::string>* moved,

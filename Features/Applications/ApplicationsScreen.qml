@@ -47,9 +47,12 @@ SectionScreen {
 
     Item {
         id: content
+        objectName: "applicationsContent"
         anchors.fill: parent
-        anchors.topMargin: screen.topInset + 20
-        anchors.margins: 20
+        anchors.topMargin: screen.topInset + 14
+        anchors.leftMargin: 22
+        anchors.rightMargin: 22
+        anchors.bottomMargin: 16
         visible: !loading.visible
 
         ApplicationsHeader {

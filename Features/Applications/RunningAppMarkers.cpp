@@ -1,5 +1,7 @@
 #include "Features/Applications/RunningAppMarkers.h"
 
+#include "FileSystemPrimitives/FileSystemEnvironment.h"
+#include "FileSystemPrimitives/PathComponents.h"
 #include "FileSystemPrimitives/UniqueFd.h"
 #include "Integrations/FlatpakPresence.h"
 #include "Rules/DpkgDatabase.h"
@@ -71,8 +73,15 @@ std::set<std::string> runningAppMarkers(const std::string& procRoot) {
             const std::string_view line =
                 std::string_view(environment)
                     .substr(start, end == std::string::npos ? std::string::npos : end - start);
-            if (line.starts_with("APPIMAGE=") && line.size() > 9)
-                markers.emplace(line.substr(9));
+            if (line.starts_with("APPIMAGE=") && line.size() > 9) {
+                const std::string appImage(line.substr(9));
+                // As the process was given it and with links resolved, as a plan's guard may
+                // name the file either way.
+                if (appImage.starts_with('/'))
+                    if (auto resolved = FileSystemEnvironment::realPath(appImage))
+                        markers.insert(std::move(*resolved));
+                markers.insert(appImage);
+            }
             if (end == std::string::npos)
                 break;
             start = end + 1;
@@ -124,7 +133,7 @@ std::vector<RunningApplication> runningAppGuards(const std::set<std::string>& ma
             case AppSourceKind::snap:
                 return app.bundleID && markers.contains(*app.bundleID);
             case AppSourceKind::appImage:
-                return markers.contains(app.path);
+                return markers.contains(app.path) || (app.program && markers.contains(*app.program));
             case AppSourceKind::package:
             case AppSourceKind::basePackage:
                 return app.bundleID && packageApps.contains(*app.bundleID);
@@ -138,10 +147,30 @@ std::vector<RunningApplication> runningAppGuards(const std::set<std::string>& ma
         const std::string guard = app.bundleID ? *app.bundleID : app.path;
         running.try_emplace(guard, app.name.empty() ? guard : app.name);
     }
-    // Sandboxes and snaps of apps the list does not hold (installed since, or of another kind).
-    for (const std::string& marker : markers)
-        if (!marker.starts_with('/'))
+    // Every marker stands on its own too: sandboxes and snaps of apps the list does not hold
+    // (installed since, or of another kind), and each program and AppImage file, so that a guard
+    // naming a file (an AppImage dropped on the list, one the list reached through a linked folder)
+    // holds whatever the list knows.
+    std::map<std::string, std::string> fileNames;
+    for (const InstalledApp& app : apps) {
+        if (app.kind != AppSourceKind::appImage || app.name.empty())
+            continue;
+        fileNames.try_emplace(app.path, app.name);
+        if (app.program)
+            fileNames.try_emplace(*app.program, app.name);
+    }
+    for (const std::string& marker : markers) {
+        if (!marker.starts_with('/')) {
             running.try_emplace(marker, marker);
+            continue;
+        }
+        if (const auto known = fileNames.find(marker); known != fileNames.end()) {
+            running.try_emplace(marker, known->second);
+            continue;
+        }
+        std::string name = withoutExtension(nameOf(marker));
+        running.try_emplace(marker, name.empty() ? marker : std::move(name));
+    }
     std::vector<RunningApplication> out;
     for (auto& [guard, name] : running)
         out.push_back({guard, std::move(name)});

@@ -15,7 +15,8 @@ namespace kelvarin {
 
 // What this user's running processes say of the applications they belong to: the ID of each
 // Flatpak sandbox (its ".flatpak-info" name), the snap of each program under "/snap/<name>/", and
-// each program's own file and AppImage ("APPIMAGE=" in its environment). `procRoot` is "/proc".
+// each program's own file and AppImage ("APPIMAGE=" in its environment, as given and with links
+// resolved). `procRoot` is "/proc".
 std::set<std::string> runningAppMarkers(const std::string& procRoot = "/proc");
 
 // The IDs of the package apps whose package owns one of the running programs among `markers`: an
@@ -24,10 +25,11 @@ std::set<std::string> packageAppMarkers(const std::set<std::string>& markers,
                                         const std::vector<InstalledApp>& apps, const std::string& dpkgAdmin);
 
 // The running applications the check right before a move compares with each item's guards
-// (`UninstallPlan::guards`): every Flatpak sandbox and snap among `markers` by its name, and each
-// app of `apps` that runs by its guard, named as the list names it: an AppImage by its file, a
-// package's app when it is among `packageApps` (packageAppMarkers), a program installed by hand by
-// its file. In name order.
+// (`UninstallPlan::guards`), and the Applications list with each app's: each app of `apps` that
+// runs by its guard, named as the list names it (an AppImage by its file, a package's app when it
+// is among `packageApps` (packageAppMarkers), a program installed by hand by its file), and every
+// marker on its own: each Flatpak sandbox and snap by its name, each program and AppImage file by
+// its path, so a guard that names a file holds without the list. In guard order.
 std::vector<RunningApplication> runningAppGuards(const std::set<std::string>& markers,
                                                  const std::set<std::string>& packageApps,
                                                  const std::vector<InstalledApp>& apps);

@@ -164,9 +164,12 @@ std::vector<std::string> UninstallPlan::guards(const InstalledApp& app) {
     std::vector<std::string> guards;
     if (app.bundleID)
         guards.push_back(*app.bundleID);
-    // An AppImage has no ID: its running process shows the file itself.
-    if (app.kind == AppSourceKind::appImage && !app.path.empty())
+    // An AppImage has no ID: its running process shows the file itself, links resolved.
+    if (app.kind == AppSourceKind::appImage && !app.path.empty()) {
         guards.push_back(app.path);
+        if (app.program && *app.program != app.path)
+            guards.push_back(*app.program);
+    }
     guards.insert(guards.end(), app.embeddedBundleIDs.begin(), app.embeddedBundleIDs.end());
     return guards;
 }

@@ -70,8 +70,8 @@ struct UninstallPlan {
     split(const std::vector<FootprintItem>& items, const std::function<bool(const std::string&)>& mayMove);
     // Whether one item would go, by the same test as `split`.
     static bool goes(const FootprintItem& item, const std::function<bool(const std::string&)>& mayMove);
-    // What every item of the app's plan waits on: its ID (an AppImage's file, which has none), then
-    // its embedded IDs. Nothing moves while one of them runs.
+    // What every item of the app's plan waits on: its ID (an AppImage's file, which has none, as
+    // listed and with links resolved), then its embedded IDs. Nothing moves while one of them runs.
     static std::vector<std::string> guards(const InstalledApp& app);
 
     friend bool operator==(const UninstallPlan&, const UninstallPlan&) = default;

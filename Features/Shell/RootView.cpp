@@ -65,7 +65,8 @@ RootView::Services RootView::Services::production() {
     // Leftovers move only while their Flatpak app is still gone: one re-check for the process, and
     // the running sandboxes among the running applications.
     // The running set of the Review store's checks knows the apps the catalog listed last, so a
-    // package's or a hand-installed program's running process keeps its app's items in place.
+    // package's or a hand-installed program's running process keeps its app's items in place; an
+    // AppImage's items are held by its file, listed or dropped.
     static RunningAppGuards guards("/proc", AppCatalog::Places::fromEnvironment().dpkgAdmin);
     static const LeftoverSources leftovers = [] {
         LeftoverSources live = LeftoverSources::live(FileSystemEnvironment::homeFolderOrRoot());
@@ -141,7 +142,7 @@ RootView::RootView(Services services, QObject* parent) : QObject(parent), servic
     sessions_->rememberSelectedDisk(defaults);
 
     // History provider, history queue, Review store and the Recovery and Trash models: the
-    // Review subsystem's slot. The store takes the settings' ignored folders.
+    // Review tray's slot. The store takes the settings' ignored folders.
     if (services_.review)
         services_.review->setIgnoredFolders(settings.ignoredFolders());
     if (services_.history && services_.queue) {
@@ -288,7 +289,7 @@ void RootView::appear() {
     // Volume events already reach the sessions: the monitor watches the mount table from its
     // construction. The disk-change follower and the restore need the Review store; the Trash and
     // Recovery models' disk-change handlers and the history pass after the restore are the Review
-    // subsystem's slot. The first Recovery load, once the saved list is back, is the launch's
+    // tray's slot. The first Recovery load, once the saved list is back, is the launch's
     // history retention pass.
     if (review) {
         follower_ = std::make_unique<DiskChangeFollower>(*sessions_, *review);

@@ -154,7 +154,7 @@ private:
     Services services_;
     // The models, in the order the window holds them.
     std::unique_ptr<ScanSessions> sessions_;
-    // center (Review store, Recovery and Trash models): the Review subsystem's slot.
+    // center (Review store, Recovery and Trash models): the Review tray's slot.
     std::unique_ptr<RecoveryModel> recovery_;
     // applications, explorer, developer, systemCleanup, leftovers: each section's
     // slot, filled when its model lands.

@@ -124,6 +124,82 @@ TEST(AppCatalog, ListsTheSnapsSnapdNamesThatHaveAnEntry) {
     EXPECT_TRUE(f.catalog().discover().empty());
 }
 
+// A snap's name, icon and last use come from the entry of its own app, never from one it hides
+// from menus (a URL handler's, which sorts first). A user's copy of one of its entries, as menu
+// editors write it under the same ID, describes the snap instead of hiding it: snapd's list says it
+// is one, and the copy is never a program installed by hand.
+TEST(AppCatalog, NamesEachSnapAfterItsShownEntryAndTakesTheUsersCopies) {
+    CatalogFixture f;
+    const std::string snapd = "var/lib/snapd/desktop/applications/";
+    const std::string user = "home/.local/share/applications/";
+    const std::string handler = "X-SnapInstanceName=code\nNoDisplay=true\n";
+    // Visual Studio Code's pair of entries, snapd's own only.
+    f.tree.text(snapd + "code_code-url-handler.desktop",
+                entry("Code Ed - URL Handler", "/snap/bin/code --open-url %U", handler));
+    f.tree.text(snapd + "code_code.desktop", entry("Code Ed", "/snap/bin/code %F",
+                                                   "Icon=/snap/code/1/code.png\nX-SnapInstanceName=code\n"));
+    // The same pair where the user copied the shown one and renamed it.
+    f.tree.text(snapd + "edit_edit-url-handler.desktop",
+                entry("Edit - URL Handler", "/snap/bin/edit", "NoDisplay=true\n"));
+    f.tree.text(snapd + "edit_edit.desktop", entry("Edit", "/snap/bin/edit"));
+    f.tree.text(user + "edit_edit.desktop",
+                entry("My Editor",
+                      "env BAMF_DESKTOP_FILE_HINT=/var/lib/snapd/desktop/applications/edit_edit.desktop "
+                      "/snap/bin/edit %F"));
+    // A copy that hides the snap's only entry from menus, and one that deletes it from them.
+    f.tree.text(snapd + "notes_notes.desktop", entry("Notes", "/snap/bin/notes"));
+    f.tree.text(user + "notes_notes.desktop", entry("Notes", "/snap/bin/notes", "NoDisplay=true\n"));
+    f.tree.text(snapd + "chat_chat.desktop", entry("Chat", "/snap/bin/chat"));
+    f.tree.text(user + "chat_chat.desktop", "[Desktop Entry]\nHidden=true\n");
+    // Of a snap with no shown entry at all, the one of its own app.
+    f.tree.text(snapd + "tray_helper.desktop",
+                entry("Tray Helper", "/snap/bin/tray.helper", "NoDisplay=true\n"));
+    f.tree.text(snapd + "tray_tray.desktop", entry("Tray", "/snap/bin/tray", "NoDisplay=true\n"));
+    // No package database: a described program would count as installed by hand.
+    f.program("usr/bin/env");
+    const auto used = std::chrono::sys_seconds(std::chrono::seconds(1700000000));
+    f.usage = {{"code_code.desktop", used}};
+    f.snaps = std::vector<SnapRow>{{"code", "1.90", "1", "classic"},
+                                   {"edit", "2", "2", "-"},
+                                   {"notes", "3", "3", "-"},
+                                   {"chat", "4", "4", "-"},
+                                   {"tray", "5", "5", "-"}};
+
+    const auto apps = f.catalog().discover();
+    struct Case {
+        const char* snap;
+        const char* name;
+        const char* desktopID;
+    };
+    const Case cases[] = {
+        {.snap = "code", .name = "Code Ed", .desktopID = "code_code"},
+        {.snap = "edit", .name = "My Editor", .desktopID = "edit_edit"},
+        {.snap = "notes", .name = "Notes", .desktopID = "notes_notes"},
+        {.snap = "chat", .name = "Chat", .desktopID = "chat_chat"},
+        {.snap = "tray", .name = "Tray", .desktopID = "tray_tray"},
+    };
+    ASSERT_EQ(apps.size(), std::size(cases));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.snap);
+        const auto app = std::ranges::find(apps, std::optional<std::string>(c.snap), &InstalledApp::bundleID);
+        ASSERT_NE(app, apps.end());
+        EXPECT_EQ(app->kind, AppSourceKind::snap);
+        EXPECT_EQ(app->name, c.name);
+        EXPECT_EQ(app->desktopID, c.desktopID);
+    }
+    const InstalledApp& code =
+        *std::ranges::find(apps, std::optional<std::string>("code"), &InstalledApp::bundleID);
+    EXPECT_EQ(code.icon, "/snap/code/1/code.png");
+    EXPECT_EQ(code.lastUsed, used);
+
+    // Without snapd's answer no snap is listed, and the user's copies are no programs of their own.
+    f.snaps.reset();
+    std::vector<std::string> listed;
+    for (const InstalledApp& app : f.catalog().discover())
+        listed.push_back(app.name);
+    EXPECT_EQ(listed, std::vector<std::string>{});
+}
+
 TEST(AppCatalog, ReadsDesktopEntryTablesAsTheDesktopEntryFormatSays) {
     CatalogFixture f;
     f.program("home/bin/tool");
@@ -173,7 +249,7 @@ TEST(AppCatalog, TellsEachKindByItsAuthority) {
     f.tree.text("usr/share/applications/stray.desktop", entry("Stray", "stray"));
     f.tree.text("usr/share/applications/thing.desktop", entry("Thing", f.root + "/opt/thing/thing"));
     f.tree.text("var/lib/dpkg/status",
-                "Package: vim-common\nStatus: install ok installed\nPriority: optional\n"
+                "Package: vim-common\nStatus: install ok installed\nPriority: important\n"
                 "Installed-Size: 100\nVersion: 2:9.0\n\n"
                 "Package: vim\nStatus: install ok installed\nPriority: optional\n"
                 "Installed-Size: 3000\nVersion: 2:9.0-vim\n\n"
@@ -194,6 +270,7 @@ TEST(AppCatalog, TellsEachKindByItsAuthority) {
                 entry("Tool", f.root + "/opt/Tool.AppImage", "X-AppImage-Version=3.1\n"));
 
     const auto apps = f.catalog().discover();
+    // Vim's entry belongs to a package of priority important: a default install's, not the system's.
     const InstalledApp* vim = f.find(apps, "Vim");
     ASSERT_TRUE(vim);
     EXPECT_EQ(vim->kind, AppSourceKind::package);

@@ -119,11 +119,35 @@ TEST(DpkgDatabase, KeepsInstalledPackagesWithTheirFacts) {
     EXPECT_FALSE(packages.contains("gone"));
     EXPECT_EQ(packages.at("vim-common").version, "2:9.0.1378-2");
     EXPECT_EQ(packages.at("vim-common").installedKiB, 382);
-    EXPECT_TRUE(packages.at("vim-common").isBase());
-    EXPECT_TRUE(packages.at("bash").isBase());
     EXPECT_FALSE(packages.at("bash").installedKiB);
-    EXPECT_FALSE(packages.at("gimp").isBase());
     EXPECT_EQ(packages.at("gimp").installedKiB, 20000);
+}
+
+// Only essential and required packages are the system's own; a default install's important and
+// standard tools (Vim, man pages) are apps like the others.
+TEST(DpkgDatabase, EssentialOrRequiredPackagesAreTheBase) {
+    struct Case {
+        const char* priority;
+        bool essential = false;
+        bool base;
+    };
+    const Case cases[] = {
+        {.priority = "required", .base = true},
+        {.priority = "important", .base = false},
+        {.priority = "standard", .base = false},
+        {.priority = "optional", .base = false},
+        {.priority = "extra", .base = false},
+        {.priority = "optional", .essential = true, .base = true},
+        {.priority = "", .essential = true, .base = true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.priority) + (c.essential ? " essential" : ""));
+        const auto packages =
+            DpkgDatabase::parseStatus(std::string("Package: p\n") + (c.essential ? "Essential: yes\n" : "") +
+                                      "Status: install ok installed\nPriority: " + c.priority + "\n");
+        ASSERT_TRUE(packages.contains("p"));
+        EXPECT_EQ(packages.at("p").isBase(), c.base);
+    }
 }
 
 TEST(DpkgDatabase, ReadsListsAndDiversions) {

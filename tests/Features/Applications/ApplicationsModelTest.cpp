@@ -1,4 +1,5 @@
 #include "Features/Applications/ApplicationsModel.h"
+#include "Cleanup/Revalidator.h"
 #include "Features/Applications/ProgramPlaces.h"
 #include "Features/Applications/RunningAppMarkers.h"
 #include "Features/Resources/AppFormat.h"
@@ -422,6 +423,42 @@ TEST(ApplicationsModel, DroppedFilesRunningSetAndTheExactBytesOfADrop) {
     model.setFilter(ApplicationsFilter::all);
 }
 
+// A program installed by hand runs by its file, as the check before a clean sees it: the list shows
+// its dot and counts it under Running, exactly where a clean of its items would wait.
+TEST(ApplicationsModel, AppsRunInTheListWhereTheCleanWouldWait) {
+    Fixture f;
+    InstalledApp hand{.path = f.home + "/.local/share/applications/tool.desktop",
+                      .name = "Hand Tool",
+                      .bundleID = "tool",
+                      .source = InstalledApp::Source::user};
+    hand.kind = AppSourceKind::manual;
+    hand.program = "/opt/tool/bin/tool";
+    InstalledApp idle = hand;
+    idle.path = f.home + "/.local/share/applications/idle.desktop";
+    idle.name = "Idle";
+    idle.bundleID = "idle";
+    idle.program = "/opt/idle/bin/idle";
+    const std::vector<InstalledApp> apps{f.app(f.appImage, "Tool"), hand, idle};
+    ApplicationsModel::Dependencies deps = f.deps();
+    deps.discover = [&apps] { return apps; };
+    f.running = {"/opt/tool/bin/tool", "/usr/bin/bash"};
+    ApplicationsModel model(*f.session, &f.review, std::move(deps));
+    model.setRunning(true);
+    test::runUntil([&] { return !model.isLoadingApps() && !model.isBusy(); });
+    model.refreshRunning();
+    test::runUntil([&] { return !model.isBusy(); });
+
+    const auto running = runningAppGuards(f.running, {}, apps);
+    for (const ApplicationRow& row : model.rows()) {
+        SCOPED_TRACE(row.app->name);
+        ReviewItem item;
+        item.requiresNotRunning = UninstallPlan::guards(*row.app);
+        EXPECT_EQ(row.isRunning, Revalidator::blockingApplication(item, running).has_value());
+        EXPECT_EQ(row.isRunning, row.app->name == "Hand Tool");
+    }
+    EXPECT_EQ(model.count(ApplicationsFilter::running), 1);
+}
+
 TEST(RunningAppMarkers, APackageAppRunsWhenItsPackageOwnsARunningProgram) {
     test::TempTree tree;
     const std::string admin = tree.folder("dpkg").string();
@@ -448,8 +485,9 @@ TEST(RunningAppMarkers, APackageAppRunsWhenItsPackageOwnsARunningProgram) {
 TEST(ApplicationsScreen, ListThenCardAndAnEmptyState) {
     Fixture f;
     ApplicationsModel model(*f.session, &f.review, f.deps());
-    auto loaded = test::loadQml(QUrl("qrc:/Kelvarin/Applications/ApplicationsScreen.qml"),
-                                {{"model", QVariant::fromValue(&model)}});
+    auto loaded = test::loadQml(
+        QUrl("qrc:/Kelvarin/Applications/ApplicationsScreen.qml"),
+        {{"model", QVariant::fromValue(&model)}, {"width", 1000}, {"height", 700}, {"topInset", 40}});
     ASSERT_TRUE(loaded.object) << loaded.warningText().toStdString();
     test::runUntil([&] { return !model.isLoadingApps() && !model.isBusy(); });
     loaded.settle();
@@ -459,6 +497,15 @@ TEST(ApplicationsScreen, ListThenCardAndAnEmptyState) {
     loaded.settle();
     QObject* card = test::findNamed(loaded.object.get(), "footprintCard");
     ASSERT_TRUE(card);
+    // The header, list and card stand 22 in from the sides, 14 below the toolbar and 16 above the
+    // bottom.
+    auto* screen = qobject_cast<QQuickItem*>(loaded.object.get());
+    const auto* content = qobject_cast<QQuickItem*>(test::findNamed(screen, "applicationsContent"));
+    ASSERT_TRUE(content);
+    EXPECT_EQ(content->mapRectToItem(screen, content->boundingRect()),
+              QRectF(22, 40 + 14, 1000 - 44, 700 - 70));
+    const auto* cardItem = qobject_cast<QQuickItem*>(card);
+    EXPECT_EQ(cardItem->mapRectToItem(screen, cardItem->boundingRect()).right(), 1000 - 22);
     EXPECT_EQ(test::itemsNamed(card, "factBox").size(), 3u);
     EXPECT_TRUE(qobject_cast<QQuickItem*>(test::findNamed(card, "sizesAfterScan"))->isVisible());
 

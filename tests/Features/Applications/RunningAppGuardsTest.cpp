@@ -1,13 +1,17 @@
 #include "Cleanup/Revalidator.h"
 #include "Features/Applications/RunningAppMarkers.h"
 #include "Features/Applications/UninstallPlan.h"
+#include "FileSystemPrimitives/FileSystemEnvironment.h"
+#include "Rules/AppCatalog.h"
 #include "tests/Support/TempTree.h"
 
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
+#include <iterator>
 
 namespace kelvarin {
 namespace {
@@ -82,12 +86,21 @@ TEST(RunningAppGuards, EveryKindOfAppKeepsItsPlanInPlaceWhileItRuns) {
     s.process(106, "/opt/tool/bin/tool");
     s.process(107, "/snap/other-snap/12/bin/other");
 
-    // Before any plan is made the apps are not known: sandboxes and snaps still are.
+    // Before any plan is made the apps are not known: sandboxes, snaps and files still are, so the
+    // AppImages' plans hold; a package's or a hand-installed program's waits for the list.
     RunningAppGuards guards(s.proc, s.admin);
     EXPECT_FALSE(guards.knowsApps());
-    EXPECT_EQ(guards.read(),
+    const auto unlisted = guards.read();
+    std::vector<RunningApplication> named;
+    std::ranges::copy_if(unlisted, std::back_inserter(named),
+                         [](const RunningApplication& r) { return !r.bundleID.starts_with('/'); });
+    EXPECT_EQ(named,
               (std::vector<RunningApplication>{
                   {"org.gnome.Maps", "org.gnome.Maps"}, {"other-snap", "other-snap"}, {"vlc", "vlc"}}));
+    for (const InstalledApp& app : {appImage, mounted})
+        EXPECT_TRUE(Revalidator::blockingApplication(guarded(app), unlisted)) << app.name;
+    for (const InstalledApp& app : {package, manual, idleImage})
+        EXPECT_FALSE(Revalidator::blockingApplication(guarded(app), unlisted)) << app.name;
 
     guards.remember(apps);
     EXPECT_TRUE(guards.knowsApps());
@@ -105,6 +118,65 @@ TEST(RunningAppGuards, EveryKindOfAppKeepsItsPlanInPlaceWhileItRuns) {
     // The package's program stops: its app's items move again.
     fs::remove_all(s.tree.path("proc/105"));
     EXPECT_FALSE(Revalidator::blockingApplication(guarded(package), guards.read()));
+}
+
+// An AppImage's plan holds on its own, whatever the list knows: one dropped on the section (never
+// in the catalog's list) and one kept under a linked ~/Applications (its processes show the file
+// with links resolved, the list the path through the link) wait while they run, through their
+// own process (the file itself) or what it started ("APPIMAGE=", given either way).
+TEST(RunningAppGuards, AnAppImagesPlanHoldsWithoutTheListAndThroughLinks) {
+    FakeSystem s;
+    std::string image = "\x7F"
+                        "ELF";
+    image.append(4, '\x02');
+    image += "AI\x02";
+    image.append(64, '\0');
+    const std::string store = FileSystemEnvironment::realPath(s.root).value() + "/store";
+    for (const char* name : {"Dropped", "Carried", "Linked", "Started", "Idle"})
+        s.tree.text(std::string("store/") + name + ".AppImage", image);
+    s.tree.folder("home");
+    s.tree.symlink(store, "home/Applications");
+    const std::string linked = s.root + "/home/Applications";
+
+    const AppCatalog catalog{};
+    const auto read = [&](const std::string& path) {
+        auto app = catalog.readApp(path, InstalledApp::Source::user);
+        EXPECT_TRUE(app) << path;
+        return app.value_or(InstalledApp{});
+    };
+    const InstalledApp dropped = read(store + "/Dropped.AppImage");
+    const InstalledApp droppedThroughLink = read(linked + "/Carried.AppImage");
+    const InstalledApp listedThroughLink = read(linked + "/Linked.AppImage");
+    const InstalledApp started = read(store + "/Started.AppImage");
+    const InstalledApp idle = read(linked + "/Idle.AppImage");
+    s.process(201, "/tmp/.mount_DroppX/AppRun", "APPIMAGE=" + store + "/Dropped.AppImage");
+    s.process(202, store + "/Carried.AppImage");
+    s.process(203, store + "/Linked.AppImage");
+    s.process(204, "/tmp/.mount_StartX/usr/bin/started", "APPIMAGE=" + linked + "/Started.AppImage");
+
+    RunningAppGuards guards(s.proc, s.admin);
+    guards.remember({listedThroughLink, idle});
+    const auto running = guards.read();
+    struct Case {
+        const InstalledApp& app;
+        const char* name;
+        bool waits;
+    };
+    const Case cases[] = {
+        {.app = dropped, .name = "Dropped", .waits = true},
+        {.app = droppedThroughLink, .name = "Carried", .waits = true},
+        {.app = listedThroughLink, .name = "Linked", .waits = true},
+        {.app = started, .name = "Started", .waits = true},
+        {.app = idle, .name = "Idle", .waits = false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto blocking = Revalidator::blockingApplication(guarded(c.app), running);
+        EXPECT_EQ(blocking.has_value(), c.waits);
+        if (blocking) {
+            EXPECT_EQ(blocking->name, c.name);
+        }
+    }
 }
 
 } // namespace
