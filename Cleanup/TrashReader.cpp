@@ -362,6 +362,7 @@ TrashSnapshot TrashReader::read(const std::vector<HistoryItem>& items, std::stop
                     for (const std::size_t index : probe.owners) {
                         if (owns(index, probe)) {
                             entry.owner = *candidates[index];
+                            entry.renamed = recordedPaths[index] != entry.path;
                             break;
                         }
                     }
