@@ -392,6 +392,11 @@ QStringList RecoveryModel::selectedRestorableIDs() const {
     return entry ? entry->restorableIDs : QStringList();
 }
 
+QString RecoveryModel::selectedPutBackNote() const {
+    const RecoveryEntryView* entry = selectedEntry();
+    return entry ? entry->putBackNote : QString();
+}
+
 qint64 RecoveryModel::restorableBytes() const {
     qint64 sum = 0;
     for (const RecoveryEntryView& entry : entries())

@@ -42,6 +42,8 @@ class RecoveryModel : public kelvarin::PutBacks {
     Q_PROPERTY(QString selectedID READ selectedID NOTIFY selectedEntryChanged)
     Q_PROPERTY(QString selectedTitle READ selectedTitle NOTIFY selectedEntryChanged)
     Q_PROPERTY(QStringList selectedRestorableIDs READ selectedRestorableIDs NOTIFY selectedEntryChanged)
+    // Why the selected session has nothing to put back, when its tools deleted it all; "" else.
+    Q_PROPERTY(QString selectedPutBackNote READ selectedPutBackNote NOTIFY selectedEntryChanged)
     Q_PROPERTY(qint64 restorableBytes READ restorableBytes NOTIFY entriesChanged)
     // "N records could not be read" when the history left rows out of the load; empty otherwise.
     Q_PROPERTY(QString unreadableNote READ unreadableNote NOTIFY unreadableNoteChanged)
@@ -115,6 +117,7 @@ public:
     QString selectedID() const;
     QString selectedTitle() const;
     QStringList selectedRestorableIDs() const;
+    QString selectedPutBackNote() const;
     qint64 restorableBytes() const;
     const std::vector<Conflict>& conflicts() const { return conflicts_; }
     int conflictCount() const override { return static_cast<int>(conflicts_.size()); }
