@@ -356,6 +356,16 @@ void RecoveryModel::setSelectionText(const QString& text) {
     setSelection(uuidOf(text));
 }
 
+void RecoveryModel::showSession(const QString& id) {
+    const auto session = uuidOf(id);
+    if (!session)
+        return;
+    setSelection(session);
+    if (std::ranges::none_of(entries(),
+                             [&](const RecoveryEntryView& e) { return e.entry.session.id == *session; }))
+        load();
+}
+
 const RecoveryEntryView* RecoveryModel::selectedEntry() const {
     if (entries().empty())
         return nullptr;

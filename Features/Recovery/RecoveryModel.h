@@ -113,6 +113,9 @@ public:
         return selection_ ? QString::fromStdString(selection_->text()) : QString();
     }
     void setSelectionText(const QString& text);
+    // Selects the session with this id, and reads the history again when it is not listed yet (a
+    // clean that just made it while Recovery showed).
+    void showSession(const QString& id);
     const RecoveryEntryView* selectedEntry() const;
     QString selectedID() const;
     QString selectedTitle() const;

@@ -242,7 +242,7 @@ RootView::RootView(Services services, QObject* parent) : QObject(parent), servic
     // The tray's result opens Recovery at its own session, whatever Recovery showed before.
     if (recovery_ && services_.reviewStore)
         connect(services_.reviewStore, &ReviewStore::recoveryAsked, recovery_.get(),
-                &RecoveryModel::setSelectionText);
+                &RecoveryModel::showSession);
     // Recovery reads the history again after every change; the tray's result whose items were put
     // back or deleted since is not shown again.
     if (recovery_ && services_.reviewStore)

@@ -58,6 +58,19 @@ protected:
 
     TrashEnvironment trash() const { return {tree.path("data"), {"/"}, ::getuid()}; }
 
+    // The one item a store holding only `item` lists after Review again of it; none when it left.
+    std::optional<ReviewItem> reviewedAgain(const ReviewItem& item) {
+        auto c = collaborators();
+        ReviewStore store(c);
+        store.add({item}, {});
+        bool done = false;
+        store.reviewAgain({item.id}, [&] { done = true; });
+        test::runUntil([&] { return done; });
+        if (store.list().items.size() != 1)
+            return std::nullopt;
+        return store.list().items[0];
+    }
+
     TempTree tree;
     std::shared_ptr<HistoryProvider> provider = test::historyAt(tree.path("history/history.sqlite"));
     HistoryQueue queue;
@@ -1085,19 +1098,13 @@ TEST_F(ReviewStoreTest, ReviewAgainOnAFolderReplacedByALinkCountsTheLink) {
     ASSERT_EQ(item.bytes(), 1'500'000);
     std::filesystem::remove_all(tree.path("cache/app"));
     std::filesystem::create_directory_symlink(tree.folder("elsewhere"), tree.path("cache/app"));
-    auto c = collaborators();
-    ReviewStore store(c);
-    store.add({item}, {});
-    bool done = false;
-    store.reviewAgain({item.id}, [&] { done = true; });
-    test::runUntil([&] { return done; });
-    ASSERT_EQ(store.list().items.size(), 1u);
-    const ReviewItem& again = store.list().items[0];
-    EXPECT_NE(again.fileIdentity.inode, item.fileIdentity.inode);
+    const auto again = reviewedAgain(item);
+    ASSERT_TRUE(again.has_value());
+    EXPECT_NE(again->fileIdentity.inode, item.fileIdentity.inode);
     struct stat link {};
     ASSERT_EQ(::lstat(tree.path("cache/app").c_str(), &link), 0);
-    EXPECT_EQ(again.bytes(), std::int64_t(link.st_blocks) * 512);
-    EXPECT_FALSE(again.estimatedReclaim.has_value());
+    EXPECT_EQ(again->bytes(), std::int64_t(link.st_blocks) * 512);
+    EXPECT_FALSE(again->estimatedReclaim.has_value());
 }
 
 // A folder changed since it was added reads, after Review again, the space it takes, as the scan
@@ -1112,17 +1119,11 @@ TEST_F(ReviewStoreTest, ReviewAgainMeasuresTheSpaceAFolderTakes) {
     tree.text("work/node_modules/d.js", std::string(100, 'x'));
     const std::int64_t space = measureTrashEntry(folder.string(), true);
     ASSERT_NE(space, 400) << "the space taken must differ from the files' sizes";
-    auto c = collaborators();
-    ReviewStore store(c);
-    store.add({item}, {});
-    bool done = false;
-    store.reviewAgain({item.id}, [&] { done = true; });
-    test::runUntil([&] { return done; });
-    ASSERT_EQ(store.list().items.size(), 1u);
-    const ReviewItem& again = store.list().items[0];
-    EXPECT_EQ(again.fileIdentity.size, 400);
-    EXPECT_EQ(again.bytes(), space);
-    EXPECT_EQ(again.estimatedReclaim, space);
+    const auto again = reviewedAgain(item);
+    ASSERT_TRUE(again.has_value());
+    EXPECT_EQ(again->fileIdentity.size, 400);
+    EXPECT_EQ(again->bytes(), space);
+    EXPECT_EQ(again->estimatedReclaim, space);
 }
 
 // A result counts items in the Trash; once the history says some were put back or deleted, the
