@@ -39,13 +39,13 @@ std::vector<RecoveryRow> RecoveryRow::rows(const std::vector<HistoryItem>& items
     for (const HistoryItem& item : items) {
         const State state = stateOf(item);
         // Data of several apps under one rule makes one row per app, each named by it.
-        const std::optional<ItemOwner> owner = ItemLabel::ownerOfPlace(item.ruleID, item.originalPath, facts);
+        const std::optional<std::string> app = ItemLabel::appOfPlace(item.ruleID, item.originalPath, facts);
         std::string key = item.ruleID.value_or(item.originalPath);
         key += '|';
         key += name(state);
-        if (owner) {
+        if (app) {
             key += "|app:";
-            key += owner->name;
+            key += *app;
         }
         if (item.object) {
             key += '|';
@@ -65,7 +65,9 @@ std::vector<RecoveryRow> RecoveryRow::rows(const std::vector<HistoryItem>& items
             std::optional<std::string> objectName;
             if (item.object)
                 objectName = item.object->name;
-            row.label = ItemLabel::make(item.ruleID, rules, item.originalPath, owner, objectName, facts);
+            row.label =
+                ItemLabel::make(item.ruleID, rules, item.originalPath, std::nullopt, objectName, facts);
+            row.app = app;
             if (item.object && item.object->kind.starts_with("docker"))
                 row.label.engine = item.object->context.value_or("desktop-linux");
             row.state = state;

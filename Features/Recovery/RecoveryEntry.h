@@ -29,6 +29,8 @@ struct RecoveryRow {
     std::vector<std::string> paths;
     std::optional<CleanupReason::Code> reason;
     std::optional<std::string> objectName;
+    // The application whose data the row holds, as its place names it; none for other data.
+    std::optional<std::string> app;
 
     static State stateOf(const HistoryItem& item);
     // Groups in the order their keys first appear. Labels come from `rules`; `facts` stand in for

@@ -164,8 +164,7 @@ RecoveryRowView rowView(const RecoveryRow& row, const std::string& home, bool na
         view.ownerName = qs(row.label.owner->name);
     if (namesEngine && row.label.engine)
         view.engine = Texts::text(dockerEngineName(*row.label.engine));
-    const auto app = row.label.appName();
-    view.besideTitle = !view.engine.isEmpty() ? view.engine : app ? qs(*app) : QString();
+    view.besideTitle = !view.engine.isEmpty() ? view.engine : row.app ? qs(*row.app) : QString();
     view.state = row.state;
     view.detail = detail(row.paths, home);
     const bool showsReason = row.state == RecoveryRow::State::checkTrash ||

@@ -202,7 +202,7 @@ std::optional<std::string> ItemLabel::appName() const {
     return id.empty() ? std::nullopt : std::optional(id);
 }
 
-std::optional<ItemOwner> ItemLabel::ownerOfPlace(const std::optional<std::string>& ruleID,
+std::optional<std::string> ItemLabel::appOfPlace(const std::optional<std::string>& ruleID,
                                                  const std::string& path, const LabelFacts& facts) {
     if (!ruleID)
         return std::nullopt;
@@ -210,10 +210,10 @@ std::optional<ItemOwner> ItemLabel::ownerOfPlace(const std::optional<std::string
     const auto found = footprints.find(*ruleID);
     if (found == footprints.end())
         return std::nullopt;
-    const auto value = found->second.wildcardValue(fileName(path));
+    auto value = found->second.wildcardValue(fileName(path));
     if (!value || value->empty())
         return std::nullopt;
-    return ItemOwner{.name = *value, .path = {}};
+    return value;
 }
 
 ItemLabel ItemLabel::of(const ReviewItem& item, const RulesByID& rules, const LabelFacts& facts) {

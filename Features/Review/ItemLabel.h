@@ -64,7 +64,7 @@ struct ItemLabel {
     std::optional<std::string> appName() const;
     // The application a footprint place belongs to, read back from the place's name as the rule
     // made it (the ID or name the placeholder held); none for other rules and places.
-    static std::optional<ItemOwner> ownerOfPlace(const std::optional<std::string>& ruleID,
+    static std::optional<std::string> appOfPlace(const std::optional<std::string>& ruleID,
                                                  const std::string& path, const LabelFacts& facts = {});
 
     // Every built-in cleanup, object and selection rule by id, for callers without store rules.

@@ -21,7 +21,7 @@ Item {
     onRowsChanged: Qt.callLater(panel.showFirstStayed)
     function showFirstStayed() {
         if ((panel.facts.firstStayedRow ?? -1) >= 0)
-            list.positionViewAtIndex(panel.facts.firstStayedRow, ListView.Contain);
+            list.positionViewAtIndex(panel.facts.firstStayedRow, ListView.Center);
     }
 
     Column {

@@ -48,7 +48,7 @@ Item {
     function showFirstStayed() {
         const row = tray.store.stayed.entryRow ?? -1;
         if (row >= 0)
-            list.positionViewAtIndex(row, ListView.Contain);
+            list.positionViewAtIndex(row, ListView.Center);
     }
 
     // Linux announces no application launch or quit: read the running ones while the tray shows.

@@ -156,14 +156,14 @@ TEST(RecoveryRow, DataOfSeveralAppsUnderOneRuleMakesOneRowPerAppNamedByIt) {
     ASSERT_EQ(rows.size(), 3u);
     std::vector<std::string> apps;
     for (const RecoveryRow& row : rows) {
-        ASSERT_TRUE(row.label.appName());
-        apps.push_back(*row.label.appName());
+        ASSERT_TRUE(row.app);
+        apps.push_back(*row.app);
         EXPECT_EQ(row.label.title, "Sandbox data");
     }
     EXPECT_EQ(apps, (std::vector<std::string>{"org.gimp.GIMP", "org.inkscape.Inkscape", "org.kde.krita"}));
     EXPECT_EQ(rows[0].itemIDs.size(), 2u);
     // Data of no app keeps one row per rule.
-    EXPECT_FALSE(rowsOf({item({})}).front().label.appName());
+    EXPECT_FALSE(rowsOf({item({})}).front().app);
 }
 
 TEST(RecoveryRow, AnItemPutBackIntoAChosenFolderIsShownWhereItWent) {
