@@ -46,6 +46,13 @@ std::expected<void, FileManagerError> removeTrashCopyIn(int folder, const std::s
         item, environment);
 }
 
+CleanupReason TrashEmptier::removalRefused(const FileManagerError& error) {
+    // A disk mounted inside is a reason the person can act on, said as a clean says it.
+    if (error.message == SystemErase::mountedInside)
+        return CleanupReason{Code::mountedInside, std::nullopt};
+    return CleanupReason{Code::deleteFailed, error.message};
+}
+
 bool TrashEmptier::isInTrash(const std::string& trashPath) const {
     return locator.isInTrash(trashPath);
 }
@@ -58,7 +65,9 @@ TrashEmptier::Outcome TrashEmptier::check(const Uuid& id, const HistoryResult<Hi
     if (!loaded)
         return kept(std::nullopt, Code::notTrashed);
     const HistoryItem& item = *loaded;
-    if (item.status != ItemStatus::trashed || !item.trashPath)
+    // An item a stopped clean left in the Trash unrecorded goes like one recorded there: the copy
+    // must still be the moved file, which the checks below see to.
+    if (!isRestorable(item.status) || !item.trashPath)
         return kept(item, Code::notTrashed);
     if (!locator.isMounted(item.identity.volumeUUID))
         return kept(item, Code::trashCopyMissing);
@@ -165,29 +174,28 @@ struct TrashEmptier::Run {
             ++next;
         }
 
-        const auto keep = [&](std::size_t slot, Code code, std::string detail) {
+        const auto keep = [&](std::size_t slot, CleanupReason reason) {
             HistoryItem item = std::get<HistoryItem>(std::move(slots[slot]));
             const Uuid id = item.id;
-            slots[slot] =
-                TrashDeletionReport::Kept{id, std::move(item), CleanupReason{code, std::move(detail)}};
+            slots[slot] = TrashDeletionReport::Kept{id, std::move(item), std::move(reason)};
         };
         // Every item is marked deleting before any is removed; a refusal removes none.
         if (!markDeleting(removing)) {
             for (const std::size_t slot : taken) {
                 if (std::holds_alternative<HistoryItem>(slots[slot]))
-                    keep(slot, Code::deleteFailed, historyRefused);
+                    keep(slot, CleanupReason{Code::deleteFailed, historyRefused});
             }
             return taken;
         }
         if (removing.empty())
             return taken;
         // The group's entries are distinct and each is examined again as it is removed.
-        std::vector<std::optional<std::string>> failures(taken.size());
+        std::vector<std::optional<CleanupReason>> failures(taken.size());
         const auto erasesStarted = std::chrono::steady_clock::now();
         GroupWork::forEach(taken.size(), emptier.eraser.takesConcurrentCalls(), [&](std::size_t i) {
             if (const auto* item = std::get_if<HistoryItem>(&slots[taken[i]])) {
                 if (auto removed = emptier.eraser.erase(*item->trashPath, item->identity); !removed)
-                    failures[i] = removed.error().message;
+                    failures[i] = removalRefused(removed.error());
             }
         });
         pace.acted(erasesStarted, removing.size());
@@ -198,9 +206,9 @@ struct TrashEmptier::Run {
                 continue;
             unwritten.ids.insert(item->id);
             if (failures[i]) {
-                unwritten.refused.push_back({item->id, "deleteFailed: " + *failures[i]});
+                unwritten.refused.push_back({item->id, failures[i]->description()});
                 unwritten.refusedAt.push_back(taken[i]);
-                keep(taken[i], Code::deleteFailed, std::move(*failures[i]));
+                keep(taken[i], std::move(*failures[i]));
             } else {
                 unwritten.erased.push_back(item->id);
                 unwritten.erasedAt.push_back(taken[i]);
@@ -251,7 +259,8 @@ TrashDeletionReport TrashEmptier::deleteForGood(const std::vector<Uuid>& ids, do
             if (!companions)
                 continue;
             for (const auto& companion : *companions) {
-                if (companion.status != ItemStatus::trashed || requested.contains(companion.id))
+                if (!isRestorable(companion.status) || !companion.trashPath ||
+                    requested.contains(companion.id))
                     continue;
                 companionIDs.push_back(companion.id);
                 owners.push_back(i);

@@ -71,8 +71,9 @@ struct TrashDeletionReport {
     friend bool operator==(const TrashDeletionReport&, const TrashDeletionReport&) = default;
 };
 
-// Deletes for good what a cleanup moved to the Trash, only while the history shows it there and
-// the copy directly in one of the user's Trash folders is still the moved file. Items go in groups
+// Deletes for good what a cleanup moved to the Trash, only while the history shows it there (moved,
+// or found there after a stopped clean) and the copy directly in one of the user's Trash folders is
+// still the moved file. Items go in groups
 // whose history changes share their commits: a group's marks as deleting, before any of it is
 // removed, are written together with the outcomes of the group before.
 struct TrashEmptier {
@@ -85,6 +86,9 @@ struct TrashEmptier {
 
     TrashDeletionReport deleteForGood(const std::vector<Uuid>& ids, double now);
     bool isInTrash(const std::string& trashPath) const;
+    // Why a removal failed: `mountedInside` for a disk mounted inside the item, else `deleteFailed`
+    // with the system's description.
+    static CleanupReason removalRefused(const FileManagerError& error);
 
     using Outcome = std::variant<HistoryItem, TrashDeletionReport::Kept>;
 

@@ -1,5 +1,6 @@
 #include "Cleanup/TrashReader.h"
 
+#include "Cleanup/AllocatedTally.h"
 #include "Cleanup/GroupWork.h"
 #include "Cleanup/VolumeIdentity.h"
 #include "FileSystemPrimitives/BulkDirectoryReader.h"
@@ -291,23 +292,14 @@ TrashSnapshot TrashReader::read(const std::vector<HistoryItem>& items, std::stop
         if (stop.stop_requested())
             return;
         Probe& probe = probes[index];
-        std::int64_t bytes = 0;
-        std::set<std::pair<std::uint64_t, std::uint64_t>> linked;
-        // Counted as a scan counts a folder: files and links by their blocks, a hard-linked file
-        // once, no folder entered that lies on another file system.
-        const auto count = [&bytes, &linked](const DirectoryEntry& entry) {
-            if (entry.kind == DirectoryEntry::Kind::directory)
-                return;
-            if (entry.kind == DirectoryEntry::Kind::file && entry.linkCount >= 2 &&
-                !linked.insert({entry.device, entry.fileID}).second)
-                return;
-            bytes += entry.allocatedSize;
-        };
-        const auto measured = reader.measure(probe.folder->volume.trashPath + "/" + probe.item->name, count);
+        // A folder is counted as a scan counts it, on the identity's own walk.
+        AllocatedTally tally;
+        const auto measured = reader.measure(probe.folder->volume.trashPath + "/" + probe.item->name,
+                                             [&tally](const DirectoryEntry& entry) { tally.add(entry); });
         if (measured && *measured) {
             probe.measured = std::move(**measured);
             if (probe.measured->isDirectory)
-                probe.walkedBytes = bytes;
+                probe.walkedBytes = tally.bytes();
         }
     });
     std::vector<bool> matched(candidates.size(), false);
@@ -362,6 +354,7 @@ TrashSnapshot TrashReader::read(const std::vector<HistoryItem>& items, std::stop
                     for (const std::size_t index : probe.owners) {
                         if (owns(index, probe)) {
                             entry.owner = *candidates[index];
+                            entry.renamed = recordedPaths[index] != entry.path;
                             break;
                         }
                     }

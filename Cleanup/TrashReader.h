@@ -51,6 +51,9 @@ struct TrashEntry {
     std::int64_t bytes = 0;
     bool isDirectory = false;
     TrashOwner owner;
+    // Ours, but under another name than the history recorded (renamed inside the Trash): what acts
+    // on the history's path would not find it.
+    bool renamed = false;
     friend bool operator==(const TrashEntry&, const TrashEntry&) = default;
 };
 

@@ -449,7 +449,6 @@ HistoryResult<HistoryItem> onlyRow(HistoryResult<std::vector<HistoryItem>> rows)
 }
 
 constexpr std::array pendingOnly{ItemStatus::pending};
-constexpr std::array trashedOnly{ItemStatus::trashed};
 constexpr std::array deletingOnly{ItemStatus::deleting};
 
 // The rows of a batch of new items, inside the caller's write transaction.
@@ -651,8 +650,9 @@ HistoryResult<std::vector<HistoryItem>> HistoryStore::markUnavailable(std::span<
 }
 
 HistoryStore::Transition HistoryStore::deletingTransition(const Uuid& id, double date) {
+    // Also from unknown: a copy a stopped clean left in the Trash is deleted like a recorded one.
     return Transition{id,
-                      trashedOnly,
+                      restorableItemStatuses,
                       ItemStatus::deleting,
                       "UPDATE items SET status = 'deleting', reason = NULL, updated_at = ? WHERE id = ?",
                       {date, id.text()}};

@@ -40,9 +40,15 @@ std::vector<RecoveryRow> RecoveryRow::rows(const std::vector<HistoryItem>& items
     std::unordered_map<std::string, std::size_t> byKey;
     for (const HistoryItem& item : items) {
         const State state = stateOf(item);
+        // Data of several apps under one rule makes one row per app, each named by it.
+        const std::optional<std::string> app = ItemLabel::appOfPlace(item.ruleID, item.originalPath, facts);
         std::string key = item.ruleID.value_or(item.originalPath);
         key += '|';
         key += name(state);
+        if (app) {
+            key += "|app:";
+            key += *app;
+        }
         if (item.object) {
             key += '|';
             key += item.object->kind;
@@ -63,6 +69,7 @@ std::vector<RecoveryRow> RecoveryRow::rows(const std::vector<HistoryItem>& items
                 objectName = item.object->name;
             row.label =
                 ItemLabel::make(item.ruleID, rules, item.originalPath, std::nullopt, objectName, facts);
+            row.app = app;
             if (item.object && item.object->kind.starts_with("docker"))
                 row.label.engine = item.object->context.value_or("desktop-linux");
             row.state = state;

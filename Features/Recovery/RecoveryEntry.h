@@ -31,6 +31,8 @@ struct RecoveryRow {
     std::optional<std::string> objectName;
     // The tool that holds the row's object outside any folder of its own: checkFolder points there.
     std::optional<std::string> holdingTool;
+    // The application whose data the row holds, as its place names it; none for other data.
+    std::optional<std::string> app;
 
     static State stateOf(const HistoryItem& item);
     // Groups in the order their keys first appear. Labels come from `rules`; `facts` stand in for

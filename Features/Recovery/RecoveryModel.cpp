@@ -356,6 +356,16 @@ void RecoveryModel::setSelectionText(const QString& text) {
     setSelection(uuidOf(text));
 }
 
+void RecoveryModel::showSession(const QString& id) {
+    const auto session = uuidOf(id);
+    if (!session)
+        return;
+    setSelection(session);
+    if (std::ranges::none_of(entries(),
+                             [&](const RecoveryEntryView& e) { return e.entry.session.id == *session; }))
+        load();
+}
+
 const RecoveryEntryView* RecoveryModel::selectedEntry() const {
     if (entries().empty())
         return nullptr;
@@ -390,6 +400,11 @@ QString RecoveryModel::selectedTitle() const {
 QStringList RecoveryModel::selectedRestorableIDs() const {
     const RecoveryEntryView* entry = selectedEntry();
     return entry ? entry->restorableIDs : QStringList();
+}
+
+QString RecoveryModel::selectedPutBackNote() const {
+    const RecoveryEntryView* entry = selectedEntry();
+    return entry ? entry->putBackNote : QString();
 }
 
 qint64 RecoveryModel::restorableBytes() const {

@@ -42,6 +42,8 @@ class RecoveryModel : public kelvarin::PutBacks {
     Q_PROPERTY(QString selectedID READ selectedID NOTIFY selectedEntryChanged)
     Q_PROPERTY(QString selectedTitle READ selectedTitle NOTIFY selectedEntryChanged)
     Q_PROPERTY(QStringList selectedRestorableIDs READ selectedRestorableIDs NOTIFY selectedEntryChanged)
+    // Why the selected session has nothing to put back, when its tools deleted it all; "" else.
+    Q_PROPERTY(QString selectedPutBackNote READ selectedPutBackNote NOTIFY selectedEntryChanged)
     Q_PROPERTY(qint64 restorableBytes READ restorableBytes NOTIFY entriesChanged)
     // "N records could not be read" when the history left rows out of the load; empty otherwise.
     Q_PROPERTY(QString unreadableNote READ unreadableNote NOTIFY unreadableNoteChanged)
@@ -111,10 +113,14 @@ public:
         return selection_ ? QString::fromStdString(selection_->text()) : QString();
     }
     void setSelectionText(const QString& text);
+    // Selects the session with this id, and reads the history again when it is not listed yet (a
+    // clean that just made it while Recovery showed).
+    void showSession(const QString& id);
     const RecoveryEntryView* selectedEntry() const;
     QString selectedID() const;
     QString selectedTitle() const;
     QStringList selectedRestorableIDs() const;
+    QString selectedPutBackNote() const;
     qint64 restorableBytes() const;
     const std::vector<Conflict>& conflicts() const { return conflicts_; }
     int conflictCount() const override { return static_cast<int>(conflicts_.size()); }

@@ -164,6 +164,7 @@ RecoveryRowView rowView(const RecoveryRow& row, const std::string& home, bool na
         view.ownerName = qs(row.label.owner->name);
     if (namesEngine && row.label.engine)
         view.engine = Texts::text(dockerEngineName(*row.label.engine));
+    view.besideTitle = !view.engine.isEmpty() ? view.engine : row.app ? qs(*row.app) : QString();
     view.state = row.state;
     view.stateText = row.state == RecoveryRow::State::checkFolder && row.holdingTool
                          ? Texts::filled("Check %@", qs(*row.holdingTool))
@@ -186,7 +187,8 @@ RowListModel::Row listRow(const RecoveryRowView& row) {
             .values = {row.id, row.title, row.symbol, row.ownerName, QString::fromUtf8(name(row.state)),
                        row.stateText, QString::fromLatin1(label.symbol), QString::fromLatin1(label.ramp),
                        *label.help ? Texts::text(label.help) : QString(), row.detail, row.reasonText,
-                       row.help, row.bytes, row.restorableIDs, !row.restorableIDs.isEmpty(), row.engine}};
+                       row.help, row.bytes, row.restorableIDs, !row.restorableIDs.isEmpty(), row.engine,
+                       row.besideTitle}};
 }
 
 RowListModel::Row listRow(const RecoveryEntryView& entry) {
@@ -225,6 +227,16 @@ RecoveryEntryView entryView(RecoveryEntry entry, const RecoveryTextContext& cont
     for (const RecoveryRow& row : itemRows)
         rows->push_back(listRow(rowView(row, context.home, namesEngines)));
     view.rows = std::move(rows);
+    const bool allBurned = !itemRows.empty() && std::ranges::all_of(itemRows, [](const RecoveryRow& row) {
+        return row.state == RecoveryRow::State::burned;
+    });
+    std::size_t itemCount = 0;
+    for (const RecoveryRow& row : itemRows)
+        itemCount += row.itemIDs.size();
+    if (restorable.empty() && allBurned)
+        view.putBackNote = itemCount == 1
+                               ? Texts::text(stateLabel(RecoveryRow::State::burned).help)
+                               : Texts::text("Cleaned by their tools' own commands. They can't be put back.");
     view.entry = std::move(entry);
     return view;
 }

@@ -42,6 +42,8 @@ struct RecoveryRowView {
     QString symbol;
     QString ownerName;
     QString engine; // a Docker object's engine, when the session's rows hold more than one's
+    // Beside the title: that engine, else the app whose data it is.
+    QString besideTitle;
     RecoveryRow::State state = RecoveryRow::State::inTrash;
     QString stateText; // the state's label; "Check the folder" names the tool that holds an object
     QString detail;
@@ -82,7 +84,8 @@ enum class RecoveryRowRole {
     bytes,
     restorableIDs,
     isRestorable,
-    engine
+    engine,
+    besideTitle
 };
 
 template <>
@@ -103,6 +106,7 @@ inline constexpr auto enumNames<RecoveryRowRole> = nameTable<RecoveryRowRole>({
     {RecoveryRowRole::restorableIDs, "restorableIDs"},
     {RecoveryRowRole::isRestorable, "isRestorable"},
     {RecoveryRowRole::engine, "engine"},
+    {RecoveryRowRole::besideTitle, "besideTitle"},
 });
 
 // One timeline line with its texts made, and the rows of its panel.
@@ -118,6 +122,8 @@ struct RecoveryEntryView {
     QStringList ecosystems;
     QVariantList ecosystemIcons; // {symbol, category}: the tools' icons, tinted by their category
     QStringList restorableIDs;
+    // Why nothing of it can be put back, when that is because tools deleted it all; "" otherwise.
+    QString putBackNote;
     // Made with the entry, off the main thread: one session may hold ten thousand rows.
     std::shared_ptr<const std::vector<RowListModel::Row>> rows;
 };

@@ -14,6 +14,8 @@ Rectangle {
 
     property string title: ""
     property var restorableIDs: []
+    // Why "Put all back" is off, when nothing of the session can come back; "" else.
+    property string putBackNote: ""
     property RowListModel rows: null
     property bool isWorking: false
     signal putBack(var ids)
@@ -51,12 +53,29 @@ Rectangle {
         }
     }
 
+    Text {
+        id: note
+        objectName: "recoveryPutBackNote"
+        x: 22
+        width: parent.width - 44
+        anchors.top: header.bottom
+        anchors.topMargin: visible ? 6 : 0
+        visible: panel.putBackNote !== ""
+        height: visible ? implicitHeight : 0
+        textFormat: Text.PlainText
+        text: panel.putBackNote
+        horizontalAlignment: Text.AlignRight
+        wrapMode: Text.WordWrap
+        font.pixelSize: 11
+        color: Scheme.palette.neutral.step9
+    }
+
     ListView {
         id: list
         objectName: "recoveryRows"
         x: 22
         width: parent.width - 44
-        anchors.top: header.bottom
+        anchors.top: note.bottom
         anchors.topMargin: 10 + 6
         anchors.bottom: parent.bottom
         anchors.bottomMargin: 20
@@ -80,7 +99,7 @@ Rectangle {
             required property string help
             required property var bytes
             required property var restorableIDs
-            required property string engine
+            required property string besideTitle
             width: list.width
             // Every row, the first too, has a divider above it.
             Rectangle {
@@ -103,7 +122,7 @@ Rectangle {
                 help: line.help
                 bytes: line.bytes
                 restorableIDs: line.restorableIDs
-                engine: line.engine
+                besideTitle: line.besideTitle
                 isWorking: panel.isWorking
                 onPutBack: ids => panel.putBack(ids)
             }

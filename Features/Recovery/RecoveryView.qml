@@ -162,6 +162,7 @@ Item {
             visible: view.model.selectedID !== ""
             title: view.model.selectedTitle
             restorableIDs: view.model.selectedRestorableIDs
+            putBackNote: view.model.selectedPutBackNote
             rows: view.model.rows
             isWorking: view.model.isWorking
             onPutBack: ids => view.model.putBackItems(ids)

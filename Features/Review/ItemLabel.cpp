@@ -193,6 +193,29 @@ bool ItemLabel::readsDisk(const ReviewItem& item, const RulesByID& rules) {
     return found != rules.end() && found->second->selection && !footprintRules().contains(*item.ruleID);
 }
 
+std::optional<std::string> ItemLabel::appName() const {
+    if (!owner)
+        return std::nullopt;
+    if (!owner->name.empty())
+        return owner->name;
+    const std::string id = fileName(owner->path);
+    return id.empty() ? std::nullopt : std::optional(id);
+}
+
+std::optional<std::string> ItemLabel::appOfPlace(const std::optional<std::string>& ruleID,
+                                                 const std::string& path, const LabelFacts& facts) {
+    if (!ruleID)
+        return std::nullopt;
+    const auto& footprints = facts.footprintRules ? *facts.footprintRules : footprintRules();
+    const auto found = footprints.find(*ruleID);
+    if (found == footprints.end())
+        return std::nullopt;
+    auto value = found->second.wildcardValue(fileName(path));
+    if (!value || value->empty())
+        return std::nullopt;
+    return value;
+}
+
 ItemLabel ItemLabel::of(const ReviewItem& item, const RulesByID& rules, const LabelFacts& facts) {
     ItemLabel label =
         make(item.ruleID, rules, item.path(), item.owner,

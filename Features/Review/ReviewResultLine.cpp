@@ -71,6 +71,26 @@ QVariantMap ReviewResultLine::panel(const QVariantList& rows, const QVariantMap&
     panel[QStringLiteral("warning")] =
         historyError.isEmpty() ? QString()
                                : Texts::text("The run stopped early: the history could not be written.");
+    // What stayed in the list, said at the top whatever the rows below show: how many and the
+    // first one's reason, and the row to bring into view.
+    const qint64 stayed = summary.value(QStringLiteral("failed")).toLongLong() +
+                          summary.value(QStringLiteral("skipped")).toLongLong() +
+                          summary.value(QStringLiteral("changed")).toLongLong();
+    int firstStayed = -1;
+    QString why;
+    for (qsizetype i = 0; i < rows.size() && firstStayed < 0; ++i) {
+        const QVariantMap row = rows[i].toMap();
+        const QString outcome = row.value(QStringLiteral("outcome")).toString();
+        if (outcome == u"failed" || outcome == u"skipped" || outcome == u"changed") {
+            firstStayed = static_cast<int>(i);
+            why = statusLine(outcome, row.value(QStringLiteral("reasonTitle")).toString());
+        }
+    }
+    QString stayedLine;
+    if (stayed > 0 && firstStayed >= 0)
+        stayedLine = Texts::counted("%lld items stayed: %@", stayed).replace(QStringLiteral("%@"), why);
+    panel[QStringLiteral("stayedLine")] = stayedLine;
+    panel[QStringLiteral("firstStayedRow")] = firstStayed;
     return panel;
 }
 

@@ -17,6 +17,13 @@ Item {
     signal done
     signal reviewAgain(var ids)
 
+    // What stayed comes into view: the rows list what moved first.
+    onRowsChanged: Qt.callLater(panel.showFirstStayed)
+    function showFirstStayed() {
+        if ((panel.facts.firstStayedRow ?? -1) >= 0)
+            list.positionViewAtIndex(panel.facts.firstStayedRow, ListView.Center);
+    }
+
     Column {
         id: header
         width: parent.width
@@ -106,10 +113,31 @@ Item {
                 width: Math.min(implicitWidth, panel.width - 40)
             }
         }
+        Row {
+            objectName: "resultStayedLine"
+            anchors.horizontalCenter: parent.horizontalCenter
+            visible: (panel.facts.stayedLine || "") !== ""
+            spacing: 6
+            Symbol {
+                name: "exclamationmark.triangle"
+                size: 13
+                color: Scheme.palette.warning.step11
+                anchors.verticalCenter: parent.verticalCenter
+            }
+            Text {
+                textFormat: Text.PlainText
+                text: panel.facts.stayedLine || ""
+                font.pixelSize: 12
+                color: Scheme.palette.warning.step11
+                wrapMode: Text.WordWrap
+                width: Math.min(implicitWidth, panel.width - 40)
+            }
+        }
     }
 
     ListView {
         id: list
+        objectName: "resultList"
         anchors.top: header.bottom
         anchors.topMargin: 18
         anchors.bottom: footer.top

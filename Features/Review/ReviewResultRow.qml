@@ -17,7 +17,7 @@ Item {
     implicitHeight: content.implicitHeight + 20
     implicitWidth: 380
     Accessible.role: Accessible.StaticText
-    Accessible.name: [line.row.title || "", line.row.engine || "", status, ReviewResultLine.symbolLabel(outcome)].filter(t => t !== "").join(", ")
+    Accessible.name: [line.row.title || "", line.row.besideTitle || "", status, ReviewResultLine.symbolLabel(outcome)].filter(t => t !== "").join(", ")
 
     Row {
         id: content
@@ -37,7 +37,8 @@ Item {
             anchors.verticalCenter: parent.verticalCenter
             spacing: 3
             width: content.width - 32 - trailing.width - 12 * 2 - 8
-            // A Docker object's engine stands beside its name while the run held two engines'.
+            // Beside the name: a Docker object's engine while the run held two engines', or the app
+            // whose data it is.
             Row {
                 width: parent.width
                 spacing: 6
@@ -55,7 +56,7 @@ Item {
                     id: engineText
                     visible: text !== ""
                     anchors.baseline: titleText.baseline
-                    text: line.row.engine || ""
+                    text: line.row.besideTitle || ""
                     textFormat: Text.PlainText
                     font.pixelSize: 11
                     color: Scheme.palette.neutral.step11

@@ -24,7 +24,9 @@ QVariantMap ReviewSelectionFacts::of(const std::vector<ReviewItem>& items) {
     return {{QStringLiteral("oneWayCount"), oneWayCount},
             {QStringLiteral("oneWayBytes"), double(oneWayBytes)},
             {QStringLiteral("backBytes"), double(backBytes)},
-            {QStringLiteral("selectedCount"), selectedCount}};
+            {QStringLiteral("selectedCount"), selectedCount},
+            // Put back is promised only for what is ticked, and only when all of it comes back.
+            {QStringLiteral("allComesBack"), selectedCount > 0 && oneWayCount == 0}};
 }
 
 double ReviewSelectionFacts::freeingFraction(double bytes, double total) {

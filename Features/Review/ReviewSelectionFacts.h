@@ -17,7 +17,7 @@ class ReviewSelectionFacts : public QObject {
 public:
     using QObject::QObject;
 
-    // Of a Review list: oneWayCount, oneWayBytes, backBytes, selectedCount.
+    // Of a Review list: oneWayCount, oneWayBytes, backBytes, selectedCount, allComesBack.
     static QVariantMap of(const std::vector<ReviewItem>& items);
     // The freeing line's burned fraction: 0 when the total is below one byte, at most 1.
     Q_INVOKABLE static double freeingFraction(double bytes, double total);

@@ -2,6 +2,7 @@
 
 #include "Features/Review/ReviewStorePrivate.h"
 
+#include "Cleanup/AllocatedTally.h"
 #include "Cleanup/FileIdentityReader.h"
 #include "Cleanup/ReviewPruner.h"
 #include "Features/Review/HistoryProvider.h"
@@ -34,19 +35,24 @@ double systemNow() {
 }
 
 std::optional<ReviewItem> measureAgain(const ReviewItem& item) {
-    const auto measured = FileIdentityReader{}.measure(item.path());
-    if (!measured || !*measured)
+    const auto read = AllocatedTally::measure(FileIdentityReader{}, item.path());
+    if (!read || !*read)
         return std::nullopt;
+    const ItemMeasurement& measured = (*read)->measurement;
     ReviewItem fields = item;
     // Sizes read by the scan describe what was there then: once the item is another file, or
-    // another size, only what is there now is reported (a folder replaced by a link is the link).
-    if (!(*measured)->identity.isSameFile(item.fileIdentity) || (*measured)->identity.size != item.size()) {
-        fields.allocatedSize.reset();
-        fields.estimatedReclaim.reset();
+    // another size, what is there now is reported (a folder replaced by a link is the link), in the
+    // measure it was added with, the space it takes.
+    const bool sameFile = measured.identity.isSameFile(item.fileIdentity);
+    if (!sameFile || measured.identity.size != item.size()) {
+        const bool wholeReclaim = sameFile && !measured.hasHardLinks && item.estimatedReclaim &&
+                                  item.estimatedReclaim == item.allocatedSize;
+        fields.allocatedSize = (*read)->allocated;
+        fields.estimatedReclaim = wholeReclaim ? std::optional((*read)->allocated) : std::nullopt;
     }
-    fields.fileIdentity = (*measured)->identity;
-    fields.changeTime = (*measured)->changeTime;
-    fields.cloudState = (*measured)->cloudState;
+    fields.fileIdentity = measured.identity;
+    fields.changeTime = measured.changeTime;
+    fields.cloudState = measured.cloudState;
     return ReviewItem::make(std::move(fields), item.isSelected);
 }
 

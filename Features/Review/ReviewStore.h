@@ -180,11 +180,15 @@ class ReviewStore : public QObject {
     Q_PROPERTY(int total READ totalCount NOTIFY phaseChanged)
     Q_PROPERTY(QString failureText READ failureText NOTIFY phaseChanged)
     // After a finished run: one map per result row: id, title, ecosystem, symbol, category, ownerName,
-    // ownerPath, outcome, bytes, reviewItemIDs, reason (code name or ""), reasonTitle.
+    // ownerPath, engine, besideTitle (the engine, else the app), outcome, bytes, reviewItemIDs,
+    // reason (code name or ""), reasonTitle.
     Q_PROPERTY(QVariantList resultRows READ resultRows NOTIFY presentationChanged)
     // Counts of a finished run: moved, freed, failed, skipped, changed, unknown; freedBytes;
     // historyError; tools (the names of the tools that did its one-way work, each once).
     Q_PROPERTY(QVariantMap runSummary READ runSummary NOTIFY phaseChanged)
+    // After a press that moved nothing because items need a look: line (how many and why, one
+    // sentence) and entryRow (the first such group's row in `entryRows`); empty otherwise.
+    Q_PROPERTY(QVariantMap stayed READ stayed NOTIFY presentationChanged)
     // The tool deletion under way: itemID, groupID, bytes, total, fraction, tool; empty when none.
     Q_PROPERTY(QVariantMap freeing READ freeingMap NOTIFY freeingChanged)
     Q_PROPERTY(bool isFreeing READ isFreeing NOTIFY freeingChanged)
@@ -319,6 +323,8 @@ public:
     Q_INVOKABLE void reviewAgainGroup(const QString& groupID);
     // The result panel's "Done": back to editing; closes the tray when the list is empty.
     Q_INVOKABLE void done();
+    // The result panel's "Recovery": asks for the session of the shown result, by its id.
+    Q_INVOKABLE void showResultInRecovery();
     // The history's items of the shown result's session, as read again after a change: a result
     // whose moved items are no longer all in the Trash (put back or deleted since) is not shown
     // again. A tray that shows it now keeps it until it closes.
@@ -397,6 +403,7 @@ public:
     QString failureText() const;
     QVariantList resultRows() const;
     QVariantMap runSummary() const;
+    QVariantMap stayed() const;
     QVariantMap freeingMap() const;
     bool isFreeing() const { return freeing_.has_value(); }
     bool isTrayOpen() const { return isTrayOpen_; }
@@ -433,6 +440,8 @@ signals:
     void restored();
     // A run touched tool objects: the Developer section lists them again.
     void toolObjectsCleaned();
+    // Recovery is to show the session with this id: the one the shown result belongs to.
+    void recoveryAsked(const QString& sessionID);
 
 private:
     struct Private;

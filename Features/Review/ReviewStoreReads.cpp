@@ -221,6 +221,30 @@ QVariantMap ReviewStore::runSummary() const {
     return map;
 }
 
+QVariantMap ReviewStore::stayed() const {
+    const auto* changed = phase_.as<ReviewPhase::Changed>();
+    if (!changed || changed->checks.empty())
+        return {};
+    refreshPresentation();
+    const ReviewPresentation& shown = d_->shown;
+    std::unordered_set<Uuid> refused;
+    for (const ItemCheck& check : changed->checks)
+        refused.insert(check.item.id);
+    // The first row, in the tray's order, of a group the press found needing a look.
+    for (std::size_t e = 0; e < shown.entries.size(); ++e) {
+        const auto* row = shown.entries[e].as<ReviewTrayEntry::Row>();
+        if (!row ||
+            std::ranges::none_of(row->group->itemIDs, [&](const Uuid& id) { return refused.contains(id); }))
+            continue;
+        const QString why =
+            shown.entryMaps[qsizetype(e)].toMap().value("group").toMap().value("noteText").toString();
+        QString line = Texts::counted("Nothing was moved. Look at %lld items: %@",
+                                      static_cast<qint64>(changed->checks.size()));
+        return {{"line", line.replace(QStringLiteral("%@"), why)}, {"entryRow", static_cast<int>(e)}};
+    }
+    return {};
+}
+
 QVariantMap ReviewStore::freeingMap() const {
     QVariantMap map;
     if (!freeing_)

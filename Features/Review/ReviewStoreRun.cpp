@@ -344,6 +344,11 @@ void ReviewStore::noteResultItems(const std::vector<HistoryItem>& items) {
         setPhase({ReviewPhase::Editing{}});
 }
 
+void ReviewStore::showResultInRecovery() {
+    if (const auto* finished = phase_.as<ReviewPhase::Finished>())
+        emit recoveryAsked(QString::fromStdString(finished->report.session.id.text()));
+}
+
 void ReviewStore::done() {
     resultChanged_ = false;
     setPhase({ReviewPhase::Editing{}});

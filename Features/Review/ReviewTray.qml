@@ -37,6 +37,20 @@ Item {
         }
     }
 
+    // A press that moved nothing brings the first row that needs a look into view.
+    Connections {
+        target: tray.store
+        function onPhaseChanged() {
+            if (tray.store.phase === "changed")
+                Qt.callLater(tray.showFirstStayed);
+        }
+    }
+    function showFirstStayed() {
+        const row = tray.store.stayed.entryRow ?? -1;
+        if (row >= 0)
+            list.positionViewAtIndex(row, ListView.Center);
+    }
+
     // Linux announces no application launch or quit: read the running ones while the tray shows.
     Timer {
         interval: 2000
@@ -252,6 +266,7 @@ Item {
                 rows: tray.store.resultRows
                 summary: tray.store.runSummary
                 onOpenRecovery: {
+                    tray.store.showResultInRecovery();
                     tray.openRecovery();
                     tray.store.isTrayOpen = false;
                 }

@@ -66,8 +66,9 @@ Column {
         backBytes: footer.facts.backBytes
     }
     Row {
+        objectName: "putBackPromise"
         anchors.horizontalCenter: parent.horizontalCenter
-        visible: footer.facts.oneWayCount === 0
+        visible: footer.facts.allComesBack
         spacing: 5
         Symbol {
             name: "arrow.uturn.backward"

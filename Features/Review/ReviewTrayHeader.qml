@@ -91,6 +91,13 @@ Column {
         width: header.width
         text: qsTr("Nothing was moved. The history could not be opened.")
     }
+    // A press that moved nothing says so here, whatever rows of the list are in view.
+    NoteLine {
+        objectName: "stayedLine"
+        visible: text !== ""
+        width: header.width
+        text: header.store.stayed.line ?? ""
+    }
 
     component NoteLine: Row {
         id: note

@@ -240,6 +240,10 @@ RootView::RootView(Services services, QObject* parent) : QObject(parent), servic
                                        }});
         fillSlot(SidebarSection::cleanup, cleanup_.get());
     }
+    // The tray's result opens Recovery at its own session, whatever Recovery showed before.
+    if (recovery_ && services_.reviewStore)
+        connect(services_.reviewStore, &ReviewStore::recoveryAsked, recovery_.get(),
+                &RecoveryModel::showSession);
     // Recovery reads the history again after every change; the tray's result whose items were put
     // back or deleted since is not shown again.
     if (recovery_ && services_.reviewStore)

@@ -152,7 +152,7 @@ Dialog {
             }
             Text {
                 textFormat: Text.PlainText
-                text: qsTr("They cannot be put back")
+                text: dialog.model.noWayBackText
                 font.pixelSize: 13
                 font.weight: Font.DemiBold
                 color: Scheme.palette.danger.step11

@@ -1,6 +1,7 @@
 #include "Features/Trash/TrashEntryList.h"
 
 #include "Cleanup/ItemDate.h"
+#include "Features/Resources/Texts.h"
 #include "Features/Settings/SettingsDates.h"
 #include "Features/Trash/TrashPresentation.h"
 
@@ -64,6 +65,10 @@ QVariant TrashEntryList::data(const QModelIndex& index, int role) const {
         return isSelectable(*shown);
     case TrashEntryRole::checked:
         return checked_.contains(shown->path);
+    case TrashEntryRole::heldBack: {
+        const std::string why(TrashPresentation::heldBack(*shown));
+        return why.empty() ? QString() : Texts::text(why.c_str());
+    }
     }
     return {};
 }

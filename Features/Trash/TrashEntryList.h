@@ -24,7 +24,8 @@ enum class TrashEntryRole {
     symbol,
     day,
     selectable,
-    checked
+    checked,
+    heldBack
 };
 
 template <>
@@ -39,6 +40,7 @@ inline constexpr auto enumNames<TrashEntryRole> = nameTable<TrashEntryRole>({
     {TrashEntryRole::day, "day"},
     {TrashEntryRole::selectable, "selectable"},
     {TrashEntryRole::checked, "checked"},
+    {TrashEntryRole::heldBack, "heldBack"},
 });
 
 // Rows over a list of Trash entries the model already put in order: each value is made when a

@@ -6,8 +6,7 @@ import Kelvarin.Review
 import Kelvarin.Trash
 
 // An item we moved to the Trash: check box, where it was sent from and when, put back, size. A
-// click anywhere outside the buttons checks it; one whose history no longer has it in the Trash
-// cannot be checked nor put back.
+// click anywhere outside the buttons checks it; one that cannot be checked nor put back says why.
 Item {
     id: row
 
@@ -20,6 +19,7 @@ Item {
     required property string day
     required property bool selectable
     required property bool checked
+    required property string heldBack
     property TrashModel model: null
 
     objectName: "trashMineRow"
@@ -83,6 +83,16 @@ Item {
                     font.pixelSize: 11
                     color: Scheme.palette.neutral.step9
                 }
+            }
+            Text {
+                objectName: "mineHeldBack"
+                width: parent.width
+                visible: row.heldBack !== ""
+                textFormat: Text.PlainText
+                text: row.heldBack
+                elide: Text.ElideRight
+                font.pixelSize: 11
+                color: Scheme.palette.warning.step11
             }
         }
         Rectangle {

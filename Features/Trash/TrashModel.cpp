@@ -375,6 +375,11 @@ QString TrashModel::countedText(const QString& key, qint64 count) const {
     return Texts::counted(key.toUtf8().constData(), count);
 }
 
+QString TrashModel::noWayBackText() const {
+    return deletableCount_ == 1 ? Texts::text("It cannot be put back")
+                                : Texts::text("They cannot be put back");
+}
+
 void TrashModel::clearOutcome() {
     if (!outcome_)
         return;
@@ -450,9 +455,12 @@ QVariantMap TrashModel::outcomeMap() const {
     const auto figures = TrashPresentation::outcome(*outcome_);
     QVariantList kept;
     for (const auto& record : outcome_->kept) {
+        const auto why = TrashPresentation::keptText(record.reason);
+        const std::string key(why.key);
         kept.append(
             QVariantMap{{"title", record.item ? modelText(nameOf(record.item->originalPath)) : QString()},
-                        {"detail", modelText(TrashPresentation::reasonText(record.reason.code))},
+                        {"detail", why.detail ? Texts::filled(key.c_str(), modelText(*why.detail))
+                                              : Texts::text(key.c_str())},
                         {"hasBytes", record.item.has_value()},
                         {"bytes", QVariant::fromValue<qint64>(record.item ? record.item->bytes() : 0)}});
     }

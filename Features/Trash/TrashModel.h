@@ -70,6 +70,8 @@ class TrashModel final : public QObject {
     Q_PROPERTY(int selectableCount READ selectableCount NOTIFY snapshotChanged)
     Q_PROPERTY(int deletableCount READ deletableCount NOTIFY checkedChanged)
     Q_PROPERTY(qint64 deletableBytes READ deletableBytes NOTIFY checkedChanged)
+    // The confirmation's warning, its pronoun agreeing with how many are deleted.
+    Q_PROPERTY(QString noWayBackText READ noWayBackText NOTIFY checkedChanged)
     Q_PROPERTY(bool isConfirming READ isConfirming WRITE setConfirming NOTIFY isConfirmingChanged)
     Q_PROPERTY(bool isDeleting READ isDeleting NOTIFY isDeletingChanged)
     Q_PROPERTY(bool hasOutcome READ hasOutcome NOTIFY outcomeChanged)
@@ -164,6 +166,7 @@ public:
     int selectableCount() const { return int(figures_->selectableCount); }
     int deletableCount() const { return deletableCount_; }
     qint64 deletableBytes() const { return deletableBytes_; }
+    QString noWayBackText() const;
     bool isConfirming() const { return isConfirming_; }
     void setConfirming(bool confirming);
     bool isDeleting() const { return isDeleting_; }

@@ -77,6 +77,9 @@ Dialog {
             textFormat: Text.PlainText
             visible: line.detail !== ""
             text: line.detail
+            // What the system said can be long: the name gives way first, then this.
+            Layout.maximumWidth: line.width * 0.6
+            elide: Text.ElideRight
             font.pixelSize: 12
             color: Scheme.palette.neutral.step9
         }

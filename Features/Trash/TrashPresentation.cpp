@@ -99,9 +99,21 @@ std::string_view reasonText(CleanupReason::Code code) {
         return "Not in the Trash any more";
     case Code::outsideTrash:
         return "Not in the Trash folder: kept";
+    case Code::mountedInside:
+        return "A disk is mounted inside it: kept";
     default:
         return "Could not be deleted: kept";
     }
+}
+
+KeptText keptText(const CleanupReason& reason) {
+    const std::string_view text = reasonText(reason.code);
+    if (reason.code != CleanupReason::Code::deleteFailed || !reason.detail || reason.detail->empty())
+        return {text, std::nullopt};
+    std::string detail = *reason.detail;
+    if (detail.ends_with('.'))
+        detail.pop_back();
+    return {"Could not be deleted: %@", std::move(detail)};
 }
 
 Overflow overflow(const TrashEntryRefs& others) {
@@ -118,6 +130,14 @@ std::int64_t waitingBytes(const std::vector<HistoryItem>& waiting) {
     for (const HistoryItem& item : waiting)
         total += item.bytes();
     return total;
+}
+
+std::string_view heldBack(const TrashEntry& entry) {
+    if (!entry.owner || isSelectable(entry))
+        return {};
+    if (entry.renamed)
+        return "Renamed in the Trash: empty it in the file manager";
+    return reasonText(CleanupReason::Code::notTrashed);
 }
 
 std::string shownName(const TrashEntry& entry) {

@@ -64,6 +64,14 @@ struct Outcome {
 };
 Outcome outcome(const TrashDeletionReport& report);
 std::string_view reasonText(CleanupReason::Code code);
+// What a kept line says: the text of its code, and for a failed removal what the system said,
+// filled into the key's "%@".
+struct KeptText {
+    std::string_view key;
+    std::optional<std::string> detail;
+    friend bool operator==(const KeptText&, const KeptText&) = default;
+};
+KeptText keptText(const CleanupReason& reason);
 
 // The "Other items" section shows this many rows; the rest go to one line.
 inline constexpr std::size_t otherRows = 6;
@@ -77,6 +85,8 @@ std::int64_t waitingBytes(const std::vector<HistoryItem>& waiting);
 
 // The shown name of an entry: the one it had before it was moved, else its name in the Trash.
 std::string shownName(const TrashEntry& entry);
+// Why an entry we moved cannot be checked here; empty when it can, and for entries not ours.
+std::string_view heldBack(const TrashEntry& entry);
 
 // A badge's symbol size for its side.
 inline constexpr double badgeSymbolSize(double side) {

@@ -1,5 +1,7 @@
 #include "Features/Trash/TrashSource.h"
 
+#include "Persistence/ItemStatus.h"
+
 #include <algorithm>
 
 namespace kelvarin {
@@ -63,7 +65,9 @@ std::string_view symbol(TrashSource source) {
 } // namespace TrashSources
 
 bool isSelectable(const TrashEntry& entry) {
-    return entry.owner && entry.owner->status == ItemStatus::trashed;
+    // A copy a stopped clean left in the Trash unrecorded is ours as much as a recorded one: the
+    // reader matched its whole identity, and the deletion checks it again.
+    return entry.owner && isRestorable(entry.owner->status) && !entry.renamed;
 }
 
 TrashFigures TrashFigures::of(std::shared_ptr<const TrashSnapshot> shared) {

@@ -244,6 +244,34 @@ TEST(ReviewItemBuilder, FillsTheItemFromRuleMatchAndMeasurement) {
     EXPECT_FALSE(builder.companionCopy(f.disk.path("c/data.idx").string(), ".idx"));
 }
 
+// The file's status-change time as the system gives it.
+std::optional<double> changeTimeOf(const std::filesystem::path& path) {
+    struct stat facts {};
+    if (::lstat(path.c_str(), &facts) != 0)
+        return std::nullopt;
+    return ItemDate::fromTimespec(facts.st_ctim.tv_sec, facts.st_ctim.tv_nsec);
+}
+
+// An item and its companion carry the change time they were seen with: the re-check before the
+// move compares it, and catches an edit that put size and date back.
+TEST(ReviewItemBuilder, AnItemCarriesTheChangeTimeItWasSeenWith) {
+    Fixture f;
+    f.disk.file("c/data.bin", 1000);
+    f.disk.file("c/data.idx", 10);
+    test::RulesTreeFixture fixture(f.disk.root().string());
+    fixture.file("c/data.bin", 1000);
+    const ScanTree tree = fixture.build();
+    CleanupRule rule = safeRule();
+    rule.companion = ".idx";
+    const auto item = f.builder().makeItem(
+        {rule, test::RulesTreeFixture::find(tree, "c/data.bin"), 4096, {}, {}, {}}, tree, std::nullopt);
+    ASSERT_TRUE(item.has_value());
+    ASSERT_TRUE(changeTimeOf(f.disk.path("c/data.bin")));
+    EXPECT_EQ(item->changeTime, changeTimeOf(f.disk.path("c/data.bin")));
+    ASSERT_TRUE(item->companion.has_value());
+    EXPECT_EQ(item->companion->changeTime, changeTimeOf(f.disk.path("c/data.idx")));
+}
+
 TEST(ReviewItemBuilder, NameThatIsNotUtf8NamesThatVeryFolderOrIsRefused) {
     Fixture f;
     const std::string name = "caf\xE9";

@@ -2,6 +2,7 @@
 
 #include "Cleanup/TrashEmptier.h"
 #include "Cleanup/VolumeIdentity.h"
+#include "FileSystemPrimitives/SystemErase.h"
 
 #include <sys/stat.h>
 
@@ -126,6 +127,26 @@ TEST_F(TrashEmptierTest, AFailedRemovalReturnsTheItemToTheTrashWithTheReason) {
     const auto stored = store->item(*results[0].historyItemID);
     EXPECT_EQ(stored->status, ItemStatus::trashed);
     EXPECT_EQ(stored->reason, "deleteFailed: Permission denied");
+    EXPECT_TRUE(isPresent(*results[0].trashPath));
+}
+
+// A disk mounted inside an item in the Trash keeps it, and says so as a clean would: in the report
+// and in the history, where Recovery reads it.
+TEST_F(TrashEmptierTest, ADiskMountedInsideIsTheReasonAnItemStays) {
+    class MountedInside final : public TrashEraser {
+    public:
+        std::expected<void, FileManagerError> erase(const std::string&, const FileIdentity&) override {
+            return std::unexpected(FileManagerError::make(FileManagerError::Kind::otherVolume, EXDEV,
+                                                          SystemErase::mountedInside));
+        }
+    } eraser;
+    const auto results = clean({itemAt(tree.text("docs/a.txt", "a"))});
+    const auto report = emptier(eraser).deleteForGood({*results[0].historyItemID}, tick());
+    ASSERT_EQ(report.kept.size(), 1u);
+    EXPECT_EQ(report.kept[0].reason, (CleanupReason{Code::mountedInside, std::nullopt}));
+    const auto stored = store->item(*results[0].historyItemID);
+    EXPECT_EQ(stored->status, ItemStatus::trashed);
+    EXPECT_EQ(stored->reason, "mountedInside");
     EXPECT_TRUE(isPresent(*results[0].trashPath));
 }
 

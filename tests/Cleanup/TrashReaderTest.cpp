@@ -1,5 +1,6 @@
 #include "tests/Cleanup/CleanupFixture.h"
 
+#include "Cleanup/PendingResolver.h"
 #include "Cleanup/TrashEmptier.h"
 #include "Cleanup/TrashListedEraser.h"
 #include "Cleanup/TrashReader.h"
@@ -488,6 +489,64 @@ TEST_F(TrashDeletion, AnotherClientsHardLinkOfOursIsNotOurs) {
     EXPECT_FALSE(isPresent(*items[0].trashPath));
     EXPECT_TRUE(isPresent(theirs));
     EXPECT_TRUE(isPresent(trashInfo() / "a-link.trashinfo"));
+}
+
+// A clean stopped after its moves and before their outcomes: the settling finds the copies in the
+// Trash. One still the moved file goes for good like a recorded one; one changed since is no longer
+// ours; one renamed inside the Trash is ours but says so, and none but the intact one is removed.
+TEST_F(TrashDeletion, ACopyAStoppedCleanLeftInTheTrashIsDeletedWhileIntact) {
+    const std::vector<fs::path> paths{tree.text("docs/intact", "aaaa"), tree.text("docs/changed", "bbbb"),
+                                      tree.text("docs/renamed", "cccc")};
+    const auto session = store->beginSession("review", tick());
+    ASSERT_TRUE(session);
+    SystemTrashMover mover(environment());
+    std::vector<Uuid> ids;
+    for (const fs::path& path : paths) {
+        const ReviewItem item = itemAt(path);
+        const auto added = store->addItem(CleanupRunner::newHistoryItem(item), session->id, tick());
+        ASSERT_TRUE(added);
+        ids.push_back(added->id);
+        ASSERT_TRUE(mover.move(path.string(), item.fileIdentity, std::nullopt, {}));
+    }
+    ASSERT_TRUE((PendingResolver{*store, FileIdentityReader{}, locator()}.resolve(tick())));
+    auto inTrash = *store->itemsInTrash();
+    ASSERT_EQ(inTrash.size(), 3u);
+    for (const HistoryItem& item : inTrash) {
+        EXPECT_EQ(item.status, ItemStatus::unknown);
+        EXPECT_EQ(CleanupReason::parse(item.reason.value_or(""))->code,
+                  CleanupReason::Code::interruptedFoundInTrash);
+    }
+    std::ofstream(trashFiles() / "changed", std::ios::app) << " and more";
+    fs::rename(trashFiles() / "renamed", trashFiles() / "renamed twice");
+
+    const TrashSnapshot snapshot = reader().read(inTrash);
+    ASSERT_EQ(snapshot.volumes.size(), 1u);
+    std::map<std::string, const TrashEntry*> entries;
+    for (const TrashEntry& entry : snapshot.volumes[0].entries)
+        entries.emplace(entry.name, &entry);
+    ASSERT_EQ(entries.size(), 3u);
+    ASSERT_TRUE(entries.at("intact")->owner);
+    EXPECT_EQ(entries.at("intact")->owner->id, ids[0]);
+    EXPECT_FALSE(entries.at("intact")->renamed);
+    EXPECT_FALSE(entries.at("changed")->owner);
+    ASSERT_TRUE(entries.at("renamed twice")->owner);
+    EXPECT_TRUE(entries.at("renamed twice")->renamed);
+
+    TrashListedEraser eraser(listed(snapshot), FileIdentityReader{}, environment());
+    const auto report =
+        TrashEmptier{*store, eraser, FileIdentityReader{}, locator()}.deleteForGood(ids, tick());
+    ASSERT_EQ(report.deleted.size(), 1u);
+    EXPECT_EQ(report.deleted[0].id, ids[0]);
+    EXPECT_EQ(store->item(ids[0])->status, ItemStatus::deleted);
+    EXPECT_FALSE(isPresent(trashFiles() / "intact"));
+    EXPECT_FALSE(isPresent(trashInfo() / "intact.trashinfo"));
+    ASSERT_EQ(report.kept.size(), 2u);
+    EXPECT_EQ(report.kept[0].reason.code, CleanupReason::Code::trashCopyChanged);
+    EXPECT_EQ(report.kept[1].reason.code, CleanupReason::Code::trashCopyMissing);
+    EXPECT_TRUE(isPresent(trashFiles() / "changed"));
+    EXPECT_TRUE(isPresent(trashFiles() / "renamed twice"));
+    EXPECT_EQ(store->item(ids[1])->status, ItemStatus::unknown);
+    EXPECT_EQ(store->item(ids[2])->status, ItemStatus::unknown);
 }
 
 TEST_F(TrashDeletion, TheEraserRefusesWhatChangedOrLeftTheTrashSinceItWasListed) {

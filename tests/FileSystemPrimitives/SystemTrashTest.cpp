@@ -159,6 +159,29 @@ TEST_F(SystemTrashTest, TheFolderAnItemLeavesOrReturnsToKeepsItsTimes) {
     EXPECT_NE(modified(), oldTime);
 }
 
+// Someone changes the folder after the move first read its times and before it could put them
+// back: the move then gives it no times of its own, and the folder keeps what happened to it last
+// (here the move's rename), never the times read before it.
+TEST_F(SystemTrashTest, AFolderChangedWhileTheMoveWentOnGetsNoTimesPutBack) {
+    const auto env = environment();
+    const auto project = home.folder("project");
+    home.text("project/node_modules/a/index.js", "x");
+    const timespec old[2] = {{1'500'000'000, 250}, {1'500'000'000, 500}};
+    ASSERT_EQ(::utimensat(AT_FDCWD, project.c_str(), old, 0), 0);
+    // Another program writes into the folder and sets its times, between the move's reads.
+    const timespec touched[2] = {{1'600'000'000, 0}, {1'600'000'000, 0}};
+    const time_t started = std::time(nullptr);
+    const auto moved = SystemTrash::moveToTrash(project / "node_modules", env, {}, [&](const fs::path&) {
+        std::ofstream(project / "notes.txt") << "mine";
+        return ::utimensat(AT_FDCWD, project.c_str(), touched, 0) == 0;
+    });
+    ASSERT_TRUE(moved) << moved.error().message;
+    struct stat st {};
+    ASSERT_EQ(::stat(project.c_str(), &st), 0);
+    EXPECT_GE(st.st_mtim.tv_sec, started);
+    EXPECT_TRUE(entryExists(project / "notes.txt"));
+}
+
 TEST_F(SystemTrashTest, SameNamesGetFreshNamesAndKeepTheirOwnOrigins) {
     const auto env = environment();
     // An item already in files/ without its info still holds its name, and so does an info

@@ -33,6 +33,8 @@ struct RecoveryFixture {
     std::shared_ptr<HistoryProvider> history;
     Uuid everyState;
     Uuid conflicted;
+    Uuid toolsOnly;
+    Uuid appsData;
 
     RecoveryFixture() {
         history = test::historyAt(folder.filePath(QStringLiteral("history.sqlite")).toStdString());
@@ -56,6 +58,30 @@ struct RecoveryFixture {
                 (void)store.markDeleted(id, now);
             });
         (void)store.finishSession(deleted.id, now - 3 * day + 60, false);
+
+        // Only objects Docker deleted itself, five days ago: nothing of it can come back.
+        const HistorySession tools = begin(store, now - 5 * day);
+        toolsOnly = tools.id;
+        for (const auto& [id, name] :
+             {std::pair{"sha256:9c1e", "node:18"}, std::pair{"sha256:31ab", "redis:6"}}) {
+            NewHistoryItem object =
+                item(std::string("/var/lib/docker/images/") + name, "docker.unused-image", 640 * recoveryMB);
+            object.action = "toolCommand";
+            object.object = HistoryObject{"dockerImage", id, name, "default"};
+            if (auto added = store.addItem(object, tools.id, tools.startedAt))
+                (void)store.recordOutcome(ItemOutcome::cleanedByTool(640 * recoveryMB), added->id, now);
+        }
+        (void)store.finishSession(tools.id, now - 5 * day + 60, false);
+
+        // Three apps' sandbox data, four days ago: a row per app.
+        const HistorySession sandboxes = begin(store, now - 4 * day);
+        appsData = sandboxes.id;
+        for (const char* app : {"org.gimp.GIMP", "org.inkscape.Inkscape", "org.kde.krita"}) {
+            const std::string path = std::string("/home/al/.var/app/") + app;
+            add(store, sandboxes, path, "footprint.linux.flatpak-data", 2'200'000,
+                [&](const Uuid& id) { trash(store, id, path); });
+        }
+        (void)store.finishSession(sandboxes.id, now - 4 * day + 60, false);
 
         // Every row state, part of it put back, yesterday.
         const HistorySession partly = begin(store, now - day - 2 * hour);
@@ -232,6 +258,16 @@ const bool registered = [] {
         registerShot(named("list"), size, [] {
             RecoveryModel* model = recoveryModel();
             model->setSelection(RecoveryFixture::shared().everyState);
+            return model;
+        });
+        registerShot(named("tools-only"), size, [] {
+            RecoveryModel* model = recoveryModel();
+            model->setSelection(RecoveryFixture::shared().toolsOnly);
+            return model;
+        });
+        registerShot(named("apps-data"), size, [] {
+            RecoveryModel* model = recoveryModel();
+            model->setSelection(RecoveryFixture::shared().appsData);
             return model;
         });
         registerShot(named("empty"), size, [] {

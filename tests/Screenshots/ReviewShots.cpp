@@ -128,6 +128,28 @@ void freeing(QObject*) {
                                      2'400'000'000, std::string("Docker")});
 }
 
+// A press that moved nothing: an item far down the list is open in an app. The tray says so at its
+// top and shows that row.
+void stayedBelow(QObject*) {
+    ReviewStore& store = manyGroups();
+    std::vector<ReviewItem> more;
+    std::vector<CleanupRule> rules;
+    for (int i = 0; i < 12; ++i) {
+        CleanupRule rule;
+        rule.id = "fixture.more" + std::to_string(i);
+        rule.risk = Risk::low;
+        rule.action = RuleAction::moveToTrash;
+        ReviewItem item =
+            shotItem(("/home/u/.cache/app-" + std::to_string(i)).c_str(), 90'000'000 - i, 950 + i);
+        item.ruleID = rule.id;
+        more.push_back(ReviewItem::make(item, true));
+        rules.push_back(rule);
+    }
+    store.add(more, rules);
+    store.setPhase(ReviewPhase{ReviewPhase::Changed{
+        {ItemCheck{store.list().items.back(), Revalidation::of(Revalidation::Kind::inUse)}}}});
+}
+
 void checking(QObject*) {
     manyGroups().setPhase({ReviewPhase::Checking{}});
 }
@@ -151,6 +173,11 @@ KELVARIN_SCREENSHOT(
     {.view = "Review", .name = "tray-notes", .size = narrow, .qml = NARROW_TRAY, .prepare = notes});
 KELVARIN_SCREENSHOT(
     {.view = "Review", .name = "tray-checking", .size = narrow, .qml = NARROW_TRAY, .prepare = checking});
+KELVARIN_SCREENSHOT({.view = "Review",
+                     .name = "tray-stayed-below",
+                     .size = narrow,
+                     .qml = NARROW_TRAY,
+                     .prepare = stayedBelow});
 KELVARIN_SCREENSHOT(
     {.view = "Review", .name = "tray-running", .size = narrow, .qml = NARROW_TRAY, .prepare = running});
 KELVARIN_SCREENSHOT({.view = "Review",
@@ -231,6 +258,17 @@ KELVARIN_SCREENSHOT(
          "  { title: \"Build folder\", outcome: \"unknown\", bytes: 9e6, reasonTitle: \"\" } ]",
          "{ moved: 1, freed: 1, changed: 2, failed: 1, skipped: 1, unknown: 1, freedBytes: 1.5e9, tools: "
          "[\"Docker\"] }")});
+KELVARIN_SCREENSHOT({.view = "Review",
+                     .name = "result-apps-data",
+                     .size = {440, 640},
+                     .qml = RESULT_PANEL("[ { title: \"Sandbox data\", besideTitle: \"GIMP\", ownerName: "
+                                         "\"GIMP\", outcome: \"moved\", bytes: 2.2e6 },\n"
+                                         "  { title: \"Sandbox data\", besideTitle: \"Krita\", ownerName: "
+                                         "\"Krita\", outcome: \"moved\", bytes: 2.2e6 },\n"
+                                         "  { title: \"Sandbox data\", besideTitle: \"org.example.Viewer\", "
+                                         "ownerName: \"org.example.Viewer\", "
+                                         "outcome: \"moved\", bytes: 2.2e6 } ]",
+                                         "{ moved: 3 }")});
 KELVARIN_SCREENSHOT(
     {.view = "Review",
      .name = "result-moved",

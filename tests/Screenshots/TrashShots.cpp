@@ -57,7 +57,12 @@ TrashSnapshot pageSnapshot() {
         ours(moved("Slack.AppImage", 190 * MB, "QZ-03")),
         ours(moved("notes-draft.txt", 2 * MB, "QZ-02")),
         ours(moved("photos-backup.zip", 540 * MB, "QZ-05")),
+        ours(moved("thumbnails", 64 * MB, "QZ-06", ItemStatus::unknown)),
     };
+    // Found in the Trash after a stopped clean, then renamed there: ours, but not to delete here.
+    entries.back().path = "/home/ann/.local/share/Trash/files/thumbnails.2";
+    entries.back().name = "thumbnails.2";
+    entries.back().renamed = true;
     for (const auto& [name, bytes] :
          std::vector<std::pair<std::string, std::int64_t>>{{"Screenshot 2024-05-01.png", 3 * MB},
                                                            {"untitled folder", 12 * MB},
@@ -183,6 +188,12 @@ TRASH_SHOT("confirm-7", {
               f.model->setConfirming(true);
           }).model);
 });
+TRASH_SHOT("confirm-1", {
+    show(root, *fixtureFor("confirm-1", pageSnapshot(), false, false, [](TrashFixture& f) {
+                    f.model->toggle(1);
+                    f.model->setConfirming(true);
+                }).model);
+});
 TRASH_SHOT("outcome-mixed", {
     show(root, *fixtureFor("outcome-mixed", pageSnapshot(), false, false, [](TrashFixture& f) {
                     const auto& mine = f.model->figures().mine;
@@ -193,6 +204,10 @@ TRASH_SHOT("outcome-mixed", {
                     report.kept = {
                         {mine[1]->owner->id, *mine[1]->owner,
                          CleanupReason{CleanupReason::Code::trashCopyChanged, {}}},
+                        {mine[2]->owner->id, *mine[2]->owner,
+                         CleanupReason{CleanupReason::Code::mountedInside, {}}},
+                        {mine[3]->owner->id, *mine[3]->owner,
+                         CleanupReason{CleanupReason::Code::deleteFailed, "Permission denied"}},
                         {Uuid::random(), std::nullopt, CleanupReason{CleanupReason::Code::deleteFailed, {}}}};
                     f.model->toggle(0);
                     f.model->toggle(1);

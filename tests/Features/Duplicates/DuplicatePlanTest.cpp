@@ -1,5 +1,6 @@
 #include "Features/Duplicates/DuplicatePlan.h"
 #include "Cleanup/FileIdentityReader.h"
+#include "Cleanup/ItemDate.h"
 #include "Rules/RuleSet.h"
 #include "tests/Features/Duplicates/DuplicateTestSupport.h"
 #include "tests/Support/TempTree.h"
@@ -209,6 +210,27 @@ TEST(DuplicatePlan, ItemsArriveUnselectedAndNameTheKeptCopy) {
         EXPECT_EQ(item.fileIdentity.size, size);
     }
     EXPECT_NE(result.items[0].id, result.items[1].id);
+}
+
+// Each copy and the copy that stays carry the change time they were seen with: the re-check before
+// the move compares it, and catches an edit that put size and date back.
+TEST(DuplicatePlan, ItemsCarryTheChangeTimesTheyWereSeenWith) {
+    PlanFixture f;
+    const auto changeTimeOf = [&](const char* name) -> std::optional<double> {
+        struct stat facts {};
+        if (::lstat(f.path(name).c_str(), &facts) != 0)
+            return std::nullopt;
+        return ItemDate::fromTimespec(facts.st_ctim.tv_sec, facts.st_ctim.tv_nsec);
+    };
+    const auto result = f.plan({f.path("a"), f.path("b")});
+    ASSERT_EQ(itemPaths(result), (std::vector<std::string>{f.path("a"), f.path("b")}));
+    ASSERT_TRUE(changeTimeOf("a") && changeTimeOf("keep"));
+    EXPECT_EQ(result.items[0].changeTime, changeTimeOf("a"));
+    EXPECT_EQ(result.items[1].changeTime, changeTimeOf("b"));
+    for (const auto& item : result.items) {
+        ASSERT_TRUE(item.keptCopy.has_value());
+        EXPECT_EQ(item.keptCopy->changeTime, changeTimeOf("keep"));
+    }
 }
 
 } // namespace

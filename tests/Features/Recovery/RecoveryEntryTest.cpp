@@ -145,6 +145,27 @@ TEST(RecoveryRow, GroupsByRuleOrPathStateAndObject) {
     }
 }
 
+// Three apps' sandbox data moved in one clean read alike by their rule's title: each app gets its
+// own row, named by the app as the place's name holds it.
+TEST(RecoveryRow, DataOfSeveralAppsUnderOneRuleMakesOneRowPerAppNamedByIt) {
+    std::vector<HistoryItem> items;
+    for (const char* app : {"org.gimp.GIMP", "org.inkscape.Inkscape", "org.gimp.GIMP", "org.kde.krita"})
+        items.push_back(
+            item({.rule = "footprint.linux.flatpak-data", .path = std::string("/home/u/.var/app/") + app}));
+    const auto rows = rowsOf(items);
+    ASSERT_EQ(rows.size(), 3u);
+    std::vector<std::string> apps;
+    for (const RecoveryRow& row : rows) {
+        ASSERT_TRUE(row.app);
+        apps.push_back(*row.app);
+        EXPECT_EQ(row.label.title, "Sandbox data");
+    }
+    EXPECT_EQ(apps, (std::vector<std::string>{"org.gimp.GIMP", "org.inkscape.Inkscape", "org.kde.krita"}));
+    EXPECT_EQ(rows[0].itemIDs.size(), 2u);
+    // Data of no app keeps one row per rule.
+    EXPECT_FALSE(rowsOf({item({})}).front().app);
+}
+
 TEST(RecoveryRow, AnItemPutBackIntoAChosenFolderIsShownWhereItWent) {
     HistoryItem moved = item({.status = ItemStatus::restored, .path = "/p/firefox", .inTrash = false});
     moved.restoredPath = "/chosen/firefox";

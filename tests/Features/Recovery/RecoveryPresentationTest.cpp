@@ -210,6 +210,64 @@ TEST(RecoveryTexts, DockerRowsNameTheirEngineWhenTwoEnginesHoldObjects) {
     }
 }
 
+// A session whose tools deleted everything says why nothing of it can be put back; a session with
+// something to put back, or whose items went back or left the Trash, says nothing of tools.
+TEST(RecoveryTexts, ASessionOnlyToolsCleanedSaysWhyNothingGoesBack) {
+    const auto object = [](std::string id, std::string rule) {
+        HistoryItem one = item(ItemStatus::cleanedByTool, "/var/lib/docker/" + id);
+        one.action = "toolCommand";
+        one.trashPath.reset();
+        one.ruleID = std::move(rule);
+        one.object = HistoryObject{"dockerImage", std::move(id), "image", std::nullopt};
+        return one;
+    };
+    const HistoryItem image = object("i1", "docker.unused-image");
+    const HistoryItem volume = object("v1", "docker.unused-volume");
+    const HistoryItem moved = item(ItemStatus::trashed, "/home/u/f");
+    const HistoryItem back = item(ItemStatus::restored, "/home/u/g");
+    struct Case {
+        const char* name;
+        std::vector<HistoryItem> items;
+        QString note;
+    };
+    const Case cases[] = {
+        {"one tool object", {image}, "Cleaned by its tool's own command. It can't be put back."},
+        {"tool objects of two rules",
+         {image, volume},
+         "Cleaned by their tools' own commands. They can't be put back."},
+        {"two objects of one rule",
+         {image, object("i2", "docker.unused-image")},
+         "Cleaned by their tools' own commands. They can't be put back."},
+        {"a tool object beside a file in the Trash", {image, moved}, ""},
+        {"a tool object beside a file put back", {image, back}, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        RecoveryEntry entry;
+        entry.session.startedAt = midnight;
+        entry.items = c.items;
+        EXPECT_EQ(RecoveryTexts::entryView(entry, at(midnight + 60)).putBackNote, c.note);
+    }
+}
+
+// Beside a row's title stands the app whose data it is, so rows of several apps' data tell apart.
+TEST(RecoveryTexts, ARowOfAnAppsDataNamesTheApp) {
+    HistoryItem gimp = item(ItemStatus::trashed, "/home/u/.var/app/org.gimp.GIMP");
+    gimp.ruleID = "footprint.linux.flatpak-data";
+    HistoryItem krita = gimp;
+    krita.id = Uuid::random();
+    krita.originalPath = "/home/u/.var/app/org.kde.krita";
+    RecoveryEntry entry;
+    entry.session.startedAt = midnight;
+    entry.items = {gimp, krita, item(ItemStatus::trashed, "/home/u/f")};
+    const RecoveryEntryView view = RecoveryTexts::entryView(entry, at(midnight + 60));
+    const auto role = [](RecoveryRowRole r) { return qsizetype(std::to_underlying(r)); };
+    std::vector<QString> beside;
+    for (const RowListModel::Row& row : *view.rows)
+        beside.push_back(row.values[role(RecoveryRowRole::besideTitle)].toString());
+    EXPECT_EQ(beside, (std::vector<QString>{"org.gimp.GIMP", "org.kde.krita", ""}));
+}
+
 TEST(RecoveryTexts, ConflictAlertNamesTheItemExceptForAnotherDisk) {
     EXPECT_EQ(RecoveryTexts::conflictTitle(RestoreConflict::Kind::destinationExists),
               "Something else is in its place");

@@ -805,6 +805,48 @@ TEST(ResultRow, AnObjectItsToolHoldsIsCheckedInTheTool) {
               "Its tool took too long. Check the folder.");
 }
 
+// A finished run's rows stand without their owners' headers: rows of several apps' data read
+// alike by title, so each names its app, by its name, else by its ID; an item of no app names none.
+TEST(ReviewPresentation, ResultRowsOfAppsDataNameTheirApp) {
+    const RulesByID rules = rulesOf({rule("dev.cache", "Tool")});
+    const auto sandbox = [](std::string id, std::string appName, std::int64_t bytes) {
+        ReviewItem i = item("/home/u/.var/app/" + id, "footprint.linux.flatpak-data", bytes);
+        i.owner = ItemOwner{.name = std::move(appName), .path = "/var/lib/flatpak/app/" + id};
+        return i;
+    };
+    const std::vector<ReviewItem> run{
+        sandbox("org.gimp.GIMP", "GIMP", 2'200'000), sandbox("org.kde.krita", "Krita", 2'200'000),
+        sandbox("org.example.Nameless", "", 2'200'000), item("/p/a", "dev.cache")};
+    CleanupReport report;
+    for (const ReviewItem& i : run) {
+        ItemResult r;
+        r.reviewItemID = i.id;
+        r.path = i.path();
+        r.status = ItemStatus::trashed;
+        report.results.push_back(r);
+    }
+    const LabelFacts labels = facts(true);
+    const std::optional<Freeing> freeing;
+    const std::vector<RunningApplication> running;
+    const ReviewPresentation shown({.items = {},
+                                    .rules = rules,
+                                    .facts = labels,
+                                    .phase = ReviewPhase{ReviewPhase::Finished{report}},
+                                    .detailGroupID = std::nullopt,
+                                    .freeing = freeing,
+                                    .lastRun = run,
+                                    .running = running});
+    std::vector<QString> titles, beside;
+    for (const QVariant& row : shown.resultMaps) {
+        titles.push_back(row.toMap().value("title").toString());
+        beside.push_back(row.toMap().value("besideTitle").toString());
+    }
+    ASSERT_EQ(titles.size(), 4u);
+    for (std::size_t i = 0; i < 3; ++i)
+        EXPECT_EQ(titles[i], "Sandbox data");
+    EXPECT_EQ(beside, (std::vector<QString>{"GIMP", "Krita", "org.example.Nameless", ""}));
+}
+
 TEST(ReasonTitle, EveryCodeHasATitleAndSharedOnesMatch) {
     for (CleanupReason::Code code : enumCases<CleanupReason::Code>())
         EXPECT_FALSE(reasonTitle(code).empty()) << name(code);

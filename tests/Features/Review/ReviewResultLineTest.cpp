@@ -117,6 +117,49 @@ TEST(ReviewResultLine, PanelSumsAndBadge) {
     }
 }
 
+// A run that moved less than was ticked says at the panel's top how many stayed and why, and which
+// row to bring into view; one that moved all says nothing.
+TEST(ReviewResultLine, PanelSaysWhatStayed) {
+    const auto reasoned = [](const char* outcome, const char* reason) {
+        return QVariantMap{{"outcome", outcome}, {"bytes", 1.0}, {"reasonTitle", reason}};
+    };
+    struct Case {
+        const char* name;
+        QVariantList rows;
+        QVariantMap summary;
+        const char* line;
+        int firstRow;
+    };
+    const Case cases[] = {
+        {.name = "all moved",
+         .rows = {row("moved", 1), row("freed", 2)},
+         .summary = {{"moved", 1}, {"freed", 1}},
+         .line = "",
+         .firstRow = -1},
+        {.name = "one open in an app, below what moved",
+         .rows = {row("moved", 1), row("moved", 1), reasoned("failed", "Open in an app")},
+         .summary = {{"moved", 5}, {"failed", 1}},
+         .line = "1 item stayed: Open in an app",
+         .firstRow = 2},
+        {.name = "stopped part way",
+         .rows = {row("moved", 1), reasoned("skipped", "Stopped before this one"), reasoned("failed", "")},
+         .summary = {{"moved", 1}, {"skipped", 3}, {"failed", 1}},
+         .line = "4 items stayed: Stopped before this one",
+         .firstRow = 1},
+        {.name = "a check the Trash row stays out",
+         .rows = {row("moved", 1), row("unknown", 1)},
+         .summary = {{"moved", 1}, {"unknown", 1}},
+         .line = "",
+         .firstRow = -1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QVariantMap panel = ReviewResultLine::panel(c.rows, c.summary);
+        EXPECT_EQ(panel.value("stayedLine").toString(), c.line);
+        EXPECT_EQ(panel.value("firstStayedRow").toInt(), c.firstRow);
+    }
+}
+
 TEST(ReviewSelectionFacts, SumsOnlySelectedItemsByWhereTheyGo) {
     const auto item = [](bool selected, std::int64_t bytes, RuleAction action) {
         ReviewItem fields;

@@ -1,6 +1,7 @@
 #include "Features/Review/ReviewStore.h"
 #include "Cleanup/FileIdentityReader.h"
 #include "Cleanup/ReviewItemCodec.h"
+#include "Cleanup/TrashReader.h"
 #include "Cleanup/VolumeIdentity.h"
 #include "Features/Resources/Texts.h"
 #include "Features/Review/HistoryProvider.h"
@@ -25,6 +26,8 @@
 #include "tests/Support/ScopedVariable.h"
 #include "tests/Support/TempTree.h"
 #include "tests/Support/Watchdog.h"
+
+#include <sys/stat.h>
 
 #include <QCoreApplication>
 #include <QEventLoop>
@@ -56,6 +59,19 @@ protected:
     }
 
     TrashEnvironment trash() const { return {tree.path("data"), {"/"}, ::getuid()}; }
+
+    // The one item a store holding only `item` lists after Review again of it; none when it left.
+    std::optional<ReviewItem> reviewedAgain(const ReviewItem& item) {
+        auto c = collaborators();
+        ReviewStore store(c);
+        store.add({item}, {});
+        bool done = false;
+        store.reviewAgain({item.id}, [&] { done = true; });
+        test::runUntil([&] { return done; });
+        if (store.list().items.size() != 1)
+            return std::nullopt;
+        return store.list().items[0];
+    }
 
     TempTree tree;
     std::shared_ptr<HistoryProvider> provider = test::historyAt(tree.path("history/history.sqlite"));
@@ -1155,18 +1171,32 @@ TEST_F(ReviewStoreTest, ReviewAgainOnAFolderReplacedByALinkCountsTheLink) {
     ASSERT_EQ(item.bytes(), 1'500'000);
     std::filesystem::remove_all(tree.path("cache/app"));
     std::filesystem::create_directory_symlink(tree.folder("elsewhere"), tree.path("cache/app"));
-    auto c = collaborators();
-    ReviewStore store(c);
-    store.add({item}, {});
-    bool done = false;
-    store.reviewAgain({item.id}, [&] { done = true; });
-    test::runUntil([&] { return done; });
-    ASSERT_EQ(store.list().items.size(), 1u);
-    const ReviewItem& again = store.list().items[0];
-    EXPECT_NE(again.fileIdentity.inode, item.fileIdentity.inode);
-    EXPECT_EQ(again.bytes(), 0);
-    EXPECT_FALSE(again.allocatedSize.has_value());
-    EXPECT_FALSE(again.estimatedReclaim.has_value());
+    const auto again = reviewedAgain(item);
+    ASSERT_TRUE(again.has_value());
+    EXPECT_NE(again->fileIdentity.inode, item.fileIdentity.inode);
+    struct stat link {};
+    ASSERT_EQ(::lstat(tree.path("cache/app").c_str(), &link), 0);
+    EXPECT_EQ(again->bytes(), std::int64_t(link.st_blocks) * 512);
+    EXPECT_FALSE(again->estimatedReclaim.has_value());
+}
+
+// A folder changed since it was added reads, after Review again, the space it takes, as the scan
+// counted it when it was added and as the Trash page counts it: never its files' own sizes.
+TEST_F(ReviewStoreTest, ReviewAgainMeasuresTheSpaceAFolderTakes) {
+    for (const char* name : {"a.js", "b.js", "c.js"})
+        tree.text(std::string("work/node_modules/") + name, std::string(100, 'x'));
+    const std::filesystem::path folder = tree.path("work/node_modules");
+    ReviewItem item = measuredItem(folder);
+    item.allocatedSize = measureTrashEntry(folder.string(), true);
+    item.estimatedReclaim = item.allocatedSize;
+    tree.text("work/node_modules/d.js", std::string(100, 'x'));
+    const std::int64_t space = measureTrashEntry(folder.string(), true);
+    ASSERT_NE(space, 400) << "the space taken must differ from the files' sizes";
+    const auto again = reviewedAgain(item);
+    ASSERT_TRUE(again.has_value());
+    EXPECT_EQ(again->fileIdentity.size, 400);
+    EXPECT_EQ(again->bytes(), space);
+    EXPECT_EQ(again->estimatedReclaim, space);
 }
 
 // A result counts items in the Trash; once the history says some were put back or deleted, the

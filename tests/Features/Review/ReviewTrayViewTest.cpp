@@ -94,6 +94,100 @@ TEST(ReviewTrayView, FooterSwapsOnAOneWayItem) {
     EXPECT_TRUE(loaded.warnings().isEmpty()) << loaded.warningText().toStdString();
 }
 
+// "You can put it back anytime" speaks of what is ticked: it shows only while something is ticked
+// and all of it goes to the Trash, never for an unticked tool item alone.
+TEST(ReviewTrayView, ThePutBackLineShowsOnlyForTickedItemsThatComeBack) {
+    auto loaded = loadTray(false);
+    ASSERT_TRUE(loaded.object);
+    ReviewStore& store = ReviewStore::shared();
+    auto* promise = find(loaded.object.get(), "putBackPromise");
+    ASSERT_TRUE(promise);
+    std::vector<Uuid> tools, others, all;
+    for (const ReviewItem& item : store.list().items) {
+        all.push_back(item.id);
+        (item.action == RuleAction::toolCommand ? tools : others).push_back(item.id);
+    }
+    ASSERT_EQ(tools.size(), 1u);
+    struct Case {
+        const char* name;
+        const std::vector<Uuid>* ticked;
+        bool listsOnlyTheTool = false;
+        bool promises;
+    };
+    const std::vector<Uuid> none;
+    const Case cases[] = {
+        {.name = "items that go to the Trash", .ticked = &others, .promises = true},
+        {.name = "a tool item among them", .ticked = &all, .promises = false},
+        {.name = "nothing ticked", .ticked = &none, .promises = false},
+        {.name = "an unticked tool item alone", .ticked = &none, .listsOnlyTheTool = true, .promises = false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.listsOnlyTheTool)
+            store.remove(others);
+        store.setSelected(false, all);
+        store.setSelected(true, *c.ticked);
+        EXPECT_EQ(promise->isVisible(), c.promises);
+    }
+    EXPECT_TRUE(loaded.warnings().isEmpty()) << loaded.warningText().toStdString();
+}
+
+// A press that moved nothing because an item far down the list is open in an app: the tray says so
+// at its top, how many and why, and brings that item's row into view.
+TEST(ReviewTrayView, APressThatMovesNothingSaysWhyAtTheTopAndShowsTheRow) {
+    auto loaded = loadTray(false);
+    ASSERT_TRUE(loaded.object);
+    ReviewStore& store = ReviewStore::shared();
+    std::vector<ReviewItem> more;
+    std::vector<CleanupRule> rules;
+    for (int i = 0; i < 30; ++i) {
+        CleanupRule rule;
+        rule.id = "fixture.extra" + std::to_string(i); // a group each
+        rule.risk = Risk::low;
+        rule.action = RuleAction::moveToTrash;
+        ReviewItem item;
+        item.fileIdentity = {"fixture-volume", std::uint64_t(1000 + i), 0, 0};
+        item.id = Uuid::random();
+        item.url = FileURL::fromPath("/home/u/.cache/extra" + std::to_string(i));
+        item.ruleID = rule.id;
+        item.allocatedSize = 1'000'000 - i;
+        item.risk = rule.risk;
+        item.confidence = Confidence::high;
+        item.action = rule.action;
+        more.push_back(ReviewItem::make(item, true));
+        rules.push_back(rule);
+    }
+    store.add(more, rules);
+    QQuickWindow* window = shownWindow(loaded);
+    ASSERT_TRUE(window);
+    QQuickItem* list = find(window, "trayList");
+    QQuickItem* stayed = find(window, "stayedLine");
+    ASSERT_TRUE(list && stayed);
+    loaded.settle();
+    EXPECT_FALSE(stayed->isVisible());
+    ASSERT_DOUBLE_EQ(list->property("contentY").toDouble(), 0);
+
+    store.setPhase(ReviewPhase{ReviewPhase::Changed{
+        {ItemCheck{store.list().items.back(), Revalidation::of(Revalidation::Kind::inUse)}}}});
+    loaded.settle();
+    EXPECT_TRUE(stayed->isVisible());
+    EXPECT_EQ(stayed->property("text").toString(), "Nothing was moved. Look at 1 item: Open in an app");
+    const int row = store.stayed().value("entryRow").toInt();
+    ASSERT_GT(row, 0);
+    const auto indexAt = [&](double y) {
+        int index = -1;
+        QMetaObject::invokeMethod(list, "indexAt", Q_RETURN_ARG(int, index), Q_ARG(qreal, list->width() / 2),
+                                  Q_ARG(qreal, y));
+        return index;
+    };
+    const double top = list->property("contentY").toDouble();
+    EXPECT_GT(top, 0);
+    EXPECT_LE(indexAt(top + 1), row);
+    EXPECT_GE(indexAt(top + list->height() - 1), row);
+    store.setPhase(ReviewPhase{ReviewPhase::Editing{}});
+    EXPECT_TRUE(loaded.warnings().isEmpty()) << loaded.warningText().toStdString();
+}
+
 TEST(ReviewTrayView, EscapeClosesTheDetailBeforeTheTray) {
     for (bool wide : {false, true}) {
         SCOPED_TRACE(wide ? "wide" : "narrow");

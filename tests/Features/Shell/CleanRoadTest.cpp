@@ -16,6 +16,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -151,6 +152,59 @@ TEST(CleanRoad, TheTrayOpenedFromItsIslandMovesItemsToTheTrashAndRecoveryPutsThe
     EXPECT_EQ(root.navigator().selection(), SidebarSection::cleanup);
     EXPECT_EQ(root.navigator().cleanupPage(), CleanupPage::trash);
     EXPECT_NE(shown(loaded.object.get(), "trashScreen"), nullptr);
+    EXPECT_TRUE(loaded.warnings().isEmpty()) << loaded.warningText().toStdString();
+}
+
+// The tray's result opens Recovery at the session the result belongs to: not the one Recovery showed
+// before, nor the newest by date when the clock moved back between two cleans.
+TEST(CleanRoad, TheResultsRecoveryButtonOpensTheSessionJustMade) {
+    test::TempTree tree;
+    const fs::path home = test::useOwnHome(tree);
+    std::atomic<double> clock = 800'000'000;
+    test::OwnReviewStore own(tree.path("history/history.sqlite"), home.string(),
+                             [&clock] { return clock.load(); });
+    ReviewStore& store = own.store;
+    test::EmptyRoadRoot road(own);
+    RootView& root = road.root;
+    RecoveryModel* recovery = root.recoveryObject();
+    ASSERT_NE(recovery, nullptr);
+    auto loaded = test::loadWindow(&root, &store);
+    ASSERT_TRUE(loaded.object) << loaded.warningText().toStdString();
+    loaded.settle();
+
+    // Cleans one file through the tray, then presses the result's Recovery: the session it made.
+    const auto cleanAndOpenRecovery = [&](const char* name) -> std::optional<Uuid> {
+        store.add({measuredItem(tree.file(std::string("home/Downloads/") + name, 4096))}, {});
+        store.setTrayOpen(true);
+        QQuickItem* move = test::shownInStandingTray(loaded, "moveToTrash");
+        if (!move)
+            return std::nullopt;
+        click(loaded, move);
+        if (!test::waitFor([&] { return store.phaseName() == "finished"; }))
+            return std::nullopt;
+        const Uuid made = store.phaseValue().as<ReviewPhase::Finished>()->report.session.id;
+        QQuickItem* openRecovery = test::shownInStandingTray(loaded, "openRecovery");
+        if (!openRecovery)
+            return std::nullopt;
+        click(loaded, openRecovery);
+        test::waitFor([&] {
+            loaded.settle();
+            return own.queue.isIdle() && recovery->state() == RecoveryModel::State::loaded &&
+                   shown(loaded.object.get(), "recoveryView") != nullptr;
+        });
+        store.done();
+        return made;
+    };
+    const auto first = cleanAndOpenRecovery("first.iso");
+    ASSERT_TRUE(first);
+    EXPECT_EQ(recovery->selectedID().toStdString(), first->text());
+    clock = 800'000'000 - 86'400; // the clock moved back a day
+    const auto second = cleanAndOpenRecovery("second.iso");
+    ASSERT_TRUE(second);
+    ASSERT_EQ(recovery->entries().size(), 2u);
+    EXPECT_EQ(recovery->entries().front().entry.session.id, *first); // newest by date
+    EXPECT_EQ(recovery->selectedID().toStdString(), second->text());
+    EXPECT_EQ(recovery->selection(), second);
     EXPECT_TRUE(loaded.warnings().isEmpty()) << loaded.warningText().toStdString();
 }
 

@@ -119,6 +119,7 @@ TEST_F(TrashModelTest, LoadsIntoListsInSizeOrderAndShowsThePage) {
     entries.push_back(entry("small", 5, owner("small")));
     entries.push_back(entry("tieA", 50, owner("tieA")));
     entries.push_back(entry("tieB", 50, owner("tieB", ItemStatus::unknown, "QZ-02")));
+    entries.back().renamed = true;
     load(snapshotOf(entries));
     EXPECT_EQ(model.stateName(), "loaded");
     EXPECT_EQ(model.display(), "page");
@@ -134,10 +135,16 @@ TEST_F(TrashModelTest, LoadsIntoListsInSizeOrderAndShowsThePage) {
     EXPECT_EQ(model.selectableCount(), 2);
     EXPECT_EQ(model.deletableHereBytes(), 55);
     EXPECT_EQ(model.trashBytes(), 280 + 105);
-    const QModelIndex unknownRow = model.mineList()->index(1);
-    EXPECT_FALSE(model.mineList()->data(unknownRow, Qt::UserRole + int(TrashEntryRole::selectable)).toBool());
-    EXPECT_EQ(model.mineList()->data(unknownRow, Qt::UserRole + int(TrashEntryRole::sourceTitle)).toString(),
+    const QModelIndex renamedRow = model.mineList()->index(1);
+    EXPECT_FALSE(model.mineList()->data(renamedRow, Qt::UserRole + int(TrashEntryRole::selectable)).toBool());
+    EXPECT_EQ(model.mineList()->data(renamedRow, Qt::UserRole + int(TrashEntryRole::heldBack)).toString(),
+              "Renamed in the Trash: empty it in the file manager");
+    EXPECT_EQ(model.mineList()->data(renamedRow, Qt::UserRole + int(TrashEntryRole::sourceTitle)).toString(),
               "Review");
+    EXPECT_EQ(model.mineList()
+                  ->data(model.mineList()->index(0), Qt::UserRole + int(TrashEntryRole::heldBack))
+                  .toString(),
+              "");
 }
 
 // A row of ours tells the day it was moved in the locale's own order of day and month.
@@ -159,10 +166,11 @@ TEST_F(TrashModelTest, TheDayOfARowFollowsTheLocalesOrder) {
 
 TEST_F(TrashModelTest, ChecksOnlyWhatWeMovedAndNarrowsTheCheckedSetAfterARead) {
     const HistoryItem a = owner("a"), b = owner("b"), c = owner("c");
-    load(snapshotOf({entry("a", 30, a), entry("b", 20, b), entry("c", 10, c),
-                     entry("unknown", 5, owner("unknown", ItemStatus::unknown)), entry("theirs", 1)}));
+    TrashEntry renamed = entry("renamed", 5, owner("renamed"));
+    renamed.renamed = true;
+    load(snapshotOf({entry("a", 30, a), entry("b", 20, b), entry("c", 10, c), renamed, entry("theirs", 1)}));
     QSignalSpy checkedChanges(&model, &TrashModel::checkedChanged);
-    model.toggle(mineRow("unknown"));
+    model.toggle(mineRow("renamed"));
     model.toggle(-1);
     model.toggle(99);
     EXPECT_EQ(checkedChanges.count(), 0);
@@ -181,10 +189,29 @@ TEST_F(TrashModelTest, ChecksOnlyWhatWeMovedAndNarrowsTheCheckedSetAfterARead) {
 
     // a left the Trash, b is no longer recorded there: only c's absence and a's, b's drop out.
     HistoryItem bNow = b;
-    bNow.status = ItemStatus::unknown;
+    bNow.status = ItemStatus::deleting;
     model.toggle(mineRow("c"));
     load(snapshotOf({entry("b", 20, bNow), entry("c", 10, c)}));
     EXPECT_EQ(checkedNames(), std::vector<std::string>{"c"});
+}
+
+// A clean stopped between its moves and their outcomes: the settling found the copy in the Trash and
+// recorded it there unconfirmed. The page counts it in what it can delete, checks it and asks for
+// its deletion like any item it moved.
+TEST_F(TrashModelTest, ACopyFoundInTheTrashAfterAStoppedCleanIsCheckedAndDeletedLikeAMovedOne) {
+    HistoryItem found = owner("found", ItemStatus::unknown);
+    found.reason = "interruptedFoundInTrash: /t/files/found";
+    const HistoryItem moved = owner("moved");
+    load(snapshotOf({entry("found", 40, found), entry("moved", 10, moved), entry("theirs", 5)}));
+    EXPECT_EQ(model.selectableCount(), 2);
+    EXPECT_EQ(model.deletableHereBytes(), 50);
+    model.toggle(mineRow("found"));
+    EXPECT_EQ(checkedNames(), std::vector<std::string>{"found"});
+    model.toggleAll();
+    EXPECT_EQ(checkedNames(), (std::vector<std::string>{"found", "moved"}));
+    model.deleteChecked();
+    settle();
+    EXPECT_EQ(deletedIDs, (std::vector<Uuid>{found.id, moved.id}));
 }
 
 // A Trash name is free again once its entry leaves, and the next item moved under the same name
@@ -255,13 +282,16 @@ TEST_F(TrashModelTest, DeletesLargestFirstThenReadsAgainThenTellsRecoveryAndTheD
 
     // Everything kept: the outcome still comes, and the disk is told of no folder.
     report = {};
-    report.kept = {{small.id, small, CleanupReason{CleanupReason::Code::deleteFailed, {}}}};
+    report.kept = {
+        {small.id, small, CleanupReason{CleanupReason::Code::deleteFailed, "Device or resource busy"}}};
     model.toggle(mineRow("small"));
     model.deleteChecked();
     settle();
     ASSERT_EQ(changes.size(), 2u);
     EXPECT_TRUE(changes[1].paths.empty());
     EXPECT_EQ(model.outcome(), report);
+    EXPECT_EQ(model.outcomeMap().value("kept").toList().at(0).toMap().value("detail").toString(),
+              "Could not be deleted: Device or resource busy");
     QSignalSpy outcomeChanges(&model, &TrashModel::outcomeChanged);
     model.clearOutcome();
     model.clearOutcome();

@@ -89,22 +89,61 @@ TEST(TrashRing, SegmentsFollowTheRingOrderWithAGapAndTheLegendAlwaysKeepsOther) 
     EXPECT_EQ((Segment{TrashSource::other, 0.5, 0.503}.drawnEnd()), 0.5);
 }
 
-TEST(TrashFigures, SourcesAddUpToTheTotalAndOnlyTrashedOnesAreDeletable) {
-    const TrashSnapshot snapshot{{volume({entry(10, item("QZ-02", 1)), entry(20, item("", 1)),
-                                          entry(30, item("QZ-06", 1, ItemStatus::unknown)), entry(40)}),
-                                  volume({entry(50, item("QZ-03", 1))}, TrashVolume::Access::readable, "/u")},
-                                 {},
-                                 {}};
+// What can be deleted here: moved by us and still recorded in the Trash, also when a stopped clean
+// left it there unrecorded and the settling found it; never a copy renamed inside the Trash.
+TEST(TrashFigures, SourcesAddUpToTheTotalAndOnlyWhatCanBeDeletedCountsAsDeletable) {
+    TrashEntry renamed = entry(60, item("QZ-05", 1));
+    renamed.renamed = true;
+    const TrashSnapshot snapshot{
+        {volume({entry(10, item("QZ-02", 1)), entry(20, item("", 1)),
+                 entry(30, item("QZ-06", 1, ItemStatus::unknown)), entry(40), renamed}),
+         volume({entry(50, item("QZ-03", 1))}, TrashVolume::Access::readable, "/u")},
+        {},
+        {}};
     const TrashFigures figures = TrashFigures::of(snapshot);
     std::int64_t sum = 0;
     for (const TrashSource source : enumCases<TrashSource>())
         sum += figures.bytes(source);
     EXPECT_EQ(sum, figures.trashBytes);
-    EXPECT_EQ(figures.trashBytes, 150);
+    EXPECT_EQ(figures.trashBytes, 210);
     EXPECT_EQ(figures.bytes(TrashSource::review), 30);
     EXPECT_EQ(figures.bytes(TrashSource::other), figures.othersBytes);
-    EXPECT_EQ(figures.selectableBytes, 80); // the unknown one is listed, never deletable
-    EXPECT_EQ(figures.mine.front()->bytes, 50);
+    EXPECT_EQ(figures.selectableBytes, 110);
+    EXPECT_EQ(figures.selectableCount, 4);
+    EXPECT_EQ(figures.mine.front()->bytes, 60);
+}
+
+// An entry of ours that cannot be checked says why on its row; one that can says nothing.
+TEST(TrashHeldBack, AnEntryOfOursThatCannotBeCheckedSaysWhy) {
+    struct Case {
+        const char* name;
+        std::optional<ItemStatus> owner; // none: not ours
+        bool renamed = false;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {.name = "moved by a clean", .owner = ItemStatus::trashed, .expected = ""},
+        {.name = "found in the Trash after a stopped clean", .owner = ItemStatus::unknown, .expected = ""},
+        {.name = "renamed inside the Trash",
+         .owner = ItemStatus::trashed,
+         .renamed = true,
+         .expected = "Renamed in the Trash: empty it in the file manager"},
+        {.name = "found, then renamed",
+         .owner = ItemStatus::unknown,
+         .renamed = true,
+         .expected = "Renamed in the Trash: empty it in the file manager"},
+        {.name = "no longer recorded in the Trash",
+         .owner = ItemStatus::deleting,
+         .expected = "Not in the Trash any more"},
+        {.name = "not ours", .expected = ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TrashEntry shown = entry(10, c.owner ? std::optional(item("QZ-05", 1, *c.owner)) : std::nullopt);
+        shown.renamed = c.renamed;
+        EXPECT_EQ(heldBack(shown), c.expected);
+        EXPECT_EQ(isSelectable(shown), c.owner && std::string_view(c.expected).empty());
+    }
 }
 
 TEST(TrashGate, DisksAndWhatTheHistoryRecordedInFoldersThatCouldNotBeRead) {
@@ -165,6 +204,38 @@ TEST(TrashOutcome, FiguresNeverDivideByZeroAndReasonsFallBackToCouldNotBeDeleted
     };
     for (const auto& [code, text] : reasons)
         EXPECT_EQ(reasonText(code), text);
+}
+
+// A kept line gives the reason it was kept: a disk mounted inside as a clean says it, a failed
+// removal with what the system said.
+TEST(TrashOutcome, AKeptItemSaysWhyItStayed) {
+    using Code = CleanupReason::Code;
+    struct Case {
+        const char* name;
+        CleanupReason reason;
+        KeptText expected;
+    };
+    const Case cases[] = {
+        {"a disk mounted inside",
+         {Code::mountedInside, std::nullopt},
+         {"A disk is mounted inside it: kept", {}}},
+        {"a removal the system refused",
+         {Code::deleteFailed, "Permission denied"},
+         {"Could not be deleted: %@", "Permission denied"}},
+        {"a history that refused the mark",
+         {Code::deleteFailed, "The history could not record the deletion."},
+         {"Could not be deleted: %@", "The history could not record the deletion"}},
+        {"a removal with nothing said",
+         {Code::deleteFailed, std::nullopt},
+         {"Could not be deleted: kept", {}}},
+        {"a copy that changed",
+         {Code::trashCopyChanged, std::nullopt},
+         {"Changed since it was moved: kept", {}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(keptText(c.reason), c.expected);
+    }
 }
 
 TEST(TrashLists, SixOtherRowsThenOneLineAndShownNames) {

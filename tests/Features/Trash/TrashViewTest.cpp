@@ -226,6 +226,60 @@ TEST_F(TrashViewTest, TheHeadersBoxChecksEveryRowOfOurs) {
     }
 }
 
+// Rows of ours a stopped clean left in the Trash: one found intact is checked like any other; one
+// renamed inside the Trash since cannot be, and says so on its row.
+TEST_F(TrashViewTest, ARowOfOursThatCannotBeCheckedSaysWhy) {
+    HistoryItem found = viewOwner("found");
+    found.status = ItemStatus::unknown;
+    HistoryItem renamedOwner = viewOwner("renamed");
+    renamedOwner.status = ItemStatus::unknown;
+    TrashEntry renamed = viewEntry("renamed again", 20, renamedOwner);
+    renamed.renamed = true;
+    show({{readable({viewEntry("found", 30, found), renamed})}, {}, {}});
+    const auto rows = test::itemsWhere(loaded.object.get(), [](QQuickItem* candidate) {
+        return candidate->objectName() == QLatin1String("trashMineRow") && candidate->isVisible();
+    });
+    ASSERT_EQ(rows.size(), 2u);
+    for (QQuickItem* row : rows) {
+        const bool isFound = row->property("name").toString() == QLatin1String("found");
+        SCOPED_TRACE(row->property("name").toString().toStdString());
+        auto* check = qobject_cast<QQuickItem*>(test::findNamed(row, QStringLiteral("mineCheck")));
+        auto* why = qobject_cast<QQuickItem*>(test::findNamed(row, QStringLiteral("mineHeldBack")));
+        ASSERT_NE(check, nullptr);
+        ASSERT_NE(why, nullptr);
+        EXPECT_EQ(check->isEnabled(), isFound);
+        EXPECT_EQ(why->isVisible(), !isFound);
+        if (!isFound) {
+            EXPECT_EQ(why->property("text").toString(), "Renamed in the Trash: empty it in the file manager");
+        }
+    }
+    EXPECT_TRUE(loaded.warnings().isEmpty()) << loaded.warningText().toStdString();
+}
+
+// The confirmation's warning speaks of one item as one.
+TEST_F(TrashViewTest, TheConfirmationsWarningAgreesWithHowManyGo) {
+    show({{readable({viewEntry("a", 30, viewOwner("a")), viewEntry("b", 20, viewOwner("b"))})}, {}, {}});
+    const auto shows = [&](const QString& text) {
+        return !test::itemsWhere(loaded.object.get(), [&](QQuickItem* candidate) {
+                    return candidate->inherits("QQuickText") && candidate->isVisible() &&
+                           candidate->property("text").toString() == text;
+                }).empty();
+    };
+    model.toggle(0);
+    model.setConfirming(true);
+    loaded.settle();
+    ASSERT_TRUE(dialogShows("trashConfirmation"));
+    EXPECT_TRUE(shows("Delete 1 item permanently?"));
+    EXPECT_TRUE(shows("It cannot be put back"));
+    EXPECT_FALSE(shows("They cannot be put back"));
+    model.toggle(1);
+    loaded.settle();
+    EXPECT_TRUE(shows("Delete 2 items permanently?"));
+    EXPECT_TRUE(shows("They cannot be put back"));
+    EXPECT_FALSE(shows("It cannot be put back"));
+    EXPECT_TRUE(loaded.warnings().isEmpty()) << loaded.warningText().toStdString();
+}
+
 // A history that cannot be opened shows the centred message with the error's own text, read as
 // plain text, and "Try again" reads once more: here the history opens the second time.
 TEST(TrashViewFailure, AFailedReadShowsTheMessageAndTryAgainReadsOnceMore) {
