@@ -8,11 +8,13 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <linux/openat2.h>
 #include <poll.h>
 #include <sys/eventfd.h>
 #include <sys/inotify.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
+#include <sys/sysmacros.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -53,8 +55,41 @@ bool isWatchExhaustion(int error) {
     return error == ENOSPC || error == ENOMEM || error == EMFILE || error == ENFILE;
 }
 
+// Flags for looking at an entry without waiting on the file system mounted there: the kernel
+// answers from what it holds, where a network or FUSE mount would ask its server, which may never
+// answer.
+constexpr int entryLookFlags = AT_SYMLINK_NOFOLLOW | AT_NO_AUTOMOUNT | AT_STATX_DONT_SYNC;
+
+// Opens the folder `name` of the open folder `parent` only when it lies on the same mount: a mount
+// point (another file system, or a bind mount of this one) fails with EXDEV before anything of the
+// file system mounted there is asked, so a mount whose server no longer answers never holds the
+// walk. The scan does not enter such a folder either.
+int openSubfolder(int parent, const char* name) {
+    constexpr int flags = O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
+    open_how how{};
+    how.flags = flags;
+    how.resolve = RESOLVE_NO_XDEV;
+    const long opened =
+        retryOnInterrupt([&] { return ::syscall(SYS_openat2, parent, name, &how, sizeof how); });
+    if (opened >= 0 || errno != ENOSYS)
+        return static_cast<int>(opened);
+    // Without openat2, the entry's own facts tell a mount point (its mount-root mark, or another
+    // device) before it is opened.
+    struct statx entry {};
+    struct stat folder {};
+    if (::statx(parent, name, entryLookFlags, STATX_TYPE, &entry) != 0 || ::fstat(parent, &folder) != 0)
+        return -1;
+    if ((entry.stx_attributes_mask & entry.stx_attributes & STATX_ATTR_MOUNT_ROOT) != 0 ||
+        makedev(entry.stx_dev_major, entry.stx_dev_minor) != folder.st_dev) {
+        errno = EXDEV;
+        return -1;
+    }
+    return retryOnInterrupt([&] { return ::openat(parent, name, flags); });
+}
+
 // Opens a folder of the device one component at a time from its mount point, so a symbolic link
-// anywhere on the way is never followed (openat fails with ELOOP or ENOTDIR instead).
+// anywhere on the way is never followed (ELOOP or ENOTDIR instead) and no other mount is entered
+// (EXDEV).
 UniqueFd openFolderBelow(const std::string& mount, const std::string& path) {
     UniqueFd fd(retryOnInterrupt(
         [&] { return ::open(mount.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC); }));
@@ -69,21 +104,9 @@ UniqueFd openFolderBelow(const std::string& mount, const std::string& path) {
             errno = EINVAL;
             return UniqueFd();
         }
-        fd = UniqueFd(retryOnInterrupt([&] {
-            return ::openat(fd.get(), component.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-        }));
+        fd = UniqueFd(openSubfolder(fd.get(), component.c_str()));
     }
     return fd;
-}
-
-// A folder another file system (or a bind mount of this one) is mounted on: not entered, as the
-// scan does not enter it either.
-bool isMountRoot(int fd) {
-    struct statx info {};
-    if (::statx(fd, "", AT_EMPTY_PATH | AT_SYMLINK_NOFOLLOW, STATX_BASIC_STATS, &info) != 0)
-        return false;
-    return (info.stx_attributes_mask & STATX_ATTR_MOUNT_ROOT) != 0 &&
-           (info.stx_attributes & STATX_ATTR_MOUNT_ROOT) != 0;
 }
 
 // The names of the subfolders of an open folder; `fd` stays open.
@@ -99,8 +122,9 @@ std::vector<std::string> subfolderNames(int fd) {
             continue;
         bool isFolder = entry->d_type == DT_DIR;
         if (entry->d_type == DT_UNKNOWN) {
-            struct stat info {};
-            isFolder = ::fstatat(fd, entry->d_name, &info, AT_SYMLINK_NOFOLLOW) == 0 && S_ISDIR(info.st_mode);
+            struct statx info {};
+            isFolder =
+                ::statx(fd, entry->d_name, entryLookFlags, STATX_TYPE, &info) == 0 && S_ISDIR(info.stx_mode);
         }
         if (isFolder)
             names.emplace_back(name);
@@ -570,12 +594,13 @@ std::optional<std::vector<std::string>> InotifyHub::changedSince(const std::stri
                                                                  std::uint64_t since) const {
     // The region is told by its path; the folder itself must be on the region's device too (a
     // separate home is a mount point the region's walk never entered).
-    struct stat info {};
-    if (::lstat(folder.c_str(), &info) != 0 || !S_ISDIR(info.st_mode))
+    struct statx info {};
+    if (::statx(AT_FDCWD, folder.c_str(), entryLookFlags, STATX_TYPE, &info) != 0 || !S_ISDIR(info.stx_mode))
         return std::nullopt;
+    const dev_t device = makedev(info.stx_dev_major, info.stx_dev_minor);
     std::lock_guard lock(mutex_);
     for (const auto& [key, sub] : subs_) {
-        if (sub.arming || sub.lost || sub.device != info.st_dev)
+        if (sub.arming || sub.lost || sub.device != device)
             continue;
         const auto path = pathOnDevice(folder, sub.mount);
         if (!path || !pathLiesWithin(*path, sub.root))
@@ -639,7 +664,7 @@ std::vector<std::string> InotifyHub::firstFoldersIn(const std::vector<std::strin
 }
 
 InotifyHub::Armed InotifyHub::arm(Lock& lock, dev_t device, const std::string& mount, const std::string& path,
-                                  bool collect) {
+                                  bool collect, std::stop_token stop) {
     struct Frame {
         UniqueFd fd;
         std::string path;
@@ -655,17 +680,20 @@ InotifyHub::Armed InotifyHub::arm(Lock& lock, dev_t device, const std::string& m
     const std::vector<std::string> first =
         places ? firstFoldersIn(places(), mount, path) : std::vector<std::string>();
 
-    // Watches the open folder and gives its subfolders; none when it is not entered (a mount
-    // point). Clears `going` when the walk must end: the budget is spent or the watches are gone.
+    // Watches the open folder and gives its subfolders; none when it is not entered (a subvolume).
+    // Clears `going` when the walk must end: the budget is spent, the watches are gone or the walk
+    // was asked to stop.
     bool going = true;
     std::size_t misses = 0; // folders left without their watch
-    const auto visit = [&](int fd, const std::string& folder,
-                           bool isRegionRoot) -> std::optional<std::vector<std::string>> {
+    const auto visit = [&](int fd, const std::string& folder) -> std::optional<std::vector<std::string>> {
+        if (stop.stop_requested()) {
+            armed.interrupted = true;
+            going = false;
+            return std::nullopt;
+        }
         struct stat info {};
         if (::fstat(fd, &info) != 0 || info.st_dev != device)
-            return std::nullopt; // another device: a mount point
-        if (!isRegionRoot && isMountRoot(fd))
-            return std::nullopt;
+            return std::nullopt; // another device without a mount point of its own
         // The watch is added through the open descriptor, so it is on the folder that was opened
         // without following links.
         char procPath[64];
@@ -724,6 +752,12 @@ InotifyHub::Armed InotifyHub::arm(Lock& lock, dev_t device, const std::string& m
             std::vector<std::string> next;
             for (const std::string& folder : level) {
                 const UniqueFd fd = openFolderBelow(mount, folder);
+                if (!fd && errno == EXDEV) {
+                    // On another mount (a separate home): not entered, and a place there gets no watch.
+                    if (folder == place)
+                        ++misses;
+                    continue;
+                }
                 if (!fd && folder == place && !isWatchExhaustion(errno)) {
                     absent = true;
                     continue;
@@ -734,11 +768,11 @@ InotifyHub::Armed InotifyHub::arm(Lock& lock, dev_t device, const std::string& m
                     ++misses;
                     continue;
                 }
-                const auto children = visit(fd.get(), folder, folder == path);
+                const auto children = visit(fd.get(), folder);
                 if (!going)
                     break;
                 if (!children) {
-                    // A place on another disk (a separate home) got no watch at all.
+                    // A place on another device got no watch at all.
                     if (folder == place)
                         ++misses;
                     continue;
@@ -770,7 +804,7 @@ InotifyHub::Armed InotifyHub::arm(Lock& lock, dev_t device, const std::string& m
         armed.complete = !isWatchExhaustion(errno);
         return armed;
     }
-    if (auto children = visit(root.get(), path, true))
+    if (auto children = visit(root.get(), path))
         stack.push_back(Frame{std::move(root), path, std::move(*children), 0});
     while (going && !stack.empty()) {
         Frame& top = stack.back();
@@ -782,16 +816,16 @@ InotifyHub::Armed InotifyHub::arm(Lock& lock, dev_t device, const std::string& m
         std::string childPath = joinPath(top.path, name);
         if (!done.empty() && isDone(childPath))
             continue;
-        UniqueFd child(retryOnInterrupt([&] {
-            return ::openat(top.fd.get(), name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-        }));
+        UniqueFd child(openSubfolder(top.fd.get(), name.c_str()));
         if (!child) {
+            if (errno == EXDEV)
+                continue; // a mount point
             if (isWatchExhaustion(errno))
                 armed.complete = false;
             ++misses;
             continue;
         }
-        if (auto children = visit(child.get(), childPath, false))
+        if (auto children = visit(child.get(), childPath))
             stack.push_back(Frame{std::move(child), std::move(childPath), std::move(*children), 0});
     }
     return armed;
@@ -843,7 +877,7 @@ void InotifyHub::unwatch(Lock& lock, Outputs& out, std::vector<Fresh>& fresh) {
 
 std::expected<InotifyHub::Subscription, InotifyHub::SubscribeError>
 InotifyHub::subscribe(dev_t device, const std::string& devicePath, Listener& listener,
-                      std::optional<std::uint64_t> since) {
+                      std::optional<std::uint64_t> since, std::stop_token stop) {
     const auto mount = EventHistory::mountPoint(device);
     {
         std::lock_guard lock(mutex_);
@@ -897,7 +931,7 @@ InotifyHub::subscribe(dev_t device, const std::string& devicePath, Listener& lis
         budget_ = static_cast<std::size_t>(
             usage->limit > usage->usedByOthers ? (usage->limit - usage->usedByOthers) / 2 : 0);
     lock.unlock();
-    const Armed armed = arm(lock, device, *mount, devicePath, false);
+    const Armed armed = arm(lock, device, *mount, devicePath, false, stop);
     lock.lock();
 
     Sub& sub = subs_.at(subscription.key);

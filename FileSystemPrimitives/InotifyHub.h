@@ -16,6 +16,7 @@
 #include <mutex>
 #include <optional>
 #include <set>
+#include <stop_token>
 #include <string>
 #include <string_view>
 #include <thread>
@@ -84,11 +85,14 @@ public:
     static InotifyHub& shared();
 
     // Watches the folder `devicePath` of the device (relative to its root) and everything below it
-    // on the same device. A subscription with `since` replays and never walks: it is served only
-    // while an intact subscription already watches the region.
+    // on the same mount: a folder something else is mounted on is not entered. A subscription
+    // with `since` replays and never walks: it is served only while an intact subscription already
+    // watches the region. A walk asked to `stop` ends at the next folder and leaves the region
+    // not intact.
     std::expected<Subscription, SubscribeError> subscribe(dev_t device, const std::string& devicePath,
                                                           Listener& listener,
-                                                          std::optional<std::uint64_t> since);
+                                                          std::optional<std::uint64_t> since,
+                                                          std::stop_token stop = {});
     void unsubscribe(std::uint64_t key);
     // Reads and hands out every event the kernel has queued so far.
     void drain();
@@ -173,14 +177,17 @@ private:
     void deliverLocked(Outputs& out);
 
     struct Armed {
-        bool complete = true;     // every folder got its watch
-        bool interrupted = false; // the queue overflowed meanwhile: the watches are gone again
+        bool complete = true; // every folder got its watch
+        // The walk was cut short: the queue overflowed meanwhile (the watches are gone again) or it
+        // was asked to stop.
+        bool interrupted = false;
         std::vector<std::string> added;
         std::vector<Place> whole; // first folders every folder of which got its watch
     };
-    // Adds watches for the folder and everything below it on its device, taking `lock` for one
+    // Adds watches for the folder and everything below it on its mount, taking `lock` for one
     // folder at a time (`lock` is released on entry and on return).
-    Armed arm(Lock& lock, dev_t device, const std::string& mount, const std::string& path, bool collect);
+    Armed arm(Lock& lock, dev_t device, const std::string& mount, const std::string& path, bool collect,
+              std::stop_token stop = {});
     // The absolute folder as a path of the device mounted at `mount`, written plainly; none when
     // it does not lie below the mount point or names "." or "..".
     static std::optional<std::string> pathOnDevice(const std::string& folder, const std::string& mount);

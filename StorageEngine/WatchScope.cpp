@@ -7,6 +7,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 
 #include <algorithm>
 
@@ -22,11 +23,14 @@ std::vector<WatchScope::Firmlink> WatchScope::topLevelFolders(dev_t device) {
         const std::string_view name(entry->d_name);
         if (name == "." || name == "..")
             continue;
-        struct stat info {};
-        if (::fstatat(::dirfd(listing.get()), entry->d_name, &info, AT_SYMLINK_NOFOLLOW) != 0)
+        // The entry's own facts, as the kernel holds them: a network or FUSE mount there is not
+        // asked, so one whose server no longer answers holds nothing up.
+        struct statx info {};
+        if (::statx(::dirfd(listing.get()), entry->d_name,
+                    AT_SYMLINK_NOFOLLOW | AT_NO_AUTOMOUNT | AT_STATX_DONT_SYNC, STATX_TYPE, &info) != 0)
             continue;
         // Links are not folders of the device, and another device's folder is not watched here.
-        if (!S_ISDIR(info.st_mode) || info.st_dev != device)
+        if (!S_ISDIR(info.stx_mode) || makedev(info.stx_dev_major, info.stx_dev_minor) != device)
             continue;
         out.push_back(Firmlink{"/" + std::string(name), std::string(name)});
     }

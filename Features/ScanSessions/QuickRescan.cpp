@@ -27,13 +27,14 @@ public:
         if (key_ != 0)
             InotifyHub::shared().unsubscribe(key_);
     }
-    bool start() {
+    // False when the watches could not be armed, or the walk was asked to stop before it was done.
+    bool start(std::stop_token stop) {
         auto subscription = InotifyHub::shared().subscribe(
-            plan_.scope.device, plan_.streams.front().devicePath, *this, std::nullopt);
+            plan_.scope.device, plan_.streams.front().devicePath, *this, std::nullopt, stop);
         if (!subscription)
             return false;
         key_ = subscription->key;
-        return true;
+        return !stop.stop_requested();
     }
     HistoryMark mark() override {
         return HistoryMark{EventHistory::volumeUUID(plan_.scope.device), EventHistory::currentEventID()};
@@ -64,9 +65,9 @@ std::unique_ptr<QuickRescan> QuickRescan::make(const std::string& root, std::vec
     const auto scope = WatchScope::make(root, {});
     if (!scope)
         return nullptr;
-    auto history = [scope = *scope]() -> std::shared_ptr<RescanHistory> {
+    auto history = [scope = *scope](std::stop_token stop) -> std::shared_ptr<RescanHistory> {
         auto live = std::make_shared<LiveWatcherHistory>(scope);
-        if (!live->start())
+        if (!live->start(stop))
             return nullptr;
         return live;
     };
@@ -80,9 +81,9 @@ std::unique_ptr<QuickRescan> QuickRescan::make(const std::string& root, std::vec
 QuickRescan::Arming QuickRescan::beginScan() {
     mark_.reset();
     pending_ = std::make_shared<Pending>();
-    return [make = makeHistory_, previous = std::move(history_)]() mutable {
+    return [make = makeHistory_, previous = std::move(history_)](std::stop_token stop) mutable {
         Armed armed;
-        armed.history = make ? make() : nullptr;
+        armed.history = make ? make(stop) : nullptr;
         if (armed.history)
             armed.mark = armed.history->mark();
         previous.reset();

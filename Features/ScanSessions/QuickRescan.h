@@ -32,15 +32,17 @@ public:
 // threads, never here: arming walks the watched disk.
 class QuickRescan final {
 public:
-    // Runs on the scan's task: a fresh live history of the root, or none.
-    using HistoryFactory = std::function<std::shared_ptr<RescanHistory>()>;
+    // Runs on an engine thread as a full scan starts: a fresh live history of the root, or none
+    // (also when asked to stop before its walk of the watched disk was done).
+    using HistoryFactory = std::function<std::shared_ptr<RescanHistory>(std::stop_token)>;
     using Updater = std::function<ScanUpdateOutcome(const ScanResult&, const ChangeSet&, std::stop_token)>;
-    // What a full scan's task armed before it scanned: the live history and its mark.
+    // What a full scan's arming gave: the live history and its mark (none when it was armed after
+    // the scan began).
     struct Armed {
         std::shared_ptr<RescanHistory> history;
         std::optional<HistoryMark> mark;
     };
-    using Arming = std::function<Armed()>;
+    using Arming = std::function<Armed(std::stop_token)>;
 
     // `unwatched`: folders a full scan of the root enters that the history cannot see (another
     // file system joined to the root); every replay lists them again.
@@ -52,11 +54,11 @@ public:
 
     bool canReplay() const { return mark_.has_value(); }
     const std::optional<HistoryMark>& mark() const { return mark_; }
-    // A full scan begins: the marks are dropped. The work returned is run by the scan's task before
-    // it scans: it arms a fresh live history and takes its mark, and lets the previous history go
-    // only then, so watches it holds serve the new one instead of being walked again.
+    // A full scan begins: the marks are dropped. The work returned is run on an engine thread as
+    // the scan starts: it arms a fresh live history and takes its mark, and lets the previous
+    // history go only then, so watches it holds serve the new one instead of being walked again.
     Arming beginScan();
-    // The scan's task armed: replays start from its mark.
+    // The scan's arming is done: replays start from its mark.
     void armed(Armed armed);
     // After an applied replay: the mark moves to where the replay read up to.
     void commit();

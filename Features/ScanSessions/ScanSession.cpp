@@ -20,7 +20,10 @@
 
 #include <chrono>
 #include <condition_variable>
+#include <cstdlib>
 #include <mutex>
+#include <type_traits>
+#include <utility>
 
 namespace kelvarin {
 namespace {
@@ -43,14 +46,105 @@ bool rootUnreadable(const ScanResult& result) {
         result.inaccessible, [&](const InaccessibleItem& item) { return item.path == result.tree.rootPath; });
 }
 
+// The threads that do a session's work. Work that reads the disk may sit in a call that never
+// returns (a folder of a network or FUSE mount whose server went away waits in the kernel, where
+// not even a signal may end the wait), and such a thread cannot be joined. So no session owns
+// them: its tasks only wait for their values, and a session that goes, or a program that quits,
+// stops waiting. The list lives as long as the program: a finished thread is joined as the next
+// one starts, and at exit one still stuck is let go with the process.
+struct WorkThreads {
+    std::mutex lock;
+    ThreadList threads;
+};
+
+WorkThreads& workThreads() {
+    static WorkThreads* const threads = [] {
+        auto* made = new WorkThreads;
+        std::atexit([] {
+            std::lock_guard hold(workThreads().lock);
+            workThreads().threads.settle();
+        });
+        return made;
+    }();
+    return *threads;
+}
+
+// How long a task that is cancelled waits for its work to end after asking it to stop: reading
+// the disk stops sooner, a call that never returns never does.
+constexpr std::chrono::seconds stopGrace{1};
+
+// Runs `work(workStop's token)` on one of the work threads and gives its value. When `cancel` is
+// requested first, the work is asked to stop and given `stopGrace` to end; then it is left to its
+// thread, and nothing is given.
+template <class Work>
+auto awaitWork(std::string name, Work work, std::stop_source workStop, std::stop_token cancel)
+    -> std::optional<std::invoke_result_t<Work&, std::stop_token>> {
+    using Value = std::invoke_result_t<Work&, std::stop_token>;
+    struct Handoff {
+        std::mutex lock;
+        std::condition_variable_any arrived;
+        std::optional<Value> value;
+    };
+    auto handoff = std::make_shared<Handoff>();
+    {
+        WorkThreads& threads = workThreads();
+        std::lock_guard hold(threads.lock);
+        threads.threads.start(std::move(name),
+                              [handoff, work = std::move(work), stop = workStop.get_token()]() mutable {
+                                  Value value = work(stop);
+                                  std::lock_guard hold(handoff->lock);
+                                  handoff->value = std::move(value);
+                                  handoff->arrived.notify_all();
+                              });
+    }
+    const auto given = [&] { return handoff->value.has_value(); };
+    std::unique_lock hold(handoff->lock);
+    if (!handoff->arrived.wait(hold, cancel, given)) {
+        workStop.request_stop();
+        handoff->arrived.wait_for(hold, stopGrace, given);
+    }
+    return std::move(handoff->value);
+}
+
 } // namespace
 
 // The newest unread progress report, classified off the main thread; older unread ones are replaced.
+// Closed when the session goes, so a scan left to run on its own never reaches it.
 struct ScanSession::ProgressBox {
     std::mutex lock;
     std::optional<ScanProgress> report;
     Classification classification;
     bool posted = false;
+    bool closed = false;
+};
+
+// Where a scan's arming stands against the scan: its mark is trusted only when it was armed before
+// the scan began. Whichever ends first leaves the armed history here for the other to hand over.
+struct ScanSession::ArmingState {
+    std::mutex lock;
+    std::condition_variable_any changed;
+    bool scanBegan = false;
+    bool armed = false;
+    std::optional<QuickRescan::Armed> value;
+
+    void finish(QuickRescan::Armed made) {
+        std::lock_guard hold(lock);
+        if (scanBegan)
+            made.mark.reset();
+        value = std::move(made);
+        armed = true;
+        changed.notify_all();
+    }
+    // Waits up to `headStart` for the arming, then lets the scan begin.
+    void beginScan(std::chrono::milliseconds headStart, std::stop_token stop) {
+        std::unique_lock hold(lock);
+        changed.wait_for(hold, stop, headStart, [&] { return armed; });
+        scanBegan = true;
+    }
+    std::optional<QuickRescan::Armed> take() {
+        std::lock_guard hold(lock);
+        return std::exchange(value, std::nullopt);
+    }
 };
 
 ScanSession::Dependencies ScanSession::Dependencies::production(const std::string& root, const RuleSet& rules,
@@ -92,16 +186,22 @@ ScanSession::ScanSession(std::string rootPath, RuleSet rules, InactivityPolicy p
 }
 
 ScanSession::~ScanSession() {
+    closeProgress();
     tasks_.stopAll();
 }
 
 template <class Work, class Done>
-ScanSession::Task ScanSession::launch(const char* threadName, Work work, Done done) {
-    return tasks_.launch(threadName, std::move(work),
-                         [this, done = std::move(done)](Task task, auto value) mutable {
-                             finish(task);
-                             done(std::move(value));
-                         });
+ScanSession::Task ScanSession::launch(const char* threadName, Work work, Done done,
+                                      std::stop_source workStop) {
+    return tasks_.launch(
+        threadName,
+        [name = std::string(threadName), work = std::move(work), workStop](std::stop_token cancel) mutable {
+            return awaitWork(std::move(name), std::move(work), std::move(workStop), cancel);
+        },
+        [this, done = std::move(done)](Task task, auto value) mutable {
+            finish(task);
+            done(std::move(value));
+        });
 }
 
 void ScanSession::finish(Task task) {
@@ -109,6 +209,15 @@ void ScanSession::finish(Task task) {
         scanTask_.reset();
     if (updateTask_ == task)
         updateTask_.reset();
+    if (armTask_ == task)
+        armTask_.reset();
+}
+
+void ScanSession::closeProgress() {
+    if (!progressBox_)
+        return;
+    std::lock_guard hold(progressBox_->lock);
+    progressBox_->closed = true;
 }
 
 void ScanSession::cancel(std::optional<Task>& task) {
@@ -144,6 +253,7 @@ void ScanSession::startFullScan() {
         return;
     cancel(scanTask_);
     cancel(updateTask_);
+    cancel(armTask_);
     stopRequested_ = false;
     setDisconnected(false);
     startedAt_ = deps_.now();
@@ -171,12 +281,15 @@ void ScanSession::startFullScan() {
 
 void ScanSession::launchScan(const ScanConfiguration& configuration, QuickRescan::Arming arming) {
     const int run = ++run_;
+    closeProgress();
     auto box = std::make_shared<ProgressBox>();
-    QPointer<ScanSession> self(this);
+    progressBox_ = box;
     auto classify = deps_.classifyPreview;
     auto progress = [this, box, run, classify](const ScanProgress& report) {
         Classification classified = classify ? classify(report.preview) : Classification::empty();
         std::lock_guard hold(box->lock);
+        if (box->closed)
+            return;
         box->report = report;
         box->classification = std::move(classified);
         if (box->posted)
@@ -189,42 +302,38 @@ void ScanSession::launchScan(const ScanConfiguration& configuration, QuickRescan
     // so the scan's first counts show at once. Its mark is trusted only when the arming was done
     // before the scan began: changes made while the scan runs are then replayed later. Armed later,
     // a folder the scan read before its watch came may have changed unseen, so the next scan is a
-    // full one that keeps these watches and takes the mark.
+    // full one that keeps these watches and takes the mark. The scan's result does not wait for
+    // the arming: the history is handed over when it is there.
+    auto state = std::make_shared<ArmingState>();
+    const auto headStart = arming ? deps_.armingHeadStart : std::chrono::milliseconds(0);
+    if (arming)
+        armTask_ = launch(
+            "Sessions.arm",
+            [arming = std::move(arming), state](std::stop_token stop) {
+                state->finish(arming(stop));
+                return true;
+            },
+            [this, run, state](std::optional<bool>) { takeArming(*state, run); });
+    scanStop_ = std::stop_source();
     scanTask_ = launch(
         "Sessions.scan",
-        [scanFunction = deps_.scan, configuration, progress, headStart = deps_.armingHeadStart,
-         arming = std::move(arming)](std::stop_token stop) {
-            QuickRescan::Armed armed;
-            bool armedFirst = true;
-            if (arming) {
-                std::mutex lock;
-                std::condition_variable done;
-                bool isArmed = false;
-                std::jthread armer = startThread("Sessions.arm", [&] {
-                    QuickRescan::Armed made = arming();
-                    std::lock_guard hold(lock);
-                    armed = std::move(made);
-                    isArmed = true;
-                    done.notify_all();
-                });
-                {
-                    std::unique_lock hold(lock);
-                    armedFirst = done.wait_for(hold, headStart, [&] { return isArmed; });
-                }
-                ScanResult result = scanFunction(configuration, progress, stop);
-                armer.join();
-                if (!armedFirst)
-                    armed.mark.reset();
-                return std::make_pair(std::move(result), std::move(armed));
-            }
-            ScanResult result = scanFunction(configuration, progress, stop);
-            return std::make_pair(std::move(result), std::move(armed));
+        [scanFunction = deps_.scan, configuration, progress, state, headStart](std::stop_token stop) {
+            state->beginScan(headStart, stop);
+            return scanFunction(configuration, progress, stop);
         },
-        [this, run](std::pair<ScanResult, QuickRescan::Armed> done) {
-            if (quick_ && run == run_)
-                quick_->armed(std::move(done.second));
-            applyResult(std::move(done.first), run, {});
-        });
+        [this, run, state](std::optional<ScanResult> result) {
+            takeArming(*state, run);
+            if (result)
+                applyResult(std::move(*result), run, {});
+        },
+        scanStop_);
+}
+
+void ScanSession::takeArming(ArmingState& state, int run) {
+    if (!quick_ || run != run_)
+        return;
+    if (auto armed = state.take())
+        quick_->armed(std::move(*armed));
 }
 
 void ScanSession::applyProgress(const std::shared_ptr<ProgressBox>& box, int run) {
@@ -278,13 +387,13 @@ void ScanSession::applyResult(ScanResult result, int run, std::function<void(boo
             Analysis analysis = analyse ? analyse(result.tree) : Analysis{};
             return std::make_pair(std::move(result), std::move(analysis));
         },
-        [this, run, unreadable, phaseAtApply, done](std::pair<ScanResult, Analysis> analysed) {
-            if (run != run_) {
+        [this, run, unreadable, phaseAtApply, done](std::optional<std::pair<ScanResult, Analysis>> analysed) {
+            if (!analysed || run != run_) {
                 if (done)
                     done(false);
                 return;
             }
-            auto& [applied, analysis] = analysed;
+            auto& [applied, analysis] = *analysed;
             result_ = std::move(applied);
             updatingBytes_ = 0;
             if (phaseAtApply == Phase::updating) {
@@ -335,16 +444,17 @@ void ScanSession::update(const ChangeSet& changes, UpdateKind kind, UpdateFuncti
     updateKind_ = kind;
     const int run = ++run_;
     UpdateFunction function = replacement ? std::move(replacement) : deps_.update;
+    updateStop_ = std::stop_source();
     updateTask_ = launch(
         "Sessions.update",
         [function, base = *result_, changes](std::stop_token stop) { return function(base, changes, stop); },
-        [this, run, done = std::move(done)](ScanUpdateOutcome outcome) mutable {
-            if (run != run_) {
+        [this, run, done = std::move(done)](std::optional<ScanUpdateOutcome> outcome) mutable {
+            if (!outcome || run != run_) {
                 if (done)
                     done(std::nullopt);
                 return;
             }
-            ScanUpdate* updated = outcome.update();
+            ScanUpdate* updated = outcome->update();
             if (!updated || stopRequested_) {
                 setPhase(phaseBeforeUpdate_);
                 setUpdatingBytes(0);
@@ -381,10 +491,11 @@ void ScanSession::stop() {
     if (phase_ != Phase::scanning && phase_ != Phase::updating)
         return;
     stopRequested_ = true;
+    // The work is asked to stop and its task still waits for what it gives: the partial result.
     if (scanTask_)
-        tasks_.stop(*scanTask_);
+        scanStop_.request_stop();
     if (updateTask_)
-        tasks_.stop(*updateTask_);
+        updateStop_.request_stop();
 }
 
 void ScanSession::setProjectPolicy(const InactivityPolicy& policy) {

@@ -40,7 +40,8 @@ namespace kelvarin {
 // The observable state of one scanned root: full scans, quick rescans and incremental updates,
 // with the classification and project facts of what it shows. Lives on the main thread; engine
 // work runs on std::jthreads and its results are applied only while they belong to the latest
-// run. Destroying a session stops its work and joins its threads.
+// run. Destroying a session stops its work and waits a moment for it; work still in a call that
+// does not return (a folder of a mount whose server went away) is left to end on its own.
 class ScanSession : public QObject {
     Q_OBJECT
     QML_ELEMENT
@@ -172,14 +173,23 @@ Q_SIGNALS:
 
 private:
     struct ProgressBox;
+    struct ArmingState;
     using Task = MainThreadTasks::Task;
 
-    template <class Work, class Done> Task launch(const char* threadName, Work work, Done done);
+    // Runs `work(stop)` off the main thread, `stop` being `workStop`'s token; `done` gets its value
+    // on the main thread, or none when the task was cancelled and the work did not end in time.
+    template <class Work, class Done>
+    Task launch(const char* threadName, Work work, Done done, std::stop_source workStop = {});
     void finish(Task task);
     void cancel(std::optional<Task>& task);
 
     void launchScan(const ScanConfiguration& configuration, QuickRescan::Arming arming);
     void applyProgress(const std::shared_ptr<ProgressBox>& box, int run);
+    // Hands the history armed for `run` to the quick rescan once, whichever of its arming and its
+    // scan ends first.
+    void takeArming(ArmingState& state, int run);
+    // The running scan's progress no longer reaches this session.
+    void closeProgress();
     void applyResult(ScanResult result, int run, std::function<void(bool applied)> done,
                      bool compact = false);
     void readVolume();
@@ -221,6 +231,11 @@ private:
 
     std::optional<Task> scanTask_;
     std::optional<Task> updateTask_;
+    std::optional<Task> armTask_;
+    // Stop asks these of the running scan and update; their tasks still wait for what they give.
+    std::stop_source scanStop_;
+    std::stop_source updateStop_;
+    std::shared_ptr<ProgressBox> progressBox_;
     MainThreadTasks tasks_{*this};
 };
 

@@ -7,6 +7,7 @@
 
 #include <fcntl.h>
 #include <sched.h>
+#include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -20,6 +21,7 @@
 #include <mutex>
 #include <ranges>
 #include <set>
+#include <stop_token>
 #include <string>
 #include <utility>
 #include <vector>
@@ -286,6 +288,73 @@ TEST(InotifyHub, ArmsNoMoreThanHalfOfTheFreeWatches) {
          at = log.find("watch budget reached", at + 1))
         ++said;
     EXPECT_EQ(said, 1u) << log;
+}
+
+// A mount whose server never answers (a stale network mount) holds no walk: it is not entered,
+// whether the walk meets it among the region's folders or as one of the user's places, and asking
+// what changed there is answered at once.
+TEST(InotifyHub, ArmsARegionHoldingAMountThatNeverAnswersWithoutEnteringIt) {
+    test::TempTree tree;
+    for (const char* folder : {"a/keep", "b", "c/dead"})
+        tree.folder(folder);
+    const std::string root = tree.root().string();
+    const std::string dead = root + "/c/dead";
+    const int status = test::runWithDeadFuseAt(dead, [&] {
+        const auto device = EventHistory::device(root);
+        if (!device)
+            return 10;
+        const std::string region = devicePathOf(root, *device);
+        EventJournal journal;
+        InotifyHub hub(
+            journal, [] { return std::optional(InotifyHub::WatchUsage{.limit = 1000, .usedByOthers = 0}); });
+        Collector collector;
+        // The root, a, a/keep, b and c: all but the mount.
+        const auto walked = hub.subscribe(*device, region, collector, std::nullopt);
+        if (!walked || !hub.intact(walked->key) || hub.watchCount() != 5)
+            return 11;
+        hub.unsubscribe(walked->key);
+        hub.setFirstFolders([&] { return std::vector<std::string>{dead, root + "/c"}; });
+        const auto placed = hub.subscribe(*device, region, collector, std::nullopt);
+        if (!placed || !hub.intact(placed->key) || hub.watchCount() != 5)
+            return 12;
+        if (hub.changedSince(dead, hub.heardThrough()))
+            return 13;
+        hub.unsubscribe(placed->key);
+        return 0;
+    });
+    if (status == test::cannotMount)
+        GTEST_SKIP() << "mounting a FUSE file system needs root, /dev/fuse and a mount namespace";
+    EXPECT_EQ(status, 0) << "128 + " << SIGALRM << ": the child waited on the mount until its time ran out";
+}
+
+// A walk asked to stop ends before its next folder; the region it leaves is not intact, so it
+// never serves a replay.
+TEST(InotifyHub, AWalkAskedToStopEndsAndItsRegionServesNoReplay) {
+    test::TempTree tree;
+    for (const char* folder : {"a/a1", "b"})
+        tree.folder(folder);
+    const std::string root = tree.root().string();
+    const dev_t device = EventHistory::device(root).value();
+    const std::string region = devicePathOf(root, device);
+    EventJournal journal;
+    InotifyHub hub(journal);
+    std::stop_source stopping;
+    // The places are asked for on the walking thread, just before the first folder.
+    hub.setFirstFolders([&] {
+        stopping.request_stop();
+        return std::vector<std::string>{};
+    });
+    Collector collector;
+    const auto subscription = hub.subscribe(device, region, collector, std::nullopt, stopping.get_token());
+    ASSERT_TRUE(subscription.has_value());
+    EXPECT_FALSE(hub.intact(subscription->key));
+    EXPECT_EQ(hub.watchCount(), 0u);
+    Collector replaying;
+    const auto replay = hub.subscribe(device, region, replaying, journal.currentID());
+    ASSERT_TRUE(replay.has_value());
+    EXPECT_FALSE(replay->history);
+    hub.unsubscribe(replay->key);
+    hub.unsubscribe(subscription->key);
 }
 
 // With a budget far below the disk's folders, the user's places and then the rest of the home are

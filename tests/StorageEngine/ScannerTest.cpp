@@ -12,6 +12,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <pthread.h>
+#include <signal.h>
 #include <sys/stat.h>
 
 #include <atomic>
@@ -425,6 +426,27 @@ TEST(Scanner, EntersOnlyTheMountPointsItsConfigurationJoins) {
     const auto paths = fake.readPaths();
     EXPECT_EQ(std::count(paths.begin(), paths.end(), "/fake/media"), 0);
     EXPECT_EQ(std::count(paths.begin(), paths.end(), "/fake/home"), 1);
+}
+
+// A mount whose server never answers (a stale network mount) is a mount point like any other: its
+// own facts are read without waiting on the server, it is not entered, and the scan ends.
+TEST(Scanner, AMountThatNeverAnswersIsAMountPointAndTheScanEnds) {
+    TempTree tree;
+    tree.file("docs/a", 5000);
+    tree.folder("remote");
+    const std::string root = fs::canonical(tree.root()).string();
+    const int status = test::runWithDeadFuseAt(root + "/remote", [&] {
+        const ScanResult result = Scanner().scan(configurationFor(root));
+        if (result.mountPoints != std::vector<std::string>{root + "/remote"} || !result.inaccessible.empty())
+            return 10;
+        if (result.fileCount != 1 || result.tree.flags(at(result.tree, {"remote"})) !=
+                                         (NodeFlags::ofKind(NodeKind::directory) | NodeFlags::mountPoint))
+            return 11;
+        return 0;
+    });
+    if (status == test::cannotMount)
+        GTEST_SKIP() << "mounting a FUSE file system needs root, /dev/fuse and a mount namespace";
+    EXPECT_EQ(status, 0) << "128 + " << SIGALRM << ": the child waited on the mount until its time ran out";
 }
 
 TEST(Scanner, RecordsAnUnreadableFolderAndGoesOn) {

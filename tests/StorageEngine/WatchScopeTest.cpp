@@ -3,6 +3,11 @@
 #include "tests/Support/TempTree.h"
 
 #include <gtest/gtest.h>
+#include <signal.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <string>
 
 namespace kelvarin {
 
@@ -90,6 +95,33 @@ TEST(WatchScope, OnLinuxTheRootFileSystemMapsEachTopLevelFolderToItself) {
     ASSERT_TRUE(scope.has_value());
     EXPECT_EQ(scope->devicePath(tree.root().string()), tree.root().string().substr(1));
     EXPECT_EQ(scope->scanPath(tree.root().string().substr(1) + "/sub"), tree.root().string() + "/sub");
+}
+
+// A top folder something that never answers is mounted on (a stale network mount at /srv) is told
+// apart by its own facts: listing the top folders, as making a session does on the main thread,
+// never waits on that mount's server.
+TEST(WatchScope, ListsTheTopFoldersWithoutWaitingOnAMountThatNeverAnswers) {
+    const dev_t rootDevice = EventHistory::dataVolumeDevice().value();
+    std::string top;
+    for (const char* folder : {"/srv", "/mnt", "/opt", "/media"}) {
+        if (std::filesystem::is_directory(folder) && EventHistory::device(folder) == rootDevice) {
+            top = folder;
+            break;
+        }
+    }
+    if (top.empty())
+        GTEST_SKIP() << "no top folder of the root file system to mount on";
+    // Only the child sees the mount: it is made in a mount namespace of the child's own.
+    const int status = test::runWithDeadFuseAt(top, [&] {
+        const auto folders = WatchScope::topLevelFolders(rootDevice);
+        if (folders.empty())
+            return 10;
+        return std::ranges::any_of(folders, [&](const auto& folder) { return folder.scanPath == top; }) ? 11
+                                                                                                        : 0;
+    });
+    if (status == test::cannotMount)
+        GTEST_SKIP() << "mounting a FUSE file system needs root, /dev/fuse and a mount namespace";
+    EXPECT_EQ(status, 0) << "128 + " << SIGALRM << ": the child waited on the mount until its time ran out";
 }
 
 } // namespace kelvarin

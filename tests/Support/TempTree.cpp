@@ -5,13 +5,17 @@
 #include <pwd.h>
 #include <sched.h>
 #include <sys/mount.h>
+#include <sys/prctl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <climits>
+#include <csignal>
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <stdexcept>
 #include <system_error>
@@ -297,6 +301,58 @@ int runWithBindAt(const std::filesystem::path& source, const std::filesystem::pa
             return 0;
         },
         body);
+}
+
+DeadFuseMount::DeadFuseMount(const std::filesystem::path& mountPoint) : mountPoint_(mountPoint) {
+    if (::unshare(CLONE_NEWNS) != 0 || ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0) {
+        failure_ = std::string("no mount namespace of its own: ") + std::strerror(errno);
+        return;
+    }
+    fuse_ = ::open("/dev/fuse", O_RDWR | O_CLOEXEC);
+    if (fuse_ < 0) {
+        failure_ = std::string("/dev/fuse: ") + std::strerror(errno);
+        return;
+    }
+    const std::string options = "fd=" + std::to_string(fuse_) +
+                                ",rootmode=40000,user_id=" + std::to_string(::getuid()) +
+                                ",group_id=" + std::to_string(::getgid());
+    if (::mount("kelvarin-dead", mountPoint.c_str(), "fuse.kelvarin-dead", MS_NOSUID | MS_NODEV,
+                options.c_str()) != 0) {
+        failure_ = std::string("mounting FUSE: ") + std::strerror(errno);
+        release();
+        return;
+    }
+    mounted_ = true;
+}
+
+DeadFuseMount::~DeadFuseMount() {
+    release();
+    if (mounted_)
+        ::umount2(mountPoint_.c_str(), MNT_DETACH);
+}
+
+void DeadFuseMount::release() {
+    if (fuse_ >= 0)
+        ::close(fuse_);
+    fuse_ = -1;
+}
+
+int runWithDeadFuseAt(const std::filesystem::path& mountPoint, const std::function<int()>& body) {
+    return runInChild(
+        [] {
+            // A child that hangs must not outlive the test: its waits on the mount end with it.
+            ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+            ::alarm(60);
+            return 0;
+        },
+        [&] {
+            DeadFuseMount mount(mountPoint);
+            if (!mount.mounted()) {
+                std::fprintf(stderr, "%s\n", mount.failure().c_str());
+                return cannotMount;
+            }
+            return body();
+        });
 }
 
 } // namespace kelvarin::test

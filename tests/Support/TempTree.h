@@ -73,6 +73,37 @@ int runWithTmpfsAt(const std::filesystem::path& mountPoint, const std::function<
 int runWithBindAt(const std::filesystem::path& source, const std::filesystem::path& mountPoint,
                   const std::function<int()>& body);
 
+// A FUSE file system whose server never answers, mounted on `mountPoint` (an existing folder) in a
+// mount namespace of the calling thread's own: nothing outside this process sees it, and it goes
+// with the process. The kernel's first request is never read, so every call that needs the file
+// system waits (in a wait a fatal signal ends) until this goes and closes the connection, which
+// fails them (ENOTCONN). Needs root and /dev/fuse; threads started before it do not see the mount,
+// so make it before any.
+class DeadFuseMount final {
+public:
+    explicit DeadFuseMount(const std::filesystem::path& mountPoint);
+    DeadFuseMount(const DeadFuseMount&) = delete;
+    DeadFuseMount& operator=(const DeadFuseMount&) = delete;
+    ~DeadFuseMount();
+
+    bool mounted() const { return mounted_; }
+    // Why it is not mounted.
+    const std::string& failure() const { return failure_; }
+
+private:
+    void release();
+
+    std::filesystem::path mountPoint_;
+    int fuse_ = -1;
+    bool mounted_ = false;
+    std::string failure_;
+};
+
+// Runs `body` in a forked child with a DeadFuseMount on `mountPoint`, and returns its exit status as
+// runAsUnprivileged does, or `cannotMount` when the system refuses the mount. A child that has not
+// ended within a minute is ended (128 + SIGALRM), as is one whose parent ended.
+int runWithDeadFuseAt(const std::filesystem::path& mountPoint, const std::function<int()>& body);
+
 // The unprivileged user and group ids runAsUnprivileged switches to.
 uid_t unprivilegedUid();
 gid_t unprivilegedGid();

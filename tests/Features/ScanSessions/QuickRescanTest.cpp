@@ -3,6 +3,7 @@
 #include "StorageEngine/IncrementalScanner.h"
 #include "tests/QtSupport/SessionTestSupport.h"
 #include "tests/Support/TempTree.h"
+#include "tests/Support/Watchdog.h"
 
 #include <gtest/gtest.h>
 
@@ -29,7 +30,7 @@ struct ScriptedHistory final : RescanHistory {
 std::unique_ptr<QuickRescan> scripted(const std::shared_ptr<ScriptedHistory>& history,
                                       std::function<void()> arming = {}) {
     return std::make_unique<QuickRescan>(
-        [history, arming] {
+        [history, arming](std::stop_token) {
             if (arming)
                 arming();
             return history;
@@ -108,28 +109,29 @@ TEST(QuickRescan, AReplayWithNoChangedFolderStillAdvancesTheMark) {
     EXPECT_GT(session->quick()->mark()->eventID, mark->eventID);
 }
 
-// A history slow to arm (a large disk's walk) holds no scan back: the scan counts at once. Its mark,
-// taken after the scan began, is not trusted: the next scan is a full one, which takes it.
+// A history slow to arm (a large disk's walk, or one that never ends) holds no scan back: the scan
+// counts at once and its result shows while the arming goes on. The mark, taken after the scan
+// began, is not trusted: the next scan is a full one, which takes it.
 TEST(QuickRescan, ASlowArmingHoldsNoScanBackAndItsMarkIsNotTrusted) {
     test::testApplication();
     test::TempTree tree;
     tree.file("docs/a", 4000);
     auto history = std::make_shared<ScriptedHistory>();
     history->answer = CatchUp::changes(FolderChanges{});
-    std::atomic<bool> release = false;
+    auto release = std::make_shared<std::atomic<bool>>(false);
     auto session = test::makeSession(tree.root().string(), [&](ScanSession::Dependencies& deps) {
-        deps.quick = scripted(history, [&release] {
-            while (!release)
+        deps.quick = scripted(history, [release] {
+            while (!*release)
                 std::this_thread::sleep_for(std::chrono::milliseconds(5));
         });
     });
+    const test::Watchdog guard("a scan whose arming is held", std::chrono::seconds(60));
     session->scan();
-    runUntil([&] { return session->countedFiles() > 0; });
-    EXPECT_EQ(session->phase(), Phase::scanning);
-    release = true;
     runUntil([&] { return settled(*session); });
     ASSERT_EQ(session->phase(), Phase::done);
+    EXPECT_GT(session->countedFiles(), 0);
     EXPECT_FALSE(session->quick()->canReplay());
+    *release = true;
     session->scan();
     EXPECT_EQ(session->phase(), Phase::scanning); // a full scan, not a replay
     runUntil([&] { return settled(*session); });

@@ -1,10 +1,13 @@
 #include "Features/ScanSessions/ScanSession.h"
 #include "tests/QtSupport/SessionTestSupport.h"
 #include "tests/Support/TempTree.h"
+#include "tests/Support/Watchdog.h"
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <latch>
+#include <memory>
 
 namespace kelvarin {
 namespace {
@@ -115,6 +118,64 @@ TEST_F(ScanSessionTest, StopEndsInStoppedWithThePartialResult) {
     EXPECT_TRUE(session->result());
     EXPECT_TRUE(session->preview().nodes.empty());
     EXPECT_GE(session->revision(), 1);
+}
+
+// Work that ignores every stop, as a call stuck on a mount whose server went away does, holds
+// neither the scan's end, Stop nor the session's end: the session goes while the work still runs,
+// and the work ends on its own later. A stuck scan gives no partial result, so the phase stays.
+TEST_F(ScanSessionTest, NeitherStopNorTheSessionsEndWaitsForWorkThatNeverEnds) {
+    struct Stuck {
+        std::shared_ptr<std::latch> open = std::make_shared<std::latch>(1);
+        std::shared_ptr<std::atomic<bool>> entered = std::make_shared<std::atomic<bool>>(false);
+        void wait() const {
+            *entered = true;
+            open->wait();
+        }
+    };
+    struct Case {
+        const char* name;
+        void (*install)(ScanSession::Dependencies&, const Stuck&);
+        Phase after;
+    };
+    const Case cases[] = {
+        {.name = "the scan is stuck",
+         .install =
+             [](ScanSession::Dependencies& deps, const Stuck& stuck) {
+                 deps.scan = [stuck](const ScanConfiguration& c, const auto&, std::stop_token) {
+                     stuck.wait();
+                     return test::emptyFolderScan(c.rootPath);
+                 };
+             },
+         .after = Phase::scanning},
+        {.name = "the arming is stuck",
+         .install =
+             [](ScanSession::Dependencies& deps, const Stuck& stuck) {
+                 test::scanEmptyFolders(deps);
+                 deps.quick = std::make_unique<QuickRescan>(
+                     [stuck](std::stop_token) -> std::shared_ptr<RescanHistory> {
+                         stuck.wait();
+                         return nullptr;
+                     },
+                     [](const ScanResult&, const ChangeSet&, std::stop_token) {
+                         return ScanUpdateOutcome::needsFullRescan(FullRescanReason::rootChanged());
+                     });
+             },
+         .after = Phase::done},
+    };
+    TempTree tree;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const test::Watchdog guard(c.name, std::chrono::seconds(60));
+        const Stuck stuck;
+        auto session = test::makeSession(tree.root().string(),
+                                         [&](ScanSession::Dependencies& deps) { c.install(deps, stuck); });
+        session->scan();
+        runUntil([&] { return *stuck.entered && session->phase() == c.after; });
+        session->stop();
+        EXPECT_EQ(session->phase(), c.after);
+        session.reset();
+        stuck.open->count_down();
+    }
 }
 
 TEST_F(ScanSessionTest, AnUnreadableRootFailsAndRefusesUpdates) {

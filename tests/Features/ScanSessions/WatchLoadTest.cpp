@@ -108,7 +108,7 @@ TEST(WatchLoad, AnOverflowIsOneMarkerAndTheNextRescanAsksForAFullScanAtOnce) {
 
     auto quick = QuickRescan::make(root);
     ASSERT_TRUE(quick) << "the temporary folder lies on the root file system";
-    QuickRescan::Armed armed = quick->beginScan()();
+    QuickRescan::Armed armed = quick->beginScan()({});
     ASSERT_TRUE(armed.history);
     ASSERT_TRUE(armed.mark);
     quick->armed(armed);
@@ -141,7 +141,7 @@ TEST(WatchLoad, AnOverflowIsOneMarkerAndTheNextRescanAsksForAFullScanAtOnce) {
     EXPECT_EQ(hub.watchCount(), 0u);
 
     // The full scan that follows arms the region again.
-    armed = quick->beginScan()();
+    armed = quick->beginScan()({});
     ASSERT_TRUE(armed.history);
     EXPECT_EQ(hub.statistics().regionWalks, before.regionWalks + 1);
     EXPECT_GE(hub.watchCount(), 4u);
@@ -160,7 +160,7 @@ TEST(WatchLoad, TheWindowAnswersWhileAScanArmsItsWatchesAndARescanKeepsTheResult
     auto history = std::make_shared<HeldHistory>();
     auto session = test::makeSession(root, [&](ScanSession::Dependencies& deps) {
         deps.quick = std::make_unique<QuickRescan>(
-            [&arming, history] {
+            [&arming, history](std::stop_token) {
                 arming.wait();
                 return history;
             },
