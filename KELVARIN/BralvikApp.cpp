@@ -94,6 +94,8 @@ int BralvikApp::run(int argc, char** argv) {
                     });
             },
         .openHistory = [] { return HistoryProvider::shared()->store(); },
+        .historyIsDamaged = [] { return HistoryProvider::shared()->isDamaged(); },
+        .startHistoryAfresh = [] { return HistoryProvider::shared()->startAfresh(); },
         .resetCrashReports = [] { CrashReporter::shared().reset(); },
     });
 
