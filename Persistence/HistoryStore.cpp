@@ -420,11 +420,10 @@ std::expected<void, HistoryOpenError> HistoryStore::startAfresh() {
     int moveError = 0;
     const auto reopened = queue_->reopen(path_, [&] {
         // The journal goes with its file: left beside a new one, SQLite would roll the old pages
-        // into it.
+        // into it, so when it cannot move nothing new is made.
         for (const char* suffix : {"", "-journal", "-wal", "-shm"}) {
             const std::string from = path_.string() + suffix;
             const std::string to = aside + suffix;
-            // A journal left behind would be rolled back into the new file: nothing new is made then.
             if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) != 0 &&
                 errno != ENOENT) {
                 moveError = errno;
