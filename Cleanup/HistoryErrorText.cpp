@@ -2,9 +2,20 @@
 
 namespace kelvarin {
 
+std::string describeDamage(const DatabaseError& damage) {
+    return "The history file is damaged (" + damage.message +
+           "). Nothing more is written to it until you clear the history in Settings, which keeps the "
+           "file aside and starts a new history.";
+}
+
 std::string describe(const HistoryStoreError& error) {
-    if (const auto* database = error.database())
-        return "The history could not be written: " + database->message;
+    if (const auto* database = error.database()) {
+        if (database->isDamage())
+            return describeDamage(*database);
+        return (database->whileWriting ? "The history could not be written: "
+                                       : "The history could not be read: ") +
+               database->message;
+    }
     switch (error.history()->kind) {
     case HistoryError::Kind::sessionNotFound:
         return "The history has no such cleanup session.";

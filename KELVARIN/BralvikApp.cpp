@@ -1,5 +1,6 @@
 #include "KELVARIN/BralvikApp.h"
 
+#include "Features/HUD/FileIconProvider.h"
 #include "Features/Resources/Texts.h"
 #include "Features/Review/HistoryProvider.h"
 #include "Features/Review/HistoryQueue.h"
@@ -64,6 +65,9 @@ int BralvikApp::run(int argc, char** argv) {
     QQuickWindow::setGraphicsApi(QSGRendererInterface::OpenGL);
     nameApplication();
     QApplication app(argc, argv);
+    // Before any icon is looked up: a theme index Qt would wait on or read without end keeps its
+    // folder out of the search paths. Cheap and never waiting, so done once here.
+    FileIconProvider::checkThemeSearchPaths();
     // One copy per user: a second launch raises the first one's window and ends before it opens
     // anything of the user's.
     SingleInstance::Claim instance = SingleInstance::claim(
@@ -90,6 +94,8 @@ int BralvikApp::run(int argc, char** argv) {
                     });
             },
         .openHistory = [] { return HistoryProvider::shared()->store(); },
+        .historyIsDamaged = [] { return HistoryProvider::shared()->isDamaged(); },
+        .startHistoryAfresh = [] { return HistoryProvider::shared()->startAfresh(); },
         .resetCrashReports = [] { CrashReporter::shared().reset(); },
     });
 

@@ -83,10 +83,11 @@ template <class Body> auto guarded(std::string_view sql, Body&& body) {
 
 } // namespace
 
-DatabaseConnection::DatabaseConnection(const std::filesystem::path& path) {
+DatabaseConnection::DatabaseConnection(const std::filesystem::path& path, Access access) {
     guarded({}, [&] {
-        database_ =
-            std::make_unique<SQLite::Database>(path.string(), SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE);
+        database_ = std::make_unique<SQLite::Database>(
+            path.string(), access == Access::readOnly ? SQLite::OPEN_READONLY
+                                                      : SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE);
     });
 }
 

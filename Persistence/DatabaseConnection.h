@@ -27,8 +27,11 @@ class DatabaseConnection final {
 public:
     using Arguments = std::vector<DatabaseValue>;
 
-    // Opens (creating when missing) the file read-write; throws DatabaseException.
-    explicit DatabaseConnection(const std::filesystem::path& path);
+    enum class Access { readWrite, readOnly };
+
+    // Opens the file read-write, creating it when missing, or read-only, never creating it and
+    // never writing to it; throws DatabaseException.
+    explicit DatabaseConnection(const std::filesystem::path& path, Access access = Access::readWrite);
     ~DatabaseConnection();
     DatabaseConnection(const DatabaseConnection&) = delete;
     DatabaseConnection& operator=(const DatabaseConnection&) = delete;

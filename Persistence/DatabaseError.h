@@ -17,12 +17,15 @@ struct DatabaseError {
     int extendedResultCode = SQLITE_ERROR; // e.g. SQLITE_CONSTRAINT_CHECK, SQLITE_CONSTRAINT_FOREIGNKEY
     std::string message;
     std::string sql;
+    bool whileWriting = false; // it ended a write (or a change of the schema), not a read
 
     static DatabaseError fromSQLite(const SQLite::Exception& exception, std::string sql = {});
     // A decoding error of SQLITE_ERROR with this message and no statement.
     static DatabaseError decoding(std::string message) {
         return {SQLITE_ERROR, SQLITE_ERROR, std::move(message), {}};
     }
+    // Whether it says the file itself is damaged: malformed, or no database at all.
+    bool isDamage() const { return resultCode == SQLITE_CORRUPT || resultCode == SQLITE_NOTADB; }
 
     friend bool operator==(const DatabaseError&, const DatabaseError&) = default;
 };

@@ -8,8 +8,10 @@
 #include <chrono>
 #include <expected>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <thread>
 #include <type_traits>
 
@@ -33,33 +35,49 @@ public:
     open(const std::filesystem::path& path) {
         return open(path, Configuration{});
     }
+    // Opens a file already found damaged read-only, reading nothing yet: reads may still find
+    // what is left, every write is refused with `damage` and nothing reaches the file.
+    static std::expected<std::unique_ptr<DatabaseQueue>, DatabaseError>
+    openDamaged(const std::filesystem::path& path, Configuration configuration, DatabaseError damage);
 
     const Configuration& configuration() const { return configuration_; }
 
+    // The damage the file showed: an access failed with SQLITE_CORRUPT or SQLITE_NOTADB, or it was
+    // opened as damaged. From then on no write or schema change reaches the file and every failed
+    // access reports this damage. None for a sound file.
+    std::optional<DatabaseError> damage() const;
+
+    // Closes the connection and calls `between`, which moves the file away; then opens `path` again
+    // as `open` does, sound again. When `between` moved nothing the file is opened again as it
+    // was, read-only with its damage, and that damage is returned. Not from inside an access.
+    std::expected<void, DatabaseError> reopen(const std::filesystem::path& path,
+                                              const std::function<bool()>& between);
+
     // Runs inside one read transaction, so its statements see one state of the file.
     template <class Operation> [[nodiscard]] auto read(Operation&& operation) {
-        return run("BEGIN DEFERRED", std::forward<Operation>(operation));
+        return run(Access::read, std::forward<Operation>(operation));
     }
 
     // Runs inside one write transaction: committed when the operation gives a value, rolled back
     // when it gives an error or a statement fails. A failed commit is reported, never dropped.
     template <class Operation> [[nodiscard]] auto write(Operation&& operation) {
-        return run("BEGIN IMMEDIATE", std::forward<Operation>(operation));
+        return run(Access::write, std::forward<Operation>(operation));
     }
 
     // Exclusive use of the connection with no transaction around it (the migrator sets pragmas
     // that cannot change inside one).
     template <class Operation> [[nodiscard]] auto barrier(Operation&& operation) {
-        return run(nullptr, std::forward<Operation>(operation));
+        return run(Access::barrier, std::forward<Operation>(operation));
     }
 
 private:
+    enum class Access { read, write, barrier };
+
     DatabaseQueue(std::unique_ptr<DatabaseConnection> connection, Configuration configuration)
         : connection_(std::move(connection)), configuration_(configuration) {}
 
     template <class Operation>
-    auto run(const char* begin, Operation&& operation)
-        -> std::invoke_result_t<Operation, DatabaseConnection&> {
+    auto run(Access access, Operation&& operation) -> std::invoke_result_t<Operation, DatabaseConnection&> {
         using Result = std::invoke_result_t<Operation, DatabaseConnection&>;
         using Error = typename Result::error_type;
         if (owner_.load() == std::this_thread::get_id()) {
@@ -74,7 +92,26 @@ private:
             ~Release() { owner.store(std::thread::id{}); }
         } release{owner_};
 
+        const bool writes = access != Access::read;
+        // A damaged file is written to no more: a write could only spread the damage.
+        if (auto known = damage(); known && writes) {
+            known->whileWriting = true;
+            return std::unexpected(Error(std::move(*known)));
+        }
+        if (!connection_)
+            return std::unexpected(
+                Error(DatabaseError{SQLITE_MISUSE, SQLITE_MISUSE, "database closed", {}, writes}));
+        const char* begin = access == Access::read    ? "BEGIN DEFERRED"
+                            : access == Access::write ? "BEGIN IMMEDIATE"
+                                                      : nullptr;
         auto& connection = *connection_;
+        const auto failed = [&](DatabaseError error) {
+            if (begin != nullptr)
+                rollBack(connection);
+            error.whileWriting = writes;
+            noteDamage(error);
+            return std::unexpected(Error(std::move(error)));
+        };
         try {
             if (begin != nullptr)
                 connection.execute(begin);
@@ -88,22 +125,22 @@ private:
             }
             return result;
         } catch (const DatabaseException& exception) {
-            if (begin != nullptr)
-                rollBack(connection);
-            return std::unexpected(Error(exception.error()));
+            return failed(exception.error());
         } catch (const std::exception& exception) {
-            if (begin != nullptr)
-                rollBack(connection);
-            return std::unexpected(Error(DatabaseError{SQLITE_ERROR, SQLITE_ERROR, exception.what(), {}}));
+            return failed(DatabaseError{SQLITE_ERROR, SQLITE_ERROR, exception.what(), {}});
         }
     }
 
     static void rollBack(DatabaseConnection& connection) noexcept;
+    // Keeps the first damage `error` shows and puts the known damage in its place.
+    void noteDamage(DatabaseError& error);
 
     std::unique_ptr<DatabaseConnection> connection_;
     Configuration configuration_;
     std::mutex mutex_;
     std::atomic<std::thread::id> owner_{};
+    mutable std::mutex damageMutex_;
+    std::optional<DatabaseError> damage_;
 };
 
 } // namespace kelvarin

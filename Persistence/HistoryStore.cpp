@@ -7,7 +7,9 @@
 
 #include <fcntl.h>
 #include <pwd.h>
+#include <stdio.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -15,6 +17,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <span>
 #include <string>
 #include <system_error>
@@ -163,11 +166,58 @@ std::vector<HistorySession> listSessions(DatabaseConnection& connection,
     return sessions;
 }
 
+// A free name beside the history for its damaged file: "history.sqlite.damaged-<UTC time>".
+std::string asideName(const std::filesystem::path& path) {
+    const std::time_t now = std::time(nullptr);
+    std::tm utc{};
+    ::gmtime_r(&now, &utc);
+    char stamp[32] = {};
+    std::strftime(stamp, sizeof stamp, "%Y%m%dT%H%M%SZ", &utc);
+    const std::string base = path.string() + ".damaged-" + stamp;
+    std::string name = base;
+    struct stat facts {};
+    for (int n = 2; ::lstat(name.c_str(), &facts) == 0; ++n)
+        name = base + "-" + std::to_string(n);
+    return name;
+}
+
 HistoryOpenError openError(HistoryOpenError::Kind kind, int error = 0) {
     HistoryOpenError result;
     result.kind = kind;
     result.error = error;
     return result;
+}
+
+// A new history, made under a name of its own and put in place whole, so a first start cut short
+// never leaves an empty file where the history belongs. The caller holds the lock.
+std::expected<void, HistoryOpenError> makeNew(const std::filesystem::path& path,
+                                              const DatabaseQueue::Configuration& configuration) {
+    const std::string making = path.string() + ".new";
+    // What an earlier start cut short left: its journal would be rolled into the new file.
+    for (const char* suffix : {"", "-journal"})
+        ::unlink((making + suffix).c_str());
+    {
+        auto queue = DatabaseQueue::open(making, configuration);
+        if (!queue) {
+            logError(logCategory, "history could not be made: " + queue.error().message);
+            auto error = openError(HistoryOpenError::Kind::database);
+            error.database = queue.error();
+            return std::unexpected(std::move(error));
+        }
+        auto migrated = HistoryStore::migrator().migrate(**queue);
+        if (!migrated) {
+            logError(logCategory, "history could not be made: " + migrated.error().database.message);
+            auto error = openError(HistoryOpenError::Kind::database);
+            error.database = migrated.error().database;
+            return std::unexpected(std::move(error));
+        }
+    }
+    if (::renameat2(AT_FDCWD, making.c_str(), AT_FDCWD, path.c_str(), RENAME_NOREPLACE) != 0) {
+        const int error = errno;
+        logError(logCategory, "history could not be put in place: " + std::string(std::strerror(error)));
+        return std::unexpected(openError(HistoryOpenError::Kind::folderUnavailable, error));
+    }
+    return {};
 }
 
 } // namespace
@@ -300,12 +350,50 @@ HistoryStore::open(const std::filesystem::path& path, Configuration configuratio
 
     DatabaseQueue::Configuration queueConfiguration;
     queueConfiguration.busyTimeout = configuration.busyTimeout;
+    // A damaged file is opened read-only and kept as it is until the user starts afresh; nothing
+    // is created over it, as migrations would do over an emptied one.
+    const auto damaged =
+        [&](DatabaseError damage) -> std::expected<std::unique_ptr<HistoryStore>, HistoryOpenError> {
+        logError(logCategory, "the history file is damaged (" + damage.message + "); it is opened read-only");
+        auto queue = DatabaseQueue::openDamaged(path, queueConfiguration, std::move(damage));
+        if (!queue) {
+            auto error = openError(HistoryOpenError::Kind::database);
+            error.database = queue.error();
+            return std::unexpected(std::move(error));
+        }
+        return std::unique_ptr<HistoryStore>(new HistoryStore(std::move(lock), std::move(*queue), path));
+    };
+    struct stat facts {};
+    if (::lstat(path.c_str(), &facts) != 0 && errno == ENOENT) {
+        if (auto made = makeNew(path, queueConfiguration); !made)
+            return std::unexpected(std::move(made.error()));
+    } else if (S_ISREG(facts.st_mode) && facts.st_size == 0) {
+        // Never one of ours, which is made whole: a failure emptied it.
+        return damaged(DatabaseError{SQLITE_NOTADB, SQLITE_NOTADB, "the file is empty", {}});
+    }
     auto queue = DatabaseQueue::open(path, queueConfiguration);
+    if (!queue && queue.error().isDamage())
+        return damaged(queue.error());
     if (!queue) {
         logError(logCategory, "history could not be opened: " + queue.error().message);
         auto error = openError(HistoryOpenError::Kind::database);
         error.database = queue.error();
         return std::unexpected(std::move(error));
+    }
+    // Checked before anything is written to it: writing into a malformed file spreads the damage.
+    auto checked =
+        (*queue)->read([](DatabaseConnection& connection) -> std::expected<std::string, DatabaseError> {
+            const auto row = connection.fetchOne("PRAGMA quick_check");
+            return row ? row->text("quick_check") : std::string();
+        });
+    if (!checked && checked.error().isDamage()) {
+        queue->reset();
+        return damaged(checked.error());
+    }
+    if (checked && *checked != "ok") {
+        queue->reset();
+        return damaged(DatabaseError{
+            SQLITE_CORRUPT, SQLITE_CORRUPT, "database disk image is malformed: " + *checked, {}});
     }
 
     auto migrated = migrator().migrate(**queue);
@@ -322,7 +410,46 @@ HistoryStore::open(const std::filesystem::path& path, Configuration configuratio
     }
     for (const auto& name : *migrated)
         logInfo(logCategory, "ran migration " + name);
-    return std::unique_ptr<HistoryStore>(new HistoryStore(std::move(lock), std::move(*queue)));
+    return std::unique_ptr<HistoryStore>(new HistoryStore(std::move(lock), std::move(*queue), path));
+}
+
+std::expected<void, HistoryOpenError> HistoryStore::startAfresh() {
+    if (!damage())
+        return {};
+    const std::string aside = asideName(path_);
+    int moveError = 0;
+    const auto reopened = queue_->reopen(path_, [&] {
+        // The journal goes with its file: left beside a new one, SQLite would roll the old pages
+        // into it, so when it cannot move nothing new is made.
+        for (const char* suffix : {"", "-journal", "-wal", "-shm"}) {
+            const std::string from = path_.string() + suffix;
+            const std::string to = aside + suffix;
+            if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) != 0 &&
+                errno != ENOENT) {
+                moveError = errno;
+                return false;
+            }
+        }
+        return true;
+    });
+    if (!reopened && moveError != 0) {
+        logError(logCategory,
+                 "the damaged history could not be kept aside: " + std::string(std::strerror(moveError)));
+        return std::unexpected(openError(HistoryOpenError::Kind::folderUnavailable, moveError));
+    }
+    if (!reopened) {
+        auto error = openError(HistoryOpenError::Kind::database);
+        error.database = reopened.error();
+        return std::unexpected(std::move(error));
+    }
+    logInfo(logCategory, "the damaged history was kept aside as " + aside);
+    auto migrated = migrator().migrate(*queue_);
+    if (!migrated) {
+        auto error = openError(HistoryOpenError::Kind::database);
+        error.database = migrated.error().database;
+        return std::unexpected(std::move(error));
+    }
+    return {};
 }
 
 HistoryResult<HistorySession> HistoryStore::session(const Uuid& id) {

@@ -81,6 +81,15 @@ public:
 
     DatabaseQueue& queue() { return *queue_; }
 
+    // The damage the history file showed, at opening (malformed, no database, or empty) or since
+    // (an access failed as malformed): from then on it is read-only, every write is refused with
+    // this damage and the file stays as it is until `startAfresh`. None for a sound history.
+    std::optional<DatabaseError> damage() const { return queue_->damage(); }
+    // For a damaged history only: keeps the file aside as "history.sqlite.damaged-<UTC time>",
+    // with its journal, and starts a new, empty history in its place; the lock stays held
+    // throughout. A sound history is left alone.
+    [[nodiscard]] std::expected<void, HistoryOpenError> startAfresh();
+
     // Reads.
     [[nodiscard]] HistoryResult<HistorySession> session(const Uuid& id);
     [[nodiscard]] HistoryResult<std::vector<HistorySession>> sessions();
@@ -201,8 +210,8 @@ public:
     };
 
 private:
-    HistoryStore(UniqueFd lock, std::unique_ptr<DatabaseQueue> queue)
-        : lock_(std::move(lock)), queue_(std::move(queue)) {}
+    HistoryStore(UniqueFd lock, std::unique_ptr<DatabaseQueue> queue, std::filesystem::path path)
+        : lock_(std::move(lock)), queue_(std::move(queue)), path_(std::move(path)) {}
 
     // One checked status change: the row must be in one of `allowedFrom` when its turn comes.
     struct Transition {
@@ -227,6 +236,7 @@ private:
 
     UniqueFd lock_; // released after the connection closes
     std::unique_ptr<DatabaseQueue> queue_;
+    std::filesystem::path path_;
     UnreadableRows unreadable_;
     UnreadableRows unreadableSessions_;
     UnreadableRows unreadableReviewRows_;

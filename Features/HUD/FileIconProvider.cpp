@@ -2,6 +2,7 @@
 
 #include "Features/HUD/AppIconRegistry.h"
 #include "Features/HUD/IconCache.h"
+#include "Features/HUD/IconThemeIndex.h"
 #include "FileSystemPrimitives/BundleInfo.h"
 #include "FileSystemPrimitives/UniqueFd.h"
 #include "FileSystemPrimitives/WholeFile.h"
@@ -13,6 +14,7 @@
 #include <QFile>
 #include <QIcon>
 #include <QImageReader>
+#include <QLoggingCategory>
 #include <QMimeDatabase>
 #include <QPixmap>
 #include <QQmlEngine>
@@ -25,19 +27,30 @@
 #include <algorithm>
 #include <cerrno>
 #include <limits>
+#include <mutex>
 #include <vector>
 
 namespace kelvarin {
 
 namespace {
 
+Q_LOGGING_CATEGORY(iconLog, "kelvarin.hud")
+
 // The largest desktop entry read; real ones are a few KiB.
 constexpr std::size_t desktopEntryLimit = 1024 * 1024;
+// The largest icon file a tool's desktop entry names that is read.
+constexpr std::int64_t entryIconLimit = 16 * 1024 * 1024;
 
 QImage transparentPixel() {
     QImage image(1, 1, QImage::Format_ARGB32_Premultiplied);
     image.fill(Qt::transparent);
     return image;
+}
+
+// The theme's icon of that name, looked up only in folders whose theme indexes were checked.
+QIcon themed(const QString& name) {
+    FileIconProvider::checkThemeSearchPaths();
+    return QIcon::fromTheme(name);
 }
 
 QImage rendered(const QIcon& icon) {
@@ -48,30 +61,17 @@ QImage rendered(const QIcon& icon) {
 
 QImage themeIcon(const QStringList& names) {
     for (const QString& name : names) {
-        if (QImage image = rendered(QIcon::fromTheme(name)); !image.isNull())
+        if (QImage image = rendered(themed(name)); !image.isNull())
             return image;
     }
     return {};
 }
 
-// The icon of the first desktop entry named after one of the identifiers.
-std::optional<QImage> entryImage(const std::vector<std::string>& identifiers) {
-    const auto icon = FileIconProvider::desktopEntryIcon(
-        identifiers, QStandardPaths::standardLocations(QStandardPaths::ApplicationsLocation));
-    if (!icon)
-        return std::nullopt;
-    const QString name = QFile::decodeName(QByteArray::fromStdString(*icon));
-    QImage image = name.startsWith(QLatin1Char('/')) ? QImage(name) : rendered(QIcon::fromTheme(name));
-    if (image.isNull())
-        return std::nullopt;
-    return image.scaled(FileIconProvider::side, FileIconProvider::side, Qt::KeepAspectRatio,
-                        Qt::SmoothTransformation);
-}
-
-// Opens `name` in the folder `at` for reading, never through a link and without changing its access
-// time (again without the flag when the kernel refuses it for a file of another owner).
+// Opens `name` in the folder `at` for reading, never through a link, never waiting (a FIFO opens at
+// once and is then refused as no regular file) and without changing its access time (again without
+// the flag when the kernel refuses it for a file of another owner).
 UniqueFd openUntouched(int at, const char* name) {
-    constexpr int flags = O_RDONLY | O_NOFOLLOW | O_CLOEXEC;
+    constexpr int flags = O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
     UniqueFd fd(retryOnInterrupt([&] { return ::openat(at, name, flags | O_NOATIME); }));
     if (!fd && errno == EPERM)
         fd = UniqueFd(retryOnInterrupt([&] { return ::openat(at, name, flags); }));
@@ -108,6 +108,28 @@ QImage pictureIn(const UniqueFd& fd, int side, bool cover, std::int64_t maximumB
     if (image.width() > side && image.height() > side)
         image = image.scaled(side, side, mode, Qt::SmoothTransformation);
     return image;
+}
+
+// The icon of the first desktop entry named after one of the identifiers.
+std::optional<QImage> entryImage(const std::vector<std::string>& identifiers) {
+    const auto icon = FileIconProvider::desktopEntryIcon(
+        identifiers, QStandardPaths::standardLocations(QStandardPaths::ApplicationsLocation));
+    if (!icon)
+        return std::nullopt;
+    const QString name = QFile::decodeName(QByteArray::fromStdString(*icon));
+    QImage image;
+    if (name.startsWith(QLatin1Char('/'))) {
+        // An entry's own file, often a link into /usr/share/pixmaps: followed, but never waited on.
+        const UniqueFd fd(retryOnInterrupt(
+            [&] { return ::open(icon->c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY); }));
+        image = pictureIn(fd, FileIconProvider::side, false, entryIconLimit);
+    } else {
+        image = rendered(themed(name));
+    }
+    if (image.isNull())
+        return std::nullopt;
+    return image.scaled(FileIconProvider::side, FileIconProvider::side, Qt::KeepAspectRatio,
+                        Qt::SmoothTransformation);
 }
 
 // A picture of an image file, at most `side` pixels each way.
@@ -171,6 +193,7 @@ QImage pictureOf(const std::string& path, int side) {
 // Puts the icon folders of Flatpak installations and snapd on the theme's search path, once each.
 // Called on the image loading thread under the icon cache's lock, which keeps the theme to one thread.
 void addAppThemeFolders() {
+    FileIconProvider::checkThemeSearchPaths();
     QStringList paths = QIcon::themeSearchPaths();
     bool changed = false;
     for (const std::string& folder : AppIconRegistry::shared().themeFolders()) {
@@ -180,12 +203,14 @@ void addAppThemeFolders() {
             changed = true;
         }
     }
-    if (changed)
+    if (changed) {
         QIcon::setThemeSearchPaths(paths);
+        FileIconProvider::checkThemeSearchPaths();
+    }
 }
 
 QImage themeIconAt(const QString& name, int side) {
-    const QIcon icon = QIcon::fromTheme(name);
+    const QIcon icon = themed(name);
     if (icon.isNull())
         return {};
     return icon.pixmap(QSize(side, side)).toImage();
@@ -289,6 +314,30 @@ QString FileIconProvider::toolSource(std::string_view ecosystem) {
 
 QImage FileIconProvider::themeFileIcon(const std::string& path) {
     return themeIcon(iconNames(path));
+}
+
+void FileIconProvider::checkThemeSearchPaths() {
+    static std::mutex mutex;
+    // Never destroyed: the image loading thread may still look up an icon while the process exits.
+    static QStringList* const checked = new QStringList;
+    const std::lock_guard lock(mutex);
+    const QStringList paths = QIcon::themeSearchPaths();
+    if (paths == *checked)
+        return;
+    QStringList usable;
+    for (const QString& path : paths) {
+        // The program's own resources (":/icons") are no folder anyone else writes.
+        if (path.startsWith(QLatin1Char(':')) ||
+            IconThemeIndex::isUsable(QFile::encodeName(path).toStdString()))
+            usable.append(path);
+        else
+            qCWarning(iconLog).noquote() << "The icon folder" << path
+                                         << "holds a theme index or icon cache that cannot be read; its "
+                                            "icons are left out.";
+    }
+    if (usable != paths)
+        QIcon::setThemeSearchPaths(usable);
+    *checked = usable;
 }
 
 void FileIconProvider::install(QQmlEngine& engine) {

@@ -48,6 +48,10 @@ public:
     static QString appIDSource(std::string_view identifier);
     // A picture of an image file, or a bundle's icon, decoded at most `side` pixels each way.
     static QString thumbnailSource(std::string_view path, int side);
+    // Leaves out of the icon theme's search paths each folder whose theme index or icon cache Qt
+    // could not read without waiting or without end (see IconThemeIndex). Every theme lookup does
+    // it first; paths already checked are not read again. Never waits.
+    static void checkThemeSearchPaths();
     // Installs the provider on an engine that has none yet.
     static void install(QQmlEngine& engine);
 

@@ -14,8 +14,12 @@
 #include <QLoggingCategory>
 #include <QTemporaryDir>
 
+#include <fcntl.h>
+#include <stdio.h>
 #include <sys/stat.h>
 
+#include <algorithm>
+#include <cerrno>
 #include <cmath>
 
 namespace kelvarin::UserDefaults {
@@ -104,7 +108,18 @@ QJsonValue toJson(const QVariant& value) {
 }
 
 bool readJson(QIODevice& device, QSettings::SettingsMap& map) {
-    const QByteArray bytes = device.readAll();
+    // A file past the limit is refused unread, as one that does not parse is: read whole, a huge
+    // one would end the program at every start.
+    QByteArray bytes;
+    while (bytes.size() <= qsizetype(fileLimit)) {
+        const QByteArray chunk =
+            device.read(std::min<qint64>(64 * 1024, qint64(fileLimit) + 1 - bytes.size()));
+        if (chunk.isEmpty())
+            break;
+        bytes += chunk;
+    }
+    if (bytes.size() > qsizetype(fileLimit))
+        return false;
     if (bytes.trimmed().isEmpty())
         return true;
     QJsonParseError error{};
@@ -122,6 +137,29 @@ bool writeJson(QIODevice& device, const QSettings::SettingsMap& map) {
     for (auto it = map.begin(); it != map.end(); ++it)
         object.insert(it.key(), toJson(it.value()));
     return device.write(QJsonDocument(object).toJson(QJsonDocument::Indented)) >= 0;
+}
+
+// Renames the settings file that cannot be read to a name of its own beside it.
+void setAside(const QString& path) {
+    const QString stamp = QDateTime::currentDateTimeUtc().toString(QStringLiteral("yyyyMMdd'T'HHmmss'Z'"));
+    QString aside = path + QStringLiteral(".unreadable-") + stamp;
+    // A rename only, never replacing anything: QFile::rename would fall back to copying, which for
+    // a huge file would fill the disk.
+    const auto rename = [&] {
+        return ::renameat2(AT_FDCWD, QFile::encodeName(path).constData(), AT_FDCWD,
+                           QFile::encodeName(aside).constData(), RENAME_NOREPLACE) == 0;
+    };
+    bool kept = rename();
+    for (int n = 2; !kept && errno == EEXIST && n < 100; ++n) {
+        aside = path + QStringLiteral(".unreadable-") + stamp + QLatin1Char('-') + QString::number(n);
+        kept = rename();
+    }
+    if (kept)
+        qCWarning(defaultsLog).noquote() << "The settings file could not be read; it was kept as" << aside
+                                         << "and the settings start from their defaults.";
+    else
+        qCWarning(defaultsLog).noquote()
+            << "The settings file" << path << "could not be read nor kept aside.";
 }
 
 } // namespace
@@ -158,22 +196,14 @@ std::unique_ptr<QSettings> open(const QString& path) {
     }
     // QSettings writes through a file beside the target, which needs the folder to exist.
     QDir().mkpath(QFileInfo(path).absolutePath());
-    auto settings = std::make_unique<QSettings>(path, jsonFormat());
-    if (settings->status() == QSettings::FormatError) {
+    // One past the limit is not even opened; QSettings' own read refuses one that grew since.
+    const bool oversized = facts.st_size > off_t(fileLimit);
+    auto settings = oversized ? nullptr : std::make_unique<QSettings>(path, jsonFormat());
+    if (oversized || settings->status() == QSettings::FormatError) {
         // The next write would replace the whole file with the few keys written since: the
         // unreadable file is kept aside first, so what it held can still be recovered.
         settings.reset();
-        const QString stamp =
-            QDateTime::currentDateTimeUtc().toString(QStringLiteral("yyyyMMdd'T'HHmmss'Z'"));
-        QString aside = path + QStringLiteral(".unreadable-") + stamp;
-        for (int n = 2; QFileInfo::exists(aside); ++n)
-            aside = path + QStringLiteral(".unreadable-") + stamp + QLatin1Char('-') + QString::number(n);
-        if (QFile::rename(path, aside))
-            qCWarning(defaultsLog).noquote() << "The settings file could not be read; it was kept as" << aside
-                                             << "and the settings start from their defaults.";
-        else
-            qCWarning(defaultsLog).noquote()
-                << "The settings file" << path << "could not be read nor kept aside.";
+        setAside(path);
         settings = std::make_unique<QSettings>(path, jsonFormat());
     }
     // QSettings writes through a temporary file and a rename, so the file is never half written.

@@ -6,6 +6,7 @@
 #include <QStringList>
 #include <QVariantMap>
 
+#include <cstddef>
 #include <memory>
 #include <optional>
 
@@ -16,6 +17,10 @@ namespace kelvarin {
 // ("scanning.launchDisk"). Reading never writes: a missing, mistyped or unknown value is left in
 // the file as it is until an operation replaces it.
 namespace UserDefaults {
+
+// The largest settings file read, far above any real one; a larger one is set aside as one that
+// cannot be read is.
+inline constexpr std::size_t fileLimit = 16 * 1024 * 1024;
 
 // $XDG_CONFIG_HOME/kelvarin/defaults.json, with ~/.config when the variable is unset or relative.
 QString standardPath();

@@ -1,5 +1,7 @@
 #include "Features/Review/HistoryProvider.h"
 
+#include "Cleanup/HistoryErrorText.h"
+
 #include <cstring>
 
 namespace kelvarin {
@@ -40,8 +42,7 @@ const std::shared_ptr<HistoryProvider>& HistoryProvider::shared() {
     return provider;
 }
 
-std::expected<std::shared_ptr<HistoryStore>, std::string> HistoryProvider::store() {
-    std::lock_guard guard(lock_);
+std::expected<std::shared_ptr<HistoryStore>, std::string> HistoryProvider::openedStore() {
     if (store_)
         return store_;
     auto path = location_();
@@ -51,7 +52,34 @@ std::expected<std::shared_ptr<HistoryStore>, std::string> HistoryProvider::store
     if (!opened)
         return std::unexpected(describe(opened.error(), *path));
     store_ = std::shared_ptr<HistoryStore>(std::move(*opened));
+    place_ = *path;
     return store_;
+}
+
+std::expected<std::shared_ptr<HistoryStore>, std::string> HistoryProvider::store() {
+    std::lock_guard guard(lock_);
+    auto store = openedStore();
+    if (!store)
+        return store;
+    if (const auto damage = (*store)->damage())
+        return std::unexpected(describeDamage(*damage) + " The history is kept in " + place_.string() + ".");
+    return store;
+}
+
+bool HistoryProvider::isDamaged() {
+    std::lock_guard guard(lock_);
+    const auto store = openedStore();
+    return store && (*store)->damage().has_value();
+}
+
+std::expected<void, std::string> HistoryProvider::startAfresh() {
+    std::lock_guard guard(lock_);
+    auto store = openedStore();
+    if (!store)
+        return std::unexpected(store.error());
+    if (auto started = (*store)->startAfresh(); !started)
+        return std::unexpected(describe(started.error(), place_));
+    return {};
 }
 
 } // namespace kelvarin

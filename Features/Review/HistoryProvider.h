@@ -12,7 +12,9 @@
 namespace kelvarin {
 
 // Opens the history database on first use, from whichever thread asks first, and hands the same
-// open store to every later caller. A failure is not remembered: the next call tries again.
+// open store to every later caller. A failure is not remembered: the next call tries again. A
+// history found damaged (at opening or since) is kept open, read-only, and not handed out: every
+// caller is told it is damaged, until `startAfresh`.
 class HistoryProvider final {
 public:
     using Location = std::function<std::expected<std::filesystem::path, std::string>()>;
@@ -22,13 +24,22 @@ public:
     // The one provider of the process, over the default history path.
     static const std::shared_ptr<HistoryProvider>& shared();
 
-    // The open store, or the text of why it could not be found or opened. Any thread.
+    // The open store, or the text of why it could not be found or opened, or is damaged. Any thread.
     std::expected<std::shared_ptr<HistoryStore>, std::string> store();
+    // Whether the history was found damaged. Any thread; opens it when it is not open yet.
+    bool isDamaged();
+    // The user's way out of a damaged history: keeps the damaged file aside and starts a new, empty
+    // history in its place (see HistoryStore::startAfresh). Nothing for a sound history. Any thread.
+    std::expected<void, std::string> startAfresh();
 
 private:
+    // The store, opened when it is not yet; the lock is held.
+    std::expected<std::shared_ptr<HistoryStore>, std::string> openedStore();
+
     Location location_;
     std::mutex lock_; // held while the database opens, so it opens once
     std::shared_ptr<HistoryStore> store_;
+    std::filesystem::path place_; // where the open store's file is
 };
 
 // The text shown when the history cannot be opened.

@@ -127,6 +127,11 @@ void SettingsModel::refreshSummary(Done done) {
 }
 
 void SettingsModel::clearHistory(Done done) {
+    // A damaged history is not pruned but kept aside whole, and a new one takes its place.
+    if (historyDamaged_ && services_.startHistoryAfresh) {
+        runHistoryJob({}, std::move(done), services_.startHistoryAfresh);
+        return;
+    }
     runHistoryJob(
         [](HistoryStore& store) -> HistoryResult<void> {
             auto pruned = store.pruneSessions(std::nullopt);
@@ -137,16 +142,20 @@ void SettingsModel::clearHistory(Done done) {
         std::move(done));
 }
 
-void SettingsModel::runHistoryJob(Operation operation, Done done) {
+void SettingsModel::runHistoryJob(Operation operation, Done done, Preparation prepare) {
     QPointer<SettingsModel> self(this);
     auto open = services_.openHistory;
-    services_.enqueue([self, open, operation = std::move(operation),
-                       done = std::move(done)](SettingsServices::Finished finished) {
+    auto damaged = services_.historyIsDamaged;
+    services_.enqueue([self, open, damaged, operation = std::move(operation), done = std::move(done),
+                       prepare = std::move(prepare)](SettingsServices::Finished finished) {
         // The database work leaves the main thread; only its result comes back.
-        QThreadPool::globalInstance()->start([self, open, operation, done, finished] {
+        QThreadPool::globalInstance()->start([self, open, damaged, operation, done, prepare, finished] {
             beginThread("Settings.history");
             std::expected<HistorySummary, std::string> result =
                 [&]() -> std::expected<HistorySummary, std::string> {
+                if (prepare)
+                    if (auto prepared = prepare(); !prepared)
+                        return std::unexpected(prepared.error());
                 auto store = open();
                 if (!store)
                     return std::unexpected(store.error());
@@ -158,11 +167,12 @@ void SettingsModel::runHistoryJob(Operation operation, Done done) {
                     return std::unexpected(historyReadFailure(summary.error()));
                 return *summary;
             }();
+            const bool isDamaged = !result && damaged && damaged();
             QMetaObject::invokeMethod(
                 QCoreApplication::instance(),
-                [self, result = std::move(result), done, finished] {
+                [self, result = std::move(result), isDamaged, done, finished] {
                     if (self)
-                        self->apply(result);
+                        self->apply(result, isDamaged);
                     if (done)
                         done();
                     finished();
@@ -172,7 +182,11 @@ void SettingsModel::runHistoryJob(Operation operation, Done done) {
     });
 }
 
-void SettingsModel::apply(const std::expected<HistorySummary, std::string>& result) {
+void SettingsModel::apply(const std::expected<HistorySummary, std::string>& result, bool damaged) {
+    if (damaged != historyDamaged_) {
+        historyDamaged_ = damaged;
+        emit summaryChanged();
+    }
     if (!result) {
         const QString text = QString::fromStdString(result.error());
         if (failure_ != text) {
@@ -233,6 +247,9 @@ QString SettingsModel::oldestText() const {
 }
 
 QString SettingsModel::clearMessage() const {
+    if (historyDamaged_)
+        return Texts::text("The history file is damaged. It is kept aside, beside a new, empty history that "
+                           "takes its place. No other file is touched.");
     const HistorySummary summary = effectiveSummary();
     QString text =
         Texts::text("Cleanups forgotten: %lld. Still in the Trash and kept: %lld. No file is touched.");

@@ -82,7 +82,9 @@ public:
     QString inTrashText() const;
     QString cleanupsText() const;
     QString oldestText() const;
-    bool canClear() const { return effectiveSummary().forgettable > 0; }
+    // A damaged history can always be cleared: that keeps its file aside for a new one.
+    bool canClear() const { return historyDamaged_ || effectiveSummary().forgettable > 0; }
+    bool isHistoryDamaged() const { return historyDamaged_; }
     QString clearMessage() const;
     SettingsStore* storeObject() const { return store_; }
     ByteUnitsStore* sizesObject() const { return &sizes_; }
@@ -131,8 +133,10 @@ signals:
 
 private:
     using Operation = std::function<HistoryResult<void>(HistoryStore&)>;
-    void runHistoryJob(Operation operation, Done done);
-    void apply(const std::expected<HistorySummary, std::string>& result);
+    // What runs before the store is opened: the start afresh of a damaged history.
+    using Preparation = std::function<std::expected<void, std::string>()>;
+    void runHistoryJob(Operation operation, Done done, Preparation prepare = {});
+    void apply(const std::expected<HistorySummary, std::string>& result, bool damaged);
     HistorySummary effectiveSummary() const { return summary_.value_or(HistorySummary{}); }
     static SettingsPane storedPane(const QSettings& defaults);
 
@@ -145,6 +149,7 @@ private:
     HistoryRetention retention_ = HistoryRetention::quarter;
     std::optional<HistorySummary> summary_;
     std::optional<QString> failure_;
+    bool historyDamaged_ = false; // as the last history job found it
     std::function<double()> now_;
 };
 

@@ -21,6 +21,10 @@ struct SettingsServices {
     std::function<void(Operation)> enqueue;
     // The open history store (any thread), or why it could not be opened.
     std::function<std::expected<std::shared_ptr<HistoryStore>, std::string>()> openHistory;
+    // Whether the history file was found damaged (any thread); none: never.
+    std::function<bool()> historyIsDamaged;
+    // Keeps a damaged history file aside and starts a new, empty history (any thread).
+    std::function<std::expected<void, std::string>()> startHistoryAfresh;
     // Forgets the choice to always send crash reports and drops the waiting ones.
     std::function<void()> resetCrashReports;
 

@@ -80,8 +80,9 @@ SingleInstance::Outcome SingleInstance::decide(const Facts& facts) {
 }
 
 std::filesystem::path SingleInstance::lockFolder() {
-    std::filesystem::path folder = ProgramFolders::folder(ProgramFolders::Base::runtime);
-    return folder.empty() ? ProgramFolders::folder(ProgramFolders::Base::state) : folder;
+    // The history's own folder, whatever the session: a copy started from su, ssh or cron has no
+    // $XDG_RUNTIME_DIR, and one lock there and another elsewhere would let two copies share it.
+    return ProgramFolders::folder(ProgramFolders::Base::data);
 }
 
 SingleInstance::Claim SingleInstance::claim(QDBusConnection bus, const QString& name,

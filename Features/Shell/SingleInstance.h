@@ -48,7 +48,8 @@ public:
     // loop meanwhile.
     static Claim claim(QDBusConnection bus, const QString& name, const std::filesystem::path& lockFolder,
                        int timeoutMs = 3000);
-    // $XDG_RUNTIME_DIR/kelvarin, else the program's state folder; empty when neither is known.
+    // The program's data folder ($XDG_DATA_HOME/kelvarin), where the history and its lock are;
+    // empty when it is not known.
     static std::filesystem::path lockFolder();
 
     ~SingleInstance() override;

@@ -91,7 +91,8 @@ TEST_F(RestoreRunnerTest, NeverReplacesAndSaysWhy) {
         {"a new file took the name", [](CleanupFixture&, const fs::path& p) { std::ofstream(p) << "new"; },
          RestoreConflict::Kind::destinationExists},
         {"a dangling link took the name",
-         [](CleanupFixture&, const fs::path& p) { fs::create_symlink("/nowhere", p); },
+         // Dangling into the test's own folder: were the put back to follow it, it would stay there.
+         [](CleanupFixture& f, const fs::path& p) { fs::create_symlink(f.tree.path("nowhere"), p); },
          RestoreConflict::Kind::destinationExists},
         {"its folder was removed",
          [](CleanupFixture&, const fs::path& p) { fs::remove_all(p.parent_path()); },

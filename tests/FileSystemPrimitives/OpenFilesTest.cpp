@@ -2,19 +2,25 @@
 #include "FileSystemPrimitives/RecentOpenFiles.h"
 #include "FileSystemPrimitives/SystemErase.h"
 #include "FileSystemPrimitives/UniqueFd.h"
+#include "FileSystemPrimitives/WholeFile.h"
 #include "tests/Support/TempTree.h"
+#include "tests/Support/Watchdog.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sched.h>
 #include <sys/mman.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstring>
 #include <functional>
+#include <thread>
 
 namespace kelvarin {
 
@@ -343,6 +349,75 @@ TEST(OpenFiles, EndedProcessesAreTheZombiesWithNoThreadLeft) {
     };
     for (const auto& c : cases)
         EXPECT_EQ(OpenFiles::hasEnded(c.line), c.ended) << c.line;
+}
+
+// The kernel's own stat lines, read as the snapshot reads them: a child that ended and waits to
+// be reaped has ended; a running one has not, nor one whose main thread ended while another of
+// its threads still runs (the kernel shows that leader as a zombie too).
+TEST(OpenFiles, TheKernelsStatLinesTellAnEndedChildFromOneWithAThreadLeft) {
+    const auto statOf = [](pid_t pid) {
+        return WholeFile::read(AT_FDCWD, ("/proc/" + std::to_string(pid) + "/stat").c_str()).value_or("");
+    };
+    const test::Watchdog watchdog("the stat lines of three children", std::chrono::seconds(60));
+    int release[2];
+    int ready[2];
+    ASSERT_EQ(::pipe2(release, O_CLOEXEC), 0);
+    ASSERT_EQ(::pipe2(ready, O_CLOEXEC), 0);
+    UniqueFd releaseRead(release[0]), releaseWrite(release[1]), readyRead(ready[0]), readyWrite(ready[1]);
+
+    // Each child keeps only the ends it uses: a write end of `release` left in one would keep the
+    // others from ever seeing it closed.
+    const pid_t running = ::fork();
+    ASSERT_GE(running, 0);
+    if (running == 0) {
+        releaseWrite.reset();
+        readyRead.reset();
+        readyWrite.reset();
+        char ignored;
+        (void)::read(releaseRead.get(), &ignored, 1);
+        ::_exit(0);
+    }
+    const pid_t ended = ::fork();
+    ASSERT_GE(ended, 0);
+    if (ended == 0)
+        ::_exit(0);
+    const pid_t threadLeft = ::fork();
+    ASSERT_GE(threadLeft, 0);
+    if (threadLeft == 0) {
+        releaseWrite.reset();
+        readyRead.reset();
+        // A second thread outlives the main one: it says so once its leader shows as a zombie,
+        // then waits for the release; its own end takes the process with it.
+        const std::thread left([readyFd = readyWrite.get(), releaseFd = releaseRead.get()] {
+            while (WholeFile::read(AT_FDCWD, "/proc/self/stat").value_or("").find(") Z ") ==
+                   std::string::npos)
+                ::sched_yield();
+            (void)::write(readyFd, "y", 1);
+            char ignored;
+            (void)::read(releaseFd, &ignored, 1);
+            ::_exit(0);
+        });
+        // Ends the main thread alone; `left` is never destroyed, its thread ends the process.
+        ::syscall(SYS_exit, 0);
+    }
+    releaseRead.reset();
+    readyWrite.reset();
+
+    siginfo_t info{};
+    ASSERT_EQ(::waitid(P_PID, static_cast<id_t>(ended), &info, WEXITED | WNOWAIT), 0);
+    char signal = 'n';
+    ASSERT_EQ(::read(readyRead.get(), &signal, 1), 1);
+    const std::string endedLine = statOf(ended);
+    const std::string runningLine = statOf(running);
+    const std::string threadLeftLine = statOf(threadLeft);
+    releaseWrite.reset();
+    for (const pid_t child : {running, ended, threadLeft})
+        ::waitpid(child, nullptr, 0);
+
+    EXPECT_TRUE(OpenFiles::hasEnded(endedLine)) << endedLine;
+    EXPECT_FALSE(OpenFiles::hasEnded(runningLine)) << runningLine;
+    EXPECT_NE(threadLeftLine.find(") Z "), std::string::npos) << threadLeftLine;
+    EXPECT_FALSE(OpenFiles::hasEnded(threadLeftLine)) << threadLeftLine;
 }
 
 TEST(OpenFiles, MissingProcessTableGivesNoSnapshot) {

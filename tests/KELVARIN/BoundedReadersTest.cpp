@@ -6,6 +6,7 @@
 #include "Features/Leftovers/SeenApps.h"
 #include "Features/Resources/UserDefaults.h"
 #include "FileSystemPrimitives/FileSystemEnvironment.h"
+#include "FileSystemPrimitives/UniqueFd.h"
 #include "FileSystemPrimitives/WholeFile.h"
 #include "Integrations/FlatpakPresence.h"
 #include "Integrations/FlatpakReader.h"
@@ -19,14 +20,21 @@
 #include <QSettings>
 
 #include <fcntl.h>
+#include <poll.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <chrono>
+#include <condition_variable>
 #include <fstream>
 #include <functional>
 #include <future>
+#include <mutex>
+#include <optional>
 #include <sstream>
+#include <stop_token>
+#include <thread>
+#include <vector>
 
 namespace kelvarin {
 namespace {
@@ -137,25 +145,71 @@ std::vector<Reader> readers() {
     };
 }
 
-enum class Kind { fifo, zeroLink };
+// A FIFO of the test's own that a thread keeps filled: open, it waits for no writer, and read,
+// it never ends, as /dev/zero would; but whatever a reader that regressed writes through a link to
+// it, or renames over it, stays inside the test's folder. It is fed past every reader's limit, then
+// only never ends, so a reader that regressed cannot fill the memory before the watchdog acts.
+class EndlessFifo final {
+public:
+    explicit EndlessFifo(const std::filesystem::path& path) : path_(path) {
+        if (::mkfifo(path.c_str(), 0600) != 0)
+            return;
+        // Both ends at once, so neither this open nor a reader's waits.
+        ends_ = UniqueFd(::open(path.c_str(), O_RDWR | O_NONBLOCK | O_CLOEXEC));
+        if (!ends_)
+            return;
+        feeder_ = std::jthread([fd = ends_.get()](std::stop_token stop) {
+            const std::vector<char> zeros(64 * 1024, '\0');
+            for (std::size_t fed = 0; fed <= 2 * WholeFile::defaultLimit && !stop.stop_requested();) {
+                pollfd room{.fd = fd, .events = POLLOUT, .revents = 0};
+                if (::poll(&room, 1, 50) > 0)
+                    if (const ssize_t written = ::write(fd, zeros.data(), zeros.size()); written > 0)
+                        fed += std::size_t(written);
+            }
+            // Fed enough: from now on it only never ends.
+            std::mutex idle;
+            std::unique_lock lock(idle);
+            std::condition_variable_any().wait(lock, stop, [] { return false; });
+        });
+    }
+    bool isReady() const { return bool(ends_); }
+    // Still this FIFO: nothing was renamed over it.
+    bool isIntact() const {
+        struct stat facts {};
+        struct stat held {};
+        return ::lstat(path_.c_str(), &facts) == 0 && ::fstat(ends_.get(), &held) == 0 &&
+               S_ISFIFO(facts.st_mode) && facts.st_ino == held.st_ino && facts.st_dev == held.st_dev;
+    }
+
+private:
+    std::filesystem::path path_;
+    UniqueFd ends_;
+    std::jthread feeder_; // last: stopped and joined before the descriptor closes
+};
+
+enum class Kind { fifo, endlessLink };
 
 // Every reader of a file others can write, over a FIFO in the file's place (whose open waits for a
-// writer that never comes) and a link to /dev/zero (which never ends): each answers at once, as
-// without the file, and leaves it as it was.
-TEST(BoundedReaders, NeitherAFifoNorALinkToAnEndlessDeviceIsRead) {
+// writer that never comes) and a link to a FIFO that never ends: each answers at once, as without
+// the file, and leaves it, and what the link names, as they were.
+TEST(BoundedReaders, NeitherAFifoNorALinkToAnEndlessFileIsRead) {
     for (const Reader& reader : readers()) {
-        for (const Kind kind : {Kind::fifo, Kind::zeroLink}) {
+        for (const Kind kind : {Kind::fifo, Kind::endlessLink}) {
             SCOPED_TRACE(std::string(reader.name) +
-                         (kind == Kind::fifo ? " over a FIFO" : " over a /dev/zero link"));
+                         (kind == Kind::fifo ? " over a FIFO" : " over a link to an endless FIFO"));
             test::TempTree tree;
             const auto file = tree.path(reader.file);
             std::filesystem::create_directories(file.parent_path());
-            if (kind == Kind::fifo)
+            std::optional<EndlessFifo> endless;
+            if (kind == Kind::fifo) {
                 ASSERT_EQ(::mkfifo(file.c_str(), 0600), 0);
-            else
-                std::filesystem::create_symlink("/dev/zero", file);
+            } else {
+                endless.emplace(tree.path("endless"));
+                ASSERT_TRUE(endless->isReady());
+                std::filesystem::create_symlink(tree.path("endless"), file);
+            }
             // A reader that waits is let go by a writer opening and closing the FIFO; one reading
-            // /dev/zero cannot be, and the watchdog ends the program.
+            // the endless FIFO cannot be, and the watchdog ends the program.
             const test::Watchdog watchdog(reader.name, std::chrono::seconds(30));
             auto answer = std::async(std::launch::async, [&] { return reader.readsNothing(tree); });
             const bool answered = answer.wait_for(std::chrono::seconds(5)) == std::future_status::ready;
@@ -171,6 +225,9 @@ TEST(BoundedReaders, NeitherAFifoNorALinkToAnEndlessDeviceIsRead) {
             struct stat facts {};
             ASSERT_EQ(::lstat(file.c_str(), &facts), 0);
             EXPECT_TRUE(kind == Kind::fifo ? S_ISFIFO(facts.st_mode) : S_ISLNK(facts.st_mode));
+            if (endless) {
+                EXPECT_TRUE(endless->isIntact());
+            }
         }
     }
 }

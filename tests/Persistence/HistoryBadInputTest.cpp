@@ -1,8 +1,12 @@
 #include "tests/Persistence/HistoryTestSupport.h"
 
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include <fstream>
+#include <functional>
 
 namespace kelvarin::test {
 namespace {
@@ -19,15 +23,112 @@ Uuid fillAndClose(const std::filesystem::path& path) {
     return session->id;
 }
 
-TEST(HistoryBadInput, AFileThatIsNotADatabaseIsRefusedAndLeftAlone) {
-    TempTree tree(databaseParent());
-    const auto path = tree.text("history.sqlite", std::string(8192, 'Z') + "not a database");
-    const auto before = fileBytes(path);
+// The history opened again, as at the next start: still damaged, with every byte as `before`.
+std::unique_ptr<HistoryStore> reopenedDamaged(const std::filesystem::path& path, const std::string& before) {
     auto store = HistoryStore::open(path);
-    ASSERT_FALSE(store.has_value());
-    EXPECT_EQ(store.error().kind, Kind::database);
-    EXPECT_EQ(store.error().database.resultCode, SQLITE_NOTADB);
+    if (!store)
+        return nullptr;
+    EXPECT_TRUE((*store)->damage().has_value());
     EXPECT_EQ(fileBytes(path), before);
+    return std::move(*store);
+}
+
+// A history file found damaged at opening (emptied, no database at all, or malformed) is opened
+// read-only: every write is refused with its damage and the file keeps every byte, until the
+// user starts afresh, which keeps it aside whole and puts a new, working history in its place.
+TEST(HistoryBadInput, ADamagedHistoryIsNeverWrittenUntilItIsKeptAsideForANewOne) {
+    struct Case {
+        const char* name;
+        std::function<void(TempTree&, const std::filesystem::path&)> damage;
+    };
+    const Case cases[] = {
+        {"an empty file",
+         [](TempTree& tree, const std::filesystem::path&) { tree.text("history.sqlite", ""); }},
+        {"no database at all",
+         [](TempTree& tree, const std::filesystem::path&) {
+             tree.text("history.sqlite", std::string(8192, 'Z') + "not a database");
+         }},
+        {"a malformed table",
+         [](TempTree&, const std::filesystem::path& path) {
+             fillAndClose(path);
+             damagePageOf(path, "items");
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempTree tree(databaseParent());
+        const auto path = tree.path("history.sqlite");
+        c.damage(tree, path);
+        const auto before = fileBytes(path);
+
+        auto store = HistoryStore::open(path);
+        ASSERT_TRUE(store.has_value());
+        ASSERT_TRUE((*store)->damage().has_value());
+        EXPECT_TRUE((*store)->damage()->isDamage());
+        const auto begun = (*store)->beginSession("review", 10);
+        ASSERT_FALSE(begun.has_value());
+        ASSERT_NE(begun.error().database(), nullptr);
+        EXPECT_TRUE(begun.error().database()->isDamage());
+        EXPECT_TRUE(begun.error().database()->whileWriting);
+        EXPECT_FALSE((*store)->saveReviewItems({}).has_value());
+        EXPECT_FALSE((*store)->pruneSessions(std::nullopt).has_value());
+        (void)(*store)->sessions();
+        EXPECT_EQ(fileBytes(path), before);
+        store->reset();
+        const auto again = reopenedDamaged(path, before);
+        ASSERT_NE(again, nullptr);
+
+        ASSERT_TRUE(again->startAfresh().has_value());
+        EXPECT_FALSE(again->damage().has_value());
+        std::vector<std::filesystem::path> aside;
+        for (const auto& entry : std::filesystem::directory_iterator(tree.root()))
+            if (entry.path().filename().string().starts_with("history.sqlite.damaged-"))
+                aside.push_back(entry.path());
+        ASSERT_EQ(aside.size(), 1u);
+        EXPECT_EQ(fileBytes(aside[0]), before);
+        const auto session = again->beginSession("review", 20);
+        ASSERT_TRUE(session.has_value());
+        EXPECT_EQ(again->sessions()->size(), 1u);
+    }
+}
+
+// A history that turns out malformed while open (a read of a damaged table fails) is written no
+// more from then on, though the other tables could still take rows; the next start finds it so.
+TEST(HistoryBadInput, AHistoryFoundMalformedWhileOpenIsWrittenNoMore) {
+    TempTree tree(databaseParent());
+    const auto path = tree.path("history.sqlite");
+    const Uuid session = fillAndClose(path);
+    auto store = HistoryStore::open(path);
+    ASSERT_TRUE(store.has_value());
+    ASSERT_FALSE((*store)->damage().has_value());
+    damagePageOf(path, "items");
+    const auto before = fileBytes(path);
+
+    const auto items = (*store)->items(session);
+    ASSERT_FALSE(items.has_value());
+    ASSERT_NE(items.error().database(), nullptr);
+    EXPECT_EQ(items.error().database()->resultCode, SQLITE_CORRUPT);
+    EXPECT_TRUE((*store)->damage().has_value());
+    EXPECT_FALSE((*store)->beginSession("review", 30).has_value());
+    EXPECT_FALSE((*store)->saveReviewItems({}).has_value());
+    EXPECT_EQ(fileBytes(path), before);
+    store->reset();
+    EXPECT_NE(reopenedDamaged(path, before), nullptr);
+}
+
+// A first start cut short before the new history was whole leaves nothing in its place: the next
+// start makes it again rather than finding an empty, "damaged" file.
+TEST(HistoryBadInput, AFirstStartCutShortLeavesNoEmptyHistory) {
+    TempTree tree(databaseParent());
+    const auto path = tree.path("history.sqlite");
+    tree.text("history.sqlite.new", "");
+    tree.text("history.sqlite.new-journal", "left by a start cut short");
+    auto store = HistoryStore::open(path);
+    ASSERT_TRUE(store.has_value());
+    EXPECT_FALSE((*store)->damage().has_value());
+    EXPECT_TRUE((*store)->beginSession("review", 10).has_value());
+    EXPECT_FALSE(std::filesystem::exists(tree.path("history.sqlite.new")));
+    EXPECT_FALSE(std::filesystem::exists(tree.path("history.sqlite.new-journal")));
 }
 
 TEST(HistoryBadInput, AFileFromANewerVersionIsRefusedWithEveryRowKept) {
@@ -155,7 +256,9 @@ TEST_F(HistoryBadRows, AnUnknownStatusCostsListsOnlyItsRowAndTheRowStays) {
     }
     EXPECT_EQ(store->unreadableItemCount(), 1u);
     // A write that reads the row back fails whole: nothing is written.
-    EXPECT_EQ(store->finishSession(session.id, 50, false).error(), HistoryStoreError(expected));
+    DatabaseError whileWriting = expected;
+    whileWriting.whileWriting = true;
+    EXPECT_EQ(store->finishSession(session.id, 50, false).error(), HistoryStoreError(whileWriting));
     EXPECT_FALSE(store->session(session.id)->finishedAt.has_value());
     // Rows the read does not reach stay readable; the bad row stays in the file.
     EXPECT_TRUE(store->item(good.id).has_value());

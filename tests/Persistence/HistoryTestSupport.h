@@ -72,6 +72,28 @@ inline std::string fileBytes(const std::filesystem::path& path) {
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
+// The b-tree page of a table overwritten with bytes that are no page, as a torn write leaves it.
+inline void damagePageOf(const std::filesystem::path& path, const std::string& table) {
+    std::int64_t page = 0;
+    std::int64_t size = 0;
+    {
+        RawDatabase raw(path);
+        page = raw.integer("SELECT rootpage FROM sqlite_master WHERE name = '" + table + "'");
+        size = raw.integer("PRAGMA page_size");
+    }
+    std::fstream file(path, std::ios::in | std::ios::out | std::ios::binary);
+    file.seekp((page - 1) * size);
+    const std::string garbage(64, '\xFF');
+    file.write(garbage.data(), std::streamsize(garbage.size()));
+    // A new change count, so a connection that has the file open reads it again.
+    file.seekg(24);
+    unsigned char counter[4] = {};
+    file.read(reinterpret_cast<char*>(counter), 4);
+    ++counter[3];
+    file.seekp(24);
+    file.write(reinterpret_cast<const char*>(counter), 4);
+}
+
 inline NewHistoryItem newItem(std::string path, std::uint64_t inode = 42, std::int64_t size = 100,
                               std::optional<std::int64_t> allocated = std::nullopt) {
     NewHistoryItem item;

@@ -3,7 +3,8 @@
 // against a history item recorded there, checked, and the entry put back and moved to the Trash
 // again, as the Trash section and the restore do. The input holds, cut at NULs: the name, its
 // trash info, what the entry is (a text for a file, "d" and a name for a folder holding one,
-// "l" and a target for a link), and a second name whose trash info lies in info/ alone.
+// "l" and a target for a link, kept inside the scratch folder), and a second name whose trash info
+// lies in info/ alone.
 #include "tests/fuzz/FuzzSupport.h"
 
 #include "Cleanup/FileIdentityReader.h"
@@ -31,8 +32,18 @@ bool makeEntry(const fs::path& path, std::string_view kind) {
         const std::string_view inner = kind.substr(1);
         return !fuzz::isFileName(inner) || fuzz::writeFile(path / inner, "inside");
     }
-    if (kind.starts_with('l'))
-        return ::symlink(std::string(kind.substr(1)).c_str(), path.c_str()) == 0;
+    if (kind.starts_with('l')) {
+        // A link names anything, but only inside the scratch folder: were the code that moves it to
+        // follow it, what it wrote through it would stay there. An absolute target is taken as one
+        // below the scratch folder; one that climbs out with ".." is not made.
+        fs::path target(kind.substr(1));
+        if (target.is_absolute())
+            target = scratch.path() / target.relative_path();
+        for (const fs::path& part : target)
+            if (part == "..")
+                return false;
+        return ::symlink(target.c_str(), path.c_str()) == 0;
+    }
     return fuzz::writeFile(path, kind);
 }
 

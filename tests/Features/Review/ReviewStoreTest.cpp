@@ -851,7 +851,7 @@ TEST_F(ReviewStoreTest, RestoreThatCannotReadKeepsSavingOff) {
 }
 
 // A history file that is not a database (or that another copy holds) is said at launch, in the
-// tray, with the file's place; the Settings pane shows the same text from the provider.
+// tray, with the file's place and what to do; the Settings pane shows the same text from the provider.
 TEST_F(ReviewStoreTest, AnUnreadableHistoryIsSaidWithItsPlace) {
     struct Case {
         const char* name;
@@ -865,7 +865,8 @@ TEST_F(ReviewStoreTest, AnUnreadableHistoryIsSaidWithItsPlace) {
                  tree.text("history/history.sqlite", std::string(4096, 'x'));
                  return std::optional<std::unique_ptr<HistoryStore>>();
              },
-         .says = "The history database could not be opened."},
+         .says = "The history file is damaged (file is not a database). Nothing more is written to it until "
+                 "you clear the history in Settings, which keeps the file aside and starts a new history."},
         {.name = "held by another copy",
          .prepare =
              [](const std::filesystem::path& path) {

@@ -9,6 +9,7 @@
 #include <QSignalSpy>
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <deque>
 
 namespace kelvarin {
@@ -259,6 +260,43 @@ TEST_F(SettingsModelHistory, AFailureIsShownUntilTheNextSuccessAndKeepsTheSummar
     refresh();
     EXPECT_FALSE(model->failure().has_value());
     EXPECT_EQ(failure.count(), 2);
+}
+
+// A history found damaged can be cleared though nothing in it can be forgotten: clearing keeps
+// the damaged file aside and starts a new history, and the pane says what clearing does.
+TEST_F(SettingsModelHistory, ADamagedHistoryCanBeClearedByStartingAfresh) {
+    std::atomic<bool> damaged = true;
+    std::atomic<int> startedAfresh = 0;
+    SettingsServices services{
+        .enqueue = [this](SettingsServices::Operation operation) { queue.enqueue(std::move(operation)); },
+        .openHistory = [&]() -> std::expected<std::shared_ptr<HistoryStore>, std::string> {
+            if (damaged)
+                return std::unexpected(std::string("The history file is damaged (the file is empty)."));
+            return history;
+        },
+        .historyIsDamaged = [&] { return damaged.load(); },
+        .startHistoryAfresh = [&]() -> std::expected<void, std::string> {
+            ++startedAfresh;
+            damaged = false;
+            return {};
+        },
+        .resetCrashReports = [] {},
+    };
+    model = std::make_unique<SettingsModel>(*defaultsFile.defaults, sizes, services);
+    refresh();
+    EXPECT_EQ(model->failureText(), "The history file is damaged (the file is empty).");
+    EXPECT_TRUE(model->isHistoryDamaged());
+    EXPECT_TRUE(model->canClear());
+    EXPECT_EQ(model->clearMessage().toStdString(),
+              "The history file is damaged. It is kept aside, beside a new, empty history that takes its "
+              "place. No other file is touched.");
+
+    await([&](auto done) { model->clearHistory(done); });
+    EXPECT_EQ(startedAfresh, 1);
+    EXPECT_FALSE(model->failure().has_value());
+    EXPECT_FALSE(model->isHistoryDamaged());
+    ASSERT_TRUE(model->summary().has_value());
+    EXPECT_FALSE(model->canClear());
 }
 
 TEST_F(SettingsModelHistory, AJobThatOutlivesTheModelStillFinishesAndLetsTheNextRun) {

@@ -18,6 +18,16 @@ struct Volume {
     std::string id, name, path;
 };
 
+// The files a settings file that could not be read was kept as.
+std::vector<std::filesystem::path> keptAside(const DefaultsFile& file) {
+    std::vector<std::filesystem::path> aside;
+    for (const auto& entry : std::filesystem::directory_iterator(file.tree.root())) {
+        if (entry.path().filename().string().starts_with("defaults.json.unreadable-"))
+            aside.push_back(entry.path());
+    }
+    return aside;
+}
+
 TEST(UserDefaults, KeepsValueTypesAndLeavesUnknownKeysAlone) {
     test::testApplication();
     DefaultsFile file(R"({"someone.else": [1, "two"], "history.retentionDays": 180})");
@@ -54,17 +64,36 @@ TEST(UserDefaults, AnUnreadableFileIsKeptAsideBeforeTheFirstWrite) {
     file.defaults->sync();
     EXPECT_EQ(file.defaults->status(), QSettings::NoError);
 
-    std::vector<std::filesystem::path> aside;
-    for (const auto& entry : std::filesystem::directory_iterator(file.tree.root())) {
-        if (entry.path().filename().string().starts_with("defaults.json.unreadable-"))
-            aside.push_back(entry.path());
-    }
+    const auto aside = keptAside(file);
     ASSERT_EQ(aside.size(), 1u);
     std::ifstream kept(aside[0]);
     EXPECT_EQ(std::string(std::istreambuf_iterator<char>(kept), {}), broken);
     const auto reopened = UserDefaults::open(file.path);
     EXPECT_EQ(reopened->value("onboarding.done").toBool(), true);
     EXPECT_EQ(reopened->allKeys().size(), 1);
+}
+
+// A file past the limit is set aside unread, as one that does not parse is, even when it would
+// parse: read whole, a huge one ended every start. One at the limit is read.
+TEST(UserDefaults, AFileOverTheLimitIsKeptAsideUnread) {
+    test::testApplication();
+    const std::string json = R"({"history.retentionDays": 30})";
+    for (const std::size_t size : {UserDefaults::fileLimit, UserDefaults::fileLimit + 1}) {
+        SCOPED_TRACE(size);
+        DefaultsFile file(json + std::string(size - json.size(), ' '));
+        const bool read = size <= UserDefaults::fileLimit;
+        EXPECT_EQ(UserDefaults::integer(*file.defaults, "history.retentionDays"),
+                  read ? std::optional<qint64>(30) : std::nullopt);
+        const auto aside = keptAside(file);
+        ASSERT_EQ(aside.size(), read ? 0u : 1u);
+        if (!read) {
+            EXPECT_EQ(std::filesystem::file_size(aside[0]), size);
+        }
+        file.defaults->setValue(QStringLiteral("onboarding.done"), true);
+        file.defaults->sync();
+        EXPECT_EQ(file.defaults->status(), QSettings::NoError);
+        EXPECT_EQ(UserDefaults::open(file.path)->allKeys().size(), read ? 2 : 1);
+    }
 }
 
 TEST(LaunchDisk, ReadsOnlyTheExactWord) {

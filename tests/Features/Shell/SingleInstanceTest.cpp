@@ -1,5 +1,6 @@
 #include "Features/Shell/SingleInstance.h"
 #include "tests/QtSupport/QtTestApp.h"
+#include "tests/Support/ScopedVariable.h"
 #include "tests/Support/TempTree.h"
 
 #include <QCoreApplication>
@@ -12,6 +13,7 @@
 #include <sys/stat.h>
 
 #include <filesystem>
+#include <optional>
 
 namespace kelvarin {
 namespace {
@@ -130,6 +132,37 @@ TEST(SingleInstance, WithoutABusTheLockDecidesAndTheSocketRaisesTheFirst) {
     QSignalSpy raisedAgain(again.owner.get(), &SingleInstance::activationRequested);
     EXPECT_EQ(SingleInstance::claim(noBus, name, folder).outcome, Outcome::handedOver);
     EXPECT_EQ(raisedAgain.count(), 1);
+}
+
+// A copy started without the session's variables (from su, ssh or cron: no $XDG_RUNTIME_DIR and
+// no bus) takes the same lock as the copy started in the session, so it raises that one and ends
+// instead of sharing its settings and Review list.
+TEST(SingleInstance, ACopyStartedWithoutTheSessionsVariablesFindsTheFirst) {
+    test::testApplication();
+    const QDBusConnection noBus(QStringLiteral("no bus"));
+    test::TempTree tree;
+    // Every base folder inside the test's own, so a lock placed anywhere stays there.
+    const ScopedVariable home("HOME", tree.folder("home").c_str());
+    const ScopedVariable data("XDG_DATA_HOME", tree.folder("data").c_str());
+    const ScopedVariable state("XDG_STATE_HOME", tree.folder("state").c_str());
+    const ScopedVariable cache("XDG_CACHE_HOME", tree.folder("cache").c_str());
+    const ScopedVariable config("XDG_CONFIG_HOME", tree.folder("config").c_str());
+    const QString name = QStringLiteral("com.vostrel.Bralvik.Test");
+
+    std::optional<ScopedVariable> runtime(std::in_place, "XDG_RUNTIME_DIR", tree.folder("run", 0700).c_str());
+    const std::filesystem::path inSession = SingleInstance::lockFolder();
+    SingleInstance::Claim first = SingleInstance::claim(noBus, name, inSession);
+    ASSERT_EQ(first.outcome, Outcome::first);
+    QSignalSpy raised(first.owner.get(), &SingleInstance::activationRequested);
+
+    runtime.emplace("XDG_RUNTIME_DIR", nullptr);
+    const std::filesystem::path outside = SingleInstance::lockFolder();
+    EXPECT_EQ(outside, inSession);
+    EXPECT_EQ(outside, tree.path("data/kelvarin"));
+    SingleInstance::Claim second = SingleInstance::claim(noBus, name, outside);
+    EXPECT_EQ(second.outcome, Outcome::handedOver);
+    EXPECT_FALSE(second.owner);
+    EXPECT_EQ(raised.count(), 1);
 }
 
 } // namespace
