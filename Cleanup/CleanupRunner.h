@@ -9,6 +9,7 @@
 #include "Cleanup/TrashMover.h"
 #include "Persistence/HistoryStore.h"
 
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -97,10 +98,11 @@ private:
     HistoryResult<void> moveCompanions(const std::vector<CompanionMove>& owners);
     // The outcome of asking the mover, with the reason the result carries. A place in the Trash
     // other than the one `itemID`'s intent recorded is written to the history before the mover
-    // writes anything there.
+    // writes anything there; the time those writes take is added to `recording`.
     std::pair<ItemOutcome, std::optional<CleanupReason>>
     trash(const std::string& path, const FileIdentity& identity, const std::optional<CheckedStamp>& stamp,
-          const Uuid& itemID, std::optional<std::string> place);
+          const Uuid& itemID, std::optional<std::string> place,
+          std::chrono::steady_clock::duration& recording);
 };
 
 } // namespace kelvarin

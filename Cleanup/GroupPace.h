@@ -24,6 +24,10 @@ public:
     bool full(std::size_t items, std::size_t moves) const;
     // How long the last group's acting took, which the next group expects per item.
     void acted(std::chrono::steady_clock::time_point since, std::size_t moves);
+    // The same with the time its `moves` themselves took: without the history writes among them,
+    // which the group's commits do not repeat, so a group on a disk that waits long for each write
+    // still fills.
+    void acted(std::chrono::steady_clock::duration spent, std::size_t moves);
 
     // Decides the items of `count` from `next` on that fit one group, reading only (`decide(i)` for
     // each, sharing one reading of the volumes), and answers where the next group starts.

@@ -1,6 +1,7 @@
 #include "Cleanup/Revalidator.h"
 
 #include "Cleanup/DeviceImages.h"
+#include "FileSystemPrimitives/MountWatch.h"
 #include "FileSystemPrimitives/SystemErrorText.h"
 #include "Rules/AndroidImages.h"
 
@@ -87,7 +88,14 @@ bool Revalidator::isIntact(const KeptCopy& copy) const {
 }
 
 std::optional<Revalidation> Revalidator::mountCheck(const std::string& path) const {
-    const std::vector<MountInfo::Mount> table = mounts ? mounts() : MountInfo::readOwn();
+    // A run's watch reads the table again only after a mount came or went.
+    MountWatch* watch = MountWatch::current();
+    std::vector<MountInfo::Mount> read;
+    if (mounts)
+        read = mounts();
+    else if (watch == nullptr)
+        read = MountInfo::readOwn();
+    const std::vector<MountInfo::Mount>& table = mounts || watch == nullptr ? read : watch->mounts();
     // Every system has a root mount: an empty table is one that could not be read.
     if (table.empty())
         return Revalidation::changed(Change::unreadable("The mount table could not be read."));
