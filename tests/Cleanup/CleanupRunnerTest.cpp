@@ -1,6 +1,8 @@
 #include "tests/Cleanup/CleanupFixture.h"
 
+#include "FileSystemPrimitives/MountWatch.h"
 #include "FileSystemPrimitives/SystemTrash.h"
+#include "tests/Support/MountNamespace.h"
 
 #include <fcntl.h>
 #include <sys/time.h>
@@ -296,6 +298,126 @@ TEST_F(CleanupRunnerTest, AFolderWithARealMountInsideIsRefusedByTheCheckAndTheMo
     EXPECT_EQ(status, 0);
     EXPECT_TRUE(isPresent(tree.path("disk/save.dat")));
     EXPECT_TRUE(isPresent(tree.path("app")));
+}
+
+// A disk mounted inside an item after the run checked it, between the moves of two items of one
+// group, is seen by the mover before the rename: the kernel's word that a mount came has it read
+// the mount table again. The mount lives in a child's own namespace (as any user where the system
+// allows one) and dies with it.
+TEST_F(CleanupRunnerTest, AMountMadeBetweenTwoItemsOfOneRunIsSeen) {
+    const auto first = tree.text("run/first.txt", "first");
+    tree.text("run/app/own.txt", "own");
+    const fs::path inside = fs::canonical(tree.folder("run/app/games"));
+    const std::vector<ReviewItem> items{itemAt(first), itemAt(tree.path("run/app"))};
+    const int status = test::runWithOwnMounts([&] {
+        auto opened = HistoryStore::open(tree.path("mounting/history.sqlite"));
+        if (!opened)
+            return 10;
+        int moves = 0;
+        bool mounted = false;
+        InterferingMover mover(environment(), [&] {
+            if (++moves == 2)
+                mounted = test::mountTmpfs(inside);
+        });
+        Revalidator checker = revalidator();
+        checker.mounts = nullptr; // the run's own watch, as the application has it
+        CleanupRunner runner{**opened, mover, checker,  locator(),
+                             nullptr,  {},    "review", [this] { return tick(); }};
+        const auto result = runner.run(items, none, {}, {});
+        const auto* finished = result.as<CleanupRunResult::Finished>();
+        if (!mounted)
+            return 11;
+        if (finished == nullptr || finished->report.results.size() != 2)
+            return 12;
+        const auto& results = finished->report.results;
+        if (results[0].status != ItemStatus::trashed)
+            return 13;
+        if (results[1].status != ItemStatus::failed || !results[1].reason ||
+            results[1].reason->code != Code::mountedInside)
+            return 14;
+        return isPresent(inside) && !isPresent(trashFiles() / "app") ? 0 : 15;
+    });
+    if (status == test::cannotMount)
+        GTEST_SKIP() << "this system lets the test make no mount namespace of its own";
+    EXPECT_EQ(status, 0);
+    EXPECT_TRUE(isPresent(tree.path("run/app/own.txt")));
+    EXPECT_FALSE(isPresent(first));
+}
+
+namespace {
+
+// A fixed mount table: these mount points and no change.
+struct ShownMounts final : MountTableSource {
+    explicit ShownMounts(std::vector<std::string> points) : points(std::move(points)) {}
+    bool changed() override { return false; }
+    std::optional<std::vector<MountInfo::Mount>> read() override {
+        std::vector<MountInfo::Mount> table;
+        for (const auto& point : points)
+            table.push_back({1, "/", point, "tmpfs", "tmpfs"});
+        return table;
+    }
+    std::vector<std::string> points;
+};
+
+// This process's own mount table, counting its reads and the changes the kernel told.
+struct CountedTable final : MountTableSource {
+    CountedTable(int& reads, int& changes) : reads(reads), changes(changes) {}
+    bool changed() override {
+        const bool told = own.changed();
+        changes += told ? 1 : 0;
+        return told;
+    }
+    std::optional<std::vector<MountInfo::Mount>> read() override {
+        ++reads;
+        return own.read();
+    }
+    OwnMountTable own;
+    int& reads;
+    int& changes;
+};
+
+} // namespace
+
+// The run's checks read the mounts through the run's watch, as the moves do: a mount the table
+// shows inside an item stops the run before anything moves.
+TEST_F(CleanupRunnerTest, TheChecksSeeTheMountsOfTheRunsWatch) {
+    const auto file = tree.text("watched/other.txt", "o");
+    tree.text("watched/app/save.dat", "s");
+    const std::vector<ReviewItem> items{itemAt(file), itemAt(tree.path("watched/app"))};
+    const MountWatch::Scope mounts(std::make_unique<ShownMounts>(
+        std::vector<std::string>{"/", fs::canonical(tree.path("watched/app")).string() + "/games"}));
+    Revalidator checker = revalidator();
+    checker.mounts = nullptr;
+    SystemTrashMover mover(environment());
+    CleanupRunner runner{*store, mover, checker, locator(), nullptr, {}, "review", [this] { return tick(); }};
+    const auto result = runner.run(items, none, {}, {});
+    const auto* review = result.as<CleanupRunResult::NeedsReview>();
+    ASSERT_NE(review, nullptr);
+    ASSERT_EQ(review->checks.size(), 1u);
+    EXPECT_EQ(review->checks[0].item.id, items[1].id);
+    EXPECT_EQ(review->checks[0].result.kind, Revalidation::Kind::mountedInside);
+    EXPECT_TRUE(isPresent(file));
+}
+
+// The checks and the moves of a long run share one reading of the mount table: it is read again
+// only after the kernel tells of a mount or an unmount (none is made here, but the machine's own
+// may come).
+TEST_F(CleanupRunnerTest, ARunOfAThousandItemsReadsTheMountTableOnceWhileNoMountComesOrGoes) {
+    std::vector<ReviewItem> items;
+    for (int i = 0; i < 1000; ++i)
+        items.push_back(itemAt(tree.text("many/file-" + std::to_string(i) + ".txt", "x")));
+    int reads = 0;
+    int changes = 0;
+    const MountWatch::Scope mounts(std::make_unique<CountedTable>(reads, changes));
+    Revalidator checker = revalidator();
+    checker.mounts = nullptr;
+    SystemTrashMover mover(environment());
+    CleanupRunner runner{*store, mover, checker, locator(), nullptr, {}, "review", [this] { return tick(); }};
+    const auto result = runner.run(items, none, {}, {});
+    const auto* finished = result.as<CleanupRunResult::Finished>();
+    ASSERT_NE(finished, nullptr);
+    EXPECT_EQ(finished->report.count(ItemStatus::trashed), 1000);
+    EXPECT_EQ(reads, 1 + changes);
 }
 
 TEST_F(CleanupRunnerTest, AnItemChangedAfterTheCheckIsRecordedForReviewAndTheRunGoesOn) {
