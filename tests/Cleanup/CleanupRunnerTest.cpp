@@ -420,6 +420,60 @@ TEST_F(CleanupRunnerTest, ARunOfAThousandItemsReadsTheMountTableOnceWhileNoMount
     EXPECT_EQ(reads, 1 + changes);
 }
 
+namespace {
+
+// How many write transactions the history has committed: the file change counter of its header.
+std::uint32_t commitsOf(const fs::path& database) {
+    std::ifstream in(database, std::ios::binary);
+    unsigned char counter[4] = {};
+    in.seekg(24);
+    in.read(reinterpret_cast<char*>(counter), sizeof counter);
+    return (std::uint32_t{counter[0]} << 24) | (std::uint32_t{counter[1]} << 16) |
+           (std::uint32_t{counter[2]} << 8) | counter[3];
+}
+
+} // namespace
+
+// Each item's place in the Trash goes with its intent, so a run of one group commits a few times
+// whatever its size: into a Trash the first move makes, and past names the Trash holds already,
+// where the names the group's own items take come first. A place found only at the move costs
+// the item a commit of its own.
+TEST_F(CleanupRunnerTest, AGroupsPlacesInTheTrashGoWithItsIntents) {
+    struct Case {
+        const char* name;
+        bool trashHoldsTheName;
+    };
+    const Case cases[] = {
+        {.name = "a Trash not made yet", .trashHoldsTheName = false},
+        {.name = "the name in the Trash already", .trashHoldsTheName = true},
+    };
+    int round = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::error_code ignored;
+        fs::remove_all(tree.path("data/Trash"), ignored);
+        if (c.trashHoldsTheName) {
+            tree.text("data/Trash/files/cache.txt", "older");
+            tree.text("data/Trash/info/cache.txt.trashinfo", "[Trash Info]\n");
+        }
+        std::vector<ReviewItem> items;
+        for (int i = 0; i < 10; ++i) {
+            const std::string folder = "round" + std::to_string(round) + "/" + std::to_string(i);
+            items.push_back(itemAt(tree.text(folder + "/cache.txt", "cache")));
+        }
+        ++round;
+        const fs::path database = tree.path("history/history.sqlite");
+        const std::uint32_t before = commitsOf(database);
+        SystemTrashMover mover(environment());
+        const auto result = runner(mover).run(items, none, {}, {});
+        const auto* finished = result.as<CleanupRunResult::Finished>();
+        ASSERT_NE(finished, nullptr);
+        EXPECT_EQ(finished->report.count(ItemStatus::trashed), 10);
+        // The session, the intents, the outcomes, the session's end.
+        EXPECT_LE(commitsOf(database) - before, 4u);
+    }
+}
+
 TEST_F(CleanupRunnerTest, AnItemChangedAfterTheCheckIsRecordedForReviewAndTheRunGoesOn) {
     const auto a = tree.text("docs/a.txt", "a");
     const auto b = tree.text("docs/b.txt", "b");
