@@ -489,14 +489,15 @@ HistoryResult<std::vector<HistoryItem>> insertRows(DatabaseConnection& connectio
             item.object ? DatabaseValue(item.object->name) : DatabaseValue(),
             item.object && item.object->context ? DatabaseValue(*item.object->context) : DatabaseValue(),
         };
-        static const std::string insert =
-            sql({"INSERT INTO items (", itemColumns,
-                 ") VALUES (?, ?, ?, ?, NULL, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, NULL, ?, ?, ?, ?, ?)"});
-        connection.execute(insert, arguments);
-        auto added = findItem(connection, item.id);
+        // The row comes back as written with the insert itself, not from a lookup of its own.
+        static const std::string insert = sql({"INSERT INTO items (", itemColumns,
+                                               ") VALUES (?, ?, ?, ?, NULL, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, "
+                                               "?, NULL, ?, ?, ?, ?, ?) RETURNING ",
+                                               itemColumns});
+        auto added = connection.fetchOne(insert, arguments);
         if (!added)
             return std::unexpected(HistoryError::itemNotFound(item.id));
-        stored.push_back(std::move(*added));
+        stored.push_back(decoded(HistoryItem::fromRow(*added)));
     }
     return stored;
 }
@@ -538,16 +539,21 @@ HistoryResult<std::vector<HistoryItem>> HistoryStore::applyTransitions(DatabaseC
     std::vector<HistoryItem> updated;
     updated.reserve(changes.size());
     for (const auto& change : changes) {
-        const auto current = findItem(connection, change.itemID);
-        if (!current)
-            return std::unexpected(HistoryError::itemNotFound(change.itemID));
-        if (std::ranges::find(change.allowedFrom, current->status) == change.allowedFrom.end())
+        // One statement changes the row only from a status it may leave and gives it back as
+        // written; the row is looked up only to tell why nothing changed.
+        std::string allowed;
+        for (const auto status : change.allowedFrom)
+            allowed += sql({allowed.empty() ? "'" : ", '", name(status), "'"});
+        const std::string statement =
+            sql({change.statement, " AND status IN (", allowed, ") RETURNING ", itemColumns});
+        auto after = connection.fetchOne(statement, change.arguments);
+        if (!after) {
+            const auto current = findItem(connection, change.itemID);
+            if (!current)
+                return std::unexpected(HistoryError::itemNotFound(change.itemID));
             return std::unexpected(HistoryError::invalidTransition(current->status, change.target));
-        connection.execute(change.statement, change.arguments);
-        auto after = findItem(connection, change.itemID);
-        if (!after)
-            return std::unexpected(HistoryError::itemNotFound(change.itemID));
-        updated.push_back(std::move(*after));
+        }
+        updated.push_back(decoded(HistoryItem::fromRow(*after)));
     }
     return updated;
 }
