@@ -28,6 +28,16 @@ std::string lowered(std::string text) {
     return text;
 }
 
+// Whether `part` is one whole part of the path `path`.
+bool hasPart(std::string_view path, std::string_view part) {
+    for (std::size_t at = path.find(part); at != std::string_view::npos; at = path.find(part, at + 1)) {
+        const std::size_t end = at + part.size();
+        if (at > 0 && path[at - 1] == '/' && (end == path.size() || path[end] == '/'))
+            return true;
+    }
+    return false;
+}
+
 bool sameCloudState(const CloudState& a, const CloudState& b) {
     return a.hasDatalessContent == b.hasDatalessContent && a.downloadingStatus == b.downloadingStatus;
 }
@@ -100,8 +110,16 @@ std::optional<Revalidation> Revalidator::mountCheck(const std::string& path) con
     if (table.empty())
         return Revalidation::changed(Change::unreadable("The mount table could not be read."));
     // The table names mounts by their real paths; the item itself is not followed, since moving a
-    // link moves nothing behind it.
+    // link moves nothing behind it. A mount at or below the item has the item's name among the
+    // parts of its path, so the item's folder is resolved only when a mount's path has that part.
     const std::filesystem::path item(path);
+    const std::string name = item.filename().string();
+    const bool named = name.empty() || name == "." || name == ".." ||
+                       std::ranges::any_of(table, [&](const MountInfo::Mount& mount) {
+                           return hasPart(mount.mountPoint, name);
+                       });
+    if (!named)
+        return std::nullopt;
     const std::unique_ptr<char, decltype(&::free)> parent(::realpath(item.parent_path().c_str(), nullptr),
                                                           &::free);
     if (!parent)
