@@ -589,12 +589,11 @@ std::expected<fs::path, FileManagerError> moveInto(const Item& item, OpenedTrash
     for (std::uint64_t attempt = 1; attempt <= attempts; ++attempt) {
         const std::string name = candidateName(item.name, number(attempt));
         const std::string infoName = name + std::string(infoSuffix);
-        // A name taken already, by an item with or without its info, is passed over before the
-        // caller records it: each record costs the caller a commit. One taken later fails the
-        // exclusive open or the rename below.
+        // A name an item holds already, with or without its info, is passed over before the
+        // caller records it: each record costs the caller a commit. A name taken later, or one
+        // only an info holds, fails the exclusive open or the rename below.
         struct stat taken {};
-        if (::fstatat(files.get(), name.c_str(), &taken, AT_SYMLINK_NOFOLLOW) == 0 ||
-            ::fstatat(info.get(), infoName.c_str(), &taken, AT_SYMLINK_NOFOLLOW) == 0)
+        if (::fstatat(files.get(), name.c_str(), &taken, AT_SYMLINK_NOFOLLOW) == 0)
             continue;
         // The place is known to the caller's record before its info exists, so an info left by a
         // stop before the rename is found again.
