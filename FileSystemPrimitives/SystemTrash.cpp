@@ -164,13 +164,16 @@ bool isWithin(fs::path folder, const fs::path& path) {
     return true;
 }
 
+// The deepest mount point at or above `path`, compared as text part by part: every item of a run
+// asks, over every mount point.
 std::optional<fs::path> mountPointOf(const fs::path& path, const TrashEnvironment& environment) {
-    std::optional<fs::path> best;
+    const fs::path* best = nullptr;
     for (const auto& point : environment.mountPoints) {
-        if (isWithin(point, path) && (!best || point.native().size() > best->native().size()))
-            best = point;
+        if (MountInfo::isAtOrBelow(path.native(), point.native()) &&
+            (best == nullptr || point.native().size() > best->native().size()))
+            best = &point;
     }
-    return best;
+    return best == nullptr ? std::nullopt : std::optional(*best);
 }
 
 struct VolumeTop {
@@ -285,9 +288,12 @@ struct HeldState {
     // The folders items move from or to, whatever the environment.
     std::map<std::string, std::shared_ptr<UniqueFd>> folders;
 
-    // Folders found for one environment say nothing about another's.
+    // Folders found for one environment say nothing about another's. Compared as text, since
+    // every item asks: the same paths spelt otherwise only cost a fresh look.
     void use(const TrashEnvironment& given) {
-        if (environment && *environment == given)
+        const auto sameText = [](const fs::path& a, const fs::path& b) { return a.native() == b.native(); };
+        if (environment && environment->uid == given.uid && sameText(environment->dataHome, given.dataHome) &&
+            std::ranges::equal(environment->mountPoints, given.mountPoints, sameText))
             return;
         environment = given;
         volumes.clear();
