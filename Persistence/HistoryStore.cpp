@@ -489,15 +489,14 @@ HistoryResult<std::vector<HistoryItem>> insertRows(DatabaseConnection& connectio
             item.object ? DatabaseValue(item.object->name) : DatabaseValue(),
             item.object && item.object->context ? DatabaseValue(*item.object->context) : DatabaseValue(),
         };
-        // The row comes back as written with the insert itself, not from a lookup of its own.
-        static const std::string insert = sql({"INSERT INTO items (", itemColumns,
-                                               ") VALUES (?, ?, ?, ?, NULL, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, "
-                                               "?, NULL, ?, ?, ?, ?, ?) RETURNING ",
-                                               itemColumns});
-        auto added = connection.fetchOne(insert, arguments);
+        static const std::string insert =
+            sql({"INSERT INTO items (", itemColumns,
+                 ") VALUES (?, ?, ?, ?, NULL, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, NULL, ?, ?, ?, ?, ?)"});
+        connection.execute(insert, arguments);
+        auto added = findItem(connection, item.id);
         if (!added)
             return std::unexpected(HistoryError::itemNotFound(item.id));
-        stored.push_back(decoded(HistoryItem::fromRow(*added)));
+        stored.push_back(std::move(*added));
     }
     return stored;
 }
@@ -539,21 +538,22 @@ HistoryResult<std::vector<HistoryItem>> HistoryStore::applyTransitions(DatabaseC
     std::vector<HistoryItem> updated;
     updated.reserve(changes.size());
     for (const auto& change : changes) {
-        // One statement changes the row only from a status it may leave and gives it back as
-        // written; the row is looked up only to tell why nothing changed.
+        // The change applies only from a status the row may leave, so the row is looked up before
+        // it only to tell why nothing changed.
         std::string allowed;
         for (const auto status : change.allowedFrom)
             allowed += sql({allowed.empty() ? "'" : ", '", name(status), "'"});
-        const std::string statement =
-            sql({change.statement, " AND status IN (", allowed, ") RETURNING ", itemColumns});
-        auto after = connection.fetchOne(statement, change.arguments);
-        if (!after) {
+        if (connection.execute(sql({change.statement, " AND status IN (", allowed, ")"}), change.arguments) ==
+            0) {
             const auto current = findItem(connection, change.itemID);
             if (!current)
                 return std::unexpected(HistoryError::itemNotFound(change.itemID));
             return std::unexpected(HistoryError::invalidTransition(current->status, change.target));
         }
-        updated.push_back(decoded(HistoryItem::fromRow(*after)));
+        auto after = findItem(connection, change.itemID);
+        if (!after)
+            return std::unexpected(HistoryError::itemNotFound(change.itemID));
+        updated.push_back(std::move(*after));
     }
     return updated;
 }
