@@ -609,7 +609,7 @@ CleanupRunResult CleanupRunner::run(const std::vector<ReviewItem>& items,
             progress(CleanupProgress{static_cast<std::int64_t>(report.results.size()), total,
                                      report.results.back()});
     };
-    GroupPace pace;
+    GroupPace pace(groupItems);
     std::optional<MovedGroup> moved; // outcomes not yet written
     std::size_t next = 0;
     const auto stopped = [&](const HistoryResult<void>& step) {

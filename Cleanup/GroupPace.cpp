@@ -11,7 +11,7 @@ void GroupPace::start() {
 bool GroupPace::full(std::size_t items, std::size_t moves) const {
     if (items == 0)
         return false;
-    if (items >= groupItems)
+    if (items >= items_)
         return true;
     const double spent = std::chrono::duration<double>(std::chrono::steady_clock::now() - started_).count();
     return spent + static_cast<double>(moves + 1) * secondsPerMove_ >=

@@ -18,6 +18,10 @@ public:
     static constexpr std::size_t groupItems = 256;
     static constexpr std::chrono::milliseconds groupTime{100};
 
+    GroupPace() = default;
+    // Groups of at most `items` items instead.
+    explicit GroupPace(std::size_t items) : items_(items) {}
+
     // A new group begins now.
     void start();
     // Whether one more item would overfill the group of `items` items, `moves` of which will act.
@@ -40,6 +44,7 @@ public:
     }
 
 private:
+    std::size_t items_ = groupItems;
     std::chrono::steady_clock::time_point started_ = std::chrono::steady_clock::now();
     double secondsPerMove_ = 0;
 };
