@@ -66,7 +66,15 @@ void editKeepingDate(const fs::path& path, std::string_view contents) {
 
 } // namespace
 
-class CleanupRunnerTest : public CleanupFixture {};
+class CleanupRunnerTest : public CleanupFixture {
+public:
+    // A runner whose checks read the mounts through the thread's watch, as the application's do.
+    CleanupRunner watchingRunner(TrashMover& mover) {
+        CleanupRunner watching = runner(mover);
+        watching.revalidator.mounts = nullptr;
+        return watching;
+    }
+};
 
 TEST_F(CleanupRunnerTest, MovesEveryUnchangedItemAndRecordsIt) {
     SystemTrashMover mover(environment());
@@ -386,11 +394,8 @@ TEST_F(CleanupRunnerTest, TheChecksSeeTheMountsOfTheRunsWatch) {
     const std::vector<ReviewItem> items{itemAt(file), itemAt(tree.path("watched/app"))};
     const MountWatch::Scope mounts(std::make_unique<ShownMounts>(
         std::vector<std::string>{"/", fs::canonical(tree.path("watched/app")).string() + "/games"}));
-    Revalidator checker = revalidator();
-    checker.mounts = nullptr;
     SystemTrashMover mover(environment());
-    CleanupRunner runner{*store, mover, checker, locator(), nullptr, {}, "review", [this] { return tick(); }};
-    const auto result = runner.run(items, none, {}, {});
+    const auto result = watchingRunner(mover).run(items, none, {}, {});
     const auto* review = result.as<CleanupRunResult::NeedsReview>();
     ASSERT_NE(review, nullptr);
     ASSERT_EQ(review->checks.size(), 1u);
@@ -409,11 +414,8 @@ TEST_F(CleanupRunnerTest, ARunOfAThousandItemsReadsTheMountTableOnceWhileNoMount
     int reads = 0;
     int changes = 0;
     const MountWatch::Scope mounts(std::make_unique<CountedTable>(reads, changes));
-    Revalidator checker = revalidator();
-    checker.mounts = nullptr;
     SystemTrashMover mover(environment());
-    CleanupRunner runner{*store, mover, checker, locator(), nullptr, {}, "review", [this] { return tick(); }};
-    const auto result = runner.run(items, none, {}, {});
+    const auto result = watchingRunner(mover).run(items, none, {}, {});
     const auto* finished = result.as<CleanupRunResult::Finished>();
     ASSERT_NE(finished, nullptr);
     EXPECT_EQ(finished->report.count(ItemStatus::trashed), 1000);
