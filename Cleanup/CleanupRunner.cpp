@@ -2,6 +2,7 @@
 
 #include "Cleanup/HistoryErrorText.h"
 #include "Cleanup/VolumeIdentity.h"
+#include "FileSystemPrimitives/MountWatch.h"
 #include "FileSystemPrimitives/SystemTrash.h"
 #include "FileSystemPrimitives/ThreadStart.h"
 #include "Rules/ToolObjectID.h"
@@ -112,39 +113,46 @@ std::vector<ReviewItem> CleanupRunner::orderToolItems(std::vector<ReviewItem> it
 }
 
 std::vector<ReviewItem> CleanupRunner::order(const std::vector<ReviewItem>& items) {
-    std::vector<ReviewItem> flatpak;
-    std::vector<ReviewItem> plain;
-    std::vector<ReviewItem> tool;
-    for (const auto& item : items) {
+    // The order is worked out on positions, so each item is copied once, however long the list.
+    std::vector<std::size_t> flatpak;
+    std::vector<std::size_t> plain;
+    std::vector<std::size_t> tool;
+    plain.reserve(items.size());
+    for (std::size_t i = 0; i < items.size(); ++i) {
+        const ReviewItem& item = items[i];
         if (!item.isSelected)
             continue;
         if (isFlatpakApp(item))
-            flatpak.push_back(item);
+            flatpak.push_back(i);
         else
-            (item.action == RuleAction::toolCommand ? tool : plain).push_back(item);
+            (item.action == RuleAction::toolCommand ? tool : plain).push_back(i);
     }
     // Project-guarded items are re-sorted among their own positions, shallower projects first.
     std::vector<std::size_t> guarded;
-    for (std::size_t i = 0; i < plain.size(); ++i) {
-        if (plain[i].project)
-            guarded.push_back(i);
+    for (std::size_t k = 0; k < plain.size(); ++k) {
+        if (items[plain[k]].project)
+            guarded.push_back(k);
     }
-    std::vector<ReviewItem> sorted;
-    for (const auto i : guarded)
-        sorted.push_back(plain[i]);
-    std::stable_sort(sorted.begin(), sorted.end(), [](const ReviewItem& a, const ReviewItem& b) {
-        return components(a.project->path) < components(b.project->path);
-    });
+    std::vector<std::size_t> sorted;
+    sorted.reserve(guarded.size());
+    for (const auto k : guarded)
+        sorted.push_back(plain[k]);
+    std::ranges::stable_sort(sorted, {}, [&](std::size_t i) { return components(items[i].project->path); });
     for (std::size_t k = 0; k < guarded.size(); ++k)
-        plain[guarded[k]] = std::move(sorted[k]);
+        plain[guarded[k]] = sorted[k];
     // Items whose kept copy must stay unchanged go after all others.
-    std::stable_partition(plain.begin(), plain.end(), [](const ReviewItem& item) { return !item.keptCopy; });
-    for (auto& item : orderToolItems(std::move(tool)))
-        plain.push_back(std::move(item));
+    std::ranges::stable_partition(plain, [&](std::size_t i) { return !items[i].keptCopy; });
+    std::ranges::stable_sort(tool, {}, [&](std::size_t i) { return toolRank(items[i]); });
     // A Flatpak app goes before everything else: its data waits for it to be gone.
-    plain.insert(plain.begin(), std::make_move_iterator(flatpak.begin()),
-                 std::make_move_iterator(flatpak.end()));
-    return plain;
+    std::vector<std::size_t> positions = std::move(flatpak);
+    positions.reserve(positions.size() + plain.size() + tool.size());
+    positions.insert(positions.end(), plain.begin(), plain.end());
+    positions.insert(positions.end(), tool.begin(), tool.end());
+    std::vector<ReviewItem> ordered;
+    ordered.reserve(positions.size());
+    for (const std::size_t i : positions)
+        ordered.push_back(items[i]);
+    return ordered;
 }
 
 NewHistoryItem CleanupRunner::newHistoryItem(const ReviewItem& item) {
@@ -177,11 +185,14 @@ HistoryResult<ItemResult> CleanupRunner::recordWithoutActing(const ReviewItem& i
 std::pair<ItemOutcome, std::optional<CleanupReason>>
 CleanupRunner::trash(const std::string& path, const FileIdentity& identity,
                      const std::optional<CheckedStamp>& stamp, const Uuid& itemID,
-                     std::optional<std::string> place) {
+                     std::optional<std::string> place, std::chrono::steady_clock::duration& recording) {
     const auto reserve = [&](const std::string& taken) {
         if (taken == place)
             return true;
-        if (!store.recordPlace(itemID, taken, now()))
+        const auto started = std::chrono::steady_clock::now();
+        const bool recorded = store.recordPlace(itemID, taken, now()).has_value();
+        recording += std::chrono::steady_clock::now() - started;
+        if (!recorded)
             return false;
         place = taken;
         return true;
@@ -205,6 +216,7 @@ CleanupRunner::trash(const std::string& path, const FileIdentity& identity,
 HistoryResult<void> CleanupRunner::moveCompanions(const std::vector<CompanionMove>& owners) {
     if (owners.empty())
         return {};
+    std::set<std::string> places;
     std::vector<NewHistoryRow> rows;
     for (const auto& [item, stored, stamp] : owners) {
         const KeptCopy& companion = *item->companion;
@@ -214,17 +226,22 @@ HistoryResult<void> CleanupRunner::moveCompanions(const std::vector<CompanionMov
         record.allocatedSize.reset();
         record.companionOf = stored.id;
         record.object.reset();
-        rows.push_back({std::move(record), std::nullopt, {}});
+        // Each companion's place goes with its intent, as its item's did.
+        auto place = mover.freePlace(companion.path, places);
+        if (place)
+            places.insert(*place);
+        rows.push_back({std::move(record), std::nullopt, {}, std::move(place)});
     }
     auto added = store.addItems(rows, owners.front().stored.sessionID, now());
     if (!added)
         return std::unexpected(added.error());
     std::vector<OutcomeUpdate> outcomes;
+    std::chrono::steady_clock::duration recording{};
     for (std::size_t i = 0; i < owners.size(); ++i) {
         const KeptCopy& companion = *owners[i].item->companion;
-        outcomes.push_back(
-            {(*added)[i].id,
-             trash(companion.path, companion.identity, owners[i].stamp, (*added)[i].id, std::nullopt).first});
+        outcomes.push_back({(*added)[i].id, trash(companion.path, companion.identity, owners[i].stamp,
+                                                  (*added)[i].id, rows[i].place, recording)
+                                                .first});
     }
     if (auto recorded = store.recordOutcomes(outcomes, now()); !recorded)
         return std::unexpected(recorded.error());
@@ -403,6 +420,7 @@ HistoryResult<void> CleanupRunner::moveGroup(const std::vector<ReviewItem>& orde
 
     group.reasons.resize(turns.size());
     const auto movesStarted = std::chrono::steady_clock::now();
+    std::chrono::steady_clock::duration recording{}; // history writes among the moves
     std::size_t acted = 0;
     for (std::size_t i = 0; i < turns.size(); ++i) {
         if (turns[i].refused) {
@@ -416,13 +434,13 @@ HistoryResult<void> CleanupRunner::moveGroup(const std::vector<ReviewItem>& orde
                 {group.stored[i].id, ItemOutcome::skipped(group.reasons[i]->description())});
             continue;
         }
-        auto [outcome, reason] =
-            trash(item.url.path, item.fileIdentity, turns[i].stamp, group.stored[i].id, turns[i].place);
+        auto [outcome, reason] = trash(item.url.path, item.fileIdentity, turns[i].stamp, group.stored[i].id,
+                                       turns[i].place, recording);
         ++acted;
         group.reasons[i] = std::move(reason);
         group.outcomes.push_back({group.stored[i].id, std::move(outcome)});
     }
-    pace.acted(movesStarted, acted);
+    pace.acted(std::chrono::steady_clock::now() - movesStarted - recording, acted);
     moved = std::move(group);
     // Companions move right after their items' outcomes are written, before anything else is checked.
     if (moved->movesCompanions())
@@ -540,6 +558,8 @@ CleanupRunResult CleanupRunner::run(const std::vector<ReviewItem>& items,
     const std::vector<ReviewItem> ordered = order(items);
     if (ordered.empty())
         return {CleanupRunResult::NothingSelected{}};
+    // The mount table is read once for the run and again only after a mount came or went.
+    const MountWatch::Scope mounts;
 
     // Flatpak apps this run removes first: their data's absent-app guard is checked at its own
     // turn, after the removal, and not now, when the app is of course still installed.
@@ -591,7 +611,7 @@ CleanupRunResult CleanupRunner::run(const std::vector<ReviewItem>& items,
             progress(CleanupProgress{static_cast<std::int64_t>(report.results.size()), total,
                                      report.results.back()});
     };
-    GroupPace pace;
+    GroupPace pace(groupItems);
     std::optional<MovedGroup> moved; // outcomes not yet written
     // Tool objects of one kind are checked again as one group, whose answer is asked once the
     // kinds before them are gone: removing a container changes no other container, but frees the

@@ -9,6 +9,7 @@
 #include "Cleanup/TrashMover.h"
 #include "Persistence/HistoryStore.h"
 
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -34,6 +35,11 @@ struct CleanupRunner {
     std::function<std::optional<std::int64_t>(const std::string&)> freeSpace;
     std::string source = "review";
     std::function<double()> now; // seconds since 2001-01-01 UTC
+
+    // A group of moves is closed by its time; the count only bounds what one commit carries. On a
+    // disk each commit waits for several syncs, so groups as long as the time allows keep their
+    // number, and the syncs, few.
+    static constexpr std::size_t groupItems = 1024;
 
     using RunningApplications = std::function<std::vector<RunningApplication>()>;
     using Progress = std::function<void(const CleanupProgress&)>;
@@ -99,10 +105,11 @@ private:
     HistoryResult<void> moveCompanions(const std::vector<CompanionMove>& owners);
     // The outcome of asking the mover, with the reason the result carries. A place in the Trash
     // other than the one `itemID`'s intent recorded is written to the history before the mover
-    // writes anything there.
+    // writes anything there; the time those writes take is added to `recording`.
     std::pair<ItemOutcome, std::optional<CleanupReason>>
     trash(const std::string& path, const FileIdentity& identity, const std::optional<CheckedStamp>& stamp,
-          const Uuid& itemID, std::optional<std::string> place);
+          const Uuid& itemID, std::optional<std::string> place,
+          std::chrono::steady_clock::duration& recording);
 };
 
 } // namespace kelvarin

@@ -1,5 +1,7 @@
 #include "Cleanup/GroupPace.h"
 
+#include <algorithm>
+
 namespace kelvarin {
 
 void GroupPace::start() {
@@ -9,7 +11,7 @@ void GroupPace::start() {
 bool GroupPace::full(std::size_t items, std::size_t moves) const {
     if (items == 0)
         return false;
-    if (items >= groupItems)
+    if (items >= items_)
         return true;
     const double spent = std::chrono::duration<double>(std::chrono::steady_clock::now() - started_).count();
     return spent + static_cast<double>(moves + 1) * secondsPerMove_ >=
@@ -17,10 +19,14 @@ bool GroupPace::full(std::size_t items, std::size_t moves) const {
 }
 
 void GroupPace::acted(std::chrono::steady_clock::time_point since, std::size_t moves) {
+    acted(std::chrono::steady_clock::now() - since, moves);
+}
+
+void GroupPace::acted(std::chrono::steady_clock::duration spent, std::size_t moves) {
     if (moves == 0)
         return;
-    secondsPerMove_ = std::chrono::duration<double>(std::chrono::steady_clock::now() - since).count() /
-                      static_cast<double>(moves);
+    secondsPerMove_ =
+        std::max(0.0, std::chrono::duration<double>(spent).count()) / static_cast<double>(moves);
 }
 
 bool PathFootprint::covers(const std::string& path) const {

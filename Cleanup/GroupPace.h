@@ -18,12 +18,20 @@ public:
     static constexpr std::size_t groupItems = 256;
     static constexpr std::chrono::milliseconds groupTime{100};
 
+    GroupPace() = default;
+    // Groups of at most `items` items instead.
+    explicit GroupPace(std::size_t items) : items_(items) {}
+
     // A new group begins now.
     void start();
     // Whether one more item would overfill the group of `items` items, `moves` of which will act.
     bool full(std::size_t items, std::size_t moves) const;
     // How long the last group's acting took, which the next group expects per item.
     void acted(std::chrono::steady_clock::time_point since, std::size_t moves);
+    // The same with the time its `moves` themselves took: without the history writes among them,
+    // which the group's commits do not repeat, so a group on a disk that waits long for each write
+    // still fills.
+    void acted(std::chrono::steady_clock::duration spent, std::size_t moves);
 
     // Decides the items of `count` from `next` on that fit one group, reading only (`decide(i)` for
     // each, sharing one reading of the volumes), and answers where the next group starts.
@@ -36,6 +44,7 @@ public:
     }
 
 private:
+    std::size_t items_ = groupItems;
     std::chrono::steady_clock::time_point started_ = std::chrono::steady_clock::now();
     double secondsPerMove_ = 0;
 };

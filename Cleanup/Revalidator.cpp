@@ -1,6 +1,7 @@
 #include "Cleanup/Revalidator.h"
 
 #include "Cleanup/DeviceImages.h"
+#include "FileSystemPrimitives/MountWatch.h"
 #include "FileSystemPrimitives/SystemErrorText.h"
 #include "Rules/AndroidImages.h"
 
@@ -25,6 +26,16 @@ std::string lowered(std::string text) {
     std::transform(text.begin(), text.end(), text.begin(),
                    [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
     return text;
+}
+
+// Whether `part` is one whole part of the path `path`.
+bool hasPart(std::string_view path, std::string_view part) {
+    for (std::size_t at = path.find(part); at != std::string_view::npos; at = path.find(part, at + 1)) {
+        const std::size_t end = at + part.size();
+        if (at > 0 && path[at - 1] == '/' && (end == path.size() || path[end] == '/'))
+            return true;
+    }
+    return false;
 }
 
 bool sameCloudState(const CloudState& a, const CloudState& b) {
@@ -87,13 +98,28 @@ bool Revalidator::isIntact(const KeptCopy& copy) const {
 }
 
 std::optional<Revalidation> Revalidator::mountCheck(const std::string& path) const {
-    const std::vector<MountInfo::Mount> table = mounts ? mounts() : MountInfo::readOwn();
+    // A run's watch reads the table again only after a mount came or went.
+    MountWatch* watch = MountWatch::current();
+    std::vector<MountInfo::Mount> read;
+    if (mounts)
+        read = mounts();
+    else if (watch == nullptr)
+        read = MountInfo::readOwn();
+    const std::vector<MountInfo::Mount>& table = mounts || watch == nullptr ? read : watch->mounts();
     // Every system has a root mount: an empty table is one that could not be read.
     if (table.empty())
         return Revalidation::changed(Change::unreadable("The mount table could not be read."));
     // The table names mounts by their real paths; the item itself is not followed, since moving a
-    // link moves nothing behind it.
+    // link moves nothing behind it. A mount at or below the item has the item's name among the
+    // parts of its path, so the item's folder is resolved only when a mount's path has that part.
     const std::filesystem::path item(path);
+    const std::string name = item.filename().string();
+    const bool named = name.empty() || name == "." || name == ".." ||
+                       std::ranges::any_of(table, [&](const MountInfo::Mount& mount) {
+                           return hasPart(mount.mountPoint, name);
+                       });
+    if (!named)
+        return std::nullopt;
     const std::unique_ptr<char, decltype(&::free)> parent(::realpath(item.parent_path().c_str(), nullptr),
                                                           &::free);
     if (!parent)

@@ -4,6 +4,7 @@
 
 #include <fcntl.h>
 #include <sys/sysmacros.h>
+#include <unistd.h>
 
 #include <charconv>
 #include <optional>
@@ -73,6 +74,22 @@ std::vector<Mount> readOwn() {
 
 UniqueFd openOwn() {
     return UniqueFd(::open(ownTable, O_RDONLY | O_CLOEXEC));
+}
+
+std::optional<std::vector<Mount>> readAgain(int table) {
+    // The kernel writes the table afresh for every read from its start; it tells no size, so the
+    // reading stops at the bounded reader's limit.
+    std::string text;
+    char chunk[16 * 1024];
+    for (;;) {
+        const ssize_t n = retryOnInterrupt(
+            [&] { return ::pread(table, chunk, sizeof chunk, static_cast<off_t>(text.size())); });
+        if (n < 0 || text.size() + static_cast<std::size_t>(n) > WholeFile::defaultLimit)
+            return std::nullopt;
+        if (n == 0)
+            return parse(text);
+        text.append(chunk, static_cast<std::size_t>(n));
+    }
 }
 
 bool isAtOrBelow(std::string_view mountPoint, std::string_view path) {

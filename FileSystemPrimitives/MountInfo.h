@@ -3,6 +3,7 @@
 #include "FileSystemPrimitives/UniqueFd.h"
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -30,6 +31,8 @@ std::vector<Mount> readOwn();
 // This process's table opened for watching: poll it for POLLPRI, which the kernel raises when a
 // mount comes or goes; reading it to its end again arms the next wake.
 UniqueFd openOwn();
+// The table behind a descriptor `openOwn` gave, read again from its start; none when that fails.
+std::optional<std::vector<Mount>> readAgain(int table);
 
 // Whether a mount at `mountPoint` lies at `path` or anywhere below it, compared by whole path
 // components. Both are absolute paths without links, as the table writes them.

@@ -3,6 +3,7 @@
 #include "FileSystemPrimitives/FolderWithoutLinks.h"
 #include "FileSystemPrimitives/Log.h"
 #include "FileSystemPrimitives/MountInfo.h"
+#include "FileSystemPrimitives/MountWatch.h"
 #include "FileSystemPrimitives/UniqueFd.h"
 
 #include <fcntl.h>
@@ -163,13 +164,16 @@ bool isWithin(fs::path folder, const fs::path& path) {
     return true;
 }
 
+// The deepest mount point at or above `path`, compared as text part by part: every item of a run
+// asks, over every mount point.
 std::optional<fs::path> mountPointOf(const fs::path& path, const TrashEnvironment& environment) {
-    std::optional<fs::path> best;
+    const fs::path* best = nullptr;
     for (const auto& point : environment.mountPoints) {
-        if (isWithin(point, path) && (!best || point.native().size() > best->native().size()))
-            best = point;
+        if (MountInfo::isAtOrBelow(path.native(), point.native()) &&
+            (best == nullptr || point.native().size() > best->native().size()))
+            best = &point;
     }
-    return best;
+    return best == nullptr ? std::nullopt : std::optional(*best);
 }
 
 struct VolumeTop {
@@ -284,9 +288,12 @@ struct HeldState {
     // The folders items move from or to, whatever the environment.
     std::map<std::string, std::shared_ptr<UniqueFd>> folders;
 
-    // Folders found for one environment say nothing about another's.
+    // Folders found for one environment say nothing about another's. Compared as text, since
+    // every item asks: the same paths spelt otherwise only cost a fresh look.
     void use(const TrashEnvironment& given) {
-        if (environment && *environment == given)
+        const auto sameText = [](const fs::path& a, const fs::path& b) { return a.native() == b.native(); };
+        if (environment && environment->uid == given.uid && sameText(environment->dataHome, given.dataHome) &&
+            std::ranges::equal(environment->mountPoints, given.mountPoints, sameText))
             return;
         environment = given;
         volumes.clear();
@@ -395,14 +402,74 @@ FileManagerError renameFailure(int code, int parent, const std::string& name) {
     return FileManagerError::fromErrno(code);
 }
 
-// A mount at the item or below it, as the environment lists the mounts or as the table shows them
-// now: the environment may have been read before that disk was mounted.
-bool holdsMount(const fs::path& item, const TrashEnvironment& environment) {
-    for (const fs::path& point : environment.mountPoints) {
-        if (MountInfo::isAtOrBelow(point.native(), item.native()))
-            return true;
+FileManagerError mountedInsideError() {
+    return FileManagerError::make(FileManagerError::Kind::failed, EBUSY, mountedInside);
+}
+
+FileManagerError noMountTable() {
+    return FileManagerError::make(FileManagerError::Kind::failed, 0, "The mount table could not be read.");
+}
+
+// The mounts a move is checked against: the thread's watch, else one of its own for this move.
+// Before the rename the table must show no mount at or below the item; a mount made meanwhile
+// raises the kernel's word, so a poll right before the rename and one right after it keep that
+// exact without reading the table again.
+class MountGuard final {
+public:
+    MountGuard() : watch_(MountWatch::current()) {
+        if (watch_ == nullptr)
+            watch_ = &own_.emplace();
     }
-    return MountInfo::firstAtOrBelow(MountInfo::readOwn(), item.native()) != nullptr;
+
+    // A mount at the item or below it, as the environment lists the mounts or as the table shows
+    // them now: the environment may have been read before that disk was mounted.
+    std::optional<FileManagerError> refusal(const fs::path& item, const TrashEnvironment& environment) {
+        for (const fs::path& point : environment.mountPoints) {
+            if (MountInfo::isAtOrBelow(point.native(), item.native()))
+                return mountedInsideError();
+        }
+        return refusal(item);
+    }
+
+    // The same against the table alone, read again only when a mount came or went since.
+    std::optional<FileManagerError> refusal(const fs::path& item) {
+        watch_->refresh();
+        return verdict(item);
+    }
+
+    // Right before the rename: the verdict given above still holds unless a mount came or went.
+    std::optional<FileManagerError> stillClear(const fs::path& item) {
+        return watch_->refresh() ? verdict(item) : std::nullopt;
+    }
+
+    // Right after the rename: whether a mount came or went since, and one now lies at the item's
+    // new place (`where` answers it, asked only then) or below it.
+    std::optional<FileManagerError> landedClear(const std::function<fs::path()>& where) {
+        return watch_->refresh() ? verdict(where()) : std::nullopt;
+    }
+
+private:
+    std::optional<FileManagerError> verdict(const fs::path& item) const {
+        if (watch_->table().empty())
+            return noMountTable();
+        if (MountInfo::firstAtOrBelow(watch_->table(), item.native()) != nullptr)
+            return mountedInsideError();
+        return std::nullopt;
+    }
+
+    std::optional<MountWatch> own_;
+    MountWatch* watch_ = nullptr;
+};
+
+// The path of an open folder as the mount table writes paths: from this process's root, every link
+// resolved. None when the kernel does not tell it.
+std::optional<fs::path> openedPath(int folder) {
+    const std::string link = "/proc/self/fd/" + std::to_string(folder);
+    char target[PATH_MAX];
+    const ssize_t n = ::readlink(link.c_str(), target, sizeof target);
+    if (n <= 0 || static_cast<std::size_t>(n) >= sizeof target || target[0] != '/')
+        return std::nullopt;
+    return fs::path(std::string(target, static_cast<std::size_t>(n)));
 }
 
 struct Item {
@@ -495,7 +562,7 @@ std::string infoPath(const Item& item, const OpenedTrash& trash) {
 }
 
 std::expected<fs::path, FileManagerError> moveInto(const Item& item, OpenedTrash& trash, uid_t uid,
-                                                   const Reserve& reserve) {
+                                                   const Reserve& reserve, MountGuard& mounts) {
     if (!trash.files)
         trash.files = openOrMakeFolderAt(trash.folder.get(), "files", true);
     if (!trash.info)
@@ -528,6 +595,12 @@ std::expected<fs::path, FileManagerError> moveInto(const Item& item, OpenedTrash
     for (std::uint64_t attempt = 1; attempt <= attempts; ++attempt) {
         const std::string name = candidateName(item.name, number(attempt));
         const std::string infoName = name + std::string(infoSuffix);
+        // A name an item holds already, with or without its info, is passed over before the
+        // caller records it: each record costs the caller a commit. A name taken later, or one
+        // only an info holds, fails the exclusive open or the rename below.
+        struct stat taken {};
+        if (::fstatat(files.get(), name.c_str(), &taken, AT_SYMLINK_NOFOLLOW) == 0)
+            continue;
         // The place is known to the caller's record before its info exists, so an info left by a
         // stop before the rename is found again.
         if (reserve && !reserve(trash.path / "files" / name))
@@ -543,11 +616,6 @@ std::expected<fs::path, FileManagerError> moveInto(const Item& item, OpenedTrash
             return std::unexpected(FileManagerError::fromErrno(errno));
         }
         const auto forgetInfo = [&] { ::unlinkat(info.get(), infoName.c_str(), 0); };
-        struct stat taken {};
-        if (::fstatat(files.get(), name.c_str(), &taken, AT_SYMLINK_NOFOLLOW) == 0) {
-            forgetInfo(); // an item without its info: leave it and pick another name
-            continue;
-        }
         if (!writeAll(infoFile.get(), text)) {
             const int code = errno;
             forgetInfo();
@@ -568,6 +636,10 @@ std::expected<fs::path, FileManagerError> moveInto(const Item& item, OpenedTrash
             return std::unexpected(FileManagerError::make(FileManagerError::Kind::failed, 0,
                                                           "the item changed before it could be moved"));
         }
+        if (auto refused = mounts.stillClear(item.parentPath / item.name)) {
+            forgetInfo();
+            return std::unexpected(std::move(*refused));
+        }
         // The folder's times are put back only when nobody changed it since the item was examined.
         const auto parentBefore = folderFacts(item.parent->get());
         const bool keepTimes =
@@ -576,9 +648,26 @@ std::expected<fs::path, FileManagerError> moveInto(const Item& item, OpenedTrash
         // failure: a plain rename could replace an item already in the Trash.
         if (::renameat2(item.parent->get(), item.name.c_str(), files.get(), name.c_str(), RENAME_NOREPLACE) ==
             0) {
+            const fs::path landed = trash.path / "files" / name;
+            // A disk mounted inside the item while it moved went along: it goes back, so emptying
+            // the Trash never reaches that disk's files.
+            auto refused = mounts.landedClear([&] {
+                const auto files = openedPath(trash.files.get());
+                return (files ? *files : trash.path / "files") / name;
+            });
+            if (refused && ::renameat2(files.get(), name.c_str(), item.parent->get(), item.name.c_str(),
+                                       RENAME_NOREPLACE) != 0) {
+                logError(logCategory, "cannot move " + landed.string() +
+                                          " back, a disk may be mounted inside: " + systemErrorText(errno));
+                refused.reset(); // it lies in the Trash, where its record can still put it back
+            }
+            if (refused)
+                forgetInfo();
             if (keepTimes)
                 putTimesBack(item.parent->get(), *parentBefore);
-            return trash.path / "files" / name;
+            if (refused)
+                return std::unexpected(std::move(*refused));
+            return landed;
         }
         const int code = errno;
         forgetInfo();
@@ -686,6 +775,29 @@ moveToTrash(const fs::path& given, const TrashEnvironment& environment, const It
     return moveToTrash(given, environment, isChecked, Reserve());
 }
 
+namespace {
+
+// The first numbered name for `name` in the Trash at `trashPath` that is neither in its files/ nor
+// its info/ (held as `files` and `info`, either -1 when it is not made yet) nor among `taken`.
+std::optional<fs::path> firstFreePlace(const fs::path& trashPath, int files, int info,
+                                       const std::string& name, const std::set<std::string>& taken) {
+    const auto present = [](int folder, const std::string& entry) {
+        struct stat st {};
+        return folder >= 0 && ::fstatat(folder, entry.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0;
+    };
+    for (std::uint64_t number = 1; number <= countedTries; ++number) {
+        const std::string candidate = candidateName(name, number);
+        fs::path place = trashPath / "files" / candidate;
+        if (taken.contains(place.native()) || present(files, candidate) ||
+            present(info, candidate + std::string(infoSuffix)))
+            continue;
+        return place;
+    }
+    return std::nullopt;
+}
+
+} // namespace
+
 std::optional<fs::path> freePlace(const fs::path& given, const TrashEnvironment& environment,
                                   const std::set<std::string>& taken) {
     // Only a guess, which the move checks name by name: the item's folder is not held here, so
@@ -699,32 +811,30 @@ std::optional<fs::path> freePlace(const fs::path& given, const TrashEnvironment&
         return std::nullopt;
     VolumeTrashes unheld;
     VolumeTrashes& trashes = volumeTrashes(facts.st_dev, absolute.parent_path(), environment, unheld);
-    // The Trash the move takes first; one it would have to make first is not guessed.
+    // The Trash the move takes first. A home Trash it would make is guessed too, so the items of a
+    // first clean go with their places; a volume's Trash still to be made is not.
     OpenedTrash* trash = nullptr;
     if (!trashes.existing.empty() && trashes.existing.front().topdir.empty())
         trash = &trashes.existing.front();
     else if (trashes.volume)
         trash = &*trashes.volume;
-    if (trash == nullptr)
-        return std::nullopt;
+    if (trash == nullptr) {
+        const fs::path home = environment.homeTrash();
+        const auto homeDevice = home.empty() ? std::nullopt : deviceOfNearestExisting(home);
+        if (trashes.noHomeTrash || homeDevice != facts.st_dev)
+            return std::nullopt;
+        return firstFreePlace(home, -1, -1, name, taken);
+    }
+    // A Trash without its files/ or info/ yet gets them at the move, empty.
     if (!trash->files)
         trash->files = openFolderAt(trash->folder.get(), "files");
+    if (!trash->files && errno != ENOENT)
+        return std::nullopt;
     if (!trash->info)
         trash->info = openFolderAt(trash->folder.get(), "info");
-    if (!trash->files || !trash->info)
+    if (!trash->info && errno != ENOENT)
         return std::nullopt;
-    for (std::uint64_t number = 1; number <= countedTries; ++number) {
-        const std::string candidate = candidateName(name, number);
-        const std::string infoName = candidate + std::string(infoSuffix);
-        fs::path place = trash->path / "files" / candidate;
-        struct stat st {};
-        if (taken.contains(place.native()) ||
-            ::fstatat(trash->files.get(), candidate.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 ||
-            ::fstatat(trash->info.get(), infoName.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0)
-            continue;
-        return place;
-    }
-    return std::nullopt;
+    return firstFreePlace(trash->path, trash->files.get(), trash->info.get(), name, taken);
 }
 
 std::expected<fs::path, FileManagerError> moveToTrash(const fs::path& given,
@@ -737,8 +847,9 @@ std::expected<fs::path, FileManagerError> moveToTrash(const fs::path& given,
         return std::unexpected(FileManagerError::make(FileManagerError::Kind::failed, 0,
                                                       "the item is not the one that was checked"));
     // Its folder was opened without following a link, so this is the path the table would show.
-    if (holdsMount(item->parentPath / item->name, environment))
-        return std::unexpected(FileManagerError::make(FileManagerError::Kind::failed, EBUSY, mountedInside));
+    MountGuard mounts;
+    if (auto refused = mounts.refusal(item->parentPath / item->name, environment))
+        return std::unexpected(std::move(*refused));
     const dev_t device = item->facts.st_dev;
     VolumeTrashes unheld;
     VolumeTrashes& trashes = volumeTrashes(device, item->parentPath, environment, unheld);
@@ -754,7 +865,8 @@ std::expected<fs::path, FileManagerError> moveToTrash(const fs::path& given,
     // The home Trash found and checked is the one to use; only a missing one is made now, and the
     // next item reads the Trash folders again.
     if (!trashes.existing.empty() && trashes.existing.front().topdir.empty()) {
-        if (auto moved = moveInto(*item, trashes.existing.front(), environment.uid, reserve); done(moved))
+        if (auto moved = moveInto(*item, trashes.existing.front(), environment.uid, reserve, mounts);
+            done(moved))
             return moved;
     } else if (!trashes.noHomeTrash) {
         auto home = homeTrash(device, environment, true);
@@ -763,7 +875,7 @@ std::expected<fs::path, FileManagerError> moveToTrash(const fs::path& given,
             return std::unexpected(home->error());
         if (home) {
             trashes.stale = true;
-            if (auto moved = moveInto(*item, **home, environment.uid, reserve); done(moved))
+            if (auto moved = moveInto(*item, **home, environment.uid, reserve, mounts); done(moved))
                 return moved;
         }
     }
@@ -774,7 +886,7 @@ std::expected<fs::path, FileManagerError> moveToTrash(const fs::path& given,
         trashes.stale = trashes.stale || !isAmong(*trash, trashes.existing);
         trashes.volume = std::move(*trash);
     }
-    return moveInto(*item, *trashes.volume, environment.uid, reserve);
+    return moveInto(*item, *trashes.volume, environment.uid, reserve, mounts);
 }
 
 std::vector<CheckedTrashFolder> checkedTrashFolders(const fs::path& onVolume,

@@ -44,8 +44,10 @@ using HeldFolders = ThreadScope<HeldState>;
 std::expected<std::filesystem::path, FileManagerError> moveToTrash(const std::filesystem::path& item);
 std::expected<std::filesystem::path, FileManagerError> moveToTrash(const std::filesystem::path& item,
                                                                    const TrashEnvironment& environment);
-// An item with a mount at or below it, in the environment's listing or in the mount table read
-// right before the move, is refused (`mountedInside`).
+// An item with a mount at or below it, in the environment's listing or in the mount table as it is
+// right before the rename, is refused (`mountedInside`); one that a mount reached while it moved
+// is moved back and refused the same way. The table comes from the thread's `MountWatch` when a
+// scope holds one, else it is read for the move; a table that cannot be read refuses the item.
 // As above, and refuses an item that `isChecked` does not recognise. The folders on the item's way
 // are opened without following a link, and right before the rename the item is examined again
 // through its held folder: another device, file number, size, type, modification or change time

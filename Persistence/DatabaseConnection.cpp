@@ -96,12 +96,12 @@ DatabaseConnection::~DatabaseConnection() {
     statements_.clear();
 }
 
-SQLite::Statement& DatabaseConnection::prepared(std::string_view sql) {
+DatabaseConnection::Prepared& DatabaseConnection::preparedEntry(std::string_view sql) {
     const std::string key(sql);
     if (auto found = statements_.find(key); found != statements_.end())
-        return *found->second;
+        return found->second;
     auto statement = std::make_unique<SQLite::Statement>(*database_, key);
-    return *statements_.emplace(key, std::move(statement)).first->second;
+    return statements_.emplace(key, Prepared{std::move(statement), nullptr}).first->second;
 }
 
 int DatabaseConnection::execute(std::string_view sql, const Arguments& arguments) {
@@ -121,13 +121,19 @@ void DatabaseConnection::executeScript(std::string_view sql) {
 
 std::vector<DatabaseRow> DatabaseConnection::fetchAll(std::string_view sql, const Arguments& arguments) {
     return guarded(sql, [&] {
-        auto& statement = prepared(sql);
+        auto& entry = preparedEntry(sql);
+        auto& statement = *entry.statement;
         StatementUse use(statement);
         bind(statement, arguments);
         const int count = statement.getColumnCount();
-        auto names = std::make_shared<std::vector<std::string>>();
-        for (int i = 0; i < count; ++i)
-            names->emplace_back(statement.getColumnName(i));
+        // The columns are those the statement's text names; read again only if their number moved.
+        if (!entry.columns || entry.columns->size() != static_cast<std::size_t>(count)) {
+            auto names = std::make_shared<std::vector<std::string>>();
+            for (int i = 0; i < count; ++i)
+                names->emplace_back(statement.getColumnName(i));
+            entry.columns = std::move(names);
+        }
+        const auto& names = entry.columns;
         std::vector<DatabaseRow> rows;
         while (statement.executeStep()) {
             std::vector<DatabaseValue> values;

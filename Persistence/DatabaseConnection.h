@@ -51,10 +51,17 @@ public:
     sqlite3* handle() const;
 
 private:
-    SQLite::Statement& prepared(std::string_view sql);
+    // A prepared statement and the names of its result columns, read once: every row it gives
+    // shares them.
+    struct Prepared {
+        std::unique_ptr<SQLite::Statement> statement;
+        std::shared_ptr<const std::vector<std::string>> columns;
+    };
+    Prepared& preparedEntry(std::string_view sql);
+    SQLite::Statement& prepared(std::string_view sql) { return *preparedEntry(sql).statement; }
 
     std::unique_ptr<SQLite::Database> database_;
-    std::unordered_map<std::string, std::unique_ptr<SQLite::Statement>> statements_;
+    std::unordered_map<std::string, Prepared> statements_;
 };
 
 } // namespace kelvarin

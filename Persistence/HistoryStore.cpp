@@ -664,12 +664,18 @@ HistoryResult<std::vector<HistoryItem>> HistoryStore::applyTransitions(DatabaseC
     std::vector<HistoryItem> updated;
     updated.reserve(changes.size());
     for (const auto& change : changes) {
-        const auto current = findItem(connection, change.itemID);
-        if (!current)
-            return std::unexpected(HistoryError::itemNotFound(change.itemID));
-        if (std::ranges::find(change.allowedFrom, current->status) == change.allowedFrom.end())
+        // The change applies only from a status the row may leave, so the row is looked up before
+        // it only to tell why nothing changed.
+        std::string allowed;
+        for (const auto status : change.allowedFrom)
+            allowed += sql({allowed.empty() ? "'" : ", '", name(status), "'"});
+        if (connection.execute(sql({change.statement, " AND status IN (", allowed, ")"}), change.arguments) ==
+            0) {
+            const auto current = findItem(connection, change.itemID);
+            if (!current)
+                return std::unexpected(HistoryError::itemNotFound(change.itemID));
             return std::unexpected(HistoryError::invalidTransition(current->status, change.target));
-        connection.execute(change.statement, change.arguments);
+        }
         auto after = findItem(connection, change.itemID);
         if (!after)
             return std::unexpected(HistoryError::itemNotFound(change.itemID));

@@ -214,6 +214,7 @@ private:
         : lock_(std::move(lock)), queue_(std::move(queue)), path_(std::move(path)) {}
 
     // One checked status change: the row must be in one of `allowedFrom` when its turn comes.
+    // `statement` updates the one row and ends in "WHERE id = ?"; the check is added to it.
     struct Transition {
         Uuid itemID;
         std::span<const ItemStatus> allowedFrom;

@@ -1,6 +1,8 @@
 #include "tests/Cleanup/CleanupFixture.h"
 
+#include "FileSystemPrimitives/MountWatch.h"
 #include "FileSystemPrimitives/SystemTrash.h"
+#include "tests/Support/MountNamespace.h"
 
 #include <fcntl.h>
 #include <sys/time.h>
@@ -64,7 +66,15 @@ void editKeepingDate(const fs::path& path, std::string_view contents) {
 
 } // namespace
 
-class CleanupRunnerTest : public CleanupFixture {};
+class CleanupRunnerTest : public CleanupFixture {
+public:
+    // A runner whose checks read the mounts through the thread's watch, as the application's do.
+    CleanupRunner watchingRunner(TrashMover& mover) {
+        CleanupRunner watching = runner(mover);
+        watching.revalidator.mounts = nullptr;
+        return watching;
+    }
+};
 
 TEST_F(CleanupRunnerTest, MovesEveryUnchangedItemAndRecordsIt) {
     SystemTrashMover mover(environment());
@@ -298,6 +308,174 @@ TEST_F(CleanupRunnerTest, AFolderWithARealMountInsideIsRefusedByTheCheckAndTheMo
     EXPECT_TRUE(isPresent(tree.path("app")));
 }
 
+// A disk mounted inside an item after the run checked it, between the moves of two items of one
+// group, is seen by the mover before the rename: the kernel's word that a mount came has it read
+// the mount table again. The mount lives in a child's own namespace (as any user where the system
+// allows one) and dies with it.
+TEST_F(CleanupRunnerTest, AMountMadeBetweenTwoItemsOfOneRunIsSeen) {
+    const auto first = tree.text("run/first.txt", "first");
+    tree.text("run/app/own.txt", "own");
+    const fs::path inside = fs::canonical(tree.folder("run/app/games"));
+    const std::vector<ReviewItem> items{itemAt(first), itemAt(tree.path("run/app"))};
+    const int status = test::runWithOwnMounts([&] {
+        auto opened = HistoryStore::open(tree.path("mounting/history.sqlite"));
+        if (!opened)
+            return 10;
+        int moves = 0;
+        bool mounted = false;
+        InterferingMover mover(environment(), [&] {
+            if (++moves == 2)
+                mounted = test::mountTmpfs(inside);
+        });
+        Revalidator checker = revalidator();
+        checker.mounts = nullptr; // the run's own watch, as the application has it
+        CleanupRunner runner{**opened, mover, checker,  locator(),
+                             nullptr,  {},    "review", [this] { return tick(); }};
+        const auto result = runner.run(items, none, {}, {});
+        const auto* finished = result.as<CleanupRunResult::Finished>();
+        if (!mounted)
+            return 11;
+        if (finished == nullptr || finished->report.results.size() != 2)
+            return 12;
+        const auto& results = finished->report.results;
+        if (results[0].status != ItemStatus::trashed)
+            return 13;
+        if (results[1].status != ItemStatus::failed || !results[1].reason ||
+            results[1].reason->code != Code::mountedInside)
+            return 14;
+        return isPresent(inside) && !isPresent(trashFiles() / "app") ? 0 : 15;
+    });
+    if (status == test::cannotMount)
+        GTEST_SKIP() << "this system lets the test make no mount namespace of its own";
+    EXPECT_EQ(status, 0);
+    EXPECT_TRUE(isPresent(tree.path("run/app/own.txt")));
+    EXPECT_FALSE(isPresent(first));
+}
+
+namespace {
+
+// A fixed mount table: these mount points and no change.
+struct ShownMounts final : MountTableSource {
+    explicit ShownMounts(std::vector<std::string> points) : points(std::move(points)) {}
+    bool changed() override { return false; }
+    std::optional<std::vector<MountInfo::Mount>> read() override {
+        std::vector<MountInfo::Mount> table;
+        for (const auto& point : points)
+            table.push_back({1, "/", point, "tmpfs", "tmpfs"});
+        return table;
+    }
+    std::vector<std::string> points;
+};
+
+// This process's own mount table, counting its reads and the changes the kernel told.
+struct CountedTable final : MountTableSource {
+    CountedTable(int& reads, int& changes) : reads(reads), changes(changes) {}
+    bool changed() override {
+        const bool told = own.changed();
+        changes += told ? 1 : 0;
+        return told;
+    }
+    std::optional<std::vector<MountInfo::Mount>> read() override {
+        ++reads;
+        return own.read();
+    }
+    OwnMountTable own;
+    int& reads;
+    int& changes;
+};
+
+} // namespace
+
+// The run's checks read the mounts through the run's watch, as the moves do: a mount the table
+// shows inside an item stops the run before anything moves.
+TEST_F(CleanupRunnerTest, TheChecksSeeTheMountsOfTheRunsWatch) {
+    const auto file = tree.text("watched/other.txt", "o");
+    tree.text("watched/app/save.dat", "s");
+    const std::vector<ReviewItem> items{itemAt(file), itemAt(tree.path("watched/app"))};
+    const MountWatch::Scope mounts(std::make_unique<ShownMounts>(
+        std::vector<std::string>{"/", fs::canonical(tree.path("watched/app")).string() + "/games"}));
+    SystemTrashMover mover(environment());
+    const auto result = watchingRunner(mover).run(items, none, {}, {});
+    const auto* review = result.as<CleanupRunResult::NeedsReview>();
+    ASSERT_NE(review, nullptr);
+    ASSERT_EQ(review->checks.size(), 1u);
+    EXPECT_EQ(review->checks[0].item.id, items[1].id);
+    EXPECT_EQ(review->checks[0].result.kind, Revalidation::Kind::mountedInside);
+    EXPECT_TRUE(isPresent(file));
+}
+
+// The checks and the moves of a long run share one reading of the mount table: it is read again
+// only after the kernel tells of a mount or an unmount (none is made here, but the machine's own
+// may come).
+TEST_F(CleanupRunnerTest, ARunOfAThousandItemsReadsTheMountTableOnceWhileNoMountComesOrGoes) {
+    std::vector<ReviewItem> items;
+    for (int i = 0; i < 1000; ++i)
+        items.push_back(itemAt(tree.text("many/file-" + std::to_string(i) + ".txt", "x")));
+    int reads = 0;
+    int changes = 0;
+    const MountWatch::Scope mounts(std::make_unique<CountedTable>(reads, changes));
+    SystemTrashMover mover(environment());
+    const auto result = watchingRunner(mover).run(items, none, {}, {});
+    const auto* finished = result.as<CleanupRunResult::Finished>();
+    ASSERT_NE(finished, nullptr);
+    EXPECT_EQ(finished->report.count(ItemStatus::trashed), 1000);
+    EXPECT_EQ(reads, 1 + changes);
+}
+
+namespace {
+
+// How many write transactions the history has committed: the file change counter of its header.
+std::uint32_t commitsOf(const fs::path& database) {
+    std::ifstream in(database, std::ios::binary);
+    unsigned char counter[4] = {};
+    in.seekg(24);
+    in.read(reinterpret_cast<char*>(counter), sizeof counter);
+    return (std::uint32_t{counter[0]} << 24) | (std::uint32_t{counter[1]} << 16) |
+           (std::uint32_t{counter[2]} << 8) | counter[3];
+}
+
+} // namespace
+
+// Each item's place in the Trash goes with its intent, so a run of one group commits a few times
+// whatever its size: into a Trash the first move makes, and past names the Trash holds already,
+// where the names the group's own items take come first. A place found only at the move costs
+// the item a commit of its own.
+TEST_F(CleanupRunnerTest, AGroupsPlacesInTheTrashGoWithItsIntents) {
+    struct Case {
+        const char* name;
+        bool trashHoldsTheName;
+    };
+    const Case cases[] = {
+        {.name = "a Trash not made yet", .trashHoldsTheName = false},
+        {.name = "the name in the Trash already", .trashHoldsTheName = true},
+    };
+    int round = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::error_code ignored;
+        fs::remove_all(tree.path("data/Trash"), ignored);
+        if (c.trashHoldsTheName) {
+            tree.text("data/Trash/files/cache.txt", "older");
+            tree.text("data/Trash/info/cache.txt.trashinfo", "[Trash Info]\n");
+        }
+        std::vector<ReviewItem> items;
+        for (int i = 0; i < 10; ++i) {
+            const std::string folder = "round" + std::to_string(round) + "/" + std::to_string(i);
+            items.push_back(itemAt(tree.text(folder + "/cache.txt", "cache")));
+        }
+        ++round;
+        const fs::path database = tree.path("history/history.sqlite");
+        const std::uint32_t before = commitsOf(database);
+        SystemTrashMover mover(environment());
+        const auto result = runner(mover).run(items, none, {}, {});
+        const auto* finished = result.as<CleanupRunResult::Finished>();
+        ASSERT_NE(finished, nullptr);
+        EXPECT_EQ(finished->report.count(ItemStatus::trashed), 10);
+        // The session, the intents, the outcomes, the session's end.
+        EXPECT_LE(commitsOf(database) - before, 4u);
+    }
+}
+
 TEST_F(CleanupRunnerTest, AnItemChangedAfterTheCheckIsRecordedForReviewAndTheRunGoesOn) {
     const auto a = tree.text("docs/a.txt", "a");
     const auto b = tree.text("docs/b.txt", "b");
@@ -490,7 +668,7 @@ TEST_F(CleanupRunnerTest, AGroupCommitsItsOutcomesBeforeItsProgressArrives) {
     EXPECT_EQ(report.count(ItemStatus::trashed), count);
     ASSERT_TRUE(firstGroup);
     EXPECT_GT(*firstGroup, 1u);
-    EXPECT_LE(*firstGroup, GroupPace::groupItems);
+    EXPECT_LE(*firstGroup, CleanupRunner::groupItems);
 }
 
 TEST_F(CleanupRunnerTest, AnItemAnEarlierMoveChangesIsCheckedAfterThatMove) {
@@ -566,7 +744,7 @@ TEST_F(CleanupRunnerTest, ASessionThatCannotBeClosedIsReportedNotDropped) {
 // neither is written, the first group's moved items stay pending for the settling, and nothing
 // of the second group moves.
 TEST_F(CleanupRunnerTest, AFailedSharedCommitWritesNeitherGroupButReportsWhatMovedAndMovesNoMore) {
-    constexpr int count = GroupPace::groupItems + 20;
+    constexpr int count = CleanupRunner::groupItems + 20;
     std::vector<ReviewItem> items;
     for (int i = 0; i < count; ++i)
         items.push_back(itemAt(tree.text("shared/" + std::to_string(i), "x")));

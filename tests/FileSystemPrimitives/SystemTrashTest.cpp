@@ -1,4 +1,5 @@
 #include "FileSystemPrimitives/SystemTrash.h"
+#include "FileSystemPrimitives/MountWatch.h"
 #include "tests/Support/TempTree.h"
 
 #include <fcntl.h>
@@ -13,6 +14,7 @@
 #include <memory>
 #include <regex>
 #include <sstream>
+#include <utility>
 
 namespace kelvarin {
 
@@ -126,6 +128,68 @@ TEST_F(SystemTrashTest, AnItemWithAMountAtOrBelowItStaysWhereItIs) {
         const auto moved = SystemTrash::moveToTrash(home.path(moves), env);
         EXPECT_TRUE(moved) << moved.error().message;
     }
+}
+
+namespace {
+
+MountInfo::Mount mountAt(const fs::path& point) {
+    return {1, "/", point.string(), "tmpfs", "tmpfs"};
+}
+
+// The mount table as the test shows it to the mover, with a mount at `point` once `present` says
+// so; the change is told once, at the first look after it.
+struct ShownTable final : MountTableSource {
+    ShownTable(fs::path point, std::function<bool()> present)
+        : point(std::move(point)), present(std::move(present)) {}
+    bool changed() override {
+        const bool now = present();
+        return std::exchange(shown, now) != now;
+    }
+    std::optional<std::vector<MountInfo::Mount>> read() override {
+        std::vector table{mountAt("/")};
+        if (present())
+            table.push_back(mountAt(point));
+        return table;
+    }
+    fs::path point;
+    std::function<bool()> present;
+    bool shown = false;
+};
+
+} // namespace
+
+// A mount the table shows below the item refuses it, whatever user runs the move: the environment
+// read earlier lists no such mount.
+TEST_F(SystemTrashTest, AMountTheTableShowsBelowAnItemRefusesIt) {
+    home.text("app/data/games/save", "s");
+    const fs::path games = fs::canonical(home.path("app/data/games"));
+    const MountWatch::Scope mounts(std::make_unique<ShownTable>(games, [] { return true; }));
+    for (const char* refused : {"app", "app/data/games"}) {
+        SCOPED_TRACE(refused);
+        const auto moved = SystemTrash::moveToTrash(home.path(refused), environment());
+        ASSERT_FALSE(moved) << "moved to " << moved->string();
+        EXPECT_EQ(moved.error().message, SystemTrash::mountedInside);
+        EXPECT_TRUE(entryExists(home.path("app/data/games/save")));
+        EXPECT_TRUE(namesIn(homeTrash() / "info").empty());
+    }
+}
+
+// A disk mounted inside a folder while it moves goes along to the Trash, where emptying it would
+// delete that disk's files: the move is checked again right after the rename, and the folder goes
+// back with the disk still inside it. Here the table shows the mount once the folder has landed.
+TEST_F(SystemTrashTest, AFolderThatAMountReachedWhileItMovedGoesBack) {
+    home.text("app/data/own.txt", "own");
+    home.folder("data/Trash/files");
+    home.folder("data/Trash/info");
+    const fs::path landed = fs::canonical(homeTrash() / "files") / "app";
+    const MountWatch::Scope mounts(
+        std::make_unique<ShownTable>(landed / "data", [&] { return entryExists(landed); }));
+    const auto moved = SystemTrash::moveToTrash(home.path("app"), environment());
+    ASSERT_FALSE(moved) << "moved to " << moved->string();
+    EXPECT_EQ(moved.error().message, SystemTrash::mountedInside);
+    EXPECT_EQ(readFile(home.path("app/data/own.txt")), "own");
+    EXPECT_TRUE(namesIn(homeTrash() / "files").empty());
+    EXPECT_TRUE(namesIn(homeTrash() / "info").empty());
 }
 
 // The program's own moves are no activity of the user's: the folder an item leaves, and the one

@@ -230,9 +230,6 @@ gid_t unprivilegedGid() {
     return 65534;
 }
 
-namespace {
-
-// Forks; the child runs `prepare` (a non-zero answer is its exit status) and then `body`.
 int runInChild(const std::function<int()>& prepare, const std::function<int()>& body) {
     const pid_t pid = ::fork();
     if (pid < 0)
@@ -259,8 +256,6 @@ int runInChild(const std::function<int()>& prepare, const std::function<int()>& 
         return 128 + WTERMSIG(status);
     return -1;
 }
-
-} // namespace
 
 int runAsUnprivileged(const std::function<int()>& body) {
     const uid_t uid = unprivilegedUid();

@@ -60,6 +60,10 @@ private:
     std::string component_;
 };
 
+// Forks; the child runs `prepare` (a non-zero answer is its exit status) and then `body`. Returns
+// the child's exit status (or 128 + signal).
+int runInChild(const std::function<int()>& prepare, const std::function<int()>& body);
+
 // Runs `body` in a forked child that has dropped to an unprivileged user ("nobody") and returns
 // its exit status (or 128 + signal). Permission cases need it because tests run as root.
 int runAsUnprivileged(const std::function<int()>& body);

@@ -1,0 +1,17 @@
+#pragma once
+
+#include <filesystem>
+#include <functional>
+
+namespace kelvarin::test {
+
+// Runs `body` in a forked child with a mount namespace of its own, where it may mount and unmount:
+// as root directly, as any other user inside a new user namespace that maps that user to root
+// there. Every mount of the child dies with it. Returns the child's exit status (or 128 + signal),
+// or `cannotMount` (TempTree.h) when the system allows neither.
+int runWithOwnMounts(const std::function<int()>& body);
+
+// Inside such a child: a small tmpfs on the existing folder `mountPoint`; false when refused.
+bool mountTmpfs(const std::filesystem::path& mountPoint);
+
+} // namespace kelvarin::test
