@@ -24,16 +24,26 @@ std::optional<std::string> temporaryDirectory();
 // Whether a resolved path is exactly /private/var/folders/<name>/<name>/T.
 bool isUserTemporaryPath(std::string_view path);
 
-// $HOME when it is an absolute path, else this user's home in the password database; empty when
-// neither is known. Written plainly (normalizedPath): every path built on it, such as the Trash
-// paths the history records, then compares equal to the same path read back from the disk.
+// The home folder as the user names it: $HOME when it is an absolute path, else this user's home
+// in the password database, written plainly; empty when neither is known. It may run through a
+// link (/home -> var/home): only for showing paths the way the user knows them.
+std::string namedHomeFolder();
+// The home folder where it lies: the named home with its own link and every link above it resolved,
+// written plainly. A scan holds the home there and the Trash refuses paths through links, so every
+// rule, place, scope and Trash path is built on this one. Resolved once per named home; a home
+// that does not exist yet resolves as far as its folders do.
 std::string homeFolder();
 // The home folder, or "/" when none is known: rules, labels and tools always need one.
 std::string homeFolderOrRoot();
+// A path in the named home moved to the same place in the resolved home; every other path as it is.
+// Links below the home stay: they are the user's own and are never followed.
+std::string inResolvedHome(std::string_view path);
+// The reverse, for showing: a path in the resolved home written in the named home.
+std::string inNamedHome(std::string_view path);
 
 // An XDG base folder: the variable's value when it is an absolute path (a relative one is
 // ignored, as the base-directory convention says), else `underHome` inside the home folder;
-// empty when neither is known. Written plainly, as the home folder is.
+// empty when neither is known. Written plainly and in the resolved home, as the home folder is.
 std::string baseFolder(const char* variable, std::string_view underHome);
 
 // The system data folders of $XDG_DATA_DIRS in order, relative entries dropped and each folder once;

@@ -326,6 +326,30 @@ TEST(AppCatalog, KnowsTheConfiguredFlatpakInstallations) {
         (std::vector<std::string>{root + "/var/lib/flatpak", root + "/data/apps", "/media/sd/flatpak"}));
 }
 
+// $HOME reaches the home through a link: the home's app folders (~/Applications and the rest) and the
+// user's Flatpak installation, also when its variable names it through the link, lie where the scan
+// holds the home.
+TEST(AppCatalog, TheAppFoldersOfAHomeReachedThroughALinkLieWhereItDoes) {
+    TempTree tree;
+    tree.folder("var/homes/u");
+    tree.symlink("var/homes", "homes");
+    const std::string named = tree.path("homes/u").string();
+    const std::string real = *FileSystemEnvironment::realPath(tree.path("var/homes/u").string());
+    const ScopedVariable home("HOME", named.c_str());
+    const ScopedVariable data("XDG_DATA_HOME", nullptr);
+    {
+        const ScopedVariable user("FLATPAK_USER_DIR", nullptr);
+        const auto places = AppCatalog::Places::fromEnvironment();
+        EXPECT_EQ(
+            places.appImageFolders,
+            (std::vector<std::string>{real + "/Applications", real + "/AppImages", real + "/.local/bin"}));
+        EXPECT_EQ(places.searchPath.back(), real + "/.local/bin");
+        EXPECT_EQ(places.flatpakUserInstallation, real + "/.local/share/flatpak");
+    }
+    const ScopedVariable user("FLATPAK_USER_DIR", (named + "/fp").c_str());
+    EXPECT_EQ(AppCatalog::Places::fromEnvironment().flatpakUserInstallation, real + "/fp");
+}
+
 TEST(AppCatalog, ReadsOneDroppedAppImage) {
     CatalogFixture f;
     const auto image = f.tree.text("elsewhere/My App.AppImage", appImageBytes(2));

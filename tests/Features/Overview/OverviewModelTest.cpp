@@ -7,10 +7,12 @@
 #include "Features/Overview/TreeHolds.h"
 #include "Features/Resources/SizeTexts.h"
 #include "Features/ScanSessions/ScanSessions.h"
+#include "FileSystemPrimitives/PathNormalisation.h"
 #include "tests/Features/Overview/FolderCity.h"
 #include "tests/QtSupport/QtTestApp.h"
 #include "tests/QtSupport/SessionTestSupport.h"
 #include "tests/Rules/RulesTreeFixture.h"
+#include "tests/Support/ScopedVariable.h"
 #include "tests/Support/TempTree.h"
 
 #include <gtest/gtest.h>
@@ -932,6 +934,34 @@ TEST_F(Overview, TheSystemDataCardListsFourPlacesAndCountsTheRest) {
         EXPECT_EQ(chips, (QStringList{"notIdentified", "swap"}));
         EXPECT_FALSE(model->systemDataView().value("escapes").toBool()) << "the card takes Escape first";
     }
+}
+
+// $HOME reaches the home through a link: the scan holds the home where it lies, and the card still
+// writes its places from "~".
+TEST_F(Overview, TheSystemDataCardWritesPlacesInAHomeReachedThroughALinkFromTheHome) {
+    using Kind = SystemDataReport::Kind;
+    test::TempTree homes;
+    homes.folder("var/homes/u");
+    homes.symlink("var/homes", "homes");
+    const ScopedVariable home("HOME", homes.path("homes/u").c_str());
+    const std::string real = canonicalPath(homes.path("var/homes/u").string());
+    SystemDataReport report;
+    SystemDataReport::Part part{.kind = Kind::caches,
+                                .rule = SystemDataRule{.id = "fixture.caches",
+                                                       .part = SystemDataRule::Part::caches,
+                                                       .explanation = "Fixture caches.",
+                                                       .action = SystemDataRule::Action::explorer}};
+    part.places.push_back({NodeID{10}, real + "/.cache", 1000});
+    part.bytes = 1000;
+    report.parts = {part};
+    reports->systemData = report;
+    auto model = makeModel();
+    scanStartup(*model);
+    model->toggleSystemDataLens();
+    model->selectSystemDataPart("caches");
+    const QVariantList rows = model->systemDataCardView().value("places").toList();
+    ASSERT_EQ(rows.size(), 1);
+    EXPECT_EQ(rows.front().toMap().value("path").toString(), "~/.cache");
 }
 
 TEST_F(Overview, OnlyNamedPartsGiveNoChipsAndTheCaptionNamesSystemData) {

@@ -6,10 +6,13 @@
 #include "Features/Review/ReviewResultLine.h"
 #include "Features/Review/ReviewStore.h"
 #include "Features/Review/ToolStatusText.h"
+#include "FileSystemPrimitives/PathNormalisation.h"
 #include "Rules/BuiltinCleanupRules.h"
 #include "tests/Cleanup/ReviewItemFixture.h"
 #include "tests/Features/Review/ReviewTrayFixture.h"
 #include "tests/QtSupport/QtTestApp.h"
+#include "tests/Support/ScopedVariable.h"
+#include "tests/Support/TempTree.h"
 
 #include <QLocale>
 #include <QTimeZone>
@@ -219,6 +222,32 @@ TEST(ReviewDetailList, DockerObjectsNameTheirEngineWhenTwoEnginesHoldObjects) {
 
     store.remove(std::vector<Uuid>{rootless.id});
     EXPECT_EQ(engineOf(engine), "");
+}
+
+// $HOME reaches the home through a link: an item's row says where it lies the way the user names the
+// home, not where the link leads.
+TEST(ReviewDetailList, ARowNamesItsFolderAsTheUserNamesTheHome) {
+    test::testApplication();
+    ReviewStore& store = test::fixtureReviewStore();
+    test::TempTree tree;
+    tree.folder("var/homes/u");
+    tree.symlink("var/homes", "homes");
+    const std::string named = tree.path("homes/u").string();
+    const ScopedVariable home("HOME", named.c_str());
+    const CleanupRule rule = ruleNamed("fixture.linked-home", true);
+    ReviewItem made = itemAt(canonicalPath(tree.path("var/homes/u").string()) + "/.cache/tool/blob", 950);
+    made.ruleID = rule.id;
+    const ReviewItem item = ReviewItem::make(made, true);
+    ASSERT_EQ(store.add({item}, {rule}).added.size(), 1u);
+    QString shown;
+    for (const QVariant& group : store.groups()) {
+        for (const QVariant& entry : store.groupItems(group.toMap().value("id").toString())) {
+            if (entry.toMap().value("id").toString() == item.id.text().c_str())
+                shown = entry.toMap().value("parentPath").toString();
+        }
+    }
+    store.remove(std::vector<Uuid>{item.id});
+    EXPECT_EQ(shown, QString::fromStdString(named + "/.cache/tool"));
 }
 
 TEST(ToolStatusText, ReadsTheCheckAndTheProblem) {
