@@ -140,9 +140,9 @@ TEST(FileSystemEnvironment, AHomeReachedThroughALinkIsResolvedForEveryFolderBuil
     for (const char* link : {"home", "homes/u"}) {
         SCOPED_TRACE(link);
         const std::string named = tree.path(link).string();
-        // The file names one folder through "$HOME" and one with the home spelled out.
+        // The file names one folder with the home spelled out and one through "$HOME".
         tree.text("var/homes/u/.config/user-dirs.dirs",
-                  "XDG_DOWNLOAD_DIR=\"$HOME/Incoming\"\nXDG_MUSIC_DIR=\"" + named + "/Klang\"\n");
+                  "XDG_DOWNLOAD_DIR=\"" + named + "/Incoming\"\nXDG_MUSIC_DIR=\"$HOME/Klang\"\n");
         const ScopedVariable home("HOME", named.c_str());
         const ScopedVariable data("XDG_DATA_HOME", (named + "/.local/share").c_str());
 
