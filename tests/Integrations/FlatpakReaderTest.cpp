@@ -1,8 +1,8 @@
 #include "Integrations/FlatpakReader.h"
 
-#include "FileSystemPrimitives/FileSystemEnvironment.h"
 #include "Integrations/ProcessCommandRunner.h"
 #include "tests/Integrations/FakeTool.h"
+#include "tests/Support/HomeThroughALink.h"
 #include "tests/Support/ScopedVariable.h"
 #include "tests/Support/TempTree.h"
 
@@ -70,21 +70,16 @@ protected:
 // $HOME reaches the home through a link: the user's installation lies where the home does, also when
 // Flatpak's own variable names it through the link; Flatpak itself is told the variable as given.
 TEST(FlatpakPlaces, TheUserInstallationOfAHomeReachedThroughALinkLiesWhereTheHomeDoes) {
-    test::TempTree tree;
-    tree.folder("var/homes/u");
-    tree.symlink("var/homes", "homes");
-    const std::string named = tree.path("homes/u").string();
-    const std::string real = *FileSystemEnvironment::realPath(tree.path("var/homes/u").string());
-    const ScopedVariable home("HOME", named.c_str());
+    const test::HomeThroughALink home;
     const ScopedVariable data("XDG_DATA_HOME", nullptr);
     {
         const ScopedVariable user("FLATPAK_USER_DIR", nullptr);
-        EXPECT_EQ(FlatpakPlaces::fromEnvironment().userInstallation, real + "/.local/share/flatpak");
+        EXPECT_EQ(FlatpakPlaces::fromEnvironment().userInstallation, home.real + "/.local/share/flatpak");
     }
-    const ScopedVariable user("FLATPAK_USER_DIR", (named + "/fp").c_str());
+    const ScopedVariable user("FLATPAK_USER_DIR", (home.named + "/fp").c_str());
     const FlatpakPlaces places = FlatpakPlaces::fromEnvironment();
-    EXPECT_EQ(places.userInstallation, real + "/fp");
-    EXPECT_EQ(places.variables.at("FLATPAK_USER_DIR"), named + "/fp");
+    EXPECT_EQ(places.userInstallation, home.real + "/fp");
+    EXPECT_EQ(places.variables.at("FLATPAK_USER_DIR"), home.named + "/fp");
 }
 
 TEST_F(FlatpakReaderTest, ListsAppsWithOurDataHomeAndAsksEachSizeApart) {

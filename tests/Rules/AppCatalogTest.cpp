@@ -1,6 +1,7 @@
 #include "Rules/AppCatalog.h"
 #include "FileSystemPrimitives/FileSystemEnvironment.h"
 #include "Rules/UnicodeText.h"
+#include "tests/Support/HomeThroughALink.h"
 #include "tests/Support/ScopedVariable.h"
 #include "tests/Support/TempTree.h"
 
@@ -330,24 +331,19 @@ TEST(AppCatalog, KnowsTheConfiguredFlatpakInstallations) {
 // user's Flatpak installation, also when its variable names it through the link, lie where the scan
 // holds the home.
 TEST(AppCatalog, TheAppFoldersOfAHomeReachedThroughALinkLieWhereItDoes) {
-    TempTree tree;
-    tree.folder("var/homes/u");
-    tree.symlink("var/homes", "homes");
-    const std::string named = tree.path("homes/u").string();
-    const std::string real = *FileSystemEnvironment::realPath(tree.path("var/homes/u").string());
-    const ScopedVariable home("HOME", named.c_str());
+    const test::HomeThroughALink home;
     const ScopedVariable data("XDG_DATA_HOME", nullptr);
     {
         const ScopedVariable user("FLATPAK_USER_DIR", nullptr);
         const auto places = AppCatalog::Places::fromEnvironment();
-        EXPECT_EQ(
-            places.appImageFolders,
-            (std::vector<std::string>{real + "/Applications", real + "/AppImages", real + "/.local/bin"}));
-        EXPECT_EQ(places.searchPath.back(), real + "/.local/bin");
-        EXPECT_EQ(places.flatpakUserInstallation, real + "/.local/share/flatpak");
+        EXPECT_EQ(places.appImageFolders,
+                  (std::vector<std::string>{home.real + "/Applications", home.real + "/AppImages",
+                                            home.real + "/.local/bin"}));
+        EXPECT_EQ(places.searchPath.back(), home.real + "/.local/bin");
+        EXPECT_EQ(places.flatpakUserInstallation, home.real + "/.local/share/flatpak");
     }
-    const ScopedVariable user("FLATPAK_USER_DIR", (named + "/fp").c_str());
-    EXPECT_EQ(AppCatalog::Places::fromEnvironment().flatpakUserInstallation, real + "/fp");
+    const ScopedVariable user("FLATPAK_USER_DIR", (home.named + "/fp").c_str());
+    EXPECT_EQ(AppCatalog::Places::fromEnvironment().flatpakUserInstallation, home.real + "/fp");
 }
 
 TEST(AppCatalog, ReadsOneDroppedAppImage) {

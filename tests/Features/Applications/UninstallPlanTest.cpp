@@ -1,9 +1,8 @@
 #include "Features/Applications/UninstallPlan.h"
 #include "Features/Applications/AppVisuals.h"
 #include "Features/Applications/ApplicationsRows.h"
-#include "FileSystemPrimitives/PathNormalisation.h"
 #include "tests/QtSupport/QtTestApp.h"
-#include "tests/Support/ScopedVariable.h"
+#include "tests/Support/HomeThroughALink.h"
 #include "tests/Support/TempTree.h"
 
 #include <unistd.h>
@@ -221,17 +220,14 @@ TEST(AppRemoval, OnlyTheUsersOwnFilesInTheHomeOutsideInstallationsAndPackages) {
 // $HOME reaches the home through a link: the user's files are judged where the scan holds the home, and
 // a Flatpak installation named through the link stays out.
 TEST(AppRemoval, AHomeReachedThroughALinkIsJudgedWhereItLies) {
-    TempTree tree;
-    const std::string mine = canonicalPath(tree.file("var/homes/u/Applications/Tool.AppImage", 1).string());
-    const std::string installed = canonicalPath(tree.file("var/homes/u/fp/app/x/file", 1).string());
-    tree.symlink("var/homes", "homes");
-    const std::string named = tree.path("homes/u").string();
-    const ScopedVariable home("HOME", named.c_str());
-    const ScopedVariable user("FLATPAK_USER_DIR", (named + "/fp").c_str());
+    test::HomeThroughALink home;
+    home.tree.file("var/homes/u/Applications/Tool.AppImage", 1);
+    home.tree.file("var/homes/u/fp/app/x/file", 1);
+    const ScopedVariable user("FLATPAK_USER_DIR", (home.named + "/fp").c_str());
     AppRemoval removal = AppRemoval::current();
     removal.packageOwns = [](const std::string&) { return false; };
-    EXPECT_TRUE(removal.mayMove(mine));
-    EXPECT_FALSE(removal.mayMove(installed));
+    EXPECT_TRUE(removal.mayMove(home.real + "/Applications/Tool.AppImage"));
+    EXPECT_FALSE(removal.mayMove(home.real + "/fp/app/x/file"));
 }
 
 TEST(UninstallOutcome, CountsWhatMovedAndSaysWhyTheRestStayed) {

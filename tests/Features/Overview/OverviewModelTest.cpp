@@ -7,12 +7,11 @@
 #include "Features/Overview/TreeHolds.h"
 #include "Features/Resources/SizeTexts.h"
 #include "Features/ScanSessions/ScanSessions.h"
-#include "FileSystemPrimitives/PathNormalisation.h"
 #include "tests/Features/Overview/FolderCity.h"
 #include "tests/QtSupport/QtTestApp.h"
 #include "tests/QtSupport/SessionTestSupport.h"
 #include "tests/Rules/RulesTreeFixture.h"
-#include "tests/Support/ScopedVariable.h"
+#include "tests/Support/HomeThroughALink.h"
 #include "tests/Support/TempTree.h"
 
 #include <gtest/gtest.h>
@@ -940,18 +939,14 @@ TEST_F(Overview, TheSystemDataCardListsFourPlacesAndCountsTheRest) {
 // writes its places from "~".
 TEST_F(Overview, TheSystemDataCardWritesPlacesInAHomeReachedThroughALinkFromTheHome) {
     using Kind = SystemDataReport::Kind;
-    test::TempTree homes;
-    homes.folder("var/homes/u");
-    homes.symlink("var/homes", "homes");
-    const ScopedVariable home("HOME", homes.path("homes/u").c_str());
-    const std::string real = canonicalPath(homes.path("var/homes/u").string());
+    const test::HomeThroughALink home;
     SystemDataReport report;
     SystemDataReport::Part part{.kind = Kind::caches,
                                 .rule = SystemDataRule{.id = "fixture.caches",
                                                        .part = SystemDataRule::Part::caches,
                                                        .explanation = "Fixture caches.",
                                                        .action = SystemDataRule::Action::explorer}};
-    part.places.push_back({NodeID{10}, real + "/.cache", 1000});
+    part.places.push_back({NodeID{10}, home.real + "/.cache", 1000});
     part.bytes = 1000;
     report.parts = {part};
     reports->systemData = report;

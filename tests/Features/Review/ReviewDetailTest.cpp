@@ -6,13 +6,11 @@
 #include "Features/Review/ReviewResultLine.h"
 #include "Features/Review/ReviewStore.h"
 #include "Features/Review/ToolStatusText.h"
-#include "FileSystemPrimitives/PathNormalisation.h"
 #include "Rules/BuiltinCleanupRules.h"
 #include "tests/Cleanup/ReviewItemFixture.h"
 #include "tests/Features/Review/ReviewTrayFixture.h"
 #include "tests/QtSupport/QtTestApp.h"
-#include "tests/Support/ScopedVariable.h"
-#include "tests/Support/TempTree.h"
+#include "tests/Support/HomeThroughALink.h"
 
 #include <QLocale>
 #include <QTimeZone>
@@ -229,13 +227,9 @@ TEST(ReviewDetailList, DockerObjectsNameTheirEngineWhenTwoEnginesHoldObjects) {
 TEST(ReviewDetailList, ARowNamesItsFolderAsTheUserNamesTheHome) {
     test::testApplication();
     ReviewStore& store = test::fixtureReviewStore();
-    test::TempTree tree;
-    tree.folder("var/homes/u");
-    tree.symlink("var/homes", "homes");
-    const std::string named = tree.path("homes/u").string();
-    const ScopedVariable home("HOME", named.c_str());
+    const test::HomeThroughALink home;
     const CleanupRule rule = ruleNamed("fixture.linked-home", true);
-    ReviewItem made = itemAt(canonicalPath(tree.path("var/homes/u").string()) + "/.cache/tool/blob", 950);
+    ReviewItem made = itemAt(home.real + "/.cache/tool/blob", 950);
     made.ruleID = rule.id;
     const ReviewItem item = ReviewItem::make(made, true);
     ASSERT_EQ(store.add({item}, {rule}).added.size(), 1u);
@@ -247,7 +241,7 @@ TEST(ReviewDetailList, ARowNamesItsFolderAsTheUserNamesTheHome) {
         }
     }
     store.remove(std::vector<Uuid>{item.id});
-    EXPECT_EQ(shown, QString::fromStdString(named + "/.cache/tool"));
+    EXPECT_EQ(shown, QString::fromStdString(home.named + "/.cache/tool"));
 }
 
 TEST(ToolStatusText, ReadsTheCheckAndTheProblem) {

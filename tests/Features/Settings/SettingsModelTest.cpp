@@ -4,7 +4,7 @@
 #include "Features/Settings/SettingsStore.h"
 #include "tests/QtSupport/DefaultsFile.h"
 #include "tests/QtSupport/QtTestApp.h"
-#include "tests/Support/ScopedVariable.h"
+#include "tests/Support/HomeThroughALink.h"
 #include "tests/Support/TempTree.h"
 
 #include <QCoreApplication>
@@ -334,13 +334,10 @@ TEST_F(SettingsModelHistory, ResetRestoresExactlyTheFourValues) {
 // $HOME reaches the home through a link: the folders chosen through it are kept where the scan holds
 // them, and their rows write them from "~".
 TEST_F(SettingsModelHistory, FoldersInAHomeReachedThroughALinkAreWrittenFromTheHome) {
-    test::TempTree tree;
-    tree.folder("var/homes/u/Projects/old");
-    tree.symlink("var/homes", "homes");
-    const std::string named = tree.path("homes/u").string();
-    const ScopedVariable home("HOME", named.c_str());
-    model->addIgnoredFolders({QUrl::fromLocalFile(QString::fromStdString(named + "/Projects"))});
-    model->addIgnoredProjects({QUrl::fromLocalFile(QString::fromStdString(named + "/Projects/old"))});
+    test::HomeThroughALink home;
+    home.tree.folder("var/homes/u/Projects/old");
+    model->addIgnoredFolders({QUrl::fromLocalFile(QString::fromStdString(home.named + "/Projects"))});
+    model->addIgnoredProjects({QUrl::fromLocalFile(QString::fromStdString(home.named + "/Projects/old"))});
     const QVariantList folders = model->ignoredFolderRows();
     const QVariantList projects = model->ignoredProjectRows();
     ASSERT_EQ(folders.size(), 1);
