@@ -55,14 +55,14 @@ std::vector<std::string> dataDirectoriesFrom(const char* value);
 // path inside the home and not the home itself ("$HOME/" is how a disabled folder is written);
 // none otherwise.
 std::optional<std::string> downloadFolderIn(std::string_view userDirs, std::string_view home);
-// The user's download folder from $XDG_CONFIG_HOME/user-dirs.dirs; none when the file names none
-// inside the home. Reads a file.
+// The user's download folder from $XDG_CONFIG_HOME/user-dirs.dirs, in the resolved home whichever
+// spelling of the home the file uses; none when the file names none inside the home. Reads a file.
 std::optional<std::string> downloadFolder();
 // The desktop's user folders from "user-dirs.dirs" in the XDG config folder, keyed by the name
 // between "XDG_" and "_DIR" ("DOWNLOAD", "VIDEOS"). "$HOME" is expanded and a backslash quotes the
 // next character; a value that is not absolute, and a folder written as the home itself (how a
-// disabled one reads), are left out, and the last line of a name wins.
-// Read afresh on every call; empty when the file is missing.
+// disabled one reads), are left out, and the last line of a name wins. Folders in the home lie in
+// the resolved home. Read afresh on every call; empty when the file is missing.
 std::map<std::string, std::string> userFolders();
 // The same from the file's text, for the given home folder.
 std::map<std::string, std::string> parseUserFolders(std::string_view text, std::string_view home);
