@@ -1,8 +1,6 @@
 #include "FileSystemPrimitives/FileSystemEnvironment.h"
 #include "FileSystemPrimitives/PathNormalisation.h"
 
-#include "FileSystemPrimitives/WholeFile.h"
-
 #include <fcntl.h>
 #include <pwd.h>
 #include <unistd.h>
@@ -10,6 +8,8 @@
 #include <algorithm>
 #include <cstdlib>
 #include <memory>
+#include <mutex>
+#include <utility>
 #include <vector>
 
 #include "FileSystemPrimitives/WholeFile.h"
@@ -63,17 +63,85 @@ bool isUserTemporaryPath(std::string_view path) {
            isName(parts[4]) && isName(parts[5]) && parts[6] == "T";
 }
 
-std::string homeFolder() {
+namespace {
+
+std::mutex homeLock;
+
+// This user's home in the password database, read once per user: it is asked for every path shown.
+std::string passwordHome() {
+    static std::optional<std::pair<uid_t, std::string>> known;
+    const uid_t user = ::getuid();
+    std::lock_guard hold(homeLock);
+    if (!known || known->first != user) {
+        // The reentrant form: this may run on any thread.
+        passwd entry{};
+        passwd* found = nullptr;
+        std::vector<char> buffer(16384);
+        std::string home;
+        if (::getpwuid_r(user, &entry, buffer.data(), buffer.size(), &found) == 0 && found != nullptr &&
+            found->pw_dir != nullptr && found->pw_dir[0] == '/')
+            home = normalizedPath(found->pw_dir);
+        known.emplace(user, std::move(home));
+    }
+    return known->second;
+}
+
+// The named home where it lies: resolved whole, else its deepest folder that resolves with the rest
+// of its names after it. Whether it resolved whole.
+std::pair<std::string, bool> resolveHome(const std::string& named) {
+    if (auto resolved = realPath(named))
+        return {normalizedPath(*resolved), true};
+    std::string rest;
+    std::string folder = named;
+    while (folder.size() > 1) {
+        const std::size_t slash = folder.rfind('/');
+        rest = folder.substr(slash) + rest;
+        folder.erase(std::max<std::size_t>(slash, 1));
+        if (auto resolved = realPath(folder))
+            return {normalizedPath(*resolved + rest), false};
+    }
+    return {named, false};
+}
+
+struct ResolvedHome {
+    std::string named;
+    std::string resolved;
+};
+
+std::optional<ResolvedHome> knownHome;
+
+// Swaps the folder `from` at the front of `path` for `to`.
+std::string movedBetween(std::string_view path, const std::string& from, const std::string& to) {
+    if (from.empty() || from == "/" || from == to || !path.starts_with(from) ||
+        (path.size() > from.size() && path[from.size()] != '/'))
+        return std::string(path);
+    return to + std::string(path.substr(from.size()));
+}
+
+} // namespace
+
+std::string namedHomeFolder() {
     if (const char* home = std::getenv("HOME"); home != nullptr && home[0] == '/')
         return normalizedPath(home);
-    // The reentrant form: this may run on any thread.
-    passwd entry{};
-    passwd* found = nullptr;
-    std::vector<char> buffer(16384);
-    if (::getpwuid_r(::getuid(), &entry, buffer.data(), buffer.size(), &found) == 0 && found != nullptr &&
-        found->pw_dir != nullptr && found->pw_dir[0] == '/')
-        return normalizedPath(found->pw_dir);
-    return {};
+    return passwordHome();
+}
+
+std::string homeFolder() {
+    const std::string named = namedHomeFolder();
+    if (named.empty())
+        return {};
+    {
+        std::lock_guard hold(homeLock);
+        if (knownHome && knownHome->named == named)
+            return knownHome->resolved;
+    }
+    auto [resolved, whole] = resolveHome(named);
+    // A home that is not there yet is resolved again once it is.
+    if (whole) {
+        std::lock_guard hold(homeLock);
+        knownHome = ResolvedHome{named, resolved};
+    }
+    return resolved;
 }
 
 std::string homeFolderOrRoot() {
@@ -81,9 +149,17 @@ std::string homeFolderOrRoot() {
     return home.empty() ? "/" : home;
 }
 
+std::string inResolvedHome(std::string_view path) {
+    return movedBetween(path, namedHomeFolder(), homeFolder());
+}
+
+std::string inNamedHome(std::string_view path) {
+    return movedBetween(path, homeFolder(), namedHomeFolder());
+}
+
 std::string baseFolder(const char* variable, std::string_view underHome) {
     if (const char* value = std::getenv(variable); value != nullptr && value[0] == '/')
-        return normalizedPath(value);
+        return inResolvedHome(normalizedPath(value));
     const std::string home = homeFolder();
     if (home.empty())
         return {};
@@ -129,14 +205,18 @@ std::optional<std::string> downloadFolderIn(std::string_view userDirs, std::stri
 }
 
 std::optional<std::string> downloadFolder() {
-    const std::string home = homeFolder();
     const std::string config = baseFolder("XDG_CONFIG_HOME", ".config");
-    if (home.empty() || config.empty())
+    if (config.empty())
         return std::nullopt;
     const auto text = WholeFile::read(AT_FDCWD, (config + "/user-dirs.dirs").c_str());
     if (!text)
         return std::nullopt;
-    return downloadFolderIn(*text, home);
+    // The file may spell the home either way; "$HOME" is the named one.
+    for (const std::string& home : {namedHomeFolder(), homeFolder()}) {
+        if (auto folder = downloadFolderIn(*text, home))
+            return inResolvedHome(*folder);
+    }
+    return std::nullopt;
 }
 
 std::map<std::string, std::string> parseUserFolders(std::string_view text, std::string_view home) {
@@ -201,7 +281,10 @@ std::map<std::string, std::string> userFolders() {
     const auto text = WholeFile::read(AT_FDCWD, file.c_str());
     if (!text)
         return {};
-    return parseUserFolders(*text, homeFolder());
+    auto folders = parseUserFolders(*text, namedHomeFolder());
+    for (auto& [name, folder] : folders)
+        folder = inResolvedHome(folder);
+    return folders;
 }
 
 } // namespace kelvarin::FileSystemEnvironment

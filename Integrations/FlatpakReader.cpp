@@ -78,7 +78,7 @@ FlatpakPlaces FlatpakPlaces::fromEnvironment() {
     if (!dataHome.empty())
         places.variables["XDG_DATA_HOME"] = dataHome;
     if (const char* user = absoluteVariable("FLATPAK_USER_DIR")) {
-        places.userInstallation = user;
+        places.userInstallation = FileSystemEnvironment::inResolvedHome(user);
         places.variables["FLATPAK_USER_DIR"] = user;
     } else if (!dataHome.empty()) {
         places.userInstallation = dataHome + "/flatpak";

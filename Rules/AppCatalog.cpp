@@ -234,7 +234,7 @@ AppCatalog::Places AppCatalog::Places::fromEnvironment() {
     places.dataHome = FileSystemEnvironment::baseFolder("XDG_DATA_HOME", ".local/share");
     places.dataDirectories = FileSystemEnvironment::dataDirectories();
     if (const char* user = std::getenv("FLATPAK_USER_DIR"); user != nullptr && user[0] == '/')
-        places.flatpakUserInstallation = user;
+        places.flatpakUserInstallation = FileSystemEnvironment::inResolvedHome(user);
     else if (!places.dataHome.empty())
         places.flatpakUserInstallation = places.dataHome + "/flatpak";
     if (!places.home.empty()) {

@@ -2,6 +2,8 @@
 
 #include "Rules/LinuxFootprintRules.h"
 
+#include "FileSystemPrimitives/FileSystemEnvironment.h"
+#include "FileSystemPrimitives/PathComponents.h"
 #include "Rules/PathPattern.h"
 #include "Rules/RuleSet.h"
 
@@ -196,7 +198,21 @@ XdgBases XdgBases::resolve(const Lookup& lookup) {
 }
 
 XdgBases XdgBases::fromEnvironment() {
-    return resolve([](const char* name) -> const char* { return std::getenv(name); });
+    XdgBases bases = resolve([](const char* name) -> const char* { return std::getenv(name); });
+    // A folder in the home reads "~/…" whichever spelling of the home the variable used: the rules
+    // put the home where the scan holds it, behind any link the home is reached through.
+    const std::string homes[] = {FileSystemEnvironment::namedHomeFolder(),
+                                 FileSystemEnvironment::homeFolder()};
+    for (std::string* folder :
+         {&bases.cache, &bases.config, &bases.data, &bases.state, &bases.androidDevices}) {
+        for (const std::string& home : homes) {
+            if (home.empty() || home == "/" || !pathLiesWithin(*folder, home))
+                continue;
+            *folder = "~" + folder->substr(home.size());
+            break;
+        }
+    }
+    return bases;
 }
 
 std::string XdgBases::text(PlaceBase base, std::string_view rest) const {

@@ -40,6 +40,7 @@ struct XdgBases {
     // Shaped like std::getenv: null when the variable is not set.
     using Lookup = std::function<const char*(const char*)>;
     static XdgBases resolve(const Lookup& lookup);
+    // A folder in the home, written with either spelling of the home, reads "~/…".
     static XdgBases fromEnvironment();
 
     // The rule-path text of a place: "~/…" for the home, the base text followed by the rest otherwise.

@@ -116,7 +116,7 @@ AppRemoval AppRemoval::current() {
     };
     const std::string dataHome = FileSystemEnvironment::baseFolder("XDG_DATA_HOME", ".local/share");
     if (const char* user = std::getenv("FLATPAK_USER_DIR"); user != nullptr && user[0] == '/')
-        removal.installations.emplace_back(user);
+        removal.installations.push_back(FileSystemEnvironment::inResolvedHome(user));
     else if (!dataHome.empty())
         removal.installations.push_back(dataHome + "/flatpak");
     removal.installations.insert(removal.installations.end(),

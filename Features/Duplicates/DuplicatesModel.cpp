@@ -812,7 +812,7 @@ QVariantMap DuplicatesModel::card() const {
         const auto row = copyRowCase(member, group->keeper, review_.contains(member.path));
         const auto badge = copyBadge(member);
         rows.append(QVariantMap{
-            {QStringLiteral("path"), modelText(member.path)},
+            {QStringLiteral("path"), modelText(FileSystemEnvironment::inNamedHome(member.path))},
             {QStringLiteral("pictureKey"), pathKey(member.path)},
             {QStringLiteral("name"), modelText(lastComponent(member.path))},
             {QStringLiteral("folder"), parentFolderLabel(member.path, home_.path)},

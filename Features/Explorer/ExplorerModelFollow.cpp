@@ -13,8 +13,8 @@ namespace kelvarin {
 
 ExplorerPickPolicy ExplorerModel::defaultBuildPolicy(const ScanTree& tree, const RuleSet& rules,
                                                      const MatchContext& context, const ReviewState& state) {
-    // The places are read relative to the home as the environment names it, which is how the XDG
-    // folders spell it; `rules.home` is where the tree holds it.
+    // The places are read relative to the home where it lies, as the tree holds it; XDG folders
+    // written through the home's link are read there too.
     return ExplorerPickPolicy::build(tree, rules, context,
                                      HomePlaces::current(FileSystemEnvironment::homeFolderOrRoot()), state);
 }

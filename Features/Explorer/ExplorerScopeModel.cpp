@@ -248,7 +248,8 @@ void ExplorerScopeModel::chooseEntry(int index) {
 }
 
 QUrl ExplorerScopeModel::homeURL() const {
-    return QUrl::fromLocalFile(QFile::decodeName(QByteArray::fromStdString(home_)));
+    // The folder dialog shows the home the way the user names it; a folder chosen there is resolved.
+    return QUrl::fromLocalFile(QFile::decodeName(QByteArray::fromStdString(namedHome_)));
 }
 
 void ExplorerScopeModel::chooseFolderURL(const QUrl& url) {

@@ -56,8 +56,9 @@ class ExplorerScopeModel : public QObject {
     Q_PROPERTY(QUrl homeURL READ homeURL CONSTANT)
 
 public:
-    // `home`: the user's home folder; stored in canonical form. Registers a release handler with
-    // the sessions that does nothing once this model is gone.
+    // `home`: the user's home folder as the user names it; the scope holds it in canonical form and
+    // the folder dialog opens on it as named. Registers a release handler with the sessions that
+    // does nothing once this model is gone.
     ExplorerScopeModel(ScanSessions& sessions, const std::string& home, QObject* parent = nullptr);
 
     const ExplorerScope& scope() const { return scope_; }

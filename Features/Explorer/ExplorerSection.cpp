@@ -12,6 +12,7 @@
 #include "Features/ScanSessions/HUDSession.h"
 #include "Features/ScanSessions/ScanSession.h"
 #include "Features/ScanSessions/ScanSessions.h"
+#include "FileSystemPrimitives/FileSystemEnvironment.h"
 #include "FileSystemPrimitives/PathComponents.h"
 
 #include <QLocale>
@@ -474,7 +475,8 @@ QVariantMap ExplorerSection::makeCard() const {
             {"statusSymbol", badge ? badge->symbol : QString()},
             {"statusDetail", badge ? badge->detail : QString()},
             {"facts", facts},
-            {"path", bytesText(details.path)},
+            // Shown as the user names the home, which may reach it through a link.
+            {"path", bytesText(FileSystemEnvironment::inNamedHome(details.path))},
             {"largest", largest},
             {"symbol", kindSymbol(row.kind)},
             {"tint", ExplorerFormat::categoryColorName(line.category)},

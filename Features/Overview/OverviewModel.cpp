@@ -14,13 +14,13 @@
 #include "Features/Resources/SizeTexts.h"
 #include "Features/Resources/Texts.h"
 #include "Features/Review/ReviewReveal.h"
+#include "FileSystemPrimitives/FileSystemEnvironment.h"
 #include "FileSystemPrimitives/PathComponents.h"
 #include "FileSystemPrimitives/ThreadStart.h"
 #include "StorageEngine/Utf8Repair.h"
 
 #include <QMetaObject>
 
-#include <cstdlib>
 #include <limits>
 
 #include <utility>
@@ -96,8 +96,8 @@ OverviewModel::OverviewModel(ScanSessions& sessions, Dependencies dependencies, 
           &OverviewModel::systemDataCardChanged, &OverviewModel::presentationChanged})
         connect(this, signal, this, &OverviewModel::reportsChanged);
     connect(this, &OverviewModel::lensChanged, this, &OverviewModel::presentationChanged);
-    if (const char* home = std::getenv("HOME"))
-        home_ = home;
+    // Card paths come from the scan, which holds the home where it lies.
+    home_ = FileSystemEnvironment::homeFolder();
     if (!deps_.measureOutside)
         deps_.measureOutside = defaultMeasureOutside(sessions_.coverage().firmlinks);
     // Sizes are written when they are read: a change of units redraws every shown one.

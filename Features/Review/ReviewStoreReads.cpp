@@ -10,6 +10,7 @@
 #include "Features/Review/ReviewNote.h"
 #include "Features/Review/ReviewSelectionFacts.h"
 #include "Features/Review/ToolStatusText.h"
+#include "FileSystemPrimitives/FileSystemEnvironment.h"
 #include "FileSystemPrimitives/PathComponents.h"
 
 #include <QLocale>
@@ -136,7 +137,7 @@ QVariantMap ReviewStore::itemMap(const ReviewItem& item) const {
     map["ruleID"] = item.ruleID ? qs(*item.ruleID) : QString();
     // Rows tell their items apart by name; the tooltip says where the item lies.
     map["name"] = qs(item.toolObject ? item.toolObject->name : std::string(nameOf(item.url.path)));
-    map["parentPath"] = qs(std::string(parentOf(item.url.path)));
+    map["parentPath"] = qs(FileSystemEnvironment::inNamedHome(parentOf(item.url.path)));
     return map;
 }
 

@@ -11,7 +11,6 @@
 #include "FileSystemPrimitives/ThreadStart.h"
 
 #include <QCoreApplication>
-#include <QDir>
 #include <QFile>
 #include <QLocale>
 #include <QPointer>
@@ -42,8 +41,11 @@ QString fromBytes(const std::string& bytes) {
 
 QVariantList rowValues(const std::vector<std::string>& paths) {
     QVariantList rows;
-    const std::string home = QFile::encodeName(QDir::homePath()).toStdString();
-    for (const FolderRow& row : FolderRows::rows(paths, home))
+    // A folder in the home reads "~/…" whichever spelling of the home it was stored in.
+    std::vector<std::string> shown;
+    for (const std::string& path : paths)
+        shown.push_back(FileSystemEnvironment::inResolvedHome(path));
+    for (const FolderRow& row : FolderRows::rows(shown, FileSystemEnvironment::homeFolder()))
         rows.append(QVariantMap{{QStringLiteral("title"), fromBytes(row.title)},
                                 {QStringLiteral("detail"), fromBytes(row.detail)}});
     return rows;

@@ -169,7 +169,9 @@ RootView::RootView(Services services, QObject* parent) : QObject(parent), servic
     largeFiles_ = std::make_unique<LargeFilesModel>(*sessions_, services_.largeFilesReview, defaults,
                                                     services_.largeFiles);
     fillSlot(SidebarSection::largeFiles, largeFiles_.get());
-    explorerScope_ = std::make_unique<ExplorerScopeModel>(*sessions_, FileSystemEnvironment::homeFolder());
+    // The scope resolves the home itself and keeps the spelling the user knows for its folder dialog.
+    explorerScope_ =
+        std::make_unique<ExplorerScopeModel>(*sessions_, FileSystemEnvironment::namedHomeFolder());
     explorer_ = std::make_unique<ExplorerModel>(*explorerScope_, *sessions_, services_.explorerReview,
                                                 services_.explorer);
     fillSlot(SidebarSection::explorer, explorer_.get());

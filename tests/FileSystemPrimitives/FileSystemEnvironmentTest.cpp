@@ -117,10 +117,65 @@ TEST(FileSystemEnvironment, ARelativeOrMissingHomeFallsBackToThePasswordDatabase
     for (const char* value : {"relative/home", static_cast<const char*>(nullptr)}) {
         SCOPED_TRACE(value ? value : "(unset)");
         const ScopedVariable home("HOME", value);
-        EXPECT_EQ(FileSystemEnvironment::homeFolder(), expected);
+        EXPECT_EQ(FileSystemEnvironment::namedHomeFolder(), expected);
     }
     const ScopedVariable home("HOME", "/elsewhere");
-    EXPECT_EQ(FileSystemEnvironment::homeFolder(), "/elsewhere");
+    EXPECT_EQ(FileSystemEnvironment::namedHomeFolder(), "/elsewhere");
+}
+
+// $HOME reaches the home through the home's own link or through one above it (/home -> var/home):
+// every folder built on the home lies where the scan holds it, links below the home stay, and the
+// named home is kept for showing paths.
+TEST(FileSystemEnvironment, AHomeReachedThroughALinkIsResolvedForEveryFolderBuiltOnIt) {
+    test::TempTree tree;
+    tree.folder("var/homes/u/.config");
+    tree.folder("elsewhere");
+    tree.symlink("../../../elsewhere", "var/homes/u/Documents");
+    tree.symlink("var/homes/u", "home");
+    tree.symlink("var/homes", "homes");
+    const auto real = FileSystemEnvironment::realPath(tree.path("var/homes/u").string());
+    ASSERT_TRUE(real.has_value());
+    const ScopedVariable config("XDG_CONFIG_HOME", nullptr);
+    const ScopedVariable cache("XDG_CACHE_HOME", nullptr);
+    for (const char* link : {"home", "homes/u"}) {
+        SCOPED_TRACE(link);
+        const std::string named = tree.path(link).string();
+        // The file names one folder with the home spelled out and one through "$HOME".
+        tree.text("var/homes/u/.config/user-dirs.dirs",
+                  "XDG_DOWNLOAD_DIR=\"" + named + "/Incoming\"\nXDG_MUSIC_DIR=\"$HOME/Klang\"\n");
+        const ScopedVariable home("HOME", named.c_str());
+        const ScopedVariable data("XDG_DATA_HOME", (named + "/.local/share").c_str());
+
+        EXPECT_EQ(FileSystemEnvironment::namedHomeFolder(), named);
+        EXPECT_EQ(FileSystemEnvironment::homeFolder(), *real);
+        EXPECT_EQ(FileSystemEnvironment::baseFolder("XDG_DATA_HOME", ".local/share"),
+                  *real + "/.local/share");
+        EXPECT_EQ(FileSystemEnvironment::baseFolder("XDG_CACHE_HOME", ".cache"), *real + "/.cache");
+        EXPECT_EQ(FileSystemEnvironment::downloadFolder(), *real + "/Incoming");
+        const std::map<std::string, std::string> folders = {{"DOWNLOAD", *real + "/Incoming"},
+                                                            {"MUSIC", *real + "/Klang"}};
+        EXPECT_EQ(FileSystemEnvironment::userFolders(), folders);
+
+        EXPECT_EQ(FileSystemEnvironment::inResolvedHome(named), *real);
+        EXPECT_EQ(FileSystemEnvironment::inResolvedHome(named + "/Documents/cv.pdf"),
+                  *real + "/Documents/cv.pdf");
+        EXPECT_EQ(FileSystemEnvironment::inResolvedHome(named + "x/a"), named + "x/a") << "a lookalike";
+        EXPECT_EQ(FileSystemEnvironment::inNamedHome(*real + "/.cache/pip"), named + "/.cache/pip");
+        EXPECT_EQ(FileSystemEnvironment::inNamedHome("/opt/tool"), "/opt/tool");
+    }
+}
+
+// A home that is not there yet resolves as far as its folders do, and again once it is there.
+TEST(FileSystemEnvironment, AHomeNotThereYetResolvesAsFarAsItsFoldersDo) {
+    test::TempTree tree;
+    tree.folder("var/homes/u");
+    tree.symlink("var/homes", "homes");
+    const auto real = FileSystemEnvironment::realPath(tree.path("var/homes").string());
+    ASSERT_TRUE(real.has_value());
+    const ScopedVariable home("HOME", tree.path("homes/new").c_str());
+    EXPECT_EQ(FileSystemEnvironment::homeFolder(), *real + "/new");
+    tree.symlink("u", "var/homes/new");
+    EXPECT_EQ(FileSystemEnvironment::homeFolder(), *real + "/u");
 }
 
 TEST(FileSystemEnvironment, ResolvesRealPaths) {

@@ -2,6 +2,8 @@
 
 #include "Integrations/ProcessCommandRunner.h"
 #include "tests/Integrations/FakeTool.h"
+#include "tests/Support/HomeThroughALink.h"
+#include "tests/Support/ScopedVariable.h"
 #include "tests/Support/TempTree.h"
 
 #include <gtest/gtest.h>
@@ -64,6 +66,21 @@ protected:
     ToolWorkArea area;
     FlatpakPlaces places;
 };
+
+// $HOME reaches the home through a link: the user's installation lies where the home does, also when
+// Flatpak's own variable names it through the link; Flatpak itself is told the variable as given.
+TEST(FlatpakPlaces, TheUserInstallationOfAHomeReachedThroughALinkLiesWhereTheHomeDoes) {
+    const test::HomeThroughALink home;
+    const ScopedVariable data("XDG_DATA_HOME", nullptr);
+    {
+        const ScopedVariable user("FLATPAK_USER_DIR", nullptr);
+        EXPECT_EQ(FlatpakPlaces::fromEnvironment().userInstallation, home.real + "/.local/share/flatpak");
+    }
+    const ScopedVariable user("FLATPAK_USER_DIR", (home.named + "/fp").c_str());
+    const FlatpakPlaces places = FlatpakPlaces::fromEnvironment();
+    EXPECT_EQ(places.userInstallation, home.real + "/fp");
+    EXPECT_EQ(places.variables.at("FLATPAK_USER_DIR"), home.named + "/fp");
+}
 
 TEST_F(FlatpakReaderTest, ListsAppsWithOurDataHomeAndAsksEachSizeApart) {
     stub();

@@ -1,6 +1,7 @@
 #include "Rules/AppCatalog.h"
 #include "FileSystemPrimitives/FileSystemEnvironment.h"
 #include "Rules/UnicodeText.h"
+#include "tests/Support/HomeThroughALink.h"
 #include "tests/Support/ScopedVariable.h"
 #include "tests/Support/TempTree.h"
 
@@ -401,6 +402,25 @@ TEST(AppCatalog, KnowsTheConfiguredFlatpakInstallations) {
     EXPECT_EQ(
         places.flatpakInstallations,
         (std::vector<std::string>{root + "/var/lib/flatpak", root + "/data/apps", "/media/sd/flatpak"}));
+}
+
+// $HOME reaches the home through a link: the home's app folders (~/Applications and the rest) and the
+// user's Flatpak installation, also when its variable names it through the link, lie where the scan
+// holds the home.
+TEST(AppCatalog, TheAppFoldersOfAHomeReachedThroughALinkLieWhereItDoes) {
+    const test::HomeThroughALink home;
+    const ScopedVariable data("XDG_DATA_HOME", nullptr);
+    {
+        const ScopedVariable user("FLATPAK_USER_DIR", nullptr);
+        const auto places = AppCatalog::Places::fromEnvironment();
+        EXPECT_EQ(places.appImageFolders,
+                  (std::vector<std::string>{home.real + "/Applications", home.real + "/AppImages",
+                                            home.real + "/.local/bin"}));
+        EXPECT_EQ(places.searchPath.back(), home.real + "/.local/bin");
+        EXPECT_EQ(places.flatpakUserInstallation, home.real + "/.local/share/flatpak");
+    }
+    const ScopedVariable user("FLATPAK_USER_DIR", (home.named + "/fp").c_str());
+    EXPECT_EQ(AppCatalog::Places::fromEnvironment().flatpakUserInstallation, home.real + "/fp");
 }
 
 TEST(AppCatalog, ReadsOneDroppedAppImage) {

@@ -1,3 +1,4 @@
+#include "FileSystemPrimitives/FileSystemEnvironment.h"
 #include "Rules/Classifier.h"
 #include "Rules/LinuxPlaces.h"
 #include "Rules/RuleMatcher.h"
@@ -6,6 +7,7 @@
 #include "StorageEngine/Scanner.h"
 
 #include "RulesTreeFixture.h"
+#include "tests/Support/ScopedVariable.h"
 #include "tests/Support/TempTree.h"
 
 #include <gtest/gtest.h>
@@ -136,6 +138,48 @@ TEST_F(LinuxHome, SystemDataFindsTheXdgFolders) {
     EXPECT_EQ(parts.at(".local/share"), "systemdata.app-data");
     EXPECT_EQ(parts.at(".local/state"), "systemdata.app-data");
     EXPECT_EQ(parts.at(".docker/desktop/vms"), "systemdata.virtual-machines");
+}
+
+// $HOME reaches the home through a link, the home's own or one above it (/home -> var/home), and the
+// XDG folders may be written through it as well. The scan holds the home where it lies and never
+// follows the link: the rules the program makes from its environment find the caches there.
+TEST(LinuxHomeThroughALink, TheRulesOfTheEnvironmentFindTheCachesWhereTheScanHoldsThem) {
+    test::TempTree disk;
+    disk.file("var/homes/u/.cache/pip/wheel", 40'000);
+    disk.file("var/homes/u/.config/Code/CachedData/blob", 40'000);
+    disk.file("var/homes/u/.npm/_cacache/index", 40'000);
+    disk.file("var/homes/u/Documents/report.pdf", 40'000);
+    disk.symlink("var/homes/u", "home");
+    disk.symlink("var/homes", "homes");
+    const auto root = FileSystemEnvironment::realPath(disk.root().string());
+    ASSERT_TRUE(root.has_value());
+    const ScanTree tree = Scanner().scan(ScanConfiguration(*root, 1000, 2)).tree;
+    const std::string real = *root + "/var/homes/u";
+    const std::map<std::string, std::string> expected = {
+        {real + "/.cache/pip", "python.pip-cache"},
+        {real + "/.config/Code/CachedData", "caches.vscode"},
+        {real + "/.npm/_cacache", "node.npm-cache"},
+    };
+    struct Case {
+        const char* link;
+        bool xdgThroughTheLink; // XDG_CACHE_HOME and XDG_CONFIG_HOME written in the named home
+    };
+    for (const Case c :
+         {Case{"home", false}, Case{"home", true}, Case{"homes/u", false}, Case{"homes/u", true}}) {
+        const std::string named = disk.path(c.link).string();
+        SCOPED_TRACE(named + (c.xdgThroughTheLink ? " with XDG folders" : ""));
+        const ScopedVariable home("HOME", named.c_str());
+        const ScopedVariable cache("XDG_CACHE_HOME",
+                                   c.xdgThroughTheLink ? (named + "/.cache").c_str() : nullptr);
+        const ScopedVariable config("XDG_CONFIG_HOME",
+                                    c.xdgThroughTheLink ? (named + "/.config").c_str() : nullptr);
+        const RuleSet rules =
+            RuleSet::builtInWithPlaces(FileSystemEnvironment::homeFolderOrRoot(), std::nullopt);
+        std::map<std::string, std::string> matched;
+        for (const auto& m : RuleMatcher(rules).match(tree, MatchContext{}))
+            matched[tree.path(m.node)] = m.rule->id;
+        EXPECT_EQ(matched, expected);
+    }
 }
 
 } // namespace

@@ -2,6 +2,7 @@
 #include "Features/Applications/AppVisuals.h"
 #include "Features/Applications/ApplicationsRows.h"
 #include "tests/QtSupport/QtTestApp.h"
+#include "tests/Support/HomeThroughALink.h"
 #include "tests/Support/TempTree.h"
 
 #include <unistd.h>
@@ -214,6 +215,19 @@ TEST(AppRemoval, OnlyTheUsersOwnFilesInTheHomeOutsideInstallationsAndPackages) {
     AppRemoval other = h.removal;
     other.user = ::geteuid() + 1;
     EXPECT_FALSE(other.mayMove(mine));
+}
+
+// $HOME reaches the home through a link: the user's files are judged where the scan holds the home, and
+// a Flatpak installation named through the link stays out.
+TEST(AppRemoval, AHomeReachedThroughALinkIsJudgedWhereItLies) {
+    test::HomeThroughALink home;
+    home.tree.file("var/homes/u/Applications/Tool.AppImage", 1);
+    home.tree.file("var/homes/u/fp/app/x/file", 1);
+    const ScopedVariable user("FLATPAK_USER_DIR", (home.named + "/fp").c_str());
+    AppRemoval removal = AppRemoval::current();
+    removal.packageOwns = [](const std::string&) { return false; };
+    EXPECT_TRUE(removal.mayMove(home.real + "/Applications/Tool.AppImage"));
+    EXPECT_FALSE(removal.mayMove(home.real + "/fp/app/x/file"));
 }
 
 TEST(UninstallOutcome, CountsWhatMovedAndSaysWhyTheRestStayed) {

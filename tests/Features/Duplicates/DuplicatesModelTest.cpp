@@ -7,12 +7,14 @@
 #include "Features/ScanSessions/ScanSession.h"
 #include "FileSystemPrimitives/EventHistory.h"
 #include "FileSystemPrimitives/EventJournal.h"
+#include "FileSystemPrimitives/FileSystemEnvironment.h"
 #include "FileSystemPrimitives/InotifyHub.h"
 #include "tests/Features/Duplicates/DuplicateTestSupport.h"
 #include "tests/QtSupport/QtTestApp.h"
 #include "tests/QtSupport/ReviewCollaborators.h"
 #include "tests/QtSupport/SessionTestSupport.h"
 #include "tests/Support/InotifyFlood.h"
+#include "tests/Support/ScopedVariable.h"
 #include "tests/Support/TempTree.h"
 
 #include <QImage>
@@ -28,6 +30,7 @@
 #include <atomic>
 #include <filesystem>
 #include <map>
+#include <set>
 #include <thread>
 
 namespace kelvarin {
@@ -1041,6 +1044,39 @@ TEST_F(DuplicatesModelTest, CardRowsTellKeptInReviewAndCheckableCopies) {
     model->keepCopy(groupID, member);
     EXPECT_EQ(model->card().value("keeper").toString().toStdString(), path("Downloads/a.pdf"));
     EXPECT_TRUE(model->checked().empty());
+}
+
+// $HOME reaches the home through a link: the folders user-dirs.dirs names are searched where the scan
+// holds the home, a folder that is itself a link is still not followed, and the card shows each copy's
+// path the way the user names the home.
+TEST_F(DuplicatesModelTest, AHomeReachedThroughALinkIsSearchedWhereItLies) {
+    tree.symlink(home, "linked");
+    const std::string named = tree.path("linked").string();
+    tree.text("home/.config/user-dirs.dirs", "XDG_DOCUMENTS_DIR=\"$HOME/Dokumente\"\n"
+                                             "XDG_DOWNLOAD_DIR=\"$HOME/Downloads\"\n"
+                                             "XDG_MUSIC_DIR=\"$HOME/Klang\"\n");
+    copies({"Dokumente/a.pdf", "Downloads/a.pdf", "elsewhere/a.pdf"}, 3);
+    tree.symlink(tree.path("home/elsewhere").string(), "home/Klang");
+    const ScopedVariable homeVariable("HOME", named.c_str());
+    const ScopedVariable config("XDG_CONFIG_HOME", nullptr);
+    rules = RuleSet::builtIn(FileSystemEnvironment::homeFolderOrRoot(), std::nullopt);
+    DuplicatesModel::Dependencies deps;
+    deps.userFolders = [] { return FileSystemEnvironment::userFolders(); };
+    deps.desktopHome = FileSystemEnvironment::homeFolder();
+    make(std::move(deps));
+    scan();
+    follow();
+    findAndWait();
+    const auto groups = model->currentGroups();
+    ASSERT_EQ(groups.size(), 1u);
+    std::set<std::string> members;
+    for (const auto& member : groups[0].members)
+        members.insert(member.path);
+    EXPECT_EQ(members, (std::set<std::string>{path("Dokumente/a.pdf"), path("Downloads/a.pdf")}));
+    std::set<std::string> shown;
+    for (const auto& row : model->card().value("rows").toList())
+        shown.insert(row.toMap().value("path").toString().toStdString());
+    EXPECT_EQ(shown, (std::set<std::string>{named + "/Dokumente/a.pdf", named + "/Downloads/a.pdf"}));
 }
 
 // Names that are not UTF-8 all read as "x\uFFFD.bin" as text, as does a file literally named so:

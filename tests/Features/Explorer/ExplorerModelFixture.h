@@ -33,6 +33,8 @@ struct ExplorerModelFixture : ::testing::Test {
     std::unique_ptr<ScanSessions> sessions;
     std::unique_ptr<ExplorerScopeModel> scope;
     std::atomic<int> builds = 0;
+    // The policy the program builds, with the home's places read from the environment.
+    bool productionPolicy = false;
     std::shared_ptr<std::mutex> listingGate = std::make_shared<std::mutex>();
 
     void SetUp() override {
@@ -51,10 +53,11 @@ struct ExplorerModelFixture : ::testing::Test {
 
     // The sessions and scope for a home named `namedHome`, as the environment gives it (it may
     // run through a link).
-    void makeSessions(const std::string& namedHome) {
+    void makeSessions(const std::string& namedHome) { makeSessions(namedHome, rulesFor(namedHome)); }
+    // The same with the startup session's rules given.
+    void makeSessions(const std::string& namedHome, const RuleSet& rules) {
         scope.reset();
         sessions.reset();
-        RuleSet rules = rulesFor(namedHome);
         ScanSession::Dependencies deps = ScanSession::Dependencies::production(root, rules);
         deps.quick.reset();
         deps.readCapacity = [](const std::string&) { return std::optional<VolumeCapacity>(); };
@@ -75,6 +78,8 @@ struct ExplorerModelFixture : ::testing::Test {
         deps.buildPolicy = [this](const ScanTree& tree, const RuleSet& rules, const MatchContext& context,
                                   const ReviewState& state) {
             ++builds;
+            if (productionPolicy)
+                return ExplorerModel::defaultBuildPolicy(tree, rules, context, state);
             return ExplorerPickPolicy::build(tree, rules, context, HomePlaces{}, state);
         };
         deps.listFolder = [gate = listingGate](const std::string& path) {

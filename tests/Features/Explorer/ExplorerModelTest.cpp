@@ -2,10 +2,13 @@
 
 #include "Features/Explorer/ExplorerLineList.h"
 #include "Features/ScanSessions/ScanSessions.h"
+#include "FileSystemPrimitives/FileSystemEnvironment.h"
 #include "Rules/MatchContext.h"
+#include "Rules/RuleMatcher.h"
 #include "StorageEngine/NodeAtPath.h"
 #include "tests/Features/Explorer/ExplorerModelFixture.h"
 #include "tests/QtSupport/SessionTestSupport.h"
+#include "tests/Support/ScopedVariable.h"
 #include "tests/Support/TempTree.h"
 
 #include <QSignalSpy>
@@ -356,6 +359,60 @@ TEST_F(ExplorerModelTest, AHomeReachedThroughALinkIsTheHomeOfThePolicyReviewAndT
     model->applyPendingReveal();
     EXPECT_EQ(model->pendingReveal(), std::nullopt);
     EXPECT_EQ(model->currentFocus(), ExplorerRow::ID::ofNode(*node(*model, home + "/Music/live/take.mp3")));
+}
+
+// Rules made for another home than the scope's keep their home: the scope's resolved home takes the
+// rules' place only when they name the same home, so the scope's home is not judged by another home's
+// rules and another home's Review items do not land in it.
+TEST_F(ExplorerModelTest, RulesMadeForAnotherHomeKeepTheirHome) {
+    disk.symlink(disk.path("home").string(), "linked");
+    const std::string other = root + "/linked/bo";
+    makeSessions(root + "/linked/al", test::rulesFor(other));
+    review.listed = {other + "/photos/beach.jpg"};
+    scan();
+    auto model = makeModel();
+    settle(*model);
+    show(*model, home);
+    EXPECT_EQ(lineOf(*model, *node(*model, home + "/small")).status.kind, Case::outsideHome);
+    model->setExpanded(true, *node(*model, home + "/photos"));
+    EXPECT_EQ(lineOf(*model, *node(*model, home + "/photos/beach.jpg")).status.kind, Case::outsideHome);
+}
+
+// $HOME names the home through a link, the home's own or one above it, and the XDG folders are written
+// through it: the rules and the policy the program makes from its environment find the home's caches
+// and app data where the tree holds them, and the startup disk's rules, which the cleanup pages read,
+// find the caches the Explorer sends there.
+TEST_F(ExplorerModelTest, AHomeNamedThroughALinkInTheEnvironmentIsJudgedWhereTheTreeHoldsIt) {
+    disk.file("home/al/.cache/pip/wheel", 2 * MiB);
+    disk.file("home/al/settings/app/state", 2 * MiB);
+    disk.symlink(disk.path("home/al").string(), "linked");
+    disk.symlink(disk.path("home").string(), "homes");
+    productionPolicy = true;
+    for (const char* link : {"/linked", "/homes/al"}) {
+        const std::string named = root + link;
+        SCOPED_TRACE(named);
+        const ScopedVariable homeVariable("HOME", named.c_str());
+        const ScopedVariable config("XDG_CONFIG_HOME", (named + "/settings").c_str());
+        makeSessions(FileSystemEnvironment::namedHomeFolder(),
+                     RuleSet::builtInWithPlaces(FileSystemEnvironment::homeFolderOrRoot(), std::nullopt));
+        scan();
+        auto model = makeModel();
+        settle(*model);
+        show(*model, home);
+        EXPECT_EQ(lineOf(*model, *node(*model, home + "/small")).status.kind, Case::available);
+        EXPECT_EQ(lineOf(*model, *node(*model, home + "/settings")).status.kind, Case::appData);
+        model->setExpanded(true, *node(*model, home + "/.cache"));
+        const ExplorerItemStatus pip = lineOf(*model, *node(*model, home + "/.cache/pip")).status;
+        EXPECT_EQ(pip.kind, Case::covered);
+        EXPECT_EQ(pip.detail, "python.pip-cache");
+
+        const ScanSession& startup = *sessions->startup();
+        const ScanTree& tree = startup.result()->tree;
+        std::set<std::string> matched;
+        for (const RuleMatch& match : RuleMatcher(startup.rules()).match(tree, startup.matchContext()))
+            matched.insert(tree.path(match.node));
+        EXPECT_TRUE(matched.contains(home + "/.cache/pip"));
+    }
 }
 
 TEST_F(ExplorerModelTest, SearchesAfterTheDelayAndKeepsOnlyTheLastSearch) {

@@ -181,6 +181,18 @@ TEST_F(Scope, ADisconnectedDiskKeepsItsFoldersByText) {
     EXPECT_EQ(model->scopeForReveal(diskA + "/sub"), ExplorerScope::own(diskA));
 }
 
+// A home named through a link is the Home entry where it lies, and the folder dialog opens on the home
+// as the user names it.
+TEST_F(Scope, AHomeNamedThroughALinkIsHomeWhereItLiesAndOpensAsNamed) {
+    tree.symlink("home", "homes");
+    const std::string named = canonicalPath(tree.root().string()) + "/homes/al";
+    model = std::make_unique<ExplorerScopeModel>(*sessions, named);
+    EXPECT_EQ(model->home(), home);
+    EXPECT_EQ(model->choices()[1], ExplorerScope::shared(home));
+    EXPECT_EQ(model->choices()[1].label(model->home(), "Disk").title, "Home");
+    EXPECT_EQ(model->homeURL(), QUrl::fromLocalFile(QString::fromStdString(named)));
+}
+
 // The notice of a disconnected disk names the disk, whichever of its folders the scope shows.
 TEST_F(Scope, TheDisconnectedNoticeNamesTheDisk) {
     model->choose(model->choices()[2], true);

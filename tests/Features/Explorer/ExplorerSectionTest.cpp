@@ -6,6 +6,7 @@
 #include "tests/Features/Explorer/ExplorerMadeDisk.h"
 #include "tests/Features/Explorer/ExplorerModelFixture.h"
 #include "tests/Rules/RulesTreeFixture.h"
+#include "tests/Support/ScopedVariable.h"
 
 #include "StorageEngine/Scanner.h"
 
@@ -122,6 +123,20 @@ TEST_F(ExplorerSectionTest, TheCardTellsWhatTheFocusedItemIsAndWhatCanBeDoneWith
     model->setFocus(listed->row.id);
     EXPECT_FALSE(section.card()["showsAdd"].toBool());
     EXPECT_TRUE(section.card()["showsReveal"].toBool());
+}
+
+// $HOME reaches the home through a link: the card shows the focused item's path the way the user names
+// the home, not where the link leads.
+TEST_F(ExplorerSectionTest, TheCardShowsThePathAsTheUserNamesTheHome) {
+    disk.symlink(disk.path("home").string(), "homes");
+    const std::string named = root + "/homes/al";
+    const ScopedVariable homeVariable("HOME", named.c_str());
+    scan();
+    auto model = makeModel();
+    ExplorerSection section;
+    showHome(*model, section);
+    focus(*model, *node(*model, home + "/Music"));
+    EXPECT_EQ(section.card()["path"].toString(), QString::fromStdString(named + "/Music"));
 }
 
 // A binding hears the card's change before any slot of the section does: it must read the new card,

@@ -11,6 +11,7 @@
 #include "tests/QtSupport/QtTestApp.h"
 #include "tests/QtSupport/SessionTestSupport.h"
 #include "tests/Rules/RulesTreeFixture.h"
+#include "tests/Support/HomeThroughALink.h"
 #include "tests/Support/TempTree.h"
 
 #include <gtest/gtest.h>
@@ -932,6 +933,30 @@ TEST_F(Overview, TheSystemDataCardListsFourPlacesAndCountsTheRest) {
         EXPECT_EQ(chips, (QStringList{"notIdentified", "swap"}));
         EXPECT_FALSE(model->systemDataView().value("escapes").toBool()) << "the card takes Escape first";
     }
+}
+
+// $HOME reaches the home through a link: the scan holds the home where it lies, and the card still
+// writes its places from "~".
+TEST_F(Overview, TheSystemDataCardWritesPlacesInAHomeReachedThroughALinkFromTheHome) {
+    using Kind = SystemDataReport::Kind;
+    const test::HomeThroughALink home;
+    SystemDataReport report;
+    SystemDataReport::Part part{.kind = Kind::caches,
+                                .rule = SystemDataRule{.id = "fixture.caches",
+                                                       .part = SystemDataRule::Part::caches,
+                                                       .explanation = "Fixture caches.",
+                                                       .action = SystemDataRule::Action::explorer}};
+    part.places.push_back({NodeID{10}, home.real + "/.cache", 1000});
+    part.bytes = 1000;
+    report.parts = {part};
+    reports->systemData = report;
+    auto model = makeModel();
+    scanStartup(*model);
+    model->toggleSystemDataLens();
+    model->selectSystemDataPart("caches");
+    const QVariantList rows = model->systemDataCardView().value("places").toList();
+    ASSERT_EQ(rows.size(), 1);
+    EXPECT_EQ(rows.front().toMap().value("path").toString(), "~/.cache");
 }
 
 TEST_F(Overview, OnlyNamedPartsGiveNoChipsAndTheCaptionNamesSystemData) {

@@ -10,6 +10,7 @@
 #include "tests/Cleanup/ReviewItemFixture.h"
 #include "tests/Features/Review/ReviewTrayFixture.h"
 #include "tests/QtSupport/QtTestApp.h"
+#include "tests/Support/HomeThroughALink.h"
 
 #include <QLocale>
 #include <QTimeZone>
@@ -219,6 +220,28 @@ TEST(ReviewDetailList, DockerObjectsNameTheirEngineWhenTwoEnginesHoldObjects) {
 
     store.remove(std::vector<Uuid>{rootless.id});
     EXPECT_EQ(engineOf(engine), "");
+}
+
+// $HOME reaches the home through a link: an item's row says where it lies the way the user names the
+// home, not where the link leads.
+TEST(ReviewDetailList, ARowNamesItsFolderAsTheUserNamesTheHome) {
+    test::testApplication();
+    ReviewStore& store = test::fixtureReviewStore();
+    const test::HomeThroughALink home;
+    const CleanupRule rule = ruleNamed("fixture.linked-home", true);
+    ReviewItem made = itemAt(home.real + "/.cache/tool/blob", 950);
+    made.ruleID = rule.id;
+    const ReviewItem item = ReviewItem::make(made, true);
+    ASSERT_EQ(store.add({item}, {rule}).added.size(), 1u);
+    QString shown;
+    for (const QVariant& group : store.groups()) {
+        for (const QVariant& entry : store.groupItems(group.toMap().value("id").toString())) {
+            if (entry.toMap().value("id").toString() == item.id.text().c_str())
+                shown = entry.toMap().value("parentPath").toString();
+        }
+    }
+    store.remove(std::vector<Uuid>{item.id});
+    EXPECT_EQ(shown, QString::fromStdString(home.named + "/.cache/tool"));
 }
 
 TEST(ToolStatusText, ReadsTheCheckAndTheProblem) {

@@ -4,9 +4,12 @@
 #include "Features/Settings/SettingsStore.h"
 #include "tests/QtSupport/DefaultsFile.h"
 #include "tests/QtSupport/QtTestApp.h"
+#include "tests/Support/HomeThroughALink.h"
+#include "tests/Support/TempTree.h"
 
 #include <QCoreApplication>
 #include <QSignalSpy>
+#include <QUrl>
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -364,6 +367,21 @@ TEST_F(SettingsModelHistory, ResetRestoresExactlyTheFourValues) {
     EXPECT_EQ(crashResets, 1);
     EXPECT_EQ(queue.ran, jobsBefore) << "no history job";
     EXPECT_EQ(sessionCount(), 1);
+}
+
+// $HOME reaches the home through a link: the folders chosen through it are kept where the scan holds
+// them, and their rows write them from "~".
+TEST_F(SettingsModelHistory, FoldersInAHomeReachedThroughALinkAreWrittenFromTheHome) {
+    test::HomeThroughALink home;
+    home.tree.folder("var/homes/u/Projects/old");
+    model->addIgnoredFolders({QUrl::fromLocalFile(QString::fromStdString(home.named + "/Projects"))});
+    model->addIgnoredProjects({QUrl::fromLocalFile(QString::fromStdString(home.named + "/Projects/old"))});
+    const QVariantList folders = model->ignoredFolderRows();
+    const QVariantList projects = model->ignoredProjectRows();
+    ASSERT_EQ(folders.size(), 1);
+    ASSERT_EQ(projects.size(), 1);
+    EXPECT_EQ(folders[0].toMap().value("detail").toString(), "~/Projects");
+    EXPECT_EQ(projects[0].toMap().value("detail").toString(), "~/Projects/old");
 }
 
 TEST_F(SettingsModelHistory, SummaryTexts) {
