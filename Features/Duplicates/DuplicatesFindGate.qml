@@ -19,12 +19,15 @@ HUDFrame {
     artLeading: 335
     artTrailing: 335
 
+    // The map is complete: like the other sections' gates after a scan, the art stands still while
+    // the gate waits, so an idle section draws nothing (live art sways again at every showing and
+    // every return to the window).
     art: SleepingStacksView {
         anchors.fill: parent
         names: gate.model.folderNames.map(row => row.title)
         progress: gate.model.findFraction
         isLocked: false
-        isLive: !gate.isFinding
+        isLive: false
     }
 
     KeyClaim {

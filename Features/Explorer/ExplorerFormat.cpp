@@ -45,8 +45,12 @@ std::optional<Badge> badge(const ExplorerItemStatus& status, const RuleSet& rule
     switch (status.kind) {
     case Case::available:
     case Case::insideChecked:
-    case Case::listedFile:
         return std::nullopt;
+    case Case::listedFile:
+        // The scan counts a folder's small files together: such a file has no node to pick alone.
+        return make("doc.on.doc", "With its folder",
+                    "Small files are counted with their folder, not one by one: pick the folder to send "
+                    "them to Review");
     case Case::package:
         if (!status.detail)
             return make("lock.fill", "Package",
@@ -88,6 +92,10 @@ std::optional<Badge> badge(const ExplorerItemStatus& status, const RuleSet& rule
     case Case::tooBroad:
         return make("lock.fill", "Too broad",
                     "Too broad to move as one item: open it and pick what is inside");
+    case Case::holdsMount:
+        // The clean's own reason for such a folder, so both say the same.
+        return make("externaldrive", "Disk inside",
+                    "A disk is mounted inside it: open it and pick what is inside");
     }
     return std::nullopt;
 }

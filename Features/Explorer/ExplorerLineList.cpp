@@ -6,6 +6,7 @@
 #include "Features/ScanSessions/ScanSession.h"
 
 #include <algorithm>
+#include <unordered_map>
 
 namespace kelvarin {
 
@@ -165,6 +166,59 @@ void ExplorerLineList::growInto(std::vector<ExplorerRow>& room) {
     rows_.swap(room);
 }
 
+bool ExplorerLineList::reorder(std::span<const ExplorerRow> rows, std::size_t head, std::size_t tail,
+                               std::vector<ExplorerRow>* made) {
+    const std::size_t end = rows.size() - tail;
+    if (end <= head + 1)
+        return false;
+    const auto keyOf = [](const ExplorerRow& row) {
+        return (std::uint64_t{row.id.node.raw} << 32) | row.id.index;
+    };
+    const auto keys = [&](std::span<const ExplorerRow> part) {
+        std::vector<std::uint64_t> made(part.size());
+        std::ranges::transform(part, made.begin(), keyOf);
+        std::ranges::sort(made);
+        return made;
+    };
+    const auto between = [&](std::span<const ExplorerRow> all) { return all.subspan(head, end - head); };
+    if (keys(between(rows_)) != keys(between(rows)))
+        return false;
+    emit layoutAboutToBeChanged({}, QAbstractItemModel::VerticalSortHint);
+    // Indexes held across the change (a view's row to keep in place) follow their rows.
+    const QModelIndexList held = persistentIndexList();
+    std::vector<std::optional<ExplorerRow::ID>> heldRows;
+    std::unordered_map<ExplorerRow::ID, int> moved;
+    for (const QModelIndex& index : held) {
+        const auto row = std::size_t(index.row());
+        heldRows.push_back(row >= head && row < end ? std::optional(rows_[row].id) : std::nullopt);
+        if (heldRows.back())
+            moved.emplace(*heldRows.back(), -1);
+    }
+    for (std::size_t i = head; i < end && !moved.empty(); ++i)
+        if (const auto found = moved.find(rows[i].id); found != moved.end() && found->second < 0)
+            found->second = int(i);
+    if (made)
+        rows_.swap(*made);
+    else
+        std::copy(rows.begin() + std::ptrdiff_t(head), rows.begin() + std::ptrdiff_t(end),
+                  rows_.begin() + std::ptrdiff_t(head));
+    QModelIndexList to;
+    to.reserve(held.size());
+    for (qsizetype i = 0; i < held.size(); ++i)
+        to.push_back(heldRows[std::size_t(i)] ? index(moved.at(*heldRows[std::size_t(i)])) : held[i]);
+    changePersistentIndexList(held, to);
+    emit layoutChanged({}, QAbstractItemModel::VerticalSortHint);
+    return true;
+}
+
+void ExplorerLineList::keepInPlace(int row) {
+    kept_ = row >= 0 && row < rowCount() ? QPersistentModelIndex(index(row)) : QPersistentModelIndex();
+}
+
+int ExplorerLineList::keptRow() const {
+    return kept_.isValid() ? kept_.row() : -1;
+}
+
 void ExplorerLineList::setRows(std::span<const ExplorerRow> rows, bool factsChanged,
                                std::vector<ExplorerRow>* made) {
     lastFacts_.reset();
@@ -203,6 +257,14 @@ void ExplorerLineList::setRows(std::span<const ExplorerRow> rows, bool factsChan
     };
     compareKept(0, head, 0);
     compareKept(rows.size() - tail, rows.size(), oldCount - tail);
+    if (rows.size() == oldCount && reorder(rows, head, tail, made)) {
+        for (const auto& [first, last] : runs) {
+            std::copy(rows.begin() + std::ptrdiff_t(first), rows.begin() + std::ptrdiff_t(last) + 1,
+                      rows_.begin() + std::ptrdiff_t(first));
+            changed(first, last);
+        }
+        return;
+    }
     if (oldCount - head - tail > 0) {
         beginRemoveRows({}, int(head), int(oldCount - tail - 1));
         rows_.erase(rows_.begin() + std::ptrdiff_t(head), rows_.end() - std::ptrdiff_t(tail));

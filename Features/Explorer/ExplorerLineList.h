@@ -101,17 +101,26 @@ public:
     // list makes rows over them that it keeps as spares.
     Q_INVOKABLE void addSpareLines(int count);
     Q_INVOKABLE void removeSpareLines();
+    // A view keeps the row it shows in place across a change of order: it names the row as the
+    // layout is about to change and finds it again once it has (-1 when it is gone).
+    Q_INVOKABLE void keepInPlace(int row);
+    Q_INVOKABLE int keptRow() const;
 
 signals:
     void countChanged();
 
 private:
     void changed(std::size_t first, std::size_t last);
+    // Applies rows that hold the same lines in another order between `head` and the last `tail`
+    // rows as a change of layout, so a view keeps its rows; false when they hold other lines.
+    bool reorder(std::span<const ExplorerRow> rows, std::size_t head, std::size_t tail,
+                 std::vector<ExplorerRow>* made);
     const ExplorerRow::Facts& factsOf(const ExplorerRow& row, const ExplorerTree& tree) const;
 
     const ExplorerModel& model_;
     std::vector<ExplorerRow> rows_;
     std::size_t spares_ = 0;
+    QPersistentModelIndex kept_;
     // Whether the rows are a search's lines, which read their place.
     bool searchLines_ = false;
     // A delegate asks for a row's roles one after another: its facts are made once.

@@ -38,6 +38,16 @@ FocusScope {
         list.positionViewAtIndex(index, ListView.Contain);
     }
 
+    // Puts the line `offset` below the top of the view, as near as the list's ends allow.
+    function placeAtTop(index: int, offset: real) {
+        if (list.itemAtIndex(index) === null && list.count > 0)
+            list.contentY = list.originY + index * list.contentHeight / list.count;
+        list.positionViewAtIndex(index, ListView.Beginning);
+        const item = list.itemAtIndex(index);
+        if (item !== null)
+            list.contentY = Math.max(list.originY, Math.min(item.y + offset, list.originY + list.contentHeight - list.height));
+    }
+
     Keys.onPressed: event => {
         const directions = {
             [Qt.Key_Up]: "up",
@@ -197,8 +207,26 @@ FocusScope {
     Connections {
         target: outline.model.lines
 
+        // How far into the line at the top of the view it was scrolled, while the lines move.
+        property real keptOffset: 0
+
         function onRowsAboutToBeInserted() {
             linesStill.restart();
+        }
+
+        // A change of order moves the lines: the line at the top of the view stays there.
+        function onLayoutAboutToBeChanged() {
+            const top = list.indexAt(0, list.contentY);
+            const item = top >= 0 ? list.itemAtIndex(top) : null;
+            keptOffset = item !== null ? list.contentY - item.y : 0;
+            outline.model.lines.keepInPlace(item !== null ? top : -1);
+        }
+
+        function onLayoutChanged() {
+            const row = outline.model.lines.keptRow();
+            outline.model.lines.keepInPlace(-1);
+            if (row >= 0)
+                outline.placeAtTop(row, keptOffset);
         }
     }
 

@@ -331,7 +331,7 @@ ExplorerItemStatus ExplorerPickPolicy::status(NodeID node) const {
     if (auto answer = enclosing(node))
         return *answer;
     if (marks.holdsMounts.contains(node))
-        return ExplorerItemStatus::of(Case::tooBroad);
+        return ExplorerItemStatus::of(Case::holdsMount);
     if (holdsReviewed.contains(node))
         return ExplorerItemStatus::of(Case::inReview);
     if (holdsMoved.contains(node))

@@ -35,6 +35,9 @@ struct ExplorerItemStatus {
         covered,
         ignored,
         tooBroad,
+        // Holds a mount point or a joined file system: moving it would take that disk's files along,
+        // which the clean refuses too.
+        holdsMount,
     };
 
     Case kind = Case::available;
@@ -69,6 +72,7 @@ inline constexpr auto enumNames<ExplorerItemStatus::Case> = nameTable<ExplorerIt
     {ExplorerItemStatus::Case::covered, "covered"},
     {ExplorerItemStatus::Case::ignored, "ignored"},
     {ExplorerItemStatus::Case::tooBroad, "tooBroad"},
+    {ExplorerItemStatus::Case::holdsMount, "holdsMount"},
 });
 
 // The places of one scan tree that decide what may be picked, marked once per tree.

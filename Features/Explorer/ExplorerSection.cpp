@@ -468,7 +468,8 @@ QVariantMap ExplorerSection::makeCard() const {
             {"kindTitle", ExplorerFormat::kindTitle(row.kind)},
             {"canOpen", details.cloud != ExplorerDetails::Cloud::notDownloaded && !noPicture},
             {"showsReveal", row.kind != Kind::smallFiles},
-            {"showsAdd", line.status.kind != Case::listedFile},
+            // Also for a small file listed with its folder: its help says why it cannot go alone.
+            {"showsAdd", true},
             {"addEnabled", addEnabled},
             {"addHelp", addEnabled || !badge ? Texts::text("Add to Review") : badge->detail},
             {"hasStatus", badge.has_value()},

@@ -34,6 +34,9 @@ Item {
         model: root.largeFiles.rows
         bottomMargin: 80
         boundsBehavior: Flickable.StopAtBounds
+        // Space is the list's only key: the view's own current row, which no click moves, would
+        // take the arrows back to the first row.
+        keyNavigationEnabled: false
         ScrollBar.vertical: ScrollBar {
             policy: ScrollBar.AsNeeded
         }

@@ -13,6 +13,8 @@
 #include <QMetaEnum>
 #include <QUrl>
 
+#include <algorithm>
+
 namespace kelvarin {
 
 namespace {
@@ -184,18 +186,32 @@ bool LargeFilesSection::stopped() const {
     return shown && shown->phase() == ScanSession::Phase::stopped;
 }
 
-QString LargeFilesSection::unreadableLine() const {
+std::vector<const InaccessibleItem*> LargeFilesSection::unreadableInScope() const {
+    std::vector<const InaccessibleItem*> found;
     const ScanSession* shown = session();
-    if (!shown || !shown->result() || shown->result()->inaccessible.empty())
+    if (!model_ || !shown || !shown->result())
+        return found;
+    // Each place counts its own: the home does not answer for the folders of the whole disk.
+    const LargeFilesFilter& filter = model_->filter();
+    const std::string home = model_->scopeHome();
+    for (const InaccessibleItem& item : shown->result()->inaccessible)
+        if (filter.isInScope(item.path, home) && !filter.isExcluded(item.path))
+            found.push_back(&item);
+    return found;
+}
+
+QString LargeFilesSection::unreadableLine() const {
+    const auto unreadable = unreadableInScope();
+    if (unreadable.empty())
         return {};
-    return Texts::filled(
-        "%@ could not be read, so their files are not listed",
-        SizeTexts::folderCountText(static_cast<qint64>(shown->result()->inaccessible.size())));
+    return Texts::filled("%@ could not be read, so their files are not listed",
+                         SizeTexts::folderCountText(static_cast<qint64>(unreadable.size())));
 }
 
 bool LargeFilesSection::showsAccessLink() const {
-    const ScanSession* shown = session();
-    return shown && !unreadableLine().isEmpty() && shown->permissionDeniedCount() >= 1;
+    return std::ranges::any_of(unreadableInScope(), [](const InaccessibleItem* item) {
+        return item->reason.kind == InaccessibleItem::Reason::Kind::permissionDenied;
+    });
 }
 
 QString LargeFilesSection::undatedLine() const {

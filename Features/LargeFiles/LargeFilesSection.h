@@ -3,6 +3,7 @@
 #include "Features/LargeFiles/LargeFilesModel.h"
 #include "Features/LargeFiles/LargeFilesSectionValues.h"
 #include "Features/Settings/FullDiskAccess.h"
+#include "StorageEngine/InaccessibleItem.h"
 
 #include <QObject>
 #include <QPointer>
@@ -13,6 +14,7 @@
 
 #include <functional>
 #include <string>
+#include <vector>
 
 namespace kelvarin {
 
@@ -183,6 +185,8 @@ Q_SIGNALS:
 
 private:
     ScanSession* session() const;
+    // The folders the shown scan could not read that lie in the chosen place and are not hidden.
+    std::vector<const InaccessibleItem*> unreadableInScope() const;
     void watchSession();
     void writeFilter(const LargeFilesFilter& filter);
     static QString pathOfFolder(const QString& folder);

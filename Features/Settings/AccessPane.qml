@@ -64,12 +64,13 @@ SettingsForm {
                         width: 8
                         height: 8
                         radius: 4
-                        color: pane.probe.granted ? Theme.palette.success.step9 : Theme.palette.warning.step9
+                        objectName: "accessDot"
+                        color: pane.model.accessComplete(pane.probe.granted, pane.unreadFolders) ? Theme.palette.success.step9 : Theme.palette.warning.step9
                     }
                     Text {
                         textFormat: Text.PlainText
                         objectName: "accessWord"
-                        text: pane.probe.granted ? qsTr("On") : qsTr("Off")
+                        text: pane.model.accessWord(pane.probe.granted, pane.unreadFolders)
                         color: Theme.palette.neutral.step11
                         font.pixelSize: 13
                     }

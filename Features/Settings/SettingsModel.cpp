@@ -275,6 +275,16 @@ QString SettingsModel::accessDetail(bool granted, int unreadFolders) const {
     return {};
 }
 
+bool SettingsModel::accessComplete(bool granted, int unreadFolders) const {
+    return granted && unreadFolders <= 0;
+}
+
+QString SettingsModel::accessWord(bool granted, int unreadFolders) const {
+    if (!granted)
+        return Texts::text("Off");
+    return Texts::text(unreadFolders > 0 ? "Limited" : "On");
+}
+
 QStringList SettingsModel::panesMatching(const QString& query) const {
     QStringList names;
     const QByteArray text = query.toUtf8();

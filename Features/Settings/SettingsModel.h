@@ -101,6 +101,11 @@ public:
     // of the startup disk read every folder (`unreadFolders` 0), how many it could not read when
     // there were some, nothing before a scan (-1).
     Q_INVOKABLE QString accessDetail(bool granted, int unreadFolders) const;
+    // The Access row's status word beside its dot: "On" only when nothing stands in the scan's way
+    // (access and, after a scan, every folder read), "Limited" when the last scan of the startup
+    // disk could not read some folders, "Off" without access. The dot is green only for "On".
+    Q_INVOKABLE QString accessWord(bool granted, int unreadFolders) const;
+    Q_INVOKABLE bool accessComplete(bool granted, int unreadFolders) const;
     // When the shown pane no longer matches, the first pane that does is shown; with none, nothing changes.
     Q_INVOKABLE void followQuery(const QString& query);
     Q_INVOKABLE QString titleOf(const QString& pane) const;

@@ -10,6 +10,7 @@
 #include <QGuiApplication>
 #include <QLocale>
 
+#include <algorithm>
 #include <unordered_set>
 
 namespace kelvarin {
@@ -141,10 +142,30 @@ void SystemCleanupModel::setArrival(std::string key) {
     Q_EMIT arrivalChanged();
 }
 
+std::string SystemCleanupModel::shownGroupKey() const {
+    const DeveloperReport shown = shownReport();
+    if (SystemCleanup::detailOf(shown, selection_, listsSnapshots()) != SystemCleanup::Detail::group)
+        return {};
+    const DeveloperTool* group = SystemCleanup::selectedGroup(shown, selection_);
+    return group ? group->ecosystem : std::string();
+}
+
+void SystemCleanupModel::keepShownGroup(const std::string& before) {
+    if (before.empty() || before == selection_)
+        return;
+    const DeveloperReport shown = shownReport();
+    if (std::ranges::find(shown.tools, before, &DeveloperTool::ecosystem) == shown.tools.end())
+        return;
+    selection_ = before;
+    Q_EMIT selectionChanged();
+}
+
 void SystemCleanupModel::setMovedPaths(std::set<std::string> paths) {
     if (paths == movedPaths_)
         return;
+    const std::string before = shownGroupKey();
     movedPaths_ = std::move(paths);
+    keepShownGroup(before);
     changedShown();
 }
 
@@ -193,9 +214,11 @@ void SystemCleanupModel::follow() {
         [this, revision](MainThreadTasks::Task, SystemCleanup::Build built) {
             building_ = false;
             if (session_.revision() == revision) {
+                const std::string before = shownGroupKey();
                 report_ = std::move(built.report);
                 unidentifiedCaches_ = built.unidentifiedCaches;
                 builtRevision_ = revision;
+                keepShownGroup(before);
                 Q_EMIT reportChanged();
                 changedShown();
             }

@@ -154,6 +154,12 @@ Q_SIGNALS:
 private:
     void follow();
     void changedShown();
+    // The key of the group whose card shows; empty when none does.
+    std::string shownGroupKey() const;
+    // After the shown report changed: the group that showed before shows still when the report
+    // has it, though the groups re-sorted (a clean shrinks one, and with nothing chosen the card
+    // follows the largest).
+    void keepShownGroup(const std::string& before);
     // The list and the card read the shown report, the selection and the Review store again.
     void present();
     void reviewChanged();

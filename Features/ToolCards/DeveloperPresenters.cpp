@@ -286,7 +286,8 @@ QVariantMap DeveloperCardPresenter::detail(int row) const {
     return {{"objectLines", DeveloperLook::objectLines(item)},
             {"impact", DeveloperLook::impactText(item)},
             {"usageReason", DeveloperLook::usageReason(item)},
-            {"evidence", qtext(item.rule->evidence)},
+            // Read as the tray reads it: a rule's text is shown in this system's wording.
+            {"evidence", Texts::text(item.rule->evidence.c_str())},
             {"chips", DeveloperLook::chips(item)},
             {"projects", DeveloperLook::projectLines(item, inputs_.now())}};
 }

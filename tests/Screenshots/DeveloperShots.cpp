@@ -518,6 +518,30 @@ KELVARIN_SCREENSHOT(
              QMetaObject::invokeMethod(view, "toggle", Q_ARG(QVariant, QString::fromLatin1(id)));
      }});
 
+// Open rows show their rules' evidence and impact: Cargo's and Gradle's caches name the computer
+// they live on in this system's words.
+KELVARIN_SCREENSHOT({.view = "Developer",
+                     .name = "card-detail-texts",
+                     .size = {980, 640},
+                     .qml = DEVELOPER_CARD,
+                     .prepare = [](QObject* root) {
+                         const RuleSet& rules = shotRules();
+                         DeveloperTool tool{
+                             "tools",
+                             {developerItemOf(rules, "rust.cargo-cache",
+                                              {cacheEntry("/home/ann/.cargo/registry", 2'300'000'000, 12)}),
+                              developerItemOf(rules, "android.gradle-cache",
+                                              {cacheEntry("/home/ann/.gradle/caches", 1'700'000'000, 5)})},
+                             false};
+                         DeveloperCardPresenter& card = shotCard();
+                         card.setTool(std::move(tool));
+                         root->setProperty("value", QVariant::fromValue(&card));
+                         QObject* view = namedIn(root, "developerToolCard");
+                         for (const char* id : {"rust.cargo-cache", "android.gradle-cache"})
+                             QMetaObject::invokeMethod(view, "toggle",
+                                                       Q_ARG(QVariant, QString::fromLatin1(id)));
+                     }});
+
 // Docker Desktop and Docker Engine holding the same kinds: each row names its engine, Desktop's
 // disk-image note stands above Desktop's rows only, and an open Engine row reads Engine's impact.
 KELVARIN_SCREENSHOT(

@@ -120,6 +120,12 @@ KELVARIN_SCREENSHOT({.view = "Settings",
                      .size = {840, 620},
                      .qml = SETTINGS_VIEW,
                      .prepare = [](QObject* root) { showSettings(root, settingsModel("access")); }});
+// After a scan that could not read some folders: how many, and no green "On" beside them.
+KELVARIN_SCREENSHOT({.view = "Settings",
+                     .name = "access-unread-folders",
+                     .size = {840, 620},
+                     .qml = "import QtQuick\nimport Kelvarin.Settings\nSettingsView { unreadFolders: 37 }\n",
+                     .prepare = [](QObject* root) { showSettings(root, settingsModel("access")); }});
 KELVARIN_SCREENSHOT({.view = "Settings",
                      .name = "developer-45-days",
                      .size = {840, 620},

@@ -28,6 +28,8 @@ void fillSystemHome(test::TempTree& tree) {
     tree.file("home/.cache/fontconfig/cache-1", 1'100'000);
     tree.file("home/Downloads/tool_1.0_amd64.deb", 5'200'000);
     tree.setModificationTime("home/Downloads/tool_1.0_amd64.deb", 1'600'000'000);
+    // Downloaded lately: kept, in a row of its own that says so.
+    tree.file("home/Downloads/fresh_2.0_amd64.deb", 1'500'000);
 }
 
 // Kept for the life of the program: the window draws from them after `prepare` returns.
@@ -92,6 +94,15 @@ KELVARIN_SCREENSHOT(
      .name = "page",
      .qml = SYSTEM_CLEANUP_HOSTED("SystemCleanupView { anchors.fill: parent; model: host.value }"),
      .prepare = [](QObject* root) { systemHand(root, systemModelIn(SystemState::page)); }});
+KELVARIN_SCREENSHOT(
+    {.view = "SystemCleanup",
+     .name = "page-installers",
+     .qml = SYSTEM_CLEANUP_HOSTED("SystemCleanupView { anchors.fill: parent; model: host.value }"),
+     .prepare = [](QObject* root) {
+         SystemCleanupModel& model = systemModelIn(SystemState::page);
+         model.setSelection("installers");
+         systemHand(root, model);
+     }});
 KELVARIN_SCREENSHOT(
     {.view = "SystemCleanup",
      .name = "page-nothing",

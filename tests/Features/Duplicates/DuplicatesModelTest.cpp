@@ -10,6 +10,7 @@
 #include "FileSystemPrimitives/FileSystemEnvironment.h"
 #include "FileSystemPrimitives/InotifyHub.h"
 #include "tests/Features/Duplicates/DuplicateTestSupport.h"
+#include "tests/QtSupport/ManualInterfaceClock.h"
 #include "tests/QtSupport/QtTestApp.h"
 #include "tests/QtSupport/ReviewCollaborators.h"
 #include "tests/QtSupport/SessionTestSupport.h"
@@ -21,6 +22,8 @@
 #include <QKeyEvent>
 #include <QQuickItem>
 #include <QQuickWindow>
+#include <QTest>
+#include <QWindow>
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -538,7 +541,7 @@ test::LoadedQml loadGate(const char* gate, DuplicatesModel& model) {
     return loaded;
 }
 
-// Each gate draws the six folders as stacks: live while it waits for the person, locked on failure.
+// Each gate draws the six folders as stacks: live only before any scan, locked on failure.
 TEST_F(DuplicatesModelTest, GatesLoadWithoutWarningsOverTheirStacks) {
     copies({"Documents/a.pdf", "Downloads/a.pdf"}, 1);
     make();
@@ -550,7 +553,7 @@ TEST_F(DuplicatesModelTest, GatesLoadWithoutWarningsOverTheirStacks) {
     const Case cases[] = {
         {"DuplicatesGate", false, true}, // no scan has started
         {"DuplicatesLockedGate", true, false},
-        {"DuplicatesFindGate", false, true}, // no find runs
+        {"DuplicatesFindGate", false, false}, // the map is complete: it stands still
     };
     const QStringList folders{"Documents", "Desktop", "Downloads", "Pictures", "Videos", "Music"};
     for (const auto& c : cases) {
@@ -568,7 +571,7 @@ TEST_F(DuplicatesModelTest, GatesLoadWithoutWarningsOverTheirStacks) {
     }
 }
 
-// The find gate's stacks stand at the find's fraction and rest while it reads.
+// The find gate's stacks stand at the find's fraction, still while it reads and after.
 TEST_F(DuplicatesModelTest, FindGateStacksFollowTheFind) {
     copies({"Documents/a.pdf", "Downloads/a.pdf"}, 1);
     make();
@@ -583,7 +586,47 @@ TEST_F(DuplicatesModelTest, FindGateStacksFollowTheFind) {
     EXPECT_FALSE(art->property("isLive").toBool());
     model->showProgress(std::nullopt);
     loaded.settle();
-    EXPECT_TRUE(art->property("isLive").toBool());
+    EXPECT_FALSE(art->property("isLive").toBool());
+}
+
+// While the find gate waits for the person nothing on it moves: its art takes no steps of the
+// interface clock, shown or when the window comes back to the front, so the idle section draws
+// nothing.
+TEST_F(DuplicatesModelTest, TheFindGateTakesNoStepsWhileItWaits) {
+    copies({"Documents/a.pdf", "Downloads/a.pdf"}, 1);
+    make();
+    scan();
+    follow();
+    test::ManualInterfaceClock clock;
+    auto loaded = loadGate("DuplicatesFindGate", *model);
+    ASSERT_TRUE(loaded.object) << loaded.warningText().toStdString();
+    auto* window = qobject_cast<QQuickWindow*>(loaded.object.get());
+    ASSERT_TRUE(window);
+    QObject* canvas = test::findNamed(loaded.object.get(), "sleepingStacksCanvas");
+    ASSERT_NE(canvas, nullptr);
+    // Two seconds of the clock, a step at a time: the art neither sways nor moves on.
+    const auto standsStill = [&] {
+        const double time = canvas->property("time").toDouble();
+        for (double waited = 0; waited < 2; waited += InterfaceClock::ambientStep) {
+            clock.advance(InterfaceClock::ambientStep);
+            QCoreApplication::processEvents();
+            if (canvas->property("sways").toBool() || canvas->property("time").toDouble() != time)
+                return false;
+        }
+        return true;
+    };
+    window->requestActivate();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+    EXPECT_TRUE(standsStill());
+    // Back to the front after a while elsewhere.
+    clock.advance(40);
+    QWindow other;
+    other.show();
+    other.requestActivate();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&other));
+    window->requestActivate();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+    EXPECT_TRUE(standsStill());
 }
 
 TEST_F(DuplicatesModelTest, SectionShowsTheGateOfTheStageAndFollowsWhileShown) {

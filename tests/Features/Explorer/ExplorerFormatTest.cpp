@@ -73,11 +73,16 @@ TEST_F(ExplorerFormatTest, EveryStatusHasItsBadgeWithNamesInsertedAsTheyAre) {
         {ExplorerItemStatus::of(Case::insideChecked), "", "", ""},
         {ExplorerItemStatus::of(Case::disconnected), "externaldrive.badge.xmark", "Disconnected",
          "The disk is not connected: this is the last result"},
-        {ExplorerItemStatus::of(Case::listedFile), "", "", ""},
+        // A small file listed with its folder says why it cannot be picked alone.
+        {ExplorerItemStatus::of(Case::listedFile), "doc.on.doc", "With its folder",
+         "Small files are counted with their folder, not one by one: pick the folder to send them to Review"},
         {ExplorerItemStatus::of(Case::ignored), "eye.slash", "Ignored",
          "In a folder you ignore, or holding one: change it in Settings, Scanning"},
         {ExplorerItemStatus::of(Case::tooBroad), "lock.fill", "Too broad",
          "Too broad to move as one item: open it and pick what is inside"},
+        // The reason a clean gives for such a folder, not "Too broad".
+        {ExplorerItemStatus::of(Case::holdsMount), "externaldrive", "Disk inside",
+         "A disk is mounted inside it: open it and pick what is inside"},
     };
     for (const Row& row : rows) {
         const auto badge = ExplorerFormat::badge(row.status, rules);

@@ -113,11 +113,12 @@ TEST(ExplorerPickPolicy, AnswersEveryPlaceOfTheStartupDisk) {
         {"/home/bo/notes", Status::of(Case::outsideHome)},
         {"/usr/bin", Status::of(Case::outsideHome)},
         {"/home/al/linked", Status::of(Case::outsideHome)}, // a firmlink
-        // A folder holding another disk would take that disk's files along to the Trash.
-        {"/home/al/remote", Status::of(Case::tooBroad)},
+        // A folder holding another disk would take that disk's files along to the Trash: it says so,
+        // as a clean of it would.
+        {"/home/al/remote", Status::of(Case::holdsMount)},
         {"/home/al/remote/server", Status::otherDisk("server")},
         {"/home/al/remote/readme", Status::of(Case::available)},
-        {"/home/al/shares", Status::of(Case::tooBroad)},
+        {"/home/al/shares", Status::of(Case::holdsMount)},
         {"/home/al/.Trash/old", Status::of(Case::outsideHome)},
         {"/home/al/stuff/share/Trash/files/old", Status::of(Case::outsideHome)}, // $XDG_DATA_HOME/Trash
         {"/home/al/usb/.Trash-1000/files/old", Status::of(Case::outsideHome)},   // a mount's Trash

@@ -112,7 +112,7 @@ TEST_F(ExplorerSectionTest, TheCardTellsWhatTheFocusedItemIsAndWhatCanBeDoneWith
     section.closeCard();
     EXPECT_FALSE(section.card()["isPresent"].toBool());
 
-    // A listed file has no Add to Review at all; a folder with a badge explains why not.
+    // A small file listed with its folder cannot go alone, and its card says why.
     const NodeID small = *node(*model, home + "/small");
     model->setExpanded(true, small);
     settle(*model);
@@ -121,8 +121,13 @@ TEST_F(ExplorerSectionTest, TheCardTellsWhatTheFocusedItemIsAndWhatCanBeDoneWith
         std::ranges::find_if(lines, [](const ExplorerLine& l) { return l.status.kind == Case::listedFile; });
     ASSERT_NE(listed, lines.end());
     model->setFocus(listed->row.id);
-    EXPECT_FALSE(section.card()["showsAdd"].toBool());
-    EXPECT_TRUE(section.card()["showsReveal"].toBool());
+    card = section.card();
+    EXPECT_TRUE(card["showsReveal"].toBool());
+    EXPECT_TRUE(card["showsAdd"].toBool());
+    EXPECT_FALSE(card["addEnabled"].toBool());
+    ASSERT_TRUE(card["hasStatus"].toBool());
+    EXPECT_TRUE(card["statusDetail"].toString().contains("pick the folder"));
+    EXPECT_EQ(card["addHelp"].toString(), card["statusDetail"].toString());
 }
 
 // $HOME reaches the home through a link: the card shows the focused item's path the way the user names

@@ -748,5 +748,55 @@ TEST(ExplorerOutlineView, AnOrderChangeKeepsTheOpenFoldersOpenWhileAWideOneSorts
     EXPECT_TRUE(loaded.warnings().isEmpty()) << loaded.warningText().toStdString();
 }
 
+// Scrolled down a long folder, a change of order keeps the line at the top of the view where it
+// was, at the same height, instead of sending the list back to its first line.
+TEST(ExplorerOutlineView, AnOrderChangeKeepsTheLineInViewWhereItWas) {
+    test::testApplication();
+    test::RulesTreeFixture tree("/");
+    // Names and sizes in different orders.
+    for (int i = 0; i < 300; ++i)
+        tree.file("home/ann/f" + std::to_string(1'000 + (i * 7) % 300), 10'000 + i * 1'000);
+    ExplorerMadeDisk disk({.home = "/home/ann", .tree = tree.build()});
+    disk.show("/home/ann");
+    ExplorerModel& model = *disk.model;
+    auto loaded = loadOutline(model);
+    ASSERT_TRUE(loaded.object) << loaded.warningText().toStdString();
+    loaded.settle();
+    ASSERT_EQ(model.lineCount(), 300u);
+    QObject* outline = test::findNamed(loaded.object.get(), QStringLiteral("outline"));
+    auto* list = qobject_cast<QQuickItem*>(test::findNamed(outline, QStringLiteral("explorerLines")));
+    ASSERT_TRUE(list);
+    // The line the view's top edge crosses: its name and how far above the edge it starts.
+    const auto lineAtTop = [&]() -> std::pair<QString, double> {
+        const double top = list->property("contentY").toDouble();
+        for (QQuickItem* row : test::itemsWhere(list, [](QQuickItem* item) {
+                 return item->objectName() == QStringLiteral("explorerRow") && item->isVisible() &&
+                        item->property("index").toInt() >= 0;
+             }))
+            if (row->y() <= top && top < row->y() + row->height())
+                return {row->property("displayName").toString(), top - row->y()};
+        return {};
+    };
+    list->setProperty("contentY", 150 * 34 + 12);
+    loaded.settle();
+    const auto before = lineAtTop();
+    ASSERT_FALSE(before.first.isEmpty());
+
+    for (const auto& [key, ascending] : {std::pair{"name", true}, std::pair{"name", false},
+                                         std::pair{"size", true}, std::pair{"size", false}}) {
+        SCOPED_TRACE(std::string(key) + (ascending ? " ascending" : " descending"));
+        const auto shownBefore = lineAtTop();
+        model.setOrderKey(QString::fromLatin1(key));
+        model.setOrderAscending(ascending);
+        ASSERT_TRUE(test::eventually([&] { return !model.isBusy(); }));
+        loaded.settle();
+        EXPECT_GT(list->property("contentY").toDouble(), 0);
+        const auto shownAfter = lineAtTop();
+        EXPECT_EQ(shownAfter.first, shownBefore.first);
+        EXPECT_NEAR(shownAfter.second, shownBefore.second, 0.5);
+    }
+    EXPECT_TRUE(loaded.warnings().isEmpty()) << loaded.warningText().toStdString();
+}
+
 } // namespace
 } // namespace kelvarin

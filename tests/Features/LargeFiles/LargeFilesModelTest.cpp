@@ -93,6 +93,9 @@ struct LargeFilesModelTest : ::testing::Test {
     std::shared_ptr<std::atomic<int>> mainThreadResolves = std::make_shared<std::atomic<int>>(0);
     // Resolving the Movies folder waits here while a test holds it.
     std::shared_ptr<Gate> moviesResolve = std::make_shared<Gate>();
+    // What every scan reports it could not read.
+    std::shared_ptr<std::vector<InaccessibleItem>> unreadable =
+        std::make_shared<std::vector<InaccessibleItem>>();
 
     static RulesTreeFixture startupFixture() {
         RulesTreeFixture fixture("/startup");
@@ -124,9 +127,10 @@ struct LargeFilesModelTest : ::testing::Test {
                 readAgain->folders.push_back(folder);
             return ScanUpdateOutcome::updated(ScanUpdate{.result = result});
         };
-        deps.scan = [tree](const ScanConfiguration&, const auto&, std::stop_token) {
+        deps.scan = [tree, unreadable = unreadable](const ScanConfiguration&, const auto&, std::stop_token) {
             ScanResult result;
             result.tree = *tree;
+            result.inaccessible = *unreadable;
             result.startedAt = kModelNow - 60s;
             return result;
         };
@@ -180,6 +184,21 @@ struct LargeFilesModelTest : ::testing::Test {
 
     static void settle(LargeFilesModel& model) {
         runUntil([&] { return !model.isBusy(); });
+    }
+    // The whole section over the model in a 1280 × 800 item, once the section has shown it.
+    static test::LoadedQml loadScreen(LargeFilesModel& model) {
+        auto loaded =
+            test::loadQmlText("import QtQuick\nimport Kelvarin.LargeFiles\n"
+                              "Item { width: 1280; height: 800\n property alias screen: screen\n"
+                              " property LargeFilesModel model\n"
+                              " LargeFilesScreen { id: screen; anchors.fill: parent; model: parent.model } }",
+                              {{"model", QVariant::fromValue(&model)}});
+        if (!loaded.object)
+            return loaded;
+        loaded.settle();
+        runUntil([&] { return model.isRunning() && !model.isBusy(); });
+        loaded.settle();
+        return loaded;
     }
     void scanStartup(LargeFilesModel& model) {
         sessions->startup()->startFullScan();
@@ -729,6 +748,51 @@ TEST_F(LargeFilesModelTest, MenusAndThePreviewReachFilesByTheirOwnBytes) {
     settle(*model);
 }
 
+// The header counts the folders that could not be read in the chosen place only: the home scope
+// does not report the whole disk's, and the read-permission link shows only when one of them was
+// refused for lack of permission.
+TEST_F(LargeFilesModelTest, EachPlaceCountsItsOwnUnreadableFolders) {
+    using Reason = InaccessibleItem::Reason;
+    *unreadable = {{"/startup/home/ann/Movies/locked", Reason::notFound()},
+                   {"/startup/home/ann/private", Reason::permissionDenied()},
+                   {"/startup/home/annex", Reason::permissionDenied()}, // beside the home, not in it
+                   {"/startup/opt/secret", Reason::permissionDenied()},
+                   {"/startup/root", Reason::permissionDenied()}};
+    auto model = makeModel();
+    LargeFilesSection section;
+    section.setModel(model.get());
+    scanStartup(*model);
+    struct Case {
+        Scope scope;
+        std::vector<std::string> excluded;
+        const char* line;
+        bool link;
+    };
+    const Case cases[] = {
+        {Scope::home(), {}, "2 folders could not be read, so their files are not listed", true},
+        {Scope::disk(), {}, "5 folders could not be read, so their files are not listed", true},
+        {Scope::at("/startup/home/ann/Movies"),
+         {},
+         "1 folder could not be read, so their files are not listed",
+         false},
+        {Scope::at("/startup/home/ann/Documents"), {}, "", false},
+        {Scope::home(),
+         {"/startup/home/ann/private"},
+         "1 folder could not be read, so their files are not listed",
+         false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.line);
+        LargeFilesFilter filter = model->filter();
+        filter.scope = c.scope;
+        filter.excluded = c.excluded;
+        model->setFilter(filter);
+        settle(*model);
+        EXPECT_EQ(section.unreadableLine(), c.line);
+        EXPECT_EQ(section.showsAccessLink(), c.link);
+    }
+}
+
 TEST_F(LargeFilesModelTest, CheckingClearsTheRefusedCount) {
     auto model = makeModel(false);
     int notified = 0;
@@ -871,16 +935,8 @@ TEST_F(LargeFilesModelTest, TheSectionChoosesItsFaceAndWritesTheFilter) {
 TEST_F(LargeFilesModelTest, TheScreenShowsTheListAndSpacePreviewsTheSelectedRow) {
     auto model = makeModel(false);
     scanStartup(*model);
-    auto loaded =
-        test::loadQmlText("import QtQuick\nimport Kelvarin.LargeFiles\n"
-                          "Item { width: 1280; height: 800\n property alias screen: screen\n"
-                          " property LargeFilesModel model\n"
-                          " LargeFilesScreen { id: screen; anchors.fill: parent; model: parent.model } }",
-                          {{"model", QVariant::fromValue(model.get())}});
+    auto loaded = loadScreen(*model);
     ASSERT_TRUE(loaded.object) << loaded.warningText().toStdString();
-    loaded.settle();
-    runUntil([&] { return model->isRunning() && !model->isBusy(); });
-    loaded.settle();
     auto* section =
         loaded.object->property("screen").value<QObject*>()->property("section").value<LargeFilesSection*>();
     ASSERT_TRUE(section);
@@ -901,6 +957,47 @@ TEST_F(LargeFilesModelTest, TheScreenShowsTheListAndSpacePreviewsTheSelectedRow)
     QTest::keyClick(loaded.window.get(), Qt::Key_Space);
     EXPECT_EQ(section->previewPath().toStdString(), model->rows()[1].file->path);
     section->closePreview();
+    EXPECT_TRUE(loaded.warnings().isEmpty()) << loaded.warningText().toStdString();
+}
+
+// A click on a row near the end of a long list, then Down: the list stays where it is (no key but
+// Space is the list's), instead of jumping back to its first row.
+TEST_F(LargeFilesModelTest, DownAfterAClickNearTheEndKeepsTheListWhereItIs) {
+    RulesTreeFixture fixture("/startup");
+    for (int i = 0; i < 40; ++i)
+        fixture.file("home/ann/Movies/clip-" + std::to_string(i) + ".mov", (500 - i) * MB);
+    *startupTree = fixture.build();
+    auto model = makeModel(false);
+    scanStartup(*model);
+    auto loaded = loadScreen(*model);
+    ASSERT_TRUE(loaded.object) << loaded.warningText().toStdString();
+    ASSERT_EQ(model->rows().size(), 40u);
+    auto* list =
+        qobject_cast<QQuickItem*>(test::findNamed(loaded.object.get(), QStringLiteral("largeFilesListView")));
+    ASSERT_TRUE(list);
+    const qreal bottom = list->property("contentHeight").toReal() - list->height() +
+                         list->property("bottomMargin").toReal() + list->property("originY").toReal();
+    ASSERT_GT(bottom, 0);
+    list->setProperty("contentY", bottom);
+    loaded.settle();
+
+    // The row of the 38th file, clicked where it shows.
+    QQuickItem* clicked = nullptr;
+    for (QQuickItem* row : test::itemsNamed(loaded.object.get(), QStringLiteral("largeFileRow")))
+        if (row->isVisible() && row->property("index").toInt() == 37)
+            clicked = row;
+    ASSERT_TRUE(clicked);
+    loaded.window->requestActivate();
+    const QPointF centre = clicked->mapToScene(QPointF(clicked->width() / 2, clicked->height() / 2));
+    QTest::mouseClick(loaded.window.get(), Qt::LeftButton, {}, centre.toPoint());
+    loaded.settle();
+    ASSERT_EQ(model->selectedRow(), 37);
+    const qreal before = list->property("contentY").toReal();
+
+    QTest::keyClick(loaded.window.get(), Qt::Key_Down);
+    loaded.settle();
+    EXPECT_EQ(list->property("contentY").toReal(), before);
+    EXPECT_EQ(model->selectedRow(), 37);
     EXPECT_TRUE(loaded.warnings().isEmpty()) << loaded.warningText().toStdString();
 }
 

@@ -300,7 +300,8 @@ TEST_F(SettingsWindowView, AccessPaneAnswersAndRechecksOnActivation) {
 }
 
 // The access row says every folder can be scanned only when the last scan of the startup disk read
-// every folder; after a scan that could not read some it says how many, and why, with no button.
+// every folder; after a scan that could not read some it says how many, and why, with no button,
+// and its status is no green "On" beside that count.
 TEST_F(SettingsWindowView, AccessPaneSaysEveryFolderOnlyWhenTheScanReadThemAll) {
     auto model = makeModel();
     model->setPane(SettingsPane::access);
@@ -310,19 +311,28 @@ TEST_F(SettingsWindowView, AccessPaneSaysEveryFolderOnlyWhenTheScanReadThemAll) 
     const QString why =
         "They belong to other users or to the system. Scans run with your own rights, so what "
         "is in them is not counted.";
+    const HUDPalette& colours = *Theme::instance().palette();
     struct Case {
         int unread;
         const char* detail;
         bool explains;
+        const char* word;
+        bool green;
     };
     for (const Case c :
-         {Case{-1, "", false}, Case{137, "137 folders could not be read", true},
-          Case{1, "1 folder could not be read", true}, Case{0, "Every folder can be scanned.", false}}) {
+         {Case{-1, "", false, "On", true}, Case{137, "137 folders could not be read", true, "Limited", false},
+          Case{1, "1 folder could not be read", true, "Limited", false},
+          Case{0, "Every folder can be scanned.", false, "On", true}}) {
         SCOPED_TRACE(c.unread);
         loaded.object->setProperty("unreadFolders", c.unread);
         EXPECT_EQ(text(root, "accessLabel", "detail"), c.detail);
         EXPECT_EQ(text(root, "accessSection", "footer"), c.explains ? why : QString());
         EXPECT_FALSE(child(root, "accessButton")->property("visible").toBool());
+        EXPECT_EQ(text(root, "accessWord"), c.word);
+        QObject* dot = child(root, "accessDot");
+        ASSERT_TRUE(dot);
+        EXPECT_EQ(dot->property("color").value<QColor>(),
+                  c.green ? colours.success()->step9() : colours.warning()->step9());
     }
     EXPECT_TRUE(loaded.warnings().isEmpty()) << loaded.warningText().toStdString();
 }

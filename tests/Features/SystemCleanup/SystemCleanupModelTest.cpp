@@ -103,6 +103,47 @@ TEST_F(SystemCleanupModelTest, MovedPathsAndSelectionShapeWhatShows) {
     EXPECT_EQ(model->stage(), Stage::ready);
 }
 
+// A clean shrinks the group on show below another: the list re-sorts, and the card stays on the
+// group it showed, by its key, whether it was chosen or shown first because nothing was.
+TEST_F(SystemCleanupModelTest, TheShownGroupStaysShownWhenACleanReordersTheGroups) {
+    tree.file("home/.cache/google-chrome/Default/Cache/data_2", 2'500'000);
+    tree.file("home/Downloads/other.deb", 1'500'000);
+    tree.setModificationTime("home/Downloads/other.deb", 1'600'000'000);
+    const std::string deb = tree.path("home/Downloads/tool.deb").string();
+    for (const char* chosen : {"", "installers"}) {
+        SCOPED_TRACE(chosen);
+        model = std::make_unique<SystemCleanupModel>(*session, SystemCleanupModel::SnapshotReader{},
+                                                     SystemCleanup::cachesFolder(rules, XdgBases{}));
+        model->setRunning(true);
+        scan();
+        settle();
+        model->setSelection(chosen);
+        ASSERT_EQ(model->shownReport().tools.front().ecosystem, "installers");
+        ASSERT_EQ(model->selectedGroup()->ecosystem, "installers");
+        model->setMovedPaths({deb});
+        ASSERT_EQ(model->shownReport().tools.front().ecosystem, "caches"); // re-sorted
+        EXPECT_EQ(model->selectedGroup()->ecosystem, "installers");
+        EXPECT_EQ(model->groupCard()->ecosystem(), "installers");
+    }
+}
+
+// An old installer and one downloaded lately make two rows of one rule: the kept one says so in
+// its title, so the two rows do not read alike.
+TEST_F(SystemCleanupModelTest, TheKeptRecentRowOfARuleSaysSoInItsTitle) {
+    tree.file("home/Downloads/fresh.deb", 1'500'000); // changed now: kept for 30 days
+    model->setRunning(true);
+    scan();
+    settle();
+    model->setSelection("installers");
+    const RowListModel& rows = *model->groupCard()->items();
+    const int titleRole = rows.roleNames().key("title");
+    QStringList titles;
+    for (int i = 0; i < rows.rowCount(); ++i)
+        titles << rows.data(rows.index(i), titleRole).toString();
+    titles.sort();
+    EXPECT_EQ(titles, (QStringList{"Downloaded installers", "Downloaded installers (recent, kept)"}));
+}
+
 // The rows of an application's data show its icon when the application is on this computer, as the
 // Developer section's items do; the lookup is asked off the main thread for the rows' identifiers.
 TEST_F(SystemCleanupModelTest, RowsOfAnInstalledApplicationShowItsIcon) {

@@ -1,7 +1,9 @@
 #include "Features/ToolCards/DeveloperLook.h"
 #include "Features/HUD/FileIconProvider.h"
 #include "Features/Resources/SizeTexts.h"
+#include "Features/Resources/Texts.h"
 #include "Features/ToolCards/DeveloperPresenters.h"
+#include "Rules/RuleSet.h"
 
 #include "DeveloperFixtures.h"
 #include "tests/QtSupport/QtTestApp.h"
@@ -349,6 +351,32 @@ TEST(DeveloperCardPresenter, RowsDetailAndActions) {
     card.reveal();
     EXPECT_EQ(revealed, card.tool()->folders());
     EXPECT_FALSE(revealed.empty());
+}
+
+// A row's detail reads the rule's evidence and impact as the Review detail of the same item does:
+// in this system's wording, never naming the other platform.
+TEST(DeveloperCardPresenter, DetailReadsTheRulesTextsInTheLinuxWording) {
+    English english;
+    Texts::installLinuxWording();
+    const RuleSet rules = RuleSet::builtIn("/home/ann", std::nullopt);
+    std::vector<DeveloperItem> items;
+    for (const auto* table : {&rules.cleanupRules, &rules.objectRules})
+        for (const CleanupRule& made : *table)
+            if (made.module == RuleModule::developer && !Texts::linuxWording(made.evidence.c_str()).isNull())
+                items.push_back(withEntries(made, {entry("/home/ann/cache", 300)}));
+    const auto has = [&](const char* id) {
+        return std::ranges::any_of(items, [id](const DeveloperItem& item) { return item.rule->id == id; });
+    };
+    ASSERT_TRUE(has("rust.cargo-cache") && has("android.gradle-cache"));
+    DeveloperCardPresenter card({.now = [] { return at(kNow); }});
+    card.setTool(DeveloperTool{"tools", items, false});
+    for (int i = 0; i < int(items.size()); ++i) {
+        const DeveloperItem& item = items[std::size_t(i)];
+        SCOPED_TRACE(item.rule->id);
+        EXPECT_EQ(card.detail(i)["evidence"].toString(), Texts::linuxWording(item.rule->evidence.c_str()));
+        for (const char* part : {"evidence", "impact"})
+            EXPECT_FALSE(card.detail(i)[part].toString().contains("Mac")) << part;
+    }
 }
 
 // Docker Desktop and Docker Engine holding the same kinds: each row is its engine's own, by key
