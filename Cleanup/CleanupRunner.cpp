@@ -327,12 +327,21 @@ void CleanupRunner::deliverUnrecorded(MovedGroup& group, const Deliver& deliver)
     }
 }
 
+std::vector<HistoryItem> CleanupRunner::heldRows(const MovedGroup& group) {
+    std::vector<HistoryItem> held;
+    held.reserve(group.outcomes.size());
+    for (std::size_t i = 0; i < group.turns.size(); ++i)
+        if (!group.turns[i].refused)
+            held.push_back(group.stored[i]);
+    return held;
+}
+
 HistoryResult<void> CleanupRunner::recordMoved(std::optional<MovedGroup>& moved, const Deliver& deliver) {
     if (!moved)
         return {};
     MovedGroup group = std::move(*moved);
     moved.reset();
-    auto recorded = store.recordOutcomes(group.outcomes, now());
+    auto recorded = store.recordOutcomes(group.outcomes, now(), heldRows(group));
     if (!recorded) {
         deliverUnrecorded(group, deliver);
         return std::unexpected(recorded.error());
@@ -403,7 +412,8 @@ HistoryResult<void> CleanupRunner::moveGroup(const std::vector<ReviewItem>& orde
     if (moved) {
         MovedGroup previous = std::move(*moved);
         moved.reset();
-        auto written = store.recordOutcomesAndAddItems(previous.outcomes, rows, session.id, now());
+        auto written =
+            store.recordOutcomesAndAddItems(previous.outcomes, rows, session.id, now(), heldRows(previous));
         if (!written) {
             deliverUnrecorded(previous, deliver);
             return std::unexpected(written.error());

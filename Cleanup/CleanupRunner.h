@@ -92,6 +92,9 @@ private:
     // The results of a moved group whose outcomes the history could not write: what moved is
     // reported as it happened, beside the history's failure, and the next load settles the rows.
     void deliverUnrecorded(MovedGroup& group, const Deliver& deliver);
+    // The pending rows of a moved group's outcomes, in their order: the history makes the rows
+    // after from them instead of reading each back.
+    static std::vector<HistoryItem> heldRows(const MovedGroup& group);
     // Commits the outcomes of a moved group on their own and delivers its results.
     HistoryResult<void> recordMoved(std::optional<MovedGroup>& moved, const Deliver& deliver);
     // With its outcomes written as `recorded`: moves its companions and delivers its results in order.

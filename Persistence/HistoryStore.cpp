@@ -619,10 +619,13 @@ HistoryResult<std::vector<HistoryItem>> insertRows(DatabaseConnection& connectio
             sql({"INSERT INTO items (", itemColumns,
                  ") VALUES (?, ?, ?, ?, NULL, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, NULL, ?, ?, ?, ?, ?)"});
         connection.execute(insert, arguments);
-        auto added = findItem(connection, item.id);
-        if (!added)
-            return std::unexpected(HistoryError::itemNotFound(item.id));
-        stored.push_back(std::move(*added));
+        // The row as written, without reading it back: a group of a thousand items would pay a
+        // lookup each.
+        stored.push_back(HistoryItem{item.id, sessionID, item.originalPath, row.place, std::nullopt,
+                                     item.identity, item.allocatedSize, item.ruleID, item.sourceModule,
+                                     item.action, status,
+                                     row.unprocessed ? std::optional<std::string>(row.reason) : std::nullopt,
+                                     std::nullopt, item.companionOf, item.object, date, date});
     }
     return stored;
 }
@@ -676,6 +679,10 @@ HistoryResult<std::vector<HistoryItem>> HistoryStore::applyTransitions(DatabaseC
                 return std::unexpected(HistoryError::itemNotFound(change.itemID));
             return std::unexpected(HistoryError::invalidTransition(current->status, change.target));
         }
+        if (change.after) {
+            updated.push_back(*change.after);
+            continue;
+        }
         auto after = findItem(connection, change.itemID);
         if (!after)
             return std::unexpected(HistoryError::itemNotFound(change.itemID));
@@ -706,21 +713,43 @@ HistoryStore::Transition HistoryStore::outcomeTransition(const OutcomeUpdate& u,
          u.itemID.text()}};
 }
 
+std::vector<HistoryStore::Transition> HistoryStore::outcomeTransitions(std::span<const OutcomeUpdate> outcomes,
+                                                                      double date,
+                                                                      std::span<const HistoryItem> held) {
+    const bool holds = held.size() == outcomes.size();
+    std::vector<Transition> changes;
+    changes.reserve(outcomes.size());
+    for (std::size_t i = 0; i < outcomes.size(); ++i) {
+        const OutcomeUpdate& update = outcomes[i];
+        Transition change = outcomeTransition(update, date);
+        // The change writes every column a pending row's outcome sets; the others stay as written.
+        if (holds && held[i].id == update.itemID && held[i].status == ItemStatus::pending) {
+            HistoryItem after = held[i];
+            after.status = change.target;
+            after.reason = update.outcome.reason();
+            after.trashPath = update.outcome.trashPath();
+            after.freedBytes = update.outcome.freedBytes();
+            after.updatedAt = date;
+            change.after = std::move(after);
+        }
+        changes.push_back(std::move(change));
+    }
+    return changes;
+}
+
 HistoryResult<std::vector<HistoryItem>> HistoryStore::recordOutcomes(std::span<const OutcomeUpdate> outcomes,
-                                                                     double date) {
-    return transitionsOf(outcomes, [&](const OutcomeUpdate& u) { return outcomeTransition(u, date); });
+                                                                     double date,
+                                                                     std::span<const HistoryItem> held) {
+    return transitions(outcomeTransitions(outcomes, date, held));
 }
 
 HistoryResult<HistoryStore::OutcomesAndItems>
 HistoryStore::recordOutcomesAndAddItems(std::span<const OutcomeUpdate> outcomes,
                                         std::span<const NewHistoryRow> rows, const Uuid& sessionID,
-                                        double date) {
+                                        double date, std::span<const HistoryItem> held) {
     if (outcomes.empty() && rows.empty())
         return OutcomesAndItems{};
-    std::vector<Transition> changes;
-    changes.reserve(outcomes.size());
-    for (const auto& update : outcomes)
-        changes.push_back(outcomeTransition(update, date));
+    const std::vector<Transition> changes = outcomeTransitions(outcomes, date, held);
     return queue_->write([&](DatabaseConnection& connection) -> HistoryResult<OutcomesAndItems> {
         auto recorded = applyTransitions(connection, changes);
         if (!recorded)
@@ -895,13 +924,24 @@ HistoryResult<HistorySession> HistoryStore::finishSession(const Uuid& sessionID,
         SessionCounts counts;
         std::int64_t trashedBytes = 0;
         std::int64_t freedBytes = 0;
-        for (const auto& item : listItems(connection, "session_id = ?", {sessionID.text()})) {
-            if (item.status == ItemStatus::trashed)
-                trashedBytes += item.bytes();
-            if (item.companionOf)
+        // Only the columns the counts need: a session of thousands of items is counted without
+        // reading each whole.
+        for (const auto& row : connection.fetchAll(
+                 "SELECT status, companion_of, COALESCE(allocated_size, logical_size) AS bytes, freed_bytes "
+                 "FROM items WHERE session_id = ?",
+                 {sessionID.text()})) {
+            const auto statusText = row.text("status");
+            const auto status = parse<ItemStatus>(statusText);
+            if (!status)
+                throw DatabaseException(DatabaseError::decoding("invalid item status: " + statusText));
+            if (*status == ItemStatus::trashed)
+                trashedBytes += row.integer("bytes");
+            // A link that does not parse is no link, as when the row is read whole.
+            const auto companion = row.optionalText("companion_of");
+            if (companion && Uuid::parse(*companion))
                 continue;
             ++counts.total;
-            switch (item.status) {
+            switch (*status) {
             case ItemStatus::trashed:
                 ++counts.trashed;
                 break;
@@ -919,7 +959,7 @@ HistoryResult<HistorySession> HistoryStore::finishSession(const Uuid& sessionID,
                 break;
             case ItemStatus::cleanedByTool:
                 ++counts.cleanedByTool;
-                freedBytes += item.freedBytes.value_or(0);
+                freedBytes += row.optionalInteger("freed_bytes").value_or(0);
                 break;
             default:
                 break;

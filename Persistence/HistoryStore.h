@@ -148,8 +148,10 @@ public:
     // batches of one.
     [[nodiscard]] HistoryResult<std::vector<HistoryItem>> addItems(std::span<const NewHistoryRow> rows,
                                                                    const Uuid& sessionID, double date);
+    // `held`, when given, is the caller's copy of each row as it was written pending, one per
+    // outcome in order: the rows after are then made from it instead of read back.
     [[nodiscard]] HistoryResult<std::vector<HistoryItem>>
-    recordOutcomes(std::span<const OutcomeUpdate> outcomes, double date);
+    recordOutcomes(std::span<const OutcomeUpdate> outcomes, double date, std::span<const HistoryItem> held = {});
     [[nodiscard]] HistoryResult<std::vector<HistoryItem>> markRestored(std::span<const RestoredUpdate> items,
                                                                        double date);
     [[nodiscard]] HistoryResult<std::vector<HistoryItem>> markUnavailable(std::span<const ReasonUpdate> items,
@@ -177,7 +179,7 @@ public:
     };
     [[nodiscard]] HistoryResult<OutcomesAndItems>
     recordOutcomesAndAddItems(std::span<const OutcomeUpdate> outcomes, std::span<const NewHistoryRow> rows,
-                              const Uuid& sessionID, double date);
+                              const Uuid& sessionID, double date, std::span<const HistoryItem> held = {});
     // The outcomes of one group's removals for good (deleted, or back to trashed after a failed
     // removal) and the next group's marks as deleting, in that order, in one write transaction with
     // each row checked as its batch form above checks it; a failure of any row writes nothing.
@@ -221,12 +223,17 @@ private:
         ItemStatus target;
         std::string_view statement;
         DatabaseConnection::Arguments arguments;
+        // The row after the change, when the caller held the row before it; read back otherwise.
+        std::optional<HistoryItem> after = std::nullopt;
     };
     [[nodiscard]] HistoryResult<std::vector<HistoryItem>> transitions(std::span<const Transition> changes);
     // The changes inside the caller's write transaction.
     [[nodiscard]] static HistoryResult<std::vector<HistoryItem>>
     applyTransitions(DatabaseConnection& connection, std::span<const Transition> changes);
     static Transition outcomeTransition(const OutcomeUpdate& update, double date);
+    // The outcomes' changes, each with its row after when `held` gives the rows before.
+    static std::vector<Transition> outcomeTransitions(std::span<const OutcomeUpdate> outcomes, double date,
+                                                      std::span<const HistoryItem> held);
     static Transition deletingTransition(const Uuid& id, double date);
     static Transition deletedTransition(const Uuid& id, double date);
     static Transition trashedTransition(const ReasonUpdate& update, double date);

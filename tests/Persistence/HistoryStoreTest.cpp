@@ -172,6 +172,38 @@ TEST_F(HistoryStoreTest, TransitionsWriteOnlyTheirColumns) {
     EXPECT_EQ(back->createdAt, deleting.createdAt);
 }
 
+// A group that holds its pending rows gets the rows after its outcomes without reading them back:
+// they are what a read finds, for every outcome; a held row that is no longer pending is still
+// refused, and one that is not the outcome's row is read back.
+TEST_F(HistoryStoreTest, OutcomesOverHeldRowsGiveWhatAReadFinds) {
+    const ItemOutcome outcomes[] = {ItemOutcome::trashed("/t/a"),          ItemOutcome::failed("permissionDenied"),
+                                    ItemOutcome::skipped("cancelled"),      ItemOutcome::needsReview("changed"),
+                                    ItemOutcome::unknown("moveUncertain", "/t/b"), ItemOutcome::cleanedByTool(7),
+                                    ItemOutcome::cleanedByTool()};
+    std::vector<HistoryItem> held;
+    std::vector<OutcomeUpdate> updates;
+    for (const auto& outcome : outcomes) {
+        held.push_back(itemIn(ItemStatus::pending));
+        updates.push_back({held.back().id, outcome});
+    }
+    // The last one's held copy is another row: it is read back.
+    held.back() = itemIn(ItemStatus::pending);
+    const auto recorded = store->recordOutcomes(updates, 4000.5, held);
+    ASSERT_TRUE(recorded.has_value());
+    ASSERT_EQ(recorded->size(), updates.size());
+    for (std::size_t i = 0; i < updates.size(); ++i) {
+        EXPECT_EQ((*recorded)[i], store->item(updates[i].itemID).value()) << i;
+        EXPECT_EQ((*recorded)[i].status, outcomes[i].status()) << i;
+    }
+
+    // Already recorded: the held pending copy does not let the change through again.
+    const HistoryItem stale = held.front();
+    const OutcomeUpdate again{stale.id, ItemOutcome::failed("x")};
+    const auto refused = store->recordOutcomes(std::span(&again, 1), 4001, std::span(&stale, 1));
+    ASSERT_FALSE(refused.has_value());
+    EXPECT_EQ(store->item(stale.id)->status, ItemStatus::trashed);
+}
+
 TEST_F(HistoryStoreTest, UnknownIdsAndFinishedSessionsAreRefusedWithoutWriting) {
     const auto missing = Uuid::random();
     EXPECT_EQ(store->session(missing).error(), HistoryStoreError(HistoryError::sessionNotFound(missing)));
@@ -544,6 +576,18 @@ TEST_F(HistoryStoreTest, AddedItemsReadBackWithEveryField) {
     ASSERT_NE(duplicate.error().database(), nullptr);
     EXPECT_EQ(duplicate.error().database()->resultCode, SQLITE_CONSTRAINT);
     EXPECT_EQ(store->items(session.id)->size(), 2u);
+
+    // What a write hands back is what a read finds, for every kind of row a batch writes.
+    auto companion = newItem("/home/u/.cache/y", 8, 0);
+    companion.allocatedSize.reset();
+    companion.ruleID.reset();
+    companion.companionOf = item.id;
+    const NewHistoryRow rows[] = {{companion, std::nullopt, {}, "/home/u/.local/share/Trash/files/y"},
+                                  {newItem("/c"), UnprocessedStatus::skipped, "cancelled", std::nullopt}};
+    const auto batch = store->addItems(rows, session.id, 603.25);
+    ASSERT_TRUE(batch.has_value());
+    for (const HistoryItem& written : {*added, *unprocessed, (*batch)[0], (*batch)[1]})
+        EXPECT_EQ(written, store->item(written.id).value()) << written.originalPath;
 }
 
 TEST_F(HistoryStoreTest, FileNumbersOfAllSixtyFourBitsRoundTrip) {
