@@ -713,9 +713,9 @@ HistoryStore::Transition HistoryStore::outcomeTransition(const OutcomeUpdate& u,
          u.itemID.text()}};
 }
 
-std::vector<HistoryStore::Transition> HistoryStore::outcomeTransitions(std::span<const OutcomeUpdate> outcomes,
-                                                                      double date,
-                                                                      std::span<const HistoryItem> held) {
+std::vector<HistoryStore::Transition>
+HistoryStore::outcomeTransitions(std::span<const OutcomeUpdate> outcomes, double date,
+                                 std::span<const HistoryItem> held) {
     const bool holds = held.size() == outcomes.size();
     std::vector<Transition> changes;
     changes.reserve(outcomes.size());

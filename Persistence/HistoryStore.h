@@ -151,7 +151,8 @@ public:
     // `held`, when given, is the caller's copy of each row as it was written pending, one per
     // outcome in order: the rows after are then made from it instead of read back.
     [[nodiscard]] HistoryResult<std::vector<HistoryItem>>
-    recordOutcomes(std::span<const OutcomeUpdate> outcomes, double date, std::span<const HistoryItem> held = {});
+    recordOutcomes(std::span<const OutcomeUpdate> outcomes, double date,
+                   std::span<const HistoryItem> held = {});
     [[nodiscard]] HistoryResult<std::vector<HistoryItem>> markRestored(std::span<const RestoredUpdate> items,
                                                                        double date);
     [[nodiscard]] HistoryResult<std::vector<HistoryItem>> markUnavailable(std::span<const ReasonUpdate> items,

@@ -176,9 +176,12 @@ TEST_F(HistoryStoreTest, TransitionsWriteOnlyTheirColumns) {
 // they are what a read finds, for every outcome; a held row that is no longer pending is still
 // refused, and one that is not the outcome's row is read back.
 TEST_F(HistoryStoreTest, OutcomesOverHeldRowsGiveWhatAReadFinds) {
-    const ItemOutcome outcomes[] = {ItemOutcome::trashed("/t/a"),          ItemOutcome::failed("permissionDenied"),
-                                    ItemOutcome::skipped("cancelled"),      ItemOutcome::needsReview("changed"),
-                                    ItemOutcome::unknown("moveUncertain", "/t/b"), ItemOutcome::cleanedByTool(7),
+    const ItemOutcome outcomes[] = {ItemOutcome::trashed("/t/a"),
+                                    ItemOutcome::failed("permissionDenied"),
+                                    ItemOutcome::skipped("cancelled"),
+                                    ItemOutcome::needsReview("changed"),
+                                    ItemOutcome::unknown("moveUncertain", "/t/b"),
+                                    ItemOutcome::cleanedByTool(7),
                                     ItemOutcome::cleanedByTool()};
     std::vector<HistoryItem> held;
     std::vector<OutcomeUpdate> updates;

@@ -11,8 +11,6 @@
 
 namespace kelvarin::test {
 
-namespace {
-
 bool writeWhole(const char* path, const std::string& text) {
     const int fd = ::open(path, O_WRONLY | O_CLOEXEC);
     if (fd < 0)
@@ -21,6 +19,8 @@ bool writeWhole(const char* path, const std::string& text) {
     ::close(fd);
     return written;
 }
+
+namespace {
 
 // A user namespace in which this user is root, and a mount namespace it owns.
 bool enterUserNamespace() {

@@ -2,6 +2,7 @@
 
 #include <filesystem>
 #include <functional>
+#include <string>
 
 namespace kelvarin::test {
 
@@ -10,6 +11,10 @@ namespace kelvarin::test {
 // there. Every mount of the child dies with it. Returns the child's exit status (or 128 + signal),
 // or `cannotMount` (TempTree.h) when the system allows neither.
 int runWithOwnMounts(const std::function<int()>& body);
+
+// Writes `text` to the existing file `path` (such as /proc/self/uid_map) in one write; false when
+// it cannot.
+bool writeWhole(const char* path, const std::string& text);
 
 // Inside such a child: a small tmpfs on the existing folder `mountPoint`; false when refused.
 bool mountTmpfs(const std::filesystem::path& mountPoint);

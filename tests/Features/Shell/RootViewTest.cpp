@@ -11,6 +11,7 @@
 #include "tests/QtSupport/ReviewCollaborators.h"
 #include "tests/QtSupport/SessionTestSupport.h"
 #include "tests/Support/ChildTest.h"
+#include "tests/Support/MountNamespace.h"
 
 #include <QApplication>
 #include <QFile>
@@ -488,15 +489,6 @@ TEST(RootQuit, ReviewListSavedOnSigterm) {
 
 constexpr char homeChildVariable[] = "KELVARIN_SHELL_HOME_CHILD";
 
-bool writeText(const char* path, const std::string& text) {
-    const int fd = ::open(path, O_WRONLY | O_CLOEXEC);
-    if (fd < 0)
-        return false;
-    const bool written = ::write(fd, text.data(), text.size()) == static_cast<ssize_t>(text.size());
-    ::close(fd);
-    return written;
-}
-
 // The child side: in a mount namespace of its own, a file system of its own holds the home, and
 // the root's real wiring builds the startup session.
 TEST(RootHome, ChildBuildsTheStartupSession) {
@@ -506,9 +498,10 @@ TEST(RootHome, ChildBuildsTheStartupSession) {
     if (::geteuid() != 0) {
         const uid_t uid = ::getuid();
         const gid_t gid = ::getgid();
-        if (::unshare(CLONE_NEWUSER | CLONE_NEWNS) != 0 || !writeText("/proc/self/setgroups", "deny") ||
-            !writeText("/proc/self/uid_map", std::to_string(uid) + " " + std::to_string(uid) + " 1") ||
-            !writeText("/proc/self/gid_map", std::to_string(gid) + " " + std::to_string(gid) + " 1"))
+        if (::unshare(CLONE_NEWUSER | CLONE_NEWNS) != 0 ||
+            !test::writeWhole("/proc/self/setgroups", "deny") ||
+            !test::writeWhole("/proc/self/uid_map", std::to_string(uid) + " " + std::to_string(uid) + " 1") ||
+            !test::writeWhole("/proc/self/gid_map", std::to_string(gid) + " " + std::to_string(gid) + " 1"))
             ::_exit(77);
     } else if (::unshare(CLONE_NEWNS) != 0) {
         ::_exit(77);
