@@ -165,15 +165,15 @@ bool isWithin(fs::path folder, const fs::path& path) {
 }
 
 // The deepest mount point at or above `path`, compared as text part by part: every item of a run
-// asks, over every mount point.
-std::optional<fs::path> mountPointOf(const fs::path& path, const TrashEnvironment& environment) {
+// asks, over every mount point. None when no mount point holds it.
+const fs::path* mountPointOf(const fs::path& path, const TrashEnvironment& environment) {
     const fs::path* best = nullptr;
     for (const auto& point : environment.mountPoints) {
         if (MountInfo::isAtOrBelow(path.native(), point.native()) &&
             (best == nullptr || point.native().size() > best->native().size()))
             best = &point;
     }
-    return best == nullptr ? std::nullopt : std::optional(*best);
+    return best;
 }
 
 struct VolumeTop {
@@ -183,7 +183,7 @@ struct VolumeTop {
 
 std::expected<VolumeTop, FileManagerError> openVolumeTop(dev_t device, const fs::path& parent,
                                                          const TrashEnvironment& environment) {
-    const auto topdir = mountPointOf(parent, environment);
+    const fs::path* topdir = mountPointOf(parent, environment);
     if (!topdir)
         return std::unexpected(noTrash(0, "no mount point holds the item"));
     UniqueFd top = openFolderAt(AT_FDCWD, topdir->c_str(), O_PATH);
@@ -316,8 +316,8 @@ VolumeTrashes& volumeTrashes(dev_t device, const fs::path& parent, const TrashEn
         return unheld;
     }
     held()->use(environment);
-    const auto point = mountPointOf(parent, environment);
-    VolumeTrashes& trashes = held()->volumes[{device, point ? point->string() : std::string()}];
+    const fs::path* point = mountPointOf(parent, environment);
+    VolumeTrashes& trashes = held()->volumes[{device, point != nullptr ? point->native() : std::string()}];
     if (!trashes.read || trashes.stale) {
         trashes = VolumeTrashes{};
         trashes.existing = existingTrashes(device, parent, environment);
