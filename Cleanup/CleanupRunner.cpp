@@ -113,7 +113,14 @@ std::vector<ReviewItem> CleanupRunner::orderToolItems(std::vector<ReviewItem> it
 }
 
 std::vector<ReviewItem> CleanupRunner::order(const std::vector<ReviewItem>& items) {
-    // The order is worked out on positions, so each item is copied once, however long the list.
+    std::vector<ReviewItem> ordered;
+    for (const ReviewItem* item : orderedItems(items))
+        ordered.push_back(*item);
+    return ordered;
+}
+
+std::vector<const ReviewItem*> CleanupRunner::orderedItems(const std::vector<ReviewItem>& items) {
+    // The order is worked out on positions, so no item is copied, however long the list.
     std::vector<std::size_t> flatpak;
     std::vector<std::size_t> plain;
     std::vector<std::size_t> tool;
@@ -148,10 +155,10 @@ std::vector<ReviewItem> CleanupRunner::order(const std::vector<ReviewItem>& item
     positions.reserve(positions.size() + plain.size() + tool.size());
     positions.insert(positions.end(), plain.begin(), plain.end());
     positions.insert(positions.end(), tool.begin(), tool.end());
-    std::vector<ReviewItem> ordered;
+    std::vector<const ReviewItem*> ordered;
     ordered.reserve(positions.size());
     for (const std::size_t i : positions)
-        ordered.push_back(items[i]);
+        ordered.push_back(&items[i]);
     return ordered;
 }
 
@@ -248,18 +255,19 @@ HistoryResult<void> CleanupRunner::moveCompanions(const std::vector<CompanionMov
     return {};
 }
 
-HistoryResult<void> CleanupRunner::recordCancelled(const std::vector<ReviewItem>& ordered, std::size_t& next,
-                                                   const HistorySession& session, const Deliver& deliver) {
+HistoryResult<void> CleanupRunner::recordCancelled(const std::vector<const ReviewItem*>& ordered,
+                                                   std::size_t& next, const HistorySession& session,
+                                                   const Deliver& deliver) {
     const CleanupReason reason{Code::cancelled, std::nullopt};
     const std::size_t end = std::min(ordered.size(), next + GroupPace::groupItems);
     std::vector<NewHistoryRow> rows;
     for (std::size_t i = next; i < end; ++i)
-        rows.push_back({newHistoryItem(ordered[i]), UnprocessedStatus::skipped, reason.description()});
+        rows.push_back({newHistoryItem(*ordered[i]), UnprocessedStatus::skipped, reason.description()});
     auto stored = store.addItems(rows, session.id, now());
     if (!stored)
         return std::unexpected(stored.error());
     for (std::size_t i = next; i < end; ++i)
-        deliver(resultOf(ordered[i], (*stored)[i - next], reason));
+        deliver(resultOf(*ordered[i], (*stored)[i - next], reason));
     next = end;
     return {};
 }
@@ -349,7 +357,7 @@ HistoryResult<void> CleanupRunner::recordMoved(std::optional<MovedGroup>& moved,
     return finishGroup(group, std::move(*recorded), deliver);
 }
 
-HistoryResult<void> CleanupRunner::moveGroup(const std::vector<ReviewItem>& ordered, std::size_t& next,
+HistoryResult<void> CleanupRunner::moveGroup(const std::vector<const ReviewItem*>& ordered, std::size_t& next,
                                              const HistorySession& session,
                                              const RunningApplications& runningApplications,
                                              const std::stop_token& stop, const Deliver& deliver,
@@ -374,8 +382,8 @@ HistoryResult<void> CleanupRunner::moveGroup(const std::vector<ReviewItem>& orde
     GroupFootprint footprint;
     std::size_t moving = 0;
     pace.start();
-    while (next < ordered.size() && ordered[next].action != RuleAction::toolCommand) {
-        const ReviewItem& item = ordered[next];
+    while (next < ordered.size() && ordered[next]->action != RuleAction::toolCommand) {
+        const ReviewItem& item = *ordered[next];
         if (pace.full(turns.size(), moving) || footprint.reaches(item))
             break;
         MovedGroup::Turn turn{&item, std::nullopt, CheckedStamp::read(item.path()),
@@ -565,7 +573,7 @@ HistoryResult<ItemResult> CleanupRunner::cleanWithTool(const ReviewItem& item, c
 CleanupRunResult CleanupRunner::run(const std::vector<ReviewItem>& items,
                                     const RunningApplications& runningApplications, const Progress& progress,
                                     const FreeingProgress& freeingProgress, std::stop_token stop) {
-    const std::vector<ReviewItem> ordered = order(items);
+    const std::vector<const ReviewItem*> ordered = orderedItems(items);
     if (ordered.empty())
         return {CleanupRunResult::NothingSelected{}};
     // The mount table is read once for the run and again only after a mount came or went.
@@ -574,9 +582,9 @@ CleanupRunResult CleanupRunner::run(const std::vector<ReviewItem>& items,
     // Flatpak apps this run removes first: their data's absent-app guard is checked at its own
     // turn, after the removal, and not now, when the app is of course still installed.
     std::set<std::string> removedFirst;
-    for (const ReviewItem& item : ordered)
-        if (isFlatpakApp(item))
-            removedFirst.insert(flatpakAppID(item));
+    for (const ReviewItem* item : ordered)
+        if (isFlatpakApp(*item))
+            removedFirst.insert(flatpakAppID(*item));
     std::vector<ItemCheck> checks;
     const auto running = runningApplications();
     // The tools are asked about all the objects at once: one answer of each engine serves them all.
@@ -588,7 +596,7 @@ CleanupRunResult CleanupRunner::run(const std::vector<ReviewItem>& items,
             volumes.reset();
             volumes.emplace();
         }
-        const ReviewItem& item = ordered[i];
+        const ReviewItem& item = *ordered[i];
         Revalidation answer = Revalidation::of(Revalidation::Kind::ok);
         if (item.requiresAbsentApp && item.requiresAbsentApp->flatpakOnly &&
             removedFirst.contains(item.requiresAbsentApp->identifier)) {
@@ -642,15 +650,15 @@ CleanupRunResult CleanupRunner::run(const std::vector<ReviewItem>& items,
             step = recordMoved(moved, deliver);
             if (step)
                 step = recordCancelled(ordered, next, *session, deliver);
-        } else if (ordered[next].action == RuleAction::toolCommand) {
+        } else if (ordered[next]->action == RuleAction::toolCommand) {
             // A tool's command is a group of its own: it records and acts alone.
             step = recordMoved(moved, deliver);
-            if (actingRank != toolRank(ordered[next])) {
-                actingRank = toolRank(ordered[next]);
+            if (actingRank != toolRank(*ordered[next])) {
+                actingRank = toolRank(*ordered[next]);
                 acting = tools ? tools->beginGroup() : nullptr;
             }
             if (step) {
-                auto result = cleanWithTool(ordered[next], *session, runningApplications, freeingProgress,
+                auto result = cleanWithTool(*ordered[next], *session, runningApplications, freeingProgress,
                                             stop, acting.get());
                 ++next;
                 if (result)

@@ -53,6 +53,8 @@ struct CleanupRunner {
                          std::stop_token stop = {});
 
     static std::vector<ReviewItem> order(const std::vector<ReviewItem>& items);
+    // The same order, pointing into `items`, which must outlive it.
+    static std::vector<const ReviewItem*> orderedItems(const std::vector<ReviewItem>& items);
     static std::vector<ReviewItem> orderToolItems(std::vector<ReviewItem> items);
     static NewHistoryItem newHistoryItem(const ReviewItem& item);
 
@@ -85,7 +87,7 @@ private:
     // `next` past them. Their intents share one commit with the outcomes of the group `moved`
     // before, whose results are then delivered; this group's outcomes wait in `moved` for the next
     // commit, unless companions have to follow them at once.
-    HistoryResult<void> moveGroup(const std::vector<ReviewItem>& ordered, std::size_t& next,
+    HistoryResult<void> moveGroup(const std::vector<const ReviewItem*>& ordered, std::size_t& next,
                                   const HistorySession& session,
                                   const RunningApplications& runningApplications, const std::stop_token& stop,
                                   const Deliver& deliver, GroupPace& pace, std::optional<MovedGroup>& moved);
@@ -101,7 +103,7 @@ private:
     HistoryResult<void> finishGroup(MovedGroup& group, std::vector<HistoryItem> recorded,
                                     const Deliver& deliver);
     // Records the items from `next` on, up to one group, as skipped, cancelled.
-    HistoryResult<void> recordCancelled(const std::vector<ReviewItem>& ordered, std::size_t& next,
+    HistoryResult<void> recordCancelled(const std::vector<const ReviewItem*>& ordered, std::size_t& next,
                                         const HistorySession& session, const Deliver& deliver);
     // Moves the companions of the group's trashed items, each after its item, with its own intent
     // and outcome.

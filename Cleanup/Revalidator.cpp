@@ -112,14 +112,17 @@ std::optional<Revalidation> Revalidator::mountCheck(const std::string& path) con
     // The table names mounts by their real paths; the item itself is not followed, since moving a
     // link moves nothing behind it. A mount at or below the item has the item's name among the
     // parts of its path, so the item's folder is resolved only when a mount's path has that part.
-    const std::filesystem::path item(path);
-    const std::string name = item.filename().string();
+    // The name is the text after the last separator, as the path's file name; one ending in a
+    // separator has none and is always resolved.
+    const std::size_t slash = path.rfind('/');
+    const std::string_view name = std::string_view(path).substr(slash == std::string::npos ? 0 : slash + 1);
     const bool named = name.empty() || name == "." || name == ".." ||
                        std::ranges::any_of(table, [&](const MountInfo::Mount& mount) {
                            return hasPart(mount.mountPoint, name);
                        });
     if (!named)
         return std::nullopt;
+    const std::filesystem::path item(path);
     const std::unique_ptr<char, decltype(&::free)> parent(::realpath(item.parent_path().c_str(), nullptr),
                                                           &::free);
     if (!parent)

@@ -47,4 +47,13 @@ UniqueFd openFolderWithoutLinks(const std::string& path) {
     return at;
 }
 
+bool setFolderTimes(int folder, const timespec times[2], SetTimes setTimes) {
+    if (setTimes(folder, "", times, AT_EMPTY_PATH) == 0)
+        return true;
+    if (errno != EINVAL)
+        return false;
+    const std::string link = "/proc/self/fd/" + std::to_string(folder);
+    return setTimes(AT_FDCWD, link.c_str(), times, 0) == 0;
+}
+
 } // namespace kelvarin

@@ -2,6 +2,10 @@
 
 #include "FileSystemPrimitives/UniqueFd.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+
+#include <ctime>
 #include <string>
 
 namespace kelvarin {
@@ -11,5 +15,13 @@ namespace kelvarin {
 // with ENOTDIR. What acts through the descriptor then acts on that very folder, whatever is
 // swapped into the path afterwards.
 UniqueFd openFolderWithoutLinks(const std::string& path);
+
+// The call that sets times, as utimensat(2) does; a stand-in lets the fallback below be reached.
+using SetTimes = int (*)(int, const char*, const timespec*, int);
+
+// Sets the access and modification times of the folder held by `folder`, which may be O_PATH:
+// through the descriptor itself, or through its /proc link where the kernel refuses an empty
+// path (EINVAL). False, with errno set, when neither works.
+bool setFolderTimes(int folder, const timespec times[2], SetTimes setTimes = ::utimensat);
 
 } // namespace kelvarin

@@ -165,15 +165,15 @@ bool isWithin(fs::path folder, const fs::path& path) {
 }
 
 // The deepest mount point at or above `path`, compared as text part by part: every item of a run
-// asks, over every mount point.
-std::optional<fs::path> mountPointOf(const fs::path& path, const TrashEnvironment& environment) {
+// asks, over every mount point. None when no mount point holds it.
+const fs::path* mountPointOf(const fs::path& path, const TrashEnvironment& environment) {
     const fs::path* best = nullptr;
     for (const auto& point : environment.mountPoints) {
         if (MountInfo::isAtOrBelow(path.native(), point.native()) &&
             (best == nullptr || point.native().size() > best->native().size()))
             best = &point;
     }
-    return best == nullptr ? std::nullopt : std::optional(*best);
+    return best;
 }
 
 struct VolumeTop {
@@ -183,7 +183,7 @@ struct VolumeTop {
 
 std::expected<VolumeTop, FileManagerError> openVolumeTop(dev_t device, const fs::path& parent,
                                                          const TrashEnvironment& environment) {
-    const auto topdir = mountPointOf(parent, environment);
+    const fs::path* topdir = mountPointOf(parent, environment);
     if (!topdir)
         return std::unexpected(noTrash(0, "no mount point holds the item"));
     UniqueFd top = openFolderAt(AT_FDCWD, topdir->c_str(), O_PATH);
@@ -316,8 +316,8 @@ VolumeTrashes& volumeTrashes(dev_t device, const fs::path& parent, const TrashEn
         return unheld;
     }
     held()->use(environment);
-    const auto point = mountPointOf(parent, environment);
-    VolumeTrashes& trashes = held()->volumes[{device, point ? point->string() : std::string()}];
+    const fs::path* point = mountPointOf(parent, environment);
+    VolumeTrashes& trashes = held()->volumes[{device, point != nullptr ? point->native() : std::string()}];
     if (!trashes.read || trashes.stale) {
         trashes = VolumeTrashes{};
         trashes.existing = existingTrashes(device, parent, environment);
@@ -363,6 +363,22 @@ std::string cutName(std::string_view name, std::size_t limit) {
     if (end == 0)
         end = limit;
     return std::string(name.substr(0, end));
+}
+
+// `trash / "files" / name` for a name without a separator, joined as text: every item asks.
+std::string filesEntryText(const fs::path& trash, std::string_view name) {
+    std::string text;
+    text.reserve(trash.native().size() + name.size() + 7);
+    text = trash.native();
+    if (!text.empty() && text.back() != '/')
+        text += '/';
+    text += "files/";
+    text += name;
+    return text;
+}
+
+fs::path filesEntry(const fs::path& trash, std::string_view name) {
+    return fs::path(filesEntryText(trash, name));
 }
 
 // How many numbered names a move tries before it draws numbers at random.
@@ -474,6 +490,7 @@ std::optional<fs::path> openedPath(int folder) {
 
 struct Item {
     std::shared_ptr<UniqueFd> parent;
+    fs::path path;       // absolute, as the folders on its way were opened
     fs::path parentPath; // the folder holding the item; no link lies on its way
     std::string name;
     struct stat facts {};
@@ -495,21 +512,37 @@ bool sameTimes(const struct stat& a, const struct stat& b) {
 }
 
 // The program's own moves are not the user's activity: a folder an item left or came back to gets
-// the access and modification times it had right before the move. Through the descriptor's
-// /proc link, since the folder is held O_PATH; where that fails the folder keeps its new times.
+// the access and modification times it had right before the move. Where that fails the folder
+// keeps its new times.
 void putTimesBack(int folder, const struct stat& before) {
     const timespec times[2] = {before.st_atim, before.st_mtim};
-    const std::string link = "/proc/self/fd/" + std::to_string(folder);
-    ::utimensat(AT_FDCWD, link.c_str(), times, 0);
+    setFolderTimes(folder, times);
 }
 
 bool holdsNul(const std::string& path) {
     return path.find('\0') != std::string::npos;
 }
 
+// Whether an absolute path is already in its normal form: no empty, "." or ".." part and no
+// trailing separator. Every item of a run is such a path; only others are worked out part by part.
+bool isPlainAbsolute(std::string_view path) {
+    if (path.size() < 2 || path.front() != '/' || path.back() == '/')
+        return false;
+    for (std::size_t at = 1; at < path.size();) {
+        const std::size_t end = std::min(path.find('/', at), path.size());
+        const std::string_view part = path.substr(at, end - at);
+        if (part.empty() || part == "." || part == "..")
+            return false;
+        at = end + 1;
+    }
+    return true;
+}
+
 // The absolute form of a path given to act on, "." and ".." parts resolved by name alone: the
 // folders on its way are then opened without following any link.
 fs::path absoluteForm(const fs::path& given) {
+    if (isPlainAbsolute(given.native()))
+        return given;
     std::error_code ec;
     fs::path absolute = given.is_absolute() ? given : fs::current_path(ec) / given;
     absolute = absolute.lexically_normal();
@@ -533,20 +566,21 @@ std::expected<Item, FileManagerError> openItem(const fs::path& given) {
     // A NUL would cut the path short and name another item.
     if (holdsNul(given.native()))
         return std::unexpected(FileManagerError::fromErrno(EINVAL));
-    const fs::path absolute = absoluteForm(given);
-    const std::string name = absolute.filename().string();
+    fs::path absolute = absoluteForm(given);
+    std::string name = absolute.filename().string();
     if (name.empty() || name == "." || name == ".." || absolute == absolute.root_path())
         return std::unexpected(FileManagerError::fromErrno(EINVAL));
 
     // A folder on the way that became a link would lead to another item of the same name.
     Item item;
     item.parentPath = absolute.parent_path();
-    item.name = name;
+    item.path = std::move(absolute);
+    item.name = std::move(name);
     int code = 0;
-    item.parent = folderWithoutLinks(item.parentPath.string(), code);
+    item.parent = folderWithoutLinks(item.parentPath.native(), code);
     if (!*item.parent)
         return std::unexpected(FileManagerError::fromErrno(code));
-    if (::fstatat(item.parent->get(), name.c_str(), &item.facts, AT_SYMLINK_NOFOLLOW) != 0)
+    if (::fstatat(item.parent->get(), item.name.c_str(), &item.facts, AT_SYMLINK_NOFOLLOW) != 0)
         return std::unexpected(FileManagerError::fromErrno(errno));
     if (const auto parentFacts = folderFacts(item.parent->get()))
         item.parentFacts = *parentFacts;
@@ -554,7 +588,7 @@ std::expected<Item, FileManagerError> openItem(const fs::path& given) {
 }
 
 std::string infoPath(const Item& item, const OpenedTrash& trash) {
-    const fs::path full = item.parentPath / item.name;
+    const fs::path& full = item.path;
     if (trash.topdir.empty())
         return full.string();
     const fs::path relative = full.lexically_relative(trash.topdir);
@@ -603,7 +637,8 @@ std::expected<fs::path, FileManagerError> moveInto(const Item& item, OpenedTrash
             continue;
         // The place is known to the caller's record before its info exists, so an info left by a
         // stop before the rename is found again.
-        if (reserve && !reserve(trash.path / "files" / name))
+        fs::path place = filesEntry(trash.path, name);
+        if (reserve && !reserve(place))
             return std::unexpected(FileManagerError::make(FileManagerError::Kind::failed, 0,
                                                           "its place in the Trash could not be recorded"));
         UniqueFd infoFile(retryOnInterrupt([&] {
@@ -636,7 +671,7 @@ std::expected<fs::path, FileManagerError> moveInto(const Item& item, OpenedTrash
             return std::unexpected(FileManagerError::make(FileManagerError::Kind::failed, 0,
                                                           "the item changed before it could be moved"));
         }
-        if (auto refused = mounts.stillClear(item.parentPath / item.name)) {
+        if (auto refused = mounts.stillClear(item.path)) {
             forgetInfo();
             return std::unexpected(std::move(*refused));
         }
@@ -648,7 +683,6 @@ std::expected<fs::path, FileManagerError> moveInto(const Item& item, OpenedTrash
         // failure: a plain rename could replace an item already in the Trash.
         if (::renameat2(item.parent->get(), item.name.c_str(), files.get(), name.c_str(), RENAME_NOREPLACE) ==
             0) {
-            const fs::path landed = trash.path / "files" / name;
             // A disk mounted inside the item while it moved went along: it goes back, so emptying
             // the Trash never reaches that disk's files.
             auto refused = mounts.landedClear([&] {
@@ -657,7 +691,7 @@ std::expected<fs::path, FileManagerError> moveInto(const Item& item, OpenedTrash
             });
             if (refused && ::renameat2(files.get(), name.c_str(), item.parent->get(), item.name.c_str(),
                                        RENAME_NOREPLACE) != 0) {
-                logError(logCategory, "cannot move " + landed.string() +
+                logError(logCategory, "cannot move " + place.string() +
                                           " back, a disk may be mounted inside: " + systemErrorText(errno));
                 refused.reset(); // it lies in the Trash, where its record can still put it back
             }
@@ -667,7 +701,7 @@ std::expected<fs::path, FileManagerError> moveInto(const Item& item, OpenedTrash
                 putTimesBack(item.parent->get(), *parentBefore);
             if (refused)
                 return std::unexpected(std::move(*refused));
-            return landed;
+            return place;
         }
         const int code = errno;
         forgetInfo();
@@ -787,11 +821,11 @@ std::optional<fs::path> firstFreePlace(const fs::path& trashPath, int files, int
     };
     for (std::uint64_t number = 1; number <= countedTries; ++number) {
         const std::string candidate = candidateName(name, number);
-        fs::path place = trashPath / "files" / candidate;
-        if (taken.contains(place.native()) || present(files, candidate) ||
+        std::string place = filesEntryText(trashPath, candidate);
+        if (taken.contains(place) || present(files, candidate) ||
             present(info, candidate + std::string(infoSuffix)))
             continue;
-        return place;
+        return fs::path(std::move(place));
     }
     return std::nullopt;
 }
@@ -848,7 +882,7 @@ std::expected<fs::path, FileManagerError> moveToTrash(const fs::path& given,
                                                       "the item is not the one that was checked"));
     // Its folder was opened without following a link, so this is the path the table would show.
     MountGuard mounts;
-    if (auto refused = mounts.refusal(item->parentPath / item->name, environment))
+    if (auto refused = mounts.refusal(item->path, environment))
         return std::unexpected(std::move(*refused));
     const dev_t device = item->facts.st_dev;
     VolumeTrashes unheld;

@@ -29,6 +29,8 @@ private:
     SQLite::Statement& statement_;
 };
 
+// The arguments outlive the statement's use, whose end clears the bindings: texts and blobs are
+// bound where they lie, not copied.
 void bind(SQLite::Statement& statement, const DatabaseConnection::Arguments& arguments) {
     int index = 1;
     for (const auto& argument : arguments) {
@@ -42,11 +44,11 @@ void bind(SQLite::Statement& statement, const DatabaseConnection::Arguments& arg
                 } else if constexpr (std::is_same_v<T, double>) {
                     statement.bind(index, v);
                 } else if constexpr (std::is_same_v<T, std::string>) {
-                    statement.bind(index, v);
+                    statement.bindNoCopy(index, v);
                 } else {
                     if (v.size() > static_cast<std::size_t>(INT_MAX))
                         throw DatabaseException({SQLITE_TOOBIG, SQLITE_TOOBIG, "blob too big", {}});
-                    statement.bind(index, v.data(), static_cast<int>(v.size()));
+                    statement.bindNoCopy(index, v.data(), static_cast<int>(v.size()));
                 }
             },
             argument.value);
@@ -97,9 +99,9 @@ DatabaseConnection::~DatabaseConnection() {
 }
 
 DatabaseConnection::Prepared& DatabaseConnection::preparedEntry(std::string_view sql) {
-    const std::string key(sql);
-    if (auto found = statements_.find(key); found != statements_.end())
+    if (auto found = statements_.find(sql); found != statements_.end())
         return found->second;
+    std::string key(sql);
     auto statement = std::make_unique<SQLite::Statement>(*database_, key);
     return statements_.emplace(key, Prepared{std::move(statement), nullptr}).first->second;
 }

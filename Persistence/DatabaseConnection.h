@@ -4,6 +4,7 @@
 #include "Persistence/DatabaseValue.h"
 
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -61,7 +62,12 @@ private:
     SQLite::Statement& prepared(std::string_view sql) { return *preparedEntry(sql).statement; }
 
     std::unique_ptr<SQLite::Database> database_;
-    std::unordered_map<std::string, Prepared> statements_;
+    // Looked up by the text as given, without a copy of it for each statement run.
+    struct TextHash {
+        using is_transparent = void;
+        std::size_t operator()(std::string_view text) const { return std::hash<std::string_view>{}(text); }
+    };
+    std::unordered_map<std::string, Prepared, TextHash, std::equal_to<>> statements_;
 };
 
 } // namespace kelvarin

@@ -654,7 +654,7 @@ HistoryResult<HistoryItem> HistoryStore::addUnprocessedItem(const NewHistoryItem
     return onlyRow(addItems(std::span(&row, 1), sessionID, date));
 }
 
-HistoryResult<std::vector<HistoryItem>> HistoryStore::transitions(std::span<const Transition> changes) {
+HistoryResult<std::vector<HistoryItem>> HistoryStore::transitions(std::vector<Transition> changes) {
     if (changes.empty())
         return std::vector<HistoryItem>{};
     return queue_->write([&](DatabaseConnection& connection) -> HistoryResult<std::vector<HistoryItem>> {
@@ -663,24 +663,33 @@ HistoryResult<std::vector<HistoryItem>> HistoryStore::transitions(std::span<cons
 }
 
 HistoryResult<std::vector<HistoryItem>> HistoryStore::applyTransitions(DatabaseConnection& connection,
-                                                                       std::span<const Transition> changes) {
+                                                                       std::span<Transition> changes) {
     std::vector<HistoryItem> updated;
     updated.reserve(changes.size());
-    for (const auto& change : changes) {
+    // A batch's changes mostly share their statement: its text is built again only when it differs.
+    std::string text;
+    std::string_view textStatement;
+    std::span<const ItemStatus> textAllowed;
+    for (auto& change : changes) {
         // The change applies only from a status the row may leave, so the row is looked up before
         // it only to tell why nothing changed.
-        std::string allowed;
-        for (const auto status : change.allowedFrom)
-            allowed += sql({allowed.empty() ? "'" : ", '", name(status), "'"});
-        if (connection.execute(sql({change.statement, " AND status IN (", allowed, ")"}), change.arguments) ==
-            0) {
+        if (text.empty() || change.statement != textStatement ||
+            !std::ranges::equal(change.allowedFrom, textAllowed)) {
+            std::string allowed;
+            for (const auto status : change.allowedFrom)
+                allowed += sql({allowed.empty() ? "'" : ", '", name(status), "'"});
+            text = sql({change.statement, " AND status IN (", allowed, ")"});
+            textStatement = change.statement;
+            textAllowed = change.allowedFrom;
+        }
+        if (connection.execute(text, change.arguments) == 0) {
             const auto current = findItem(connection, change.itemID);
             if (!current)
                 return std::unexpected(HistoryError::itemNotFound(change.itemID));
             return std::unexpected(HistoryError::invalidTransition(current->status, change.target));
         }
         if (change.after) {
-            updated.push_back(*change.after);
+            updated.push_back(std::move(*change.after));
             continue;
         }
         auto after = findItem(connection, change.itemID);
@@ -698,7 +707,7 @@ HistoryResult<std::vector<HistoryItem>> HistoryStore::transitionsOf(std::span<co
     changes.reserve(rows.size());
     for (const auto& row : rows)
         changes.push_back(change(row));
-    return transitions(changes);
+    return transitions(std::move(changes));
 }
 
 HistoryStore::Transition HistoryStore::outcomeTransition(const OutcomeUpdate& u, double date) {
@@ -749,7 +758,7 @@ HistoryStore::recordOutcomesAndAddItems(std::span<const OutcomeUpdate> outcomes,
                                         double date, std::span<const HistoryItem> held) {
     if (outcomes.empty() && rows.empty())
         return OutcomesAndItems{};
-    const std::vector<Transition> changes = outcomeTransitions(outcomes, date, held);
+    std::vector<Transition> changes = outcomeTransitions(outcomes, date, held);
     return queue_->write([&](DatabaseConnection& connection) -> HistoryResult<OutcomesAndItems> {
         auto recorded = applyTransitions(connection, changes);
         if (!recorded)

@@ -227,10 +227,10 @@ private:
         // The row after the change, when the caller held the row before it; read back otherwise.
         std::optional<HistoryItem> after = std::nullopt;
     };
-    [[nodiscard]] HistoryResult<std::vector<HistoryItem>> transitions(std::span<const Transition> changes);
-    // The changes inside the caller's write transaction.
+    [[nodiscard]] HistoryResult<std::vector<HistoryItem>> transitions(std::vector<Transition> changes);
+    // The changes inside the caller's write transaction; the rows after that they hold are taken.
     [[nodiscard]] static HistoryResult<std::vector<HistoryItem>>
-    applyTransitions(DatabaseConnection& connection, std::span<const Transition> changes);
+    applyTransitions(DatabaseConnection& connection, std::span<Transition> changes);
     static Transition outcomeTransition(const OutcomeUpdate& update, double date);
     // The outcomes' changes, each with its row after when `held` gives the rows before.
     static std::vector<Transition> outcomeTransitions(std::span<const OutcomeUpdate> outcomes, double date,
