@@ -111,11 +111,14 @@ std::optional<HistoryItem> findItem(DatabaseConnection& connection, const Uuid& 
 std::vector<HistoryItem> listItems(DatabaseConnection& connection, std::string_view condition,
                                    const DatabaseConnection::Arguments& arguments,
                                    HistoryStore::UnreadableRows* skipped = nullptr) {
+    const auto rows =
+        connection.fetchAll(sql({"SELECT ", itemColumns, ", rowid AS row_number FROM items WHERE ", condition,
+                                 " ORDER BY created_at, rowid"}),
+                            arguments);
+    // Made whole at once: a list of thousands grown a row at a time moves every row again and again.
     std::vector<HistoryItem> items;
-    for (const auto& row :
-         connection.fetchAll(sql({"SELECT ", itemColumns, ", rowid AS row_number FROM items WHERE ",
-                                  condition, " ORDER BY created_at, rowid"}),
-                             arguments)) {
+    items.reserve(rows.size());
+    for (const auto& row : rows) {
         auto item = HistoryItem::fromRow(row);
         if (!item && skipped != nullptr) {
             const std::int64_t number = row.integer("row_number");
