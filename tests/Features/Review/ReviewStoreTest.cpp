@@ -1171,7 +1171,8 @@ TEST_F(ReviewStoreTest, ReviewAgainOnAFolderReplacedByALinkCountsTheLink) {
     ReviewItem item = measuredItem(tree.path("cache/app"));
     item.estimatedReclaim = 1'500'000;
     ASSERT_EQ(item.bytes(), 1'500'000);
-    std::filesystem::remove_all(tree.path("cache/app"));
+    // Moved aside, not removed: a freed file number could be given straight to the link.
+    std::filesystem::rename(tree.path("cache/app"), tree.path("moved-aside"));
     std::filesystem::create_directory_symlink(tree.folder("elsewhere"), tree.path("cache/app"));
     const auto again = reviewedAgain(item);
     ASSERT_TRUE(again.has_value());
