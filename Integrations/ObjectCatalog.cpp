@@ -179,7 +179,7 @@ std::optional<std::int64_t> checkedAdd(std::optional<std::int64_t> a, std::optio
     return sum;
 }
 
-std::string_view ObjectSpec::toolName() const {
+std::string_view ObjectProfile::toolName() const {
     switch (tool) {
     case ObjectTool::docker:
         return "Docker";
@@ -195,7 +195,7 @@ std::string_view ObjectSpec::toolName() const {
     return {};
 }
 
-std::string ObjectSpec::displayCommand() const {
+std::string ObjectProfile::displayCommand() const {
     std::string text(ObjectTools::executable(tool));
     for (const auto& word : ObjectTools::commandPrefix(tool))
         text += " " + word;
@@ -204,7 +204,7 @@ std::string ObjectSpec::displayCommand() const {
     return text;
 }
 
-std::optional<std::vector<std::string>> ObjectSpec::deleteArguments(std::string_view id) const {
+std::optional<std::vector<std::string>> ObjectProfile::deleteArguments(std::string_view id) const {
     if (!isValidID(kind, id))
         return std::nullopt;
     auto arguments = ObjectTools::commandPrefix(tool);
@@ -217,15 +217,15 @@ std::optional<std::vector<std::string>> ObjectSpec::deleteArguments(std::string_
 
 namespace ObjectCatalog {
 
-std::span<const ObjectSpec> all() {
+std::span<const ObjectProfile> all() {
     // Never freed: a tool check still running as the program exits reads it after the exit
     // handlers would have destroyed a plain static.
-    static const std::vector<ObjectSpec>& table = *new std::vector<ObjectSpec>([] {
+    static const std::vector<ObjectProfile>& table = *new std::vector<ObjectProfile>([] {
         using Args = std::vector<std::string>;
         const Args dockerReport{"system", "df", "-v", "--format", "{{json .}}"};
         const Args devices{"list", "devices", "-j"};
         const Args testDevices{"--set", "testing", "list", "devices", "-j"};
-        return std::vector<ObjectSpec>{
+        return std::vector<ObjectProfile>{
             {"docker.stopped-container",
              ObjectTool::docker,
              ObjectKind::dockerContainer,
@@ -279,7 +279,7 @@ std::span<const ObjectSpec> all() {
     return table;
 }
 
-const ObjectSpec* spec(std::string_view ruleID) {
+const ObjectProfile* profile(std::string_view ruleID) {
     for (const auto& row : all()) {
         if (row.ruleID == ruleID)
             return &row;

@@ -114,7 +114,7 @@ std::optional<std::int64_t> parseByteSize(std::string_view text);
 std::optional<std::int64_t> checkedAdd(std::optional<std::int64_t> a, std::optional<std::int64_t> b);
 
 // One object rule: the tool, the listing queries and the delete command.
-struct ObjectSpec {
+struct ObjectProfile {
     std::string ruleID;
     ObjectTool tool;
     ObjectKind kind;
@@ -130,13 +130,13 @@ struct ObjectSpec {
     // the id fails the identifier check.
     std::optional<std::vector<std::string>> deleteArguments(std::string_view id) const;
 
-    friend bool operator==(const ObjectSpec&, const ObjectSpec&) = default;
+    friend bool operator==(const ObjectProfile&, const ObjectProfile&) = default;
 };
 
 namespace ObjectCatalog {
 
-std::span<const ObjectSpec> all();
-const ObjectSpec* spec(std::string_view ruleID);
+std::span<const ObjectProfile> all();
+const ObjectProfile* profile(std::string_view ruleID);
 
 } // namespace ObjectCatalog
 

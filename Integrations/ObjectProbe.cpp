@@ -85,52 +85,52 @@ readObjects(ObjectKind kind, const std::vector<std::string>& outputs, const std:
     return std::nullopt;
 }
 
-InventoryCheck ObjectProbe::inventory(const ObjectSpec& spec, const std::string& objectsFolder,
+InventoryCheck ObjectProbe::inventory(const ObjectProfile& profile, const std::string& objectsFolder,
                                       SharedAnswers::Round* round) const {
-    return inventories({&spec}, objectsFolder, round).front();
+    return inventories({&profile}, objectsFolder, round).front();
 }
 
-std::vector<InventoryCheck> ObjectProbe::inventories(const std::vector<const ObjectSpec*>& specs,
+std::vector<InventoryCheck> ObjectProbe::inventories(const std::vector<const ObjectProfile*>& profiles,
                                                      const std::string& objectsFolder,
                                                      SharedAnswers::Round* round) const {
-    if (specs.empty())
+    if (profiles.empty())
         return {};
-    const ObjectSpec& spec = *specs.front();
-    // Only specs of one tool asking the same queries share a listing.
-    if (std::ranges::any_of(specs, [&](const ObjectSpec* other) {
-            return other->tool != spec.tool || other->queries != spec.queries;
+    const ObjectProfile& profile = *profiles.front();
+    // Only profiles of one tool asking the same queries share a listing.
+    if (std::ranges::any_of(profiles, [&](const ObjectProfile* other) {
+            return other->tool != profile.tool || other->queries != profile.queries;
         })) {
         std::vector<InventoryCheck> each;
-        for (const ObjectSpec* other : specs)
+        for (const ObjectProfile* other : profiles)
             each.push_back(inventory(*other, objectsFolder, round));
         return each;
     }
-    const std::vector<InventoryCheck> none(specs.size(), InventoryCheck::notFound());
+    const std::vector<InventoryCheck> none(profiles.size(), InventoryCheck::notFound());
     std::optional<DockerEngine> engine;
-    if (spec.tool == ObjectTool::docker) {
+    if (profile.tool == ObjectTool::docker) {
         // A folder no engine owns has no engine to ask.
         engine = docker.at(objectsFolder);
         if (!engine)
             return none;
     }
     // Whatever the item's folder, Flatpak is asked about the user installation alone.
-    if (spec.tool == ObjectTool::flatpak && !flatpak.anyInstallationExists())
+    if (profile.tool == ObjectTool::flatpak && !flatpak.anyInstallationExists())
         return none;
-    const auto launches = locator.candidates({std::string(ObjectTools::executable(spec.tool))},
-                                             locator.objectPlaces(spec.tool), false);
+    const auto launches = locator.candidates({std::string(ObjectTools::executable(profile.tool))},
+                                             locator.objectPlaces(profile.tool), false);
     return firstSuccessfulCandidate(
         launches, none,
-        [&](const ToolLaunch& launch) { return list(specs, launch, objectsFolder, engine, round); },
+        [&](const ToolLaunch& launch) { return list(profiles, launch, objectsFolder, engine, round); },
         [](const std::vector<InventoryCheck>& results) {
             return results.front().kind == InventoryCheck::Kind::listed;
         });
 }
 
-CommandRun ObjectProbe::query(const ObjectSpec& spec, const ToolLaunch& launch,
+CommandRun ObjectProbe::query(const ObjectProfile& profile, const ToolLaunch& launch,
                               const std::vector<std::string>& arguments, const CommandContext& context,
                               std::optional<DockerEngine> engine, SharedAnswers::Round* round) const {
     const auto run = [&] { return runner->execute(launch.executable, arguments, context, queryTimeout); };
-    if (spec.tool != ObjectTool::docker || !engine || !answers)
+    if (profile.tool != ObjectTool::docker || !engine || !answers)
         return run();
     std::string key = launch.executable + '\n' + std::string(name(*engine));
     for (const auto& argument : arguments)
@@ -138,52 +138,54 @@ CommandRun ObjectProbe::query(const ObjectSpec& spec, const ToolLaunch& launch,
     return answers->run(key, run, round);
 }
 
-std::vector<InventoryCheck> ObjectProbe::list(const std::vector<const ObjectSpec*>& specs,
+std::vector<InventoryCheck> ObjectProbe::list(const std::vector<const ObjectProfile*>& profiles,
                                               const ToolLaunch& launch, const std::string& objectsFolder,
                                               std::optional<DockerEngine> engine,
                                               SharedAnswers::Round* round) const {
-    const ObjectSpec& spec = *specs.front();
-    const auto all = [&](InventoryCheck check) { return std::vector<InventoryCheck>(specs.size(), check); };
-    auto variables = ObjectTools::environment(spec.tool);
+    const ObjectProfile& profile = *profiles.front();
+    const auto all = [&](InventoryCheck check) {
+        return std::vector<InventoryCheck>(profiles.size(), check);
+    };
+    auto variables = ObjectTools::environment(profile.tool);
     if (engine)
         for (auto& [key, value] : docker.environment(*engine))
             variables[key] = std::move(value);
-    if (spec.tool == ObjectTool::flatpak)
+    if (profile.tool == ObjectTool::flatpak)
         variables.insert(flatpak.variables.begin(), flatpak.variables.end());
     const auto context = ToolEnvironment::context(launch, home, workArea, variables);
     if (!context)
         return all(InventoryCheck::failed(context.error()));
 
     const auto versionRun =
-        query(spec, launch, ObjectTools::versionArguments(spec.tool), *context, engine, round);
+        query(profile, launch, ObjectTools::versionArguments(profile.tool), *context, engine, round);
     if (!versionRun.output())
         return all(InventoryCheck::failed(std::string(runText(versionRun))));
     const auto& versionOutput = *versionRun.output();
     if (versionOutput.exitStatus != 0)
         return all(InventoryCheck::failed(failureMessage(versionOutput)));
-    const auto version = spec.tool == ObjectTool::simctl
+    const auto version = profile.tool == ObjectTool::simctl
                              ? ObjectTools::xcodeVersion(versionOutput.standardOutput)
-                             : ObjectTools::version(spec.tool, versionOutput.standardOutput);
+                             : ObjectTools::version(profile.tool, versionOutput.standardOutput);
     if (!version)
         return all(InventoryCheck::failed(failureMessage(versionOutput)));
-    if (!ObjectTools::supports(spec.tool, *version))
+    if (!ObjectTools::supports(profile.tool, *version))
         return all(InventoryCheck::unsupported(*version));
 
     std::vector<std::string> outputs;
-    for (const auto& query : spec.queries) {
+    for (const auto& query : profile.queries) {
         std::error_code error;
         if (std::find(query.begin(), query.end(), "testing") != query.end() &&
             !std::filesystem::exists(home + "/Library/Developer/XCTestDevices", error)) {
             outputs.emplace_back(noDevices);
             continue;
         }
-        auto arguments = ObjectTools::commandPrefix(spec.tool);
+        auto arguments = ObjectTools::commandPrefix(profile.tool);
         arguments.insert(arguments.end(), query.begin(), query.end());
-        const auto run = this->query(spec, launch, arguments, *context, engine, round);
+        const auto run = this->query(profile, launch, arguments, *context, engine, round);
         if (!run.output())
             return all(InventoryCheck::failed(std::string(runText(run))));
         if (run.output()->exitStatus != 0) {
-            if (ObjectTools::isNotRunning(spec.tool, *run.output()))
+            if (ObjectTools::isNotRunning(profile.tool, *run.output()))
                 return all(InventoryCheck::notRunning());
             return all(InventoryCheck::failed(failureMessage(*run.output())));
         }
@@ -193,8 +195,8 @@ std::vector<InventoryCheck> ObjectProbe::list(const std::vector<const ObjectSpec
         outputs.push_back(run.output()->standardOutput);
     }
     std::vector<InventoryCheck> results;
-    results.reserve(specs.size());
-    for (const ObjectSpec* each : specs) {
+    results.reserve(profiles.size());
+    for (const ObjectProfile* each : profiles) {
         auto objects =
             readObjects(each->kind, outputs,
                         each->tool == ObjectTool::flatpak ? flatpak.userInstallation : objectsFolder);
@@ -275,20 +277,20 @@ ObjectRecord::Difference ObjectRecord::differenceFrom(const InventoryObject& lis
     return listed.bytes ? Difference::size : Difference::other;
 }
 
-ObjectCheck ObjectProbe::check(const ObjectSpec& spec, const std::string& objectsFolder, std::string_view id,
-                               const std::optional<std::string>& expectedDigest,
+ObjectCheck ObjectProbe::check(const ObjectProfile& profile, const std::string& objectsFolder,
+                               std::string_view id, const std::optional<std::string>& expectedDigest,
                                const std::optional<std::string>& objectFolder,
                                const std::optional<ObjectRecord>& madeFrom,
                                SharedAnswers::Round* round) const {
-    if (!isValidID(spec.kind, id))
+    if (!isValidID(profile.kind, id))
         return ObjectCheck::invalidID();
-    auto listing = inventory(spec, objectsFolder, round);
+    auto listing = inventory(profile, objectsFolder, round);
     if (listing.kind != InventoryCheck::Kind::listed)
         return ObjectCheck::unavailable(std::move(listing));
     const auto& objects = listing.inventory->objects;
     const auto wanted = objectFolder ? std::optional(canonicalToolPath(*objectFolder)) : std::nullopt;
     const auto chosen = std::find_if(objects.begin(), objects.end(), [&](const InventoryObject& object) {
-        if (object.kind != spec.kind || object.id != id)
+        if (object.kind != profile.kind || object.id != id)
             return false;
         if (!wanted)
             return true;
@@ -317,22 +319,22 @@ ObjectCheck ObjectProbe::check(const ObjectSpec& spec, const std::string& object
     return ObjectCheck::ready(std::move(*listing.inventory), std::move(object));
 }
 
-ToolCleanRun ObjectProbe::deleteObject(const ObjectSpec& spec, const InventoryObject& object,
+ToolCleanRun ObjectProbe::deleteObject(const ObjectProfile& profile, const InventoryObject& object,
                                        const Inventory& inventory, std::stop_token stop) const {
-    if (object.kind != spec.kind)
+    if (object.kind != profile.kind)
         return ToolCleanRun::couldNotRun();
-    const auto arguments = spec.deleteArguments(object.id);
+    const auto arguments = profile.deleteArguments(object.id);
     if (!arguments)
         return ToolCleanRun::couldNotRun();
     auto run = ToolCleanRun::from(
         runner->executeStoppable(inventory.executable, *arguments, inventory.context, cleanTimeout, stop));
-    if (spec.tool != ObjectTool::flatpak || run.kind == ToolCleanRun::Kind::couldNotRun)
+    if (profile.tool != ObjectTool::flatpak || run.kind == ToolCleanRun::Kind::couldNotRun)
         return run;
     // A list that cannot be read again leaves the exit status to speak; the app's data waits for
     // its own check of Flatpak either way.
     if (stop.stop_requested())
         return run;
-    const auto listed = runner->executeStoppable(inventory.executable, spec.queries.front(),
+    const auto listed = runner->executeStoppable(inventory.executable, profile.queries.front(),
                                                  inventory.context, queryTimeout, std::move(stop));
     if (!listed.output() || listed.output()->exitStatus != 0 || listed.output()->truncated)
         return run;

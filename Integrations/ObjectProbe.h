@@ -126,30 +126,30 @@ struct ObjectProbe {
     std::shared_ptr<SharedAnswers> answers = SharedAnswers::shared();
 
     // With a round, a Docker engine's answers are shared by the round's listings (SharedAnswers).
-    InventoryCheck inventory(const ObjectSpec& spec, const std::string& objectsFolder,
+    InventoryCheck inventory(const ObjectProfile& profile, const std::string& objectsFolder,
                              SharedAnswers::Round* round = nullptr) const;
-    // The specs' inventories from one listing, in their order, when they share their tool and
+    // The profiles' inventories from one listing, in their order, when they share their tool and
     // queries (Docker's four rules read one `system df -v`); else each listed on its own.
-    std::vector<InventoryCheck> inventories(const std::vector<const ObjectSpec*>& specs,
+    std::vector<InventoryCheck> inventories(const std::vector<const ObjectProfile*>& profiles,
                                             const std::string& objectsFolder,
                                             SharedAnswers::Round* round = nullptr) const;
     // Right before a delete: the id is valid, still listed (in `objectFolder` when given), still the
     // same (digest, and what the item was made from) and not blocked.
-    ObjectCheck check(const ObjectSpec& spec, const std::string& objectsFolder, std::string_view id,
+    ObjectCheck check(const ObjectProfile& profile, const std::string& objectsFolder, std::string_view id,
                       const std::optional<std::string>& expectedDigest,
                       const std::optional<std::string>& objectFolder,
                       const std::optional<ObjectRecord>& madeFrom = std::nullopt,
                       SharedAnswers::Round* round = nullptr) const;
     // A Flatpak app's removal is judged by listing again: gone is done, still listed failed,
     // whatever the exit status said. A stop request ends the commands early.
-    ToolCleanRun deleteObject(const ObjectSpec& spec, const InventoryObject& object,
+    ToolCleanRun deleteObject(const ObjectProfile& profile, const InventoryObject& object,
                               const Inventory& inventory, std::stop_token stop = {}) const;
 
 private:
-    std::vector<InventoryCheck> list(const std::vector<const ObjectSpec*>& specs, const ToolLaunch& launch,
-                                     const std::string& objectsFolder, std::optional<DockerEngine> engine,
-                                     SharedAnswers::Round* round) const;
-    CommandRun query(const ObjectSpec& spec, const ToolLaunch& launch,
+    std::vector<InventoryCheck> list(const std::vector<const ObjectProfile*>& profiles,
+                                     const ToolLaunch& launch, const std::string& objectsFolder,
+                                     std::optional<DockerEngine> engine, SharedAnswers::Round* round) const;
+    CommandRun query(const ObjectProfile& profile, const ToolLaunch& launch,
                      const std::vector<std::string>& arguments, const CommandContext& context,
                      std::optional<DockerEngine> engine, SharedAnswers::Round* round) const;
 };

@@ -23,17 +23,17 @@ std::string withoutLastComponent(const std::string& path) {
 
 } // namespace
 
-std::vector<std::string> ToolSpec::versionCommand() const {
+std::vector<std::string> ToolProfile::versionCommand() const {
     return joined(prefix, versionArguments);
 }
-std::vector<std::string> ToolSpec::locationCommand() const {
+std::vector<std::string> ToolProfile::locationCommand() const {
     return joined(prefix, locationArguments);
 }
-std::vector<std::string> ToolSpec::cleanCommand(const ToolVersion&) const {
+std::vector<std::string> ToolProfile::cleanCommand(const ToolVersion&) const {
     return joined(prefix, cleanArguments);
 }
 
-bool ToolSpec::matchesFolder(std::string_view reported, std::string_view ruleFolder) const {
+bool ToolProfile::matchesFolder(std::string_view reported, std::string_view ruleFolder) const {
     auto text = ToolText::trimWhitespace(reported);
     while (!text.empty() && (text.front() == '"' || text.back() == '"')) {
         if (text.front() == '"')
@@ -74,9 +74,9 @@ std::string canonicalToolPath(std::string_view text) {
 
 namespace ToolCatalog {
 
-std::span<const ToolSpec> specs() {
+std::span<const ToolProfile> profiles() {
     // Never freed, as the object table: a tool check may still read it as the program exits.
-    static const std::vector<ToolSpec>& table = *new std::vector<ToolSpec>{
+    static const std::vector<ToolProfile>& table = *new std::vector<ToolProfile>{
         {.ruleID = "node.npm-cache",
          .name = "npm",
          .executables = {"npm"},
@@ -137,8 +137,8 @@ std::span<const ToolSpec> specs() {
     return table;
 }
 
-const ToolSpec* spec(std::string_view ruleID) {
-    for (const auto& row : specs()) {
+const ToolProfile* profile(std::string_view ruleID) {
+    for (const auto& row : profiles()) {
         if (row.ruleID == ruleID)
             return &row;
     }

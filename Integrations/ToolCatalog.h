@@ -23,7 +23,7 @@ struct FolderMatch {
 };
 
 // A package manager whose cache is emptied by its own command.
-struct ToolSpec {
+struct ToolProfile {
     std::string ruleID = {};
     std::string name = {};
     std::vector<std::string> executables = {};
@@ -47,7 +47,7 @@ struct ToolSpec {
     // Whether the text the tool printed for `locationArguments` designates `ruleFolder`.
     bool matchesFolder(std::string_view reported, std::string_view ruleFolder) const;
 
-    friend bool operator==(const ToolSpec&, const ToolSpec&) = default;
+    friend bool operator==(const ToolProfile&, const ToolProfile&) = default;
 };
 
 // The form in which folders named by tools are compared: "." and ".." removed, links resolved as
@@ -56,8 +56,8 @@ std::string canonicalToolPath(std::string_view path);
 
 namespace ToolCatalog {
 
-std::span<const ToolSpec> specs();
-const ToolSpec* spec(std::string_view ruleID);
+std::span<const ToolProfile> profiles();
+const ToolProfile* profile(std::string_view ruleID);
 
 } // namespace ToolCatalog
 

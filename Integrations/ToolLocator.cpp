@@ -38,9 +38,9 @@ bool isExecutableRegularFile(const std::string& path) {
     return ::access(path.c_str(), X_OK) == 0;
 }
 
-std::vector<ToolLocator::Place> ToolLocator::places(const ToolSpec& spec) const {
+std::vector<ToolLocator::Place> ToolLocator::places(const ToolProfile& profile) const {
     std::vector<Place> result{{root + "/opt/homebrew/bin"}, {root + "/usr/local/bin"}};
-    if (contains(spec.executables, "python3")) {
+    if (contains(profile.executables, "python3")) {
         result.push_back({root + "/Library/Frameworks/Python.framework/Versions/Current/bin"});
         if (isExecutableRegularFile(root + "/Library/Developer/CommandLineTools/usr/bin/python3"))
             result.push_back({root + "/usr/bin"});
@@ -52,7 +52,7 @@ std::vector<ToolLocator::Place> ToolLocator::places(const ToolSpec& spec) const 
     if (const auto nvm = nvmBinDirectory())
         result.push_back({*nvm});
     result.push_back({home + "/.volta/bin", {{"VOLTA_HOME", home + "/.volta"}}});
-    if (contains(spec.executables, "pnpm")) {
+    if (contains(profile.executables, "pnpm")) {
         result.push_back({home + "/Library/pnpm"});
         result.push_back({home + "/Library/pnpm/bin"});
         // Linux: pnpm's standalone installer uses $XDG_DATA_HOME/pnpm, by default this folder.
@@ -126,8 +126,8 @@ std::vector<ToolLaunch> ToolLocator::candidates(const std::vector<std::string>& 
     return result;
 }
 
-std::vector<ToolLaunch> ToolLocator::launches(const ToolSpec& spec) const {
-    return candidates(spec.executables, places(spec), spec.needsNode);
+std::vector<ToolLaunch> ToolLocator::launches(const ToolProfile& profile) const {
+    return candidates(profile.executables, places(profile), profile.needsNode);
 }
 
 std::optional<std::string> ToolLocator::nvmBinDirectory() const {

@@ -33,14 +33,14 @@ struct ToolLocator {
     // Put before every system folder (everything not under `home`); empty in the application.
     std::string root = {};
 
-    std::vector<Place> places(const ToolSpec& spec) const;
+    std::vector<Place> places(const ToolProfile& profile) const;
     std::vector<Place> objectPlaces(ObjectTool tool) const;
     // Where distributions install flatpak.
     std::vector<Place> flatpakPlaces() const;
     // Existing executable regular files in search order, one per resolved file.
     std::vector<ToolLaunch> candidates(const std::vector<std::string>& names,
                                        const std::vector<Place>& places, bool needsNode) const;
-    std::vector<ToolLaunch> launches(const ToolSpec& spec) const;
+    std::vector<ToolLaunch> launches(const ToolProfile& profile) const;
     // The "bin" folder of nvm's default Node.js version.
     std::optional<std::string> nvmBinDirectory() const;
     // Whether an Xcode application carries the simulator tool (never on Linux, where there is none).

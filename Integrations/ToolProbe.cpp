@@ -57,20 +57,21 @@ ToolCleanRun ToolCleanRun::from(const CommandRun& run) {
     return couldNotRun();
 }
 
-ToolCheck ToolProbe::check(const ToolSpec& spec, std::string_view folder) const {
+ToolCheck ToolProbe::check(const ToolProfile& profile, std::string_view folder) const {
     return firstSuccessfulCandidate(
-        locator.launches(spec), ToolCheck::notFound(),
-        [&](const ToolLaunch& launch) { return checkCandidate(spec, launch, folder); },
+        locator.launches(profile), ToolCheck::notFound(),
+        [&](const ToolLaunch& launch) { return checkCandidate(profile, launch, folder); },
         [](const ToolCheck& result) { return result.kind == ToolCheck::Kind::ready; });
 }
 
-ToolCheck ToolProbe::checkCandidate(const ToolSpec& spec, const ToolLaunch& launch,
+ToolCheck ToolProbe::checkCandidate(const ToolProfile& profile, const ToolLaunch& launch,
                                     std::string_view folder) const {
     auto context = ToolEnvironment::context(launch, home, workArea, extraEnvironment);
     if (!context)
         return ToolCheck::failed(context.error());
 
-    const auto versionRun = runner->execute(launch.executable, spec.versionCommand(), *context, queryTimeout);
+    const auto versionRun =
+        runner->execute(launch.executable, profile.versionCommand(), *context, queryTimeout);
     if (!versionRun.output())
         return ToolCheck::failed(std::string(runText(versionRun)));
     if (versionRun.output()->exitStatus != 0)
@@ -78,11 +79,11 @@ ToolCheck ToolProbe::checkCandidate(const ToolSpec& spec, const ToolLaunch& laun
     const auto version = ToolVersion::parse(versionRun.output()->standardOutput);
     if (!version || versionRun.output()->truncated)
         return ToolCheck::failed(failureMessage(*versionRun.output()));
-    if (!spec.supports(*version))
+    if (!profile.supports(*version))
         return ToolCheck::unsupported(*version);
 
     const auto locationRun =
-        runner->execute(launch.executable, spec.locationCommand(), *context, queryTimeout);
+        runner->execute(launch.executable, profile.locationCommand(), *context, queryTimeout);
     if (!locationRun.output())
         return ToolCheck::failed(std::string(runText(locationRun)));
     if (locationRun.output()->exitStatus != 0)
@@ -90,18 +91,18 @@ ToolCheck ToolProbe::checkCandidate(const ToolSpec& spec, const ToolLaunch& laun
     if (locationRun.output()->truncated)
         return ToolCheck::failed(std::string(unreadableAnswerText));
     const std::string reported(ToolText::trimWhitespace(locationRun.output()->standardOutput));
-    if (!spec.matchesFolder(reported, folder))
+    if (!profile.matchesFolder(reported, folder))
         return ToolCheck::otherFolder(reported);
-    return ToolCheck::ready(ToolInfo{.ruleID = spec.ruleID,
-                                     .name = spec.name,
+    return ToolCheck::ready(ToolInfo{.ruleID = profile.ruleID,
+                                     .name = profile.name,
                                      .executable = launch.executable,
                                      .version = *version,
                                      .reportedFolder = reported,
                                      .context = *context});
 }
 
-ToolCleanRun ToolProbe::clean(const ToolSpec& spec, const ToolInfo& info, std::stop_token stop) const {
-    return ToolCleanRun::from(runner->executeStoppable(info.executable, spec.cleanCommand(info.version),
+ToolCleanRun ToolProbe::clean(const ToolProfile& profile, const ToolInfo& info, std::stop_token stop) const {
+    return ToolCleanRun::from(runner->executeStoppable(info.executable, profile.cleanCommand(info.version),
                                                        info.context, cleanTimeout, std::move(stop)));
 }
 

@@ -85,12 +85,13 @@ struct ToolProbe {
     CommandRunning::Duration queryTimeout = std::chrono::seconds(10);
     CommandRunning::Duration cleanTimeout = std::chrono::seconds(300);
 
-    ToolCheck check(const ToolSpec& spec, std::string_view folder) const;
+    ToolCheck check(const ToolProfile& profile, std::string_view folder) const;
     // A stop request ends the command early (CommandRunning::executeStoppable).
-    ToolCleanRun clean(const ToolSpec& spec, const ToolInfo& info, std::stop_token stop = {}) const;
+    ToolCleanRun clean(const ToolProfile& profile, const ToolInfo& info, std::stop_token stop = {}) const;
 
 private:
-    ToolCheck checkCandidate(const ToolSpec& spec, const ToolLaunch& launch, std::string_view folder) const;
+    ToolCheck checkCandidate(const ToolProfile& profile, const ToolLaunch& launch,
+                             std::string_view folder) const;
 };
 
 } // namespace kelvarin

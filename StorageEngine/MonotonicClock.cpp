@@ -12,9 +12,9 @@ namespace {
 class BootClock final : public MonotonicClock {
 public:
     time_point now() const override {
-        timespec spec{};
-        ::clock_gettime(CLOCK_BOOTTIME, &spec);
-        return time_point(std::chrono::seconds(spec.tv_sec) + std::chrono::nanoseconds(spec.tv_nsec));
+        timespec boot{};
+        ::clock_gettime(CLOCK_BOOTTIME, &boot);
+        return time_point(std::chrono::seconds(boot.tv_sec) + std::chrono::nanoseconds(boot.tv_nsec));
     }
 
     bool sleepUntil(time_point deadline, std::stop_token stop) override {

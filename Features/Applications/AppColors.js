@@ -1,12 +1,12 @@
 .pragma library
 
-// The colour of a spec the model gives ("neutral:11", "category:appData", "warning:11@0.25") in a palette.
-function of(palette, spec) {
-    if (!palette || !spec)
+// The colour the model names ("neutral:11", "category:appData", "warning:11@0.25") in a palette.
+function of(palette, name) {
+    if (!palette || !name)
         return "transparent";
-    const at = spec.indexOf("@");
-    const opacity = at >= 0 ? Number(spec.slice(at + 1)) : 1;
-    const base = at >= 0 ? spec.slice(0, at) : spec;
+    const at = name.indexOf("@");
+    const opacity = at >= 0 ? Number(name.slice(at + 1)) : 1;
+    const base = at >= 0 ? name.slice(0, at) : name;
     const colon = base.indexOf(":");
     const kind = base.slice(0, colon);
     const value = base.slice(colon + 1);

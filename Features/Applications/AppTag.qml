@@ -8,9 +8,9 @@ Rectangle {
 
     property string symbol
     property string label
-    property string colorSpec
+    property string colorName
     property string help
-    readonly property color tint: AppColors.of(Scheme.palette, colorSpec)
+    readonly property color tint: AppColors.of(Scheme.palette, colorName)
 
     implicitWidth: row.implicitWidth + 18
     implicitHeight: 22

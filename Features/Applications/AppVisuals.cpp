@@ -49,7 +49,7 @@ TagAppearance appearance(TagKind kind) {
     return {};
 }
 
-ColorSpec groupColor(AppDataGroup group) {
+ColorName groupColor(AppDataGroup group) {
     switch (group) {
     case AppDataGroup::bundle:
         return "category:applications";
@@ -154,7 +154,7 @@ std::vector<Segment> previewSegments(const AppFootprint& footprint,
         if (row.items.empty())
             continue;
         const auto [goes, stays] = UninstallPlan::split(row.items, mayMove);
-        const ColorSpec color = groupColor(row.group);
+        const ColorName color = groupColor(row.group);
         if (goes > 0)
             going.push_back({color, goes});
         if (stays > 0)

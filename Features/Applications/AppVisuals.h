@@ -27,12 +27,12 @@ inline constexpr auto enumNames<TagKind> = nameTable<TagKind>({
 
 // A colour the views resolve in their scheme: "<ramp>:<step>" ("neutral:11") or
 // "category:<name>" ("category:appData"), with "@<opacity>" when faded.
-using ColorSpec = QString;
+using ColorName = QString;
 
 struct TagAppearance {
     QString symbol;
     QString label;
-    ColorSpec color;
+    ColorName color;
     QString help;
 };
 
@@ -44,7 +44,7 @@ namespace AppVisuals {
 std::optional<TagKind> tagKind(AppDataGroup group, const std::vector<FootprintItem>& items, bool unchecked,
                                bool inTrash);
 TagAppearance appearance(TagKind kind);
-ColorSpec groupColor(AppDataGroup group);
+ColorName groupColor(AppDataGroup group);
 QString groupTitle(AppDataGroup group);
 // The widths of a bar's segments: 3 pt apart, each at least 4 pt, in proportion to their bytes.
 std::vector<double> barWidths(const std::vector<std::int64_t>& bytes, double width);
@@ -57,7 +57,7 @@ UninstallStep step(const InstalledApp& app, bool hasFootprint);
 QString uninstallHelp(AppSourceKind kind);
 // The preview's bar: what goes, group by group in its colour, then what stays, faded.
 struct Segment {
-    ColorSpec color;
+    ColorName color;
     std::int64_t bytes = 0;
 };
 std::vector<Segment> previewSegments(const AppFootprint& footprint,

@@ -78,7 +78,7 @@ Rectangle {
                     visible: !!row.group.tag
                     symbol: row.group.tag ? row.group.tag.symbol : ""
                     label: row.group.tag ? row.group.tag.label : ""
-                    colorSpec: row.group.tag ? row.group.tag.color : ""
+                    colorName: row.group.tag ? row.group.tag.color : ""
                     help: row.group.tag ? row.group.tag.help : ""
                 }
                 Text {

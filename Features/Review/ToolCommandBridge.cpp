@@ -120,26 +120,26 @@ std::unique_ptr<ToolCheckGroup> ToolCommandBridge::beginGroup() {
 
 ToolReadiness ToolCommandBridge::prepare(const std::string& ruleID, const std::string& folder,
                                          const std::optional<ToolObject>& object, ToolCheckGroup* group) {
-    if (const ObjectSpec* spec = ObjectCatalog::spec(ruleID)) {
+    if (const ObjectProfile* profile = ObjectCatalog::profile(ruleID)) {
         auto* answers = dynamic_cast<AnswerGroup*>(group);
-        return prepareObject(*spec, folder, object, answers ? &answers->round : nullptr);
+        return prepareObject(*profile, folder, object, answers ? &answers->round : nullptr);
     }
     if (object)
         return ToolReadiness::unavailable(ToolProblem::noCommand());
-    const ToolSpec* spec = ToolCatalog::spec(ruleID);
-    if (!spec)
+    const ToolProfile* profile = ToolCatalog::profile(ruleID);
+    if (!profile)
         return ToolReadiness::unavailable(ToolProblem::noCommand());
-    const ToolCheck check = probe_.check(*spec, folder);
-    const std::string& name = spec->name;
+    const ToolCheck check = probe_.check(*profile, folder);
+    const std::string& name = profile->name;
     switch (check.kind) {
     case ToolCheck::Kind::ready: {
         const ToolInfo info = *check.info();
-        ToolSpec specCopy = *spec;
+        ToolProfile profileCopy = *profile;
         ToolProbe probe = probe_;
         return ToolReadiness::ready(
             PreparedToolCommand{{info.name, info.version.description(), info.executable},
-                                [probe, specCopy, info](std::stop_token stop) {
-                                    return outcomeOf(probe.clean(specCopy, info, std::move(stop)));
+                                [probe, profileCopy, info](std::stop_token stop) {
+                                    return outcomeOf(probe.clean(profileCopy, info, std::move(stop)));
                                 }});
     }
     case ToolCheck::Kind::unsupported:
@@ -155,27 +155,27 @@ ToolReadiness ToolCommandBridge::prepare(const std::string& ruleID, const std::s
     return ToolReadiness::unavailable(ToolProblem::noCommand());
 }
 
-ToolReadiness ToolCommandBridge::prepareObject(const ObjectSpec& spec, const std::string& folder,
+ToolReadiness ToolCommandBridge::prepareObject(const ObjectProfile& profile, const std::string& folder,
                                                const std::optional<ToolObject>& object,
                                                SharedAnswers::Round* round) {
     std::string id;
     std::optional<std::string> digest;
     std::optional<std::string> expectedFolder;
     std::optional<ObjectRecord> madeFrom;
-    if (spec.kind == ObjectKind::simulatorTestSet) {
+    if (profile.kind == ObjectKind::simulatorTestSet) {
         id = "testing";
         expectedFolder = folder;
-    } else if (spec.kind == ObjectKind::simulatorDevice) {
+    } else if (profile.kind == ObjectKind::simulatorDevice) {
         const auto last = lastName(folder);
         if (!last || (object && object->id != *last))
             return ToolReadiness::unavailable(ToolProblem::noCommand());
         id = *last;
         expectedFolder = folder;
     } else {
-        if (!object || name(object->kind) != name(spec.kind))
+        if (!object || name(object->kind) != name(profile.kind))
             return ToolReadiness::unavailable(ToolProblem::noCommand());
         // An object listed from one Docker engine is never deleted through another.
-        if (spec.tool == ObjectTool::docker) {
+        if (profile.tool == ObjectTool::docker) {
             const auto engine = objects_.docker.at(folder);
             if (!engine || object->context != name(*engine))
                 return ToolReadiness::unavailable(ToolProblem::noCommand());
@@ -188,26 +188,26 @@ ToolReadiness ToolCommandBridge::prepareObject(const ObjectSpec& spec, const std
             if (const auto fact = parse<ObjectFact>(key))
                 madeFrom->facts.emplace(*fact, value);
         // A Flatpak app is removed only while its ref is still the one deployed at the item's folder.
-        if (spec.tool == ObjectTool::flatpak)
+        if (profile.tool == ObjectTool::flatpak)
             expectedFolder = folder;
     }
-    const ObjectCheck check = objects_.check(spec, folder, id, digest, expectedFolder, madeFrom, round);
-    const std::string name(spec.toolName());
+    const ObjectCheck check = objects_.check(profile, folder, id, digest, expectedFolder, madeFrom, round);
+    const std::string name(profile.toolName());
     switch (check.kind) {
     case ObjectCheck::Kind::ready: {
         const Inventory inventory = *check.inventory;
         const InventoryObject found = *check.object;
         ObjectProbe probe = objects_;
-        ObjectSpec specCopy = spec;
+        ObjectProfile profileCopy = profile;
         return ToolReadiness::ready(PreparedToolCommand{
             {inventory.toolName, inventory.version.description(), inventory.executable},
-            [probe, specCopy, found, inventory](std::stop_token stop) {
-                return outcomeOf(probe.deleteObject(specCopy, found, inventory, std::move(stop)));
+            [probe, profileCopy, found, inventory](std::stop_token stop) {
+                return outcomeOf(probe.deleteObject(profileCopy, found, inventory, std::move(stop)));
             }});
     }
     case ObjectCheck::Kind::unavailable:
-        return ToolReadiness::unavailable(
-            listingProblem(check.listing.value_or(InventoryCheck::notFound()), name, engineOf(spec, folder)));
+        return ToolReadiness::unavailable(listingProblem(check.listing.value_or(InventoryCheck::notFound()),
+                                                         name, engineOf(profile, folder)));
     case ObjectCheck::Kind::blocked:
         return ToolReadiness::unavailable(problem(ToolProblem::Kind::objectBlocked, name, check.reason));
     case ObjectCheck::Kind::invalidID:
@@ -231,30 +231,30 @@ ToolInventoryState ToolCommandBridge::inventory(const std::string& ruleID, const
 
 std::vector<ToolInventoryState> ToolCommandBridge::inventories(const std::vector<std::string>& ruleIDs,
                                                                const std::string& folder) {
-    std::vector<const ObjectSpec*> specs;
+    std::vector<const ObjectProfile*> profiles;
     for (const std::string& ruleID : ruleIDs)
-        if (const ObjectSpec* spec = ObjectCatalog::spec(ruleID))
-            specs.push_back(spec);
-    const std::vector<InventoryCheck> checks = objects_.inventories(specs, folder);
+        if (const ObjectProfile* profile = ObjectCatalog::profile(ruleID))
+            profiles.push_back(profile);
+    const std::vector<InventoryCheck> checks = objects_.inventories(profiles, folder);
     std::vector<ToolInventoryState> states;
     states.reserve(ruleIDs.size());
     std::size_t next = 0;
     for (const std::string& ruleID : ruleIDs) {
-        if (!ObjectCatalog::spec(ruleID)) {
+        if (!ObjectCatalog::profile(ruleID)) {
             states.push_back(ToolInventoryState::unavailable(ToolProblem::noCommand()));
             continue;
         }
-        states.push_back(stateOf(*specs[next], folder, checks[next]));
+        states.push_back(stateOf(*profiles[next], folder, checks[next]));
         ++next;
     }
     return states;
 }
 
-ToolInventoryState ToolCommandBridge::stateOf(const ObjectSpec& spec, const std::string& folder,
+ToolInventoryState ToolCommandBridge::stateOf(const ObjectProfile& profile, const std::string& folder,
                                               const InventoryCheck& check) const {
     if (check.kind != InventoryCheck::Kind::listed || !check.inventory)
         return ToolInventoryState::unavailable(
-            listingProblem(check, std::string(spec.toolName()), engineOf(spec, folder)));
+            listingProblem(check, std::string(profile.toolName()), engineOf(profile, folder)));
     const Inventory& listed = *check.inventory;
     std::vector<DeveloperObject> objects;
     objects.reserve(listed.objects.size());
@@ -265,18 +265,18 @@ ToolInventoryState ToolCommandBridge::stateOf(const ObjectSpec& spec, const std:
         std::move(objects));
 }
 
-std::optional<DockerEngine> ToolCommandBridge::engineOf(const ObjectSpec& spec,
+std::optional<DockerEngine> ToolCommandBridge::engineOf(const ObjectProfile& profile,
                                                         const std::string& folder) const {
-    if (spec.tool != ObjectTool::docker)
+    if (profile.tool != ObjectTool::docker)
         return std::nullopt;
     return objects_.docker.at(folder);
 }
 
 std::optional<std::string> ToolCommandBridge::toolName(const std::string& ruleID) {
-    if (const ToolSpec* spec = ToolCatalog::spec(ruleID))
-        return spec->name;
-    if (const ObjectSpec* spec = ObjectCatalog::spec(ruleID))
-        return std::string(spec->toolName());
+    if (const ToolProfile* profile = ToolCatalog::profile(ruleID))
+        return profile->name;
+    if (const ObjectProfile* profile = ObjectCatalog::profile(ruleID))
+        return std::string(profile->toolName());
     return std::nullopt;
 }
 
@@ -285,8 +285,8 @@ std::optional<std::string> ToolCommandBridge::holdingTool(const std::optional<st
     const auto kind = parse<ToolObjectKind>(objectKind);
     if (!kind || isFolder(*kind) || !ruleID)
         return std::nullopt;
-    if (const ObjectSpec* spec = ObjectCatalog::spec(*ruleID))
-        return std::string(spec->toolName());
+    if (const ObjectProfile* profile = ObjectCatalog::profile(*ruleID))
+        return std::string(profile->toolName());
     return std::nullopt;
 }
 

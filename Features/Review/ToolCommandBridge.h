@@ -47,10 +47,10 @@ public:
     const ObjectProbe& objects() const { return objects_; }
 
 private:
-    std::optional<DockerEngine> engineOf(const ObjectSpec& spec, const std::string& folder) const;
-    ToolInventoryState stateOf(const ObjectSpec& spec, const std::string& folder,
+    std::optional<DockerEngine> engineOf(const ObjectProfile& profile, const std::string& folder) const;
+    ToolInventoryState stateOf(const ObjectProfile& profile, const std::string& folder,
                                const InventoryCheck& check) const;
-    ToolReadiness prepareObject(const ObjectSpec& spec, const std::string& folder,
+    ToolReadiness prepareObject(const ObjectProfile& profile, const std::string& folder,
                                 const std::optional<ToolObject>& object, SharedAnswers::Round* round);
 
     ToolProbe probe_;

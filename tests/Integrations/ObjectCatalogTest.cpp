@@ -68,10 +68,10 @@ TEST(ObjectCatalog, IdentifierCheckRefusesWhatCouldSteerTheTool) {
 }
 
 TEST(ObjectCatalog, DeleteArgumentsPlaceTheCheckedIdOnly) {
-    const auto* container = ObjectCatalog::spec("docker.stopped-container");
-    const auto* device = ObjectCatalog::spec("xcode.simulators");
-    const auto* cache = ObjectCatalog::spec("docker.build-cache");
-    const auto* testSet = ObjectCatalog::spec("xcode.test-devices");
+    const auto* container = ObjectCatalog::profile("docker.stopped-container");
+    const auto* device = ObjectCatalog::profile("xcode.simulators");
+    const auto* cache = ObjectCatalog::profile("docker.build-cache");
+    const auto* testSet = ObjectCatalog::profile("xcode.test-devices");
     ASSERT_TRUE(container && device && cache && testSet);
     const std::string id(12, 'b');
     EXPECT_EQ(container->deleteArguments(id), (std::vector<std::string>{"container", "rm", id}));
@@ -81,10 +81,10 @@ TEST(ObjectCatalog, DeleteArgumentsPlaceTheCheckedIdOnly) {
               (std::vector<std::string>{"builder", "prune", "--all", "--force"}));
     EXPECT_EQ(testSet->deleteArguments("testing"),
               (std::vector<std::string>{"simctl", "--set", "testing", "delete", "all"}));
-    for (const auto& spec : ObjectCatalog::all()) {
-        SCOPED_TRACE(spec.ruleID);
+    for (const auto& profile : ObjectCatalog::all()) {
+        SCOPED_TRACE(profile.ruleID);
         for (const char* bad : {"", "--all", "all", "a b", "$(x)", "x\n"})
-            EXPECT_EQ(spec.deleteArguments(bad), std::nullopt);
+            EXPECT_EQ(profile.deleteArguments(bad), std::nullopt);
     }
     EXPECT_EQ(device->displayCommand(), "xcrun simctl delete <UDID>");
     EXPECT_EQ(cache->displayCommand(), "docker builder prune --all --force");
@@ -92,10 +92,10 @@ TEST(ObjectCatalog, DeleteArgumentsPlaceTheCheckedIdOnly) {
 
 TEST(ObjectCatalog, LooksUpRowsByExactRuleID) {
     ASSERT_EQ(ObjectCatalog::all().size(), 10u);
-    ASSERT_NE(ObjectCatalog::spec("docker.build-cache"), nullptr);
-    EXPECT_EQ(ObjectCatalog::spec("docker.build-cache")->kind, ObjectKind::dockerBuildCache);
+    ASSERT_NE(ObjectCatalog::profile("docker.build-cache"), nullptr);
+    EXPECT_EQ(ObjectCatalog::profile("docker.build-cache")->kind, ObjectKind::dockerBuildCache);
     for (const char* miss : {"Docker.build-cache", "docker.build-cache ", "docker.build-cach"})
-        EXPECT_EQ(ObjectCatalog::spec(miss), nullptr);
+        EXPECT_EQ(ObjectCatalog::profile(miss), nullptr);
     for (const auto kind : enumCases<ObjectKind>())
         EXPECT_EQ(objectKind(toolObjectKind(kind)), kind);
     EXPECT_EQ(parse<ObjectFact>("blocked"), ObjectFact::blocked);

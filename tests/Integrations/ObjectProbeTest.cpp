@@ -47,7 +47,7 @@ protected:
             return args == Args{"--version"} ? finished(0, "Docker version 27.3.1, build ce12230") : listing;
         });
     }
-    const ObjectSpec& containers() const { return *ObjectCatalog::spec("docker.stopped-container"); }
+    const ObjectProfile& containers() const { return *ObjectCatalog::profile("docker.stopped-container"); }
     // A fake Xcode with its simulator tool and version file, reached through a fake xcrun.
     std::string xcode() {
         const auto simctl =
@@ -200,9 +200,9 @@ TEST_F(ObjectProbeTest, VersionProblems) {
         EXPECT_EQ(runner->calls().size(), 1u);
     }
     auto none = std::make_shared<test::FakeRunner>([](auto&, auto&) { return CommandRun::couldNotStart(); });
-    EXPECT_EQ(probe(none).inventory(*ObjectCatalog::spec("xcode.simulators"), ""),
+    EXPECT_EQ(probe(none).inventory(*ObjectCatalog::profile("xcode.simulators"), ""),
               InventoryCheck::notFound());
-    EXPECT_EQ(probe(none).check(*ObjectCatalog::spec("xcode.simulators"), "",
+    EXPECT_EQ(probe(none).check(*ObjectCatalog::profile("xcode.simulators"), "",
                                 "0A1B2C3D-0A1B-0A1B-0A1B-0A1B2C3D4E5F", std::nullopt, std::nullopt),
               ObjectCheck::unavailable(InventoryCheck::notFound()));
     EXPECT_TRUE(none->calls().empty());
@@ -274,7 +274,7 @@ TEST_F(ObjectProbeTest, TheRecheckComparesWhatTheItemWasMadeFrom) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         const ObjectCheck check =
-            p.check(*ObjectCatalog::spec(c.rule), desktop(), c.id, std::nullopt, std::nullopt, c.record);
+            p.check(*ObjectCatalog::profile(c.rule), desktop(), c.id, std::nullopt, std::nullopt, c.record);
         EXPECT_EQ(check.kind, c.kind);
         EXPECT_EQ(check.bytesNow, c.bytesNow);
     }
@@ -313,8 +313,8 @@ TEST_F(ObjectProbeTest, TheBuildCacheRecheckComparesEveryRecordThePruneTakes) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         const auto p = probe(docker(finished(0, c.report)));
-        EXPECT_EQ(p.check(*ObjectCatalog::spec("docker.build-cache"), desktop(), "build-cache", std::nullopt,
-                          std::nullopt, c.record)
+        EXPECT_EQ(p.check(*ObjectCatalog::profile("docker.build-cache"), desktop(), "build-cache",
+                          std::nullopt, std::nullopt, c.record)
                       .kind,
                   c.kind);
     }
@@ -353,7 +353,7 @@ TEST_F(ObjectProbeTest, CheckBeforeDeleting) {
 }
 
 TEST_F(ObjectProbeTest, ObjectFolderPicksTheListedCopyInThatPlace) {
-    const ObjectSpec devices = *ObjectCatalog::spec("xcode.simulators");
+    const ObjectProfile devices = *ObjectCatalog::profile("xcode.simulators");
     const std::string udid = "0A1B2C3D-0A1B-0A1B-0A1B-0A1B2C3D4E5F";
     const auto simctl = xcode();
     const auto first = tree.folder("a/" + udid).string();
@@ -384,7 +384,7 @@ TEST_F(ObjectProbeTest, ObjectFolderPicksTheListedCopyInThatPlace) {
 
 TEST_F(ObjectProbeTest, RuntimeQueriesRunInOrderAndStopAtTheFirstFailure) {
     const auto simctl = xcode();
-    const ObjectSpec& spec = *ObjectCatalog::spec("xcode.unused-runtime");
+    const ObjectProfile& profile = *ObjectCatalog::profile("xcode.unused-runtime");
     const std::string runtimes =
         R"({"AAAAAAAA-0000-0000-0000-000000000001":{"runtimeIdentifier":"r.x","kind":"Disk Image","deletable":true,"state":"Ready"}})";
     CommandRun deviceAnswer = finished(0, R"({"devices":{}})");
@@ -396,7 +396,7 @@ TEST_F(ObjectProbeTest, RuntimeQueriesRunInOrderAndStopAtTheFirstFailure) {
         return deviceAnswer;
     });
     // No test-device folder: its query is not run and reads as an empty device list.
-    const auto listed = probe(runner).inventory(spec, "");
+    const auto listed = probe(runner).inventory(profile, "");
     ASSERT_EQ(listed.kind, InventoryCheck::Kind::listed);
     ASSERT_EQ(listed.inventory->objects.size(), 1u);
     EXPECT_EQ(listed.inventory->objects[0].facts.count(ObjectFact::blocked), 0u);
@@ -405,7 +405,7 @@ TEST_F(ObjectProbeTest, RuntimeQueriesRunInOrderAndStopAtTheFirstFailure) {
     tree.folder("home/Library/Developer/XCTestDevices");
     deviceAnswer = CommandRun::timedOut();
     const auto before = runner->calls().size();
-    EXPECT_EQ(probe(runner).inventory(spec, ""), InventoryCheck::failed("It did not answer in time."));
+    EXPECT_EQ(probe(runner).inventory(profile, ""), InventoryCheck::failed("It did not answer in time."));
     EXPECT_EQ(runner->calls().size() - before, 3u); // version, runtimes, then the query that timed out
 }
 
@@ -453,15 +453,15 @@ TEST_F(ObjectProbeTest, AnEngineIsAskedOneDiskUsageQueryAtATime) {
         probe(std::make_shared<ProcessCommandRunner>(), tree.path("fake").string()),
         probe(std::make_shared<ProcessCommandRunner>(), tree.path("fake").string())};
     const ObjectProbe& p = probes[0];
-    const std::vector<const ObjectSpec*> specs{
-        ObjectCatalog::spec("docker.stopped-container"), ObjectCatalog::spec("docker.unused-volume"),
-        ObjectCatalog::spec("docker.unused-image"), ObjectCatalog::spec("docker.build-cache")};
-    std::vector<InventoryCheck> results(specs.size() * 2);
+    const std::vector<const ObjectProfile*> profiles{
+        ObjectCatalog::profile("docker.stopped-container"), ObjectCatalog::profile("docker.unused-volume"),
+        ObjectCatalog::profile("docker.unused-image"), ObjectCatalog::profile("docker.build-cache")};
+    std::vector<InventoryCheck> results(profiles.size() * 2);
     {
         std::vector<std::jthread> askers;
         for (std::size_t i = 0; i < results.size(); ++i)
             askers.emplace_back([&, i] {
-                results[i] = probes[i % 2].inventory(*specs[i % specs.size()], "/var/lib/docker");
+                results[i] = probes[i % 2].inventory(*profiles[i % profiles.size()], "/var/lib/docker");
             });
     }
     for (const InventoryCheck& result : results)
@@ -472,7 +472,7 @@ TEST_F(ObjectProbeTest, AnEngineIsAskedOneDiskUsageQueryAtATime) {
         return std::filesystem::file_size(count, error) / 2; // one "x\n" per query run
     };
     const auto before = asked();
-    const auto all = p.inventories(specs, "/var/lib/docker");
+    const auto all = p.inventories(profiles, "/var/lib/docker");
     ASSERT_EQ(all.size(), 4u);
     EXPECT_EQ(asked() - before, 1u);
     EXPECT_EQ(all[1].inventory->objects.at(0).id, "web_db");

@@ -25,22 +25,22 @@ TEST(ToolCatalog, SupportedVersionsFollowTheTable) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.ruleID) + " " + c.version.description());
-        const auto* spec = ToolCatalog::spec(c.ruleID);
-        ASSERT_NE(spec, nullptr);
-        EXPECT_EQ(spec->supports(c.version), c.supported);
+        const auto* profile = ToolCatalog::profile(c.ruleID);
+        ASSERT_NE(profile, nullptr);
+        EXPECT_EQ(profile->supports(c.version), c.supported);
     }
 }
 
 TEST(ToolCatalog, LooksUpRowsByExactRuleID) {
-    ASSERT_EQ(ToolCatalog::specs().size(), 5u);
-    const auto* yarn = ToolCatalog::spec("node.yarn-cache");
-    const auto* berry = ToolCatalog::spec("node.yarn-berry-cache");
+    ASSERT_EQ(ToolCatalog::profiles().size(), 5u);
+    const auto* yarn = ToolCatalog::profile("node.yarn-cache");
+    const auto* berry = ToolCatalog::profile("node.yarn-berry-cache");
     ASSERT_TRUE(yarn && berry);
     EXPECT_NE(*yarn, *berry);
     EXPECT_EQ(yarn->executables, berry->executables);
-    EXPECT_EQ(ToolCatalog::spec("Node.yarn-cache"), nullptr);
-    EXPECT_EQ(ToolCatalog::spec("node.yarn-cache "), nullptr);
-    const auto* pip = ToolCatalog::spec("python.pip-cache");
+    EXPECT_EQ(ToolCatalog::profile("Node.yarn-cache"), nullptr);
+    EXPECT_EQ(ToolCatalog::profile("node.yarn-cache "), nullptr);
+    const auto* pip = ToolCatalog::profile("python.pip-cache");
     EXPECT_EQ(pip->cleanCommand({24, 0, 0}), (std::vector<std::string>{"-m", "pip", "cache", "purge"}));
     EXPECT_EQ(pip->versionCommand(), (std::vector<std::string>{"-m", "pip", "--version"}));
 }
@@ -51,12 +51,12 @@ TEST(ToolCatalog, ReportedFoldersMatchTheRuleFolder) {
     tree.folder("home/.cache/pip");
     tree.symlink(tree.path("home/.npm").string(), "npm-link");
     const auto pip = tree.path("home/.cache/pip").string();
-    const auto* npm = ToolCatalog::spec("node.npm-cache");
-    const auto* pipSpec = ToolCatalog::spec("python.pip-cache");
-    const auto* yarn = ToolCatalog::spec("node.yarn-cache");
+    const auto* npm = ToolCatalog::profile("node.npm-cache");
+    const auto* pipProfile = ToolCatalog::profile("python.pip-cache");
+    const auto* yarn = ToolCatalog::profile("node.yarn-cache");
     struct Case {
         const char* what;
-        const ToolSpec* spec;
+        const ToolProfile* profile;
         std::string reported;
         std::string folder;
         bool matches;
@@ -64,16 +64,16 @@ TEST(ToolCatalog, ReportedFoldersMatchTheRuleFolder) {
     const Case cases[] = {
         {"appending", npm, tree.path("home/.npm").string(), cache, true},
         {"quoted with a line break", npm, "\"" + tree.path("home/.npm").string() + "\"\n", cache, true},
-        {"trailing slash", pipSpec, pip + "/", pip, true},
+        {"trailing slash", pipProfile, pip + "/", pip, true},
         {"through a link", npm, tree.path("npm-link").string(), cache, true},
         {"parent", yarn, cache + "/v6", cache, true},
-        {"a word", pipSpec, "undefined", pip, false},
-        {"a relative path", pipSpec, ".cache/pip", pip, false},
-        {"another folder", pipSpec, pip + "/other", pip, false},
+        {"a word", pipProfile, "undefined", pip, false},
+        {"a relative path", pipProfile, ".cache/pip", pip, false},
+        {"another folder", pipProfile, pip + "/other", pip, false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        EXPECT_EQ(c.spec->matchesFolder(c.reported, c.folder), c.matches);
+        EXPECT_EQ(c.profile->matchesFolder(c.reported, c.folder), c.matches);
     }
     EXPECT_EQ(canonicalToolPath("/"), "/");
     EXPECT_EQ(canonicalToolPath(pip + "/./x/../"), pip);

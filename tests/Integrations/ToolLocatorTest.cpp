@@ -23,11 +23,11 @@ TEST_F(ToolLocatorTest, NodeToolsNeedNodeBesideThem) {
     tool("usr/local/bin/npm");
     tool("usr/local/bin/pnpm");
     tool("usr/local/bin/yarn");
-    const auto npm = locator().launches(*ToolCatalog::spec("node.npm-cache"));
+    const auto npm = locator().launches(*ToolCatalog::profile("node.npm-cache"));
     ASSERT_EQ(npm.size(), 1u);
     EXPECT_EQ(npm[0], (ToolLaunch{at("opt/homebrew/bin/npm"), at("opt/homebrew/bin")}));
-    EXPECT_TRUE(locator().launches(*ToolCatalog::spec("node.yarn-cache")).empty());
-    EXPECT_EQ(locator().launches(*ToolCatalog::spec("node.pnpm-store")).size(), 1u);
+    EXPECT_TRUE(locator().launches(*ToolCatalog::profile("node.yarn-cache")).empty());
+    EXPECT_EQ(locator().launches(*ToolCatalog::profile("node.pnpm-store")).size(), 1u);
 }
 
 TEST_F(ToolLocatorTest, OneCandidatePerResolvedFileAndOnlyRealExecutables) {
@@ -50,10 +50,10 @@ TEST_F(ToolLocatorTest, LinuxPlacesAreSearchedAfterTheOthers) {
     tool("home/.npm-global/bin/node");
     tool("home/linuxbrew/.linuxbrew/bin/brew");
     tool("usr/bin/docker");
-    const auto pip = locator().launches(*ToolCatalog::spec("python.pip-cache"));
+    const auto pip = locator().launches(*ToolCatalog::profile("python.pip-cache"));
     ASSERT_EQ(pip.size(), 1u);
     EXPECT_EQ(pip[0].binDirectory, at("usr/bin"));
-    ASSERT_EQ(locator().launches(*ToolCatalog::spec("node.npm-cache")).size(), 1u);
+    ASSERT_EQ(locator().launches(*ToolCatalog::profile("node.npm-cache")).size(), 1u);
     EXPECT_EQ(locator().candidates({"brew"}, locator().objectPlaces(ObjectTool::homebrew), false).size(), 1u);
     EXPECT_EQ(locator().candidates({"docker"}, locator().objectPlaces(ObjectTool::docker), false).size(), 1u);
 }
@@ -61,7 +61,7 @@ TEST_F(ToolLocatorTest, LinuxPlacesAreSearchedAfterTheOthers) {
 TEST_F(ToolLocatorTest, VoltaCarriesItsHome) {
     tool("home/.volta/bin/npm");
     tool("home/.volta/bin/node");
-    const auto npm = locator().launches(*ToolCatalog::spec("node.npm-cache"));
+    const auto npm = locator().launches(*ToolCatalog::profile("node.npm-cache"));
     ASSERT_EQ(npm.size(), 1u);
     EXPECT_EQ(npm[0].environment, (std::map<std::string, std::string>{{"VOLTA_HOME", at("home/.volta")}}));
 }

@@ -33,7 +33,7 @@ protected:
 TEST_F(ToolProbeTest, NoExecutableRunsNothing) {
     auto runner =
         std::make_shared<test::FakeRunner>([](auto&, auto&) { return CommandRun::couldNotStart(); });
-    EXPECT_EQ(probe(runner).check(*ToolCatalog::spec("python.pip-cache"), pipFolder()),
+    EXPECT_EQ(probe(runner).check(*ToolCatalog::profile("python.pip-cache"), pipFolder()),
               ToolCheck::notFound());
     EXPECT_TRUE(runner->calls().empty());
 }
@@ -68,7 +68,7 @@ TEST_F(ToolProbeTest, ReadinessProblemsOfTheFirstCandidate) {
         SCOPED_TRACE(c.what);
         auto runner = std::make_shared<test::FakeRunner>(
             [&](auto&, const Args& args) { return args.back() == "--version" ? c.version : c.location; });
-        EXPECT_EQ(probe(runner).check(*ToolCatalog::spec("python.pip-cache"), folder), c.expected);
+        EXPECT_EQ(probe(runner).check(*ToolCatalog::profile("python.pip-cache"), folder), c.expected);
     }
 }
 
@@ -82,7 +82,7 @@ TEST_F(ToolProbeTest, LaterCandidateMayBeReadyButNeverReplacesTheFirstFailure) {
             return CommandRun::couldNotStart();
         return args.back() == "--version" ? finished(0, "pip 24.0 from x") : finished(0, folder + "\n  ");
     });
-    const auto result = probe(runner).check(*ToolCatalog::spec("python.pip-cache"), folder);
+    const auto result = probe(runner).check(*ToolCatalog::profile("python.pip-cache"), folder);
     ASSERT_EQ(result.kind, ToolCheck::Kind::ready);
     EXPECT_EQ(result.info()->executable, tree.path("usr/local/bin/python3").string());
     EXPECT_EQ(result.info()->reportedFolder, folder);
@@ -98,7 +98,7 @@ TEST_F(ToolProbeTest, LaterCandidateMayBeReadyButNeverReplacesTheFirstFailure) {
 
     auto old = std::make_shared<test::FakeRunner>(
         [&](const std::string& exe, const Args&) { return finished(0, exe == first ? "1.2.3" : "2.0.0"); });
-    EXPECT_EQ(probe(old).check(*ToolCatalog::spec("python.pip-cache"), folder),
+    EXPECT_EQ(probe(old).check(*ToolCatalog::profile("python.pip-cache"), folder),
               ToolCheck::unsupported({1, 2, 3}));
 }
 
@@ -111,7 +111,7 @@ TEST_F(ToolProbeTest, CleanRunsTheCatalogCommandInTheCheckContext) {
                         .version = {24, 0, 0},
                         .reportedFolder = "/x",
                         .context = {.currentDirectory = "/w"}};
-    EXPECT_EQ(probe(runner).clean(*ToolCatalog::spec("python.pip-cache"), info),
+    EXPECT_EQ(probe(runner).clean(*ToolCatalog::profile("python.pip-cache"), info),
               ToolCleanRun::failed(1, "denied"));
     const auto calls = runner->calls();
     ASSERT_EQ(calls.size(), 1u);
@@ -129,10 +129,10 @@ TEST_F(ToolProbeTest, FakeNpmAnswersThroughTheRealRunner) {
                    "cache) [ \"$PWD\" != / ] && [ -z \"$KELVARIN_LEAK\" ] && exit 0; exit 3;; esac");
     ::setenv("KELVARIN_LEAK", "1", 1);
     const auto result =
-        probe(std::make_shared<ProcessCommandRunner>()).check(*ToolCatalog::spec("node.npm-cache"), cache);
+        probe(std::make_shared<ProcessCommandRunner>()).check(*ToolCatalog::profile("node.npm-cache"), cache);
     ASSERT_EQ(result.kind, ToolCheck::Kind::ready) << result.text;
     EXPECT_EQ(probe(std::make_shared<ProcessCommandRunner>())
-                  .clean(*ToolCatalog::spec("node.npm-cache"), *result.info()),
+                  .clean(*ToolCatalog::profile("node.npm-cache"), *result.info()),
               ToolCleanRun::succeeded());
     ::unsetenv("KELVARIN_LEAK");
 }

@@ -238,7 +238,7 @@ TEST(PathPattern, MayContainMatchOnTheWayToAPlace) {
 }
 
 TEST(PathPatternSpecificity, OrdersFromRecursiveToAllNames) {
-    const auto spec = [](const char* text) {
+    const auto ranked = [](const char* text) {
         return PathPattern::parse(text, "/Users/ann", std::nullopt)->specificity();
     };
     // Each entry is strictly more specific than the one before.
@@ -252,20 +252,20 @@ TEST(PathPatternSpecificity, OrdersFromRecursiveToAllNames) {
     };
     for (std::size_t i = 1; i < std::size(ascending); ++i) {
         SCOPED_TRACE(std::string(ascending[i - 1]) + " < " + ascending[i]);
-        EXPECT_TRUE(spec(ascending[i - 1]) < spec(ascending[i]));
-        EXPECT_FALSE(spec(ascending[i]) < spec(ascending[i - 1]));
-        EXPECT_TRUE(spec(ascending[i]) >= spec(ascending[i - 1]));
+        EXPECT_TRUE(ranked(ascending[i - 1]) < ranked(ascending[i]));
+        EXPECT_FALSE(ranked(ascending[i]) < ranked(ascending[i - 1]));
+        EXPECT_TRUE(ranked(ascending[i]) >= ranked(ascending[i - 1]));
     }
-    EXPECT_TRUE(spec("/x/**") < spec("/x/*"));
-    EXPECT_TRUE(spec("/x/*") < spec("/x/y"));
-    EXPECT_TRUE(spec("~/Library/Caches/*") < spec("~/Library/Caches/com.example"));
-    EXPECT_TRUE(spec("~/Library/Caches/*") < spec("~/Library/Caches/*.ShipIt")); // a glob beats "*"
+    EXPECT_TRUE(ranked("/x/**") < ranked("/x/*"));
+    EXPECT_TRUE(ranked("/x/*") < ranked("/x/y"));
+    EXPECT_TRUE(ranked("~/Library/Caches/*") < ranked("~/Library/Caches/com.example"));
+    EXPECT_TRUE(ranked("~/Library/Caches/*") < ranked("~/Library/Caches/*.ShipIt")); // a glob beats "*"
     // Same counts: the first differing rank decides (name then "*" beats "*" then name).
-    EXPECT_TRUE(spec("/a/*/c") < spec("/a/b/*"));
+    EXPECT_TRUE(ranked("/a/*/c") < ranked("/a/b/*"));
     // Equal components, equal specificity, neither less.
-    EXPECT_EQ(spec("/a/*.x"), spec("/a/*.y"));
-    EXPECT_FALSE(spec("/a/*.x") < spec("/a/*.y"));
-    EXPECT_FALSE(spec("/a/*.y") < spec("/a/*.x"));
+    EXPECT_EQ(ranked("/a/*.x"), ranked("/a/*.y"));
+    EXPECT_FALSE(ranked("/a/*.x") < ranked("/a/*.y"));
+    EXPECT_FALSE(ranked("/a/*.y") < ranked("/a/*.x"));
     const PathPattern::Specificity emptySpecificity(std::vector<PathPattern::Component>{});
     EXPECT_FALSE(emptySpecificity.isRecursive);
     EXPECT_TRUE(emptySpecificity.ranks.empty());

@@ -290,7 +290,7 @@ KELVARIN_SCREENSHOT(
          "Row { spacing: 8\n"
          "  Repeater { model: host.tags\n"
          "    AppTag { required property var modelData; symbol: modelData.symbol; label: modelData.label\n"
-         "             colorSpec: modelData.color; help: modelData.help } } }\n"
+         "             colorName: modelData.color; help: modelData.help } } }\n"
          "FootprintLegend { kinds: host.tags }\n"
          "FootprintBar { width: 600; model: host.value\n"
          "  segments: [{color: \"category:applications\", bytes: 5200000}, {color: \"category:appData\", "

@@ -8,27 +8,27 @@ namespace kelvarin {
 
 namespace {
 
-struct Spec {
+struct Layout {
     std::string name;
     std::int64_t items = 0;
-    std::vector<Spec> children = {};
+    std::vector<Layout> children = {};
     NodeFlags extra = {};
 };
 
 // Lays the tree out breadth first in one fragment so every folder's children are contiguous.
-ScanTree buildTree(const std::string& rootPath, const Spec& root) {
+ScanTree buildTree(const std::string& rootPath, const Layout& root) {
     TreeFragment fragment(0);
     const NodeID rootID = fragment.append(NodeID::none(), NodeFlags::ofKind(NodeKind::directory), 0, 0,
                                           static_cast<std::uint32_t>(root.items), 0, rootPath);
-    std::deque<std::pair<const Spec*, NodeID>> queue{{&root, rootID}};
+    std::deque<std::pair<const Layout*, NodeID>> queue{{&root, rootID}};
     while (!queue.empty()) {
-        const auto [spec, id] = queue.front();
+        const auto [layout, id] = queue.front();
         queue.pop_front();
-        if (spec->children.empty())
+        if (layout->children.empty())
             continue;
         fragment.childStart[id.index()] = NodeID::make(0, fragment.nodeCount());
-        fragment.childCount[id.index()] = static_cast<std::uint32_t>(spec->children.size());
-        for (const auto& child : spec->children) {
+        fragment.childCount[id.index()] = static_cast<std::uint32_t>(layout->children.size());
+        for (const auto& child : layout->children) {
             const NodeFlags flags =
                 NodeFlags::ofKind(child.extra.contains(NodeFlags::aggregate) ? NodeKind::file
                                                                              : NodeKind::directory) |
@@ -49,16 +49,16 @@ const WatchScope scope{"/",
                         {"/System/Library/Caches", "SLC"}},
                        {}};
 
-const Spec disk{"/",
-                40'000,
-                {
-                    {"Users", 9'000, {{"ann", 5'000}, {"bob", 2'500}, {"tom", 1'999}}},
-                    {"Applications", 3'000},
-                    {"System", 12'000, {{"Library", 12'000, {{"Caches", 2'200}}}}},
-                    {"Library", 2'000},
-                    {"Volumes", 50'000, {}, NodeFlags::mountPoint},
-                    {"", 900, {}, NodeFlags::aggregate},
-                }};
+const Layout disk{"/",
+                  40'000,
+                  {
+                      {"Users", 9'000, {{"ann", 5'000}, {"bob", 2'500}, {"tom", 1'999}}},
+                      {"Applications", 3'000},
+                      {"System", 12'000, {{"Library", 12'000, {{"Caches", 2'200}}}}},
+                      {"Library", 2'000},
+                      {"Volumes", 50'000, {}, NodeFlags::mountPoint},
+                      {"", 900, {}, NodeFlags::aggregate},
+                  }};
 
 std::vector<std::string> roots(const WatchPlan& plan) {
     std::vector<std::string> out;
@@ -87,7 +87,7 @@ TEST(WatchPlan, SplitsTheLargestCoveredSubtreesIntoStreams) {
 
 TEST(WatchPlan, EqualCountsSplitTheSmallerPathFirst) {
     const WatchScope ab{"/", 1, {{"/b", "b"}, {"/a", "a"}}, {}};
-    const auto tree = buildTree("/", Spec{"/", 6'000, {{"b", 3'000}, {"a", 3'000}}});
+    const auto tree = buildTree("/", Layout{"/", 6'000, {{"b", 3'000}, {"a", 3'000}}});
     EXPECT_EQ(roots(WatchPlan::split(ab, tree, 2, 2000)), (std::vector<std::string>{"/", "/a"}));
 }
 

@@ -8,9 +8,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     using namespace kelvarin;
     const std::string_view input = fuzz::text(data, size);
     (void)parseByteSize(input);
-    for (const ObjectSpec& spec : ObjectCatalog::all()) {
-        const bool valid = isValidID(spec.kind, input);
-        const auto arguments = spec.deleteArguments(input);
+    for (const ObjectProfile& profile : ObjectCatalog::all()) {
+        const bool valid = isValidID(profile.kind, input);
+        const auto arguments = profile.deleteArguments(input);
         // An id the catalog refuses never becomes part of a command, nor one the tool would
         // take for an option.
         if (arguments && (!valid || input.starts_with('-')))

@@ -37,14 +37,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     using namespace kelvarin;
     static const bool made = (makeTree(), true);
     (void)made;
-    const auto specs = ToolCatalog::specs();
-    const auto parts = fuzz::parts(fuzz::text(data, size), specs.size());
-    for (std::size_t i = 0; i < specs.size() && i < std::size(ruleFolders); ++i) {
+    const auto profiles = ToolCatalog::profiles();
+    const auto parts = fuzz::parts(fuzz::text(data, size), profiles.size());
+    for (std::size_t i = 0; i < profiles.size() && i < std::size(ruleFolders); ++i) {
         const std::string reported = scratch.placed(fuzz::part(parts, i));
         const std::string folder = (scratch.path() / ruleFolders[i]).string();
-        const bool matches = specs[i].matchesFolder(reported, folder);
+        const bool matches = profiles[i].matchesFolder(reported, folder);
         // Tools quote the folder and end it with a line break, or not: neither changes the answer.
-        if (specs[i].matchesFolder("\"" + reported + "\"\n", folder) != matches)
+        if (profiles[i].matchesFolder("\"" + reported + "\"\n", folder) != matches)
             std::abort();
     }
     return 0;

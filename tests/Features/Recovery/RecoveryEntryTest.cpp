@@ -34,7 +34,7 @@ const RulesByID& testRules() {
     return rules;
 }
 
-struct ItemSpec {
+struct ItemFacts {
     ItemStatus status = ItemStatus::trashed;
     std::optional<std::string> rule = "xcode.derived";
     std::string path = "/home/u/a";
@@ -48,21 +48,21 @@ struct ItemSpec {
     std::optional<Uuid> companionOf;
 };
 
-HistoryItem item(const ItemSpec& spec) {
+HistoryItem item(const ItemFacts& facts) {
     HistoryItem item;
     item.id = Uuid::random();
-    item.originalPath = spec.path;
-    if (spec.inTrash)
+    item.originalPath = facts.path;
+    if (facts.inTrash)
         item.trashPath = "/home/u/.local/share/Trash/files/x";
-    item.identity = FileIdentity{"V", 1, spec.size, 0};
-    item.allocatedSize = spec.allocated;
-    item.ruleID = spec.rule;
-    item.action = spec.action;
-    item.status = spec.status;
-    item.reason = spec.reason;
-    item.freedBytes = spec.freed;
-    item.object = spec.object;
-    item.companionOf = spec.companionOf;
+    item.identity = FileIdentity{"V", 1, facts.size, 0};
+    item.allocatedSize = facts.allocated;
+    item.ruleID = facts.rule;
+    item.action = facts.action;
+    item.status = facts.status;
+    item.reason = facts.reason;
+    item.freedBytes = facts.freed;
+    item.object = facts.object;
+    item.companionOf = facts.companionOf;
     return item;
 }
 
@@ -102,7 +102,7 @@ TEST(RecoveryRow, GroupsByRuleOrPathStateAndObject) {
     const HistoryObject imageB{"containerImage", "b2", "redis:7"};
     struct Case {
         const char* name;
-        std::vector<ItemSpec> items;
+        std::vector<ItemFacts> items;
         std::vector<std::string> ids;
     };
     const Case cases[] = {
@@ -136,8 +136,8 @@ TEST(RecoveryRow, GroupsByRuleOrPathStateAndObject) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         std::vector<HistoryItem> items;
-        for (const ItemSpec& spec : c.items)
-            items.push_back(item(spec));
+        for (const ItemFacts& facts : c.items)
+            items.push_back(item(facts));
         std::vector<std::string> ids;
         for (const RecoveryRow& row : rowsOf(items))
             ids.push_back(row.id);
@@ -227,11 +227,11 @@ TEST(RecoveryRow, ReasonIsTheFirstThatReads) {
     }
 }
 
-RecoveryEntry entryOf(std::vector<ItemSpec> specs) {
+RecoveryEntry entryOf(std::vector<ItemFacts> rows) {
     RecoveryEntry entry;
     entry.session.id = Uuid::random();
-    for (const ItemSpec& spec : specs)
-        entry.items.push_back(item(spec));
+    for (const ItemFacts& facts : rows)
+        entry.items.push_back(item(facts));
     return entry;
 }
 
@@ -240,7 +240,7 @@ TEST(RecoveryEntry, NodeAndOutcome) {
     using Outcome = RecoveryEntry::Outcome;
     struct Case {
         const char* name;
-        std::vector<ItemSpec> items;
+        std::vector<ItemFacts> items;
         Node node;
         Outcome outcome;
     };
@@ -323,7 +323,7 @@ TEST(RecoveryEntry, CompanionsShowOnlyWhenTheirMainItemCannotTakeThemBack) {
     struct Case {
         const char* name;
         ItemStatus main;
-        ItemSpec companion;
+        ItemFacts companion;
         bool shown;
     };
     const Case cases[] = {
@@ -342,11 +342,11 @@ TEST(RecoveryEntry, CompanionsShowOnlyWhenTheirMainItemCannotTakeThemBack) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const HistoryItem main = item({.status = c.main, .path = "/p/main"});
-        ItemSpec spec = c.companion;
-        spec.path = "/p/companion";
-        if (!spec.companionOf)
-            spec.companionOf = main.id;
-        const HistoryItem companion = item(spec);
+        ItemFacts facts = c.companion;
+        facts.path = "/p/companion";
+        if (!facts.companionOf)
+            facts.companionOf = main.id;
+        const HistoryItem companion = item(facts);
         const auto visible = RecoveryEntry::visibleItems({main, companion});
         EXPECT_EQ(std::ranges::count(visible, companion), c.shown ? 1 : 0);
         EXPECT_EQ(std::ranges::count(visible, main), 1);
