@@ -1,0 +1,17 @@
+#pragma once
+
+namespace kelvarin::test {
+
+// While one lives, every renameat2 with flags in this test program fails with EINVAL, as NFS, 9p and
+// many FUSE file systems answer RENAME_NOREPLACE; plain renames still go through.
+class RefusedRenameFlags final {
+public:
+    RefusedRenameFlags();
+    RefusedRenameFlags(const RefusedRenameFlags&) = delete;
+    RefusedRenameFlags& operator=(const RefusedRenameFlags&) = delete;
+    ~RefusedRenameFlags();
+    // How many renames it refused so far.
+    int refused() const;
+};
+
+} // namespace kelvarin::test
