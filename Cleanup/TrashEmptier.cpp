@@ -65,9 +65,8 @@ TrashEmptier::Outcome TrashEmptier::check(const Uuid& id, const HistoryResult<Hi
     if (!loaded)
         return kept(std::nullopt, Code::notTrashed);
     const HistoryItem& item = *loaded;
-    // An item a stopped clean left in the Trash unrecorded goes like one recorded there: the copy
-    // must still be the moved file, which the checks below see to.
-    if (!isRestorable(item.status) || !item.trashPath)
+    // Only a move the history confirmed: an unknown item can still be put back, never deleted here.
+    if (item.status != ItemStatus::trashed || !item.trashPath)
         return kept(item, Code::notTrashed);
     if (!locator.isMounted(item.identity.volumeUUID))
         return kept(item, Code::trashCopyMissing);
@@ -259,8 +258,7 @@ TrashDeletionReport TrashEmptier::deleteForGood(const std::vector<Uuid>& ids, do
             if (!companions)
                 continue;
             for (const auto& companion : *companions) {
-                if (!isRestorable(companion.status) || !companion.trashPath ||
-                    requested.contains(companion.id))
+                if (companion.status != ItemStatus::trashed || requested.contains(companion.id))
                     continue;
                 companionIDs.push_back(companion.id);
                 owners.push_back(i);

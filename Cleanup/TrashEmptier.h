@@ -71,11 +71,10 @@ struct TrashDeletionReport {
     friend bool operator==(const TrashDeletionReport&, const TrashDeletionReport&) = default;
 };
 
-// Deletes for good what a cleanup moved to the Trash, only while the history shows it there (moved,
-// or found there after a stopped clean) and the copy directly in one of the user's Trash folders is
-// still the moved file. Items go in groups
-// whose history changes share their commits: a group's marks as deleting, before any of it is
-// removed, are written together with the outcomes of the group before.
+// Deletes for good what a cleanup moved to the Trash, only while the history records it as moved
+// there and the copy directly in one of the user's Trash folders is still the moved file. Items go
+// in groups whose history changes share their commits: a group's marks as deleting, before any of
+// it is removed, are written together with the outcomes of the group before.
 struct TrashEmptier {
     HistoryStore& store;
     TrashEraser& eraser;

@@ -824,9 +824,10 @@ HistoryResult<std::vector<HistoryItem>> HistoryStore::markUnavailable(std::span<
 }
 
 HistoryStore::Transition HistoryStore::deletingTransition(const Uuid& id, double date) {
-    // Also from unknown: a copy a stopped clean left in the Trash is deleted like a recorded one.
+    // Only a confirmed move is deleted for good: an unknown item keeps its doubt until put back.
+    static constexpr std::array trashedOnly{ItemStatus::trashed};
     return Transition{id,
-                      restorableItemStatuses,
+                      trashedOnly,
                       ItemStatus::deleting,
                       "UPDATE items SET status = 'deleting', reason = NULL, updated_at = ? WHERE id = ?",
                       {date, id.text()}};

@@ -455,12 +455,11 @@ QVariantMap TrashModel::outcomeMap() const {
     const auto figures = TrashPresentation::outcome(*outcome_);
     QVariantList kept;
     for (const auto& record : outcome_->kept) {
-        const auto why = TrashPresentation::keptText(record.reason);
-        const std::string key(why.key);
+        // The code's text alone: what the system said stays in the history.
+        const std::string why(TrashPresentation::reasonText(record.reason.code));
         kept.append(
             QVariantMap{{"title", record.item ? modelText(nameOf(record.item->originalPath)) : QString()},
-                        {"detail", why.detail ? Texts::filled(key.c_str(), modelText(*why.detail))
-                                              : Texts::text(key.c_str())},
+                        {"detail", Texts::text(why.c_str())},
                         {"hasBytes", record.item.has_value()},
                         {"bytes", QVariant::fromValue<qint64>(record.item ? record.item->bytes() : 0)}});
     }

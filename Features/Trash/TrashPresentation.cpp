@@ -106,16 +106,6 @@ std::string_view reasonText(CleanupReason::Code code) {
     }
 }
 
-KeptText keptText(const CleanupReason& reason) {
-    const std::string_view text = reasonText(reason.code);
-    if (reason.code != CleanupReason::Code::deleteFailed || !reason.detail || reason.detail->empty())
-        return {text, std::nullopt};
-    std::string detail = *reason.detail;
-    if (detail.ends_with('.'))
-        detail.pop_back();
-    return {"Could not be deleted: %@", std::move(detail)};
-}
-
 Overflow overflow(const TrashEntryRefs& others) {
     Overflow result;
     for (std::size_t i = otherRows; i < others.size(); ++i) {
@@ -137,6 +127,8 @@ std::string_view heldBack(const TrashEntry& entry) {
         return {};
     if (entry.renamed)
         return "Renamed in the Trash: empty it in the file manager";
+    if (entry.owner->status == ItemStatus::unknown)
+        return "Move not confirmed: put it back in Recovery, or empty it in the file manager";
     return reasonText(CleanupReason::Code::notTrashed);
 }
 

@@ -64,14 +64,6 @@ struct Outcome {
 };
 Outcome outcome(const TrashDeletionReport& report);
 std::string_view reasonText(CleanupReason::Code code);
-// What a kept line says: the text of its code, and for a failed removal what the system said,
-// filled into the key's "%@".
-struct KeptText {
-    std::string_view key;
-    std::optional<std::string> detail;
-    friend bool operator==(const KeptText&, const KeptText&) = default;
-};
-KeptText keptText(const CleanupReason& reason);
 
 // The "Other items" section shows this many rows; the rest go to one line.
 inline constexpr std::size_t otherRows = 6;

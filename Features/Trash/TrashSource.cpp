@@ -65,9 +65,10 @@ std::string_view symbol(TrashSource source) {
 } // namespace TrashSources
 
 bool isSelectable(const TrashEntry& entry) {
-    // A copy a stopped clean left in the Trash unrecorded is ours as much as a recorded one: the
-    // reader matched its whole identity, and the deletion checks it again.
-    return entry.owner && isRestorable(entry.owner->status) && !entry.renamed;
+    // Only what the history records as moved: a copy whose move was never confirmed goes back
+    // through Recovery or leaves with the file manager, never for good from here. One renamed in
+    // the Trash would not be found where the deletion looks.
+    return entry.owner && entry.owner->status == ItemStatus::trashed && !entry.renamed;
 }
 
 TrashFigures TrashFigures::of(std::shared_ptr<const TrashSnapshot> shared) {

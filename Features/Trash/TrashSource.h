@@ -83,8 +83,8 @@ struct TrashFigures {
     std::int64_t bytes(TrashSource source) const { return bytesBySource[static_cast<std::size_t>(source)]; }
 };
 
-// Whether the page may check and delete the entry: we moved it, the history still has it in the
-// Trash (moved, or found there after a stopped clean) and under the name it is listed by.
+// Whether the page may check and delete the entry: we moved it, the history records it as moved to
+// the Trash, and under the name it is listed by.
 bool isSelectable(const TrashEntry& entry);
 
 } // namespace kelvarin

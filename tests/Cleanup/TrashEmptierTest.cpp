@@ -3,6 +3,7 @@
 #include "Cleanup/TrashEmptier.h"
 #include "Cleanup/VolumeIdentity.h"
 #include "FileSystemPrimitives/SystemErase.h"
+#include "tests/Persistence/HistoryTestSupport.h"
 
 #include <sys/stat.h>
 
@@ -91,6 +92,46 @@ TEST_F(TrashEmptierTest, DeletesOnlyWhatWeMovedAndStillIsWhatWeMoved) {
 
     const auto twice = emptier(eraser).deleteForGood({*results[0].historyItemID}, tick());
     EXPECT_EQ(twice.kept.at(0).reason.code, Code::notTrashed);
+}
+
+// A stopped clean left these copies in the Trash with their moves unconfirmed (unknown): Recovery
+// may put them back, but they are never deleted for good, asked for or as a companion, and keep
+// their status and reason.
+TEST_F(TrashEmptierTest, AnItemWhoseMoveWasNotConfirmedIsNeverDeleted) {
+    auto withCompanion = itemAt(tree.text("docs/a.txt", "aaaa"));
+    const auto sidecar = tree.text("docs/a.xmp", "x");
+    withCompanion.companion = KeptCopy{sidecar.string(), itemAt(sidecar).fileIdentity};
+    const auto results = clean({withCompanion, itemAt(tree.text("docs/b.txt", "b"))});
+    ASSERT_EQ(results.size(), 2u);
+    const auto companions = store->companions(*results[0].historyItemID);
+    ASSERT_TRUE(companions && companions->size() == 1u);
+    const HistoryItem companion = companions->front();
+    const Uuid found = *results[1].historyItemID;
+    for (const Uuid& id : {found, companion.id}) {
+        test::RawDatabase(tree.path("history/history.sqlite"))
+            .exec("UPDATE items SET status = 'unknown', reason = 'interruptedFoundInTrash' WHERE id = '" +
+                  id.text() + "'");
+    }
+
+    SystemTrashEraser eraser(environment());
+    const auto report = emptier(eraser).deleteForGood({found, *results[0].historyItemID}, tick());
+    ASSERT_EQ(report.deleted.size(), 1u); // the item alone, without its unconfirmed companion
+    EXPECT_EQ(report.deleted[0].id, *results[0].historyItemID);
+    ASSERT_EQ(report.kept.size(), 1u);
+    EXPECT_EQ(report.kept[0].id, found);
+    EXPECT_EQ(report.kept[0].reason, (CleanupReason{Code::notTrashed, std::nullopt}));
+    ASSERT_TRUE(report.kept[0].item);
+    EXPECT_EQ(report.kept[0].item->status, ItemStatus::unknown);
+    for (const auto& [id, trashPath] :
+         {std::pair{found, *results[1].trashPath}, std::pair{companion.id, *companion.trashPath}}) {
+        SCOPED_TRACE(trashPath);
+        const auto stored = store->item(id);
+        ASSERT_TRUE(stored);
+        EXPECT_EQ(stored->status, ItemStatus::unknown);
+        EXPECT_EQ(stored->reason, "interruptedFoundInTrash");
+        EXPECT_TRUE(isPresent(trashPath));
+    }
+    EXPECT_FALSE(isPresent(*results[0].trashPath));
 }
 
 TEST_F(TrashEmptierTest, ACopyOutsideTheTrashFolderIsNeverRemoved) {

@@ -105,7 +105,7 @@ TEST_F(HistoryStoreTest, EveryTransitionIsAllowedOnlyFromItsStartingStatuses) {
          S::unavailable,
          [](HistoryStore& s, const Uuid& id) { return s.markUnavailable(id, "gone", 2000); }},
         {"markDeleting",
-         {S::trashed, S::unknown},
+         {S::trashed},
          S::deleting,
          [](HistoryStore& s, const Uuid& id) { return s.markDeleting(id, 2000); }},
         {"markDeleted",

@@ -189,29 +189,37 @@ TEST_F(TrashModelTest, ChecksOnlyWhatWeMovedAndNarrowsTheCheckedSetAfterARead) {
 
     // a left the Trash, b is no longer recorded there: only c's absence and a's, b's drop out.
     HistoryItem bNow = b;
-    bNow.status = ItemStatus::deleting;
+    bNow.status = ItemStatus::unknown;
     model.toggle(mineRow("c"));
     load(snapshotOf({entry("b", 20, bNow), entry("c", 10, c)}));
     EXPECT_EQ(checkedNames(), std::vector<std::string>{"c"});
 }
 
 // A clean stopped between its moves and their outcomes: the settling found the copy in the Trash and
-// recorded it there unconfirmed. The page counts it in what it can delete, checks it and asks for
-// its deletion like any item it moved.
-TEST_F(TrashModelTest, ACopyFoundInTheTrashAfterAStoppedCleanIsCheckedAndDeletedLikeAMovedOne) {
+// recorded it there unconfirmed. The page lists it as ours but never checks, counts or deletes it,
+// and its row says what to do instead.
+TEST_F(TrashModelTest, ACopyWhoseMoveWasNotConfirmedIsListedButNeverCheckedNorDeleted) {
     HistoryItem found = owner("found", ItemStatus::unknown);
     found.reason = "interruptedFoundInTrash: /t/files/found";
     const HistoryItem moved = owner("moved");
     load(snapshotOf({entry("found", 40, found), entry("moved", 10, moved), entry("theirs", 5)}));
-    EXPECT_EQ(model.selectableCount(), 2);
-    EXPECT_EQ(model.deletableHereBytes(), 50);
+    ASSERT_EQ(model.mineList()->count(), 2);
+    EXPECT_EQ(model.selectableCount(), 1);
+    EXPECT_EQ(model.deletableHereBytes(), 10);
+    const QModelIndex foundRow = model.mineList()->index(mineRow("found"));
+    EXPECT_FALSE(model.mineList()->data(foundRow, Qt::UserRole + int(TrashEntryRole::selectable)).toBool());
+    EXPECT_EQ(model.mineList()->data(foundRow, Qt::UserRole + int(TrashEntryRole::heldBack)).toString(),
+              "Move not confirmed: put it back in Recovery, or empty it in the file manager");
+
+    QSignalSpy checkedChanges(&model, &TrashModel::checkedChanged);
     model.toggle(mineRow("found"));
-    EXPECT_EQ(checkedNames(), std::vector<std::string>{"found"});
+    EXPECT_EQ(checkedChanges.count(), 0);
+    EXPECT_TRUE(model.checked().empty());
     model.toggleAll();
-    EXPECT_EQ(checkedNames(), (std::vector<std::string>{"found", "moved"}));
+    EXPECT_EQ(checkedNames(), std::vector<std::string>{"moved"});
     model.deleteChecked();
     settle();
-    EXPECT_EQ(deletedIDs, (std::vector<Uuid>{found.id, moved.id}));
+    EXPECT_EQ(deletedIDs, std::vector<Uuid>{moved.id});
 }
 
 // A Trash name is free again once its entry leaves, and the next item moved under the same name
@@ -280,18 +288,25 @@ TEST_F(TrashModelTest, DeletesLargestFirstThenReadsAgainThenTellsRecoveryAndTheD
     EXPECT_EQ(outcome.value("kept").toList()[0].toMap().value("detail").toString(),
               "Changed since it was moved: kept");
 
-    // Everything kept: the outcome still comes, and the disk is told of no folder.
+    // Everything kept: the outcome still comes, and the disk is told of no folder. A kept line says
+    // its code's text alone, never the detail the system or the history gave.
     report = {};
     report.kept = {
-        {small.id, small, CleanupReason{CleanupReason::Code::deleteFailed, "Device or resource busy"}}};
+        {small.id, small, CleanupReason{CleanupReason::Code::deleteFailed, "Device or resource busy"}},
+        {big.id, big, CleanupReason{CleanupReason::Code::deleteFailed, TrashEmptier::historyRefused}},
+        {unchecked.id, unchecked, CleanupReason{CleanupReason::Code::mountedInside, std::nullopt}},
+        {Uuid::random(), std::nullopt, CleanupReason{CleanupReason::Code::deleteFailed, std::nullopt}}};
     model.toggle(mineRow("small"));
     model.deleteChecked();
     settle();
     ASSERT_EQ(changes.size(), 2u);
     EXPECT_TRUE(changes[1].paths.empty());
     EXPECT_EQ(model.outcome(), report);
-    EXPECT_EQ(model.outcomeMap().value("kept").toList().at(0).toMap().value("detail").toString(),
-              "Could not be deleted: Device or resource busy");
+    QStringList details;
+    for (const QVariant& line : model.outcomeMap().value("kept").toList())
+        details << line.toMap().value("detail").toString();
+    EXPECT_EQ(details, (QStringList{"Could not be deleted: kept", "Could not be deleted: kept",
+                                    "A disk is mounted inside it: kept", "Could not be deleted: kept"}));
     QSignalSpy outcomeChanges(&model, &TrashModel::outcomeChanged);
     model.clearOutcome();
     model.clearOutcome();

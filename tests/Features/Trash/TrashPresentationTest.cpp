@@ -89,8 +89,8 @@ TEST(TrashRing, SegmentsFollowTheRingOrderWithAGapAndTheLegendAlwaysKeepsOther) 
     EXPECT_EQ((Segment{TrashSource::other, 0.5, 0.503}.drawnEnd()), 0.5);
 }
 
-// What can be deleted here: moved by us and still recorded in the Trash, also when a stopped clean
-// left it there unrecorded and the settling found it; never a copy renamed inside the Trash.
+// What can be deleted here: moved by us and recorded as moved to the Trash; never a copy whose move
+// was not confirmed (unknown), nor one renamed inside the Trash.
 TEST(TrashFigures, SourcesAddUpToTheTotalAndOnlyWhatCanBeDeletedCountsAsDeletable) {
     TrashEntry renamed = entry(60, item("QZ-05", 1));
     renamed.renamed = true;
@@ -108,8 +108,8 @@ TEST(TrashFigures, SourcesAddUpToTheTotalAndOnlyWhatCanBeDeletedCountsAsDeletabl
     EXPECT_EQ(figures.trashBytes, 210);
     EXPECT_EQ(figures.bytes(TrashSource::review), 30);
     EXPECT_EQ(figures.bytes(TrashSource::other), figures.othersBytes);
-    EXPECT_EQ(figures.selectableBytes, 110);
-    EXPECT_EQ(figures.selectableCount, 4);
+    EXPECT_EQ(figures.selectableBytes, 80);
+    EXPECT_EQ(figures.selectableCount, 3);
     EXPECT_EQ(figures.mine.front()->bytes, 60);
 }
 
@@ -123,7 +123,9 @@ TEST(TrashHeldBack, AnEntryOfOursThatCannotBeCheckedSaysWhy) {
     };
     const Case cases[] = {
         {.name = "moved by a clean", .owner = ItemStatus::trashed, .expected = ""},
-        {.name = "found in the Trash after a stopped clean", .owner = ItemStatus::unknown, .expected = ""},
+        {.name = "found in the Trash after a stopped clean",
+         .owner = ItemStatus::unknown,
+         .expected = "Move not confirmed: put it back in Recovery, or empty it in the file manager"},
         {.name = "renamed inside the Trash",
          .owner = ItemStatus::trashed,
          .renamed = true,
@@ -199,43 +201,13 @@ TEST(TrashOutcome, FiguresNeverDivideByZeroAndReasonsFallBackToCouldNotBeDeleted
         {Code::trashCopyChanged, "Changed since it was moved: kept"},
         {Code::notTrashed, "Not in the Trash any more"},
         {Code::outsideTrash, "Not in the Trash folder: kept"},
+        {Code::mountedInside, "A disk is mounted inside it: kept"},
         {Code::deleteFailed, "Could not be deleted: kept"},
+        {Code::interruptedNotDeleted, "Could not be deleted: kept"},
         {Code::appRunning, "Could not be deleted: kept"},
     };
     for (const auto& [code, text] : reasons)
         EXPECT_EQ(reasonText(code), text);
-}
-
-// A kept line gives the reason it was kept: a disk mounted inside as a clean says it, a failed
-// removal with what the system said.
-TEST(TrashOutcome, AKeptItemSaysWhyItStayed) {
-    using Code = CleanupReason::Code;
-    struct Case {
-        const char* name;
-        CleanupReason reason;
-        KeptText expected;
-    };
-    const Case cases[] = {
-        {"a disk mounted inside",
-         {Code::mountedInside, std::nullopt},
-         {"A disk is mounted inside it: kept", {}}},
-        {"a removal the system refused",
-         {Code::deleteFailed, "Permission denied"},
-         {"Could not be deleted: %@", "Permission denied"}},
-        {"a history that refused the mark",
-         {Code::deleteFailed, "The history could not record the deletion."},
-         {"Could not be deleted: %@", "The history could not record the deletion"}},
-        {"a removal with nothing said",
-         {Code::deleteFailed, std::nullopt},
-         {"Could not be deleted: kept", {}}},
-        {"a copy that changed",
-         {Code::trashCopyChanged, std::nullopt},
-         {"Changed since it was moved: kept", {}}},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        EXPECT_EQ(keptText(c.reason), c.expected);
-    }
 }
 
 TEST(TrashLists, SixOtherRowsThenOneLineAndShownNames) {

@@ -19,6 +19,7 @@
 
 #include <atomic>
 #include <cmath>
+#include <map>
 #include <mutex>
 
 namespace kelvarin {
@@ -226,32 +227,41 @@ TEST_F(TrashViewTest, TheHeadersBoxChecksEveryRowOfOurs) {
     }
 }
 
-// Rows of ours a stopped clean left in the Trash: one found intact is checked like any other; one
-// renamed inside the Trash since cannot be, and says so on its row.
+// Rows of ours that cannot be checked say why on the row: one whose move a stopped clean left
+// unconfirmed, and one renamed inside the Trash. Only a confirmed move can be checked.
 TEST_F(TrashViewTest, ARowOfOursThatCannotBeCheckedSaysWhy) {
     HistoryItem found = viewOwner("found");
     found.status = ItemStatus::unknown;
     HistoryItem renamedOwner = viewOwner("renamed");
-    renamedOwner.status = ItemStatus::unknown;
     TrashEntry renamed = viewEntry("renamed again", 20, renamedOwner);
     renamed.renamed = true;
-    show({{readable({viewEntry("found", 30, found), renamed})}, {}, {}});
+    show({{readable({viewEntry("found", 30, found), renamed, viewEntry("moved", 10, viewOwner("moved"))})},
+          {},
+          {}});
     const auto rows = test::itemsWhere(loaded.object.get(), [](QQuickItem* candidate) {
         return candidate->objectName() == QLatin1String("trashMineRow") && candidate->isVisible();
     });
-    ASSERT_EQ(rows.size(), 2u);
+    ASSERT_EQ(rows.size(), 3u);
+    const std::map<QString, QString> expected{
+        {"found", "Move not confirmed: put it back in Recovery, or empty it in the file manager"},
+        {"renamed", "Renamed in the Trash: empty it in the file manager"},
+        {"moved", ""},
+    };
     for (QQuickItem* row : rows) {
-        const bool isFound = row->property("name").toString() == QLatin1String("found");
-        SCOPED_TRACE(row->property("name").toString().toStdString());
+        const QString name = row->property("name").toString();
+        SCOPED_TRACE(name.toStdString());
+        ASSERT_TRUE(expected.contains(name));
+        const QString& why = expected.at(name);
         auto* check = qobject_cast<QQuickItem*>(test::findNamed(row, QStringLiteral("mineCheck")));
-        auto* why = qobject_cast<QQuickItem*>(test::findNamed(row, QStringLiteral("mineHeldBack")));
+        auto* held = qobject_cast<QQuickItem*>(test::findNamed(row, QStringLiteral("mineHeldBack")));
+        auto* putBack = qobject_cast<QQuickItem*>(test::findNamed(row, QStringLiteral("putBackButton")));
         ASSERT_NE(check, nullptr);
-        ASSERT_NE(why, nullptr);
-        EXPECT_EQ(check->isEnabled(), isFound);
-        EXPECT_EQ(why->isVisible(), !isFound);
-        if (!isFound) {
-            EXPECT_EQ(why->property("text").toString(), "Renamed in the Trash: empty it in the file manager");
-        }
+        ASSERT_NE(held, nullptr);
+        ASSERT_NE(putBack, nullptr);
+        EXPECT_EQ(check->isEnabled(), why.isEmpty());
+        EXPECT_EQ(putBack->isEnabled(), why.isEmpty());
+        EXPECT_EQ(held->isVisible(), !why.isEmpty());
+        EXPECT_EQ(held->property("text").toString(), why);
     }
     EXPECT_TRUE(loaded.warnings().isEmpty()) << loaded.warningText().toStdString();
 }
