@@ -259,7 +259,7 @@ HistoryResult<void> CleanupRunner::recordCancelled(const std::vector<const Revie
                                                    std::size_t& next, const HistorySession& session,
                                                    const Deliver& deliver) {
     const CleanupReason reason{Code::cancelled, std::nullopt};
-    const std::size_t end = std::min(ordered.size(), next + GroupPace::groupItems);
+    const std::size_t end = std::min(ordered.size(), next + GroupPace::defaultItemLimit);
     std::vector<NewHistoryRow> rows;
     for (std::size_t i = next; i < end; ++i)
         rows.push_back({newHistoryItem(*ordered[i]), UnprocessedStatus::skipped, reason.description()});
@@ -592,7 +592,7 @@ CleanupRunResult CleanupRunner::run(const std::vector<ReviewItem>& items,
     std::optional<VolumeIdentity::Scope> volumes;
     for (std::size_t i = 0; i < ordered.size(); ++i) {
         // The volumes are read once per stretch of items, as the groups read them.
-        if (i % GroupPace::groupItems == 0) {
+        if (i % GroupPace::defaultItemLimit == 0) {
             volumes.reset();
             volumes.emplace();
         }

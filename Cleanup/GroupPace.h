@@ -11,16 +11,20 @@
 namespace kelvarin {
 
 // Work on many items goes in groups that share their history commits, since each commit waits for
-// the disk. A group closes at `groupItems` items, or once the time spent deciding plus the expected
-// time of its moves reaches `groupTime`, so progress and results still arrive several times a second.
+// the disk. A group closes at its item limit (`defaultItemLimit` unless the owner sets another), or
+// once the time spent deciding plus the expected time of its moves reaches `groupTime`, so progress
+// and results still arrive several times a second.
 class GroupPace final {
 public:
-    static constexpr std::size_t groupItems = 256;
+    static constexpr std::size_t defaultItemLimit = 256;
     static constexpr std::chrono::milliseconds groupTime{100};
 
     GroupPace() = default;
     // Groups of at most `items` items instead.
     explicit GroupPace(std::size_t items) : items_(items) {}
+
+    // The most items one group holds: what a group reads ahead for must cover this many.
+    std::size_t itemLimit() const { return items_; }
 
     // A new group begins now.
     void start();
@@ -44,7 +48,7 @@ public:
     }
 
 private:
-    std::size_t items_ = groupItems;
+    std::size_t items_ = defaultItemLimit;
     std::chrono::steady_clock::time_point started_ = std::chrono::steady_clock::now();
     double secondsPerMove_ = 0;
 };

@@ -152,11 +152,12 @@ struct TrashEmptier::Run {
         std::vector<Uuid> removing;
         std::set<Uuid> seenIDs;
         std::set<std::string> seenPaths;
-        // The rows the group may need, read in one go; when that fails each id reads its own.
+        // The rows the group may need, read in one go; when that fails each id reads its own. The
+        // group never reaches past what was read.
         const std::size_t first = next;
-        const auto known = emptier.store.itemsAndCompanions(
-            ids.subspan(first, std::min(ids.size() - first, GroupPace::groupItems)));
-        while (next < ids.size() && !pace.full(taken.size(), removing.size())) {
+        const std::size_t end = first + std::min(ids.size() - first, pace.itemLimit());
+        const auto known = emptier.store.itemsAndCompanions(ids.subspan(first, end - first));
+        while (next < end && !pace.full(taken.size(), removing.size())) {
             // The same item, or the same Trash entry, a second time waits for the first one's outcome.
             if (seenIDs.contains(ids[next]) || unwritten.ids.contains(ids[next]))
                 break;
@@ -228,7 +229,7 @@ struct TrashEmptier::Run {
 };
 
 TrashDeletionReport TrashEmptier::deleteForGood(const std::vector<Uuid>& ids, double now) {
-    Run run{*this, now, {}, {}, {}};
+    Run run{*this, now, GroupPace(groupItemLimit), {}, {}};
     const std::set<Uuid> requested(ids.begin(), ids.end());
     // Slots in report order: a requested item, then the companions removed with it.
     struct Entry {

@@ -80,6 +80,8 @@ struct TrashEmptier {
     TrashEraser& eraser;
     FileIdentityReader reader;
     TrashLocator locator;
+    // The most items one group removes and reads ahead for.
+    std::size_t groupItemLimit = GroupPace::defaultItemLimit;
 
     static constexpr const char* historyRefused = "The history could not record the deletion.";
 

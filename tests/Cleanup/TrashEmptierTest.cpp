@@ -209,44 +209,52 @@ TEST_F(TrashEmptierTest, AnItemAskedForTwiceInOneCallIsDeletedOnce) {
 
 // More items than one group holds: each group's outcomes are written with the next group's marks
 // and the last group's at the end, so no row is left deleting and every report row is as written.
+// A group may hold more items than by default, as a clean's own groups do: it reads ahead for as
+// many as it takes.
 TEST_F(TrashEmptierTest, OutcomesOfEveryGroupAreWrittenAndReported) {
     constexpr int count = 300;
-    std::vector<ReviewItem> items;
-    for (int i = 0; i < count; ++i)
-        items.push_back(itemAt(tree.text("docs/f" + std::to_string(i) + ".txt", "x")));
-    const auto results = clean(items);
-    ASSERT_EQ(results.size(), std::size_t{count});
-    std::vector<Uuid> ids;
-    for (const auto& result : results)
-        ids.push_back(*result.historyItemID);
-    // One removal refused in the first group and one in the last; the first id asked again last.
-    const std::set<std::string> refused{*results[5].trashPath, *results[count - 2].trashPath};
-    ids.push_back(ids.front());
-    PickyEraser eraser(environment(), refused);
-    const auto report = emptier(eraser).deleteForGood(ids, tick());
+    for (const std::size_t limit : {GroupPace::defaultItemLimit, std::size_t{1024}}) {
+        SCOPED_TRACE("groups of at most " + std::to_string(limit));
+        std::vector<ReviewItem> items;
+        for (int i = 0; i < count; ++i)
+            items.push_back(
+                itemAt(tree.text("docs/" + std::to_string(limit) + "/f" + std::to_string(i) + ".txt", "x")));
+        const auto results = clean(items);
+        ASSERT_EQ(results.size(), std::size_t{count});
+        std::vector<Uuid> ids;
+        for (const auto& result : results)
+            ids.push_back(*result.historyItemID);
+        // One removal refused in the first group and one in the last; the first id asked again last.
+        const std::set<std::string> refused{*results[5].trashPath, *results[count - 2].trashPath};
+        ids.push_back(ids.front());
+        PickyEraser eraser(environment(), refused);
+        TrashEmptier grouped = emptier(eraser);
+        grouped.groupItemLimit = limit;
+        const auto report = grouped.deleteForGood(ids, tick());
 
-    ASSERT_EQ(report.deleted.size(), std::size_t{count - 2});
-    for (const auto& item : report.deleted) {
-        EXPECT_EQ(item.status, ItemStatus::deleted);
-        EXPECT_EQ(store->item(item.id)->status, ItemStatus::deleted);
-        EXPECT_FALSE(isPresent(*item.trashPath));
+        ASSERT_EQ(report.deleted.size(), std::size_t{count - 2});
+        for (const auto& item : report.deleted) {
+            EXPECT_EQ(item.status, ItemStatus::deleted);
+            EXPECT_EQ(store->item(item.id)->status, ItemStatus::deleted);
+            EXPECT_FALSE(isPresent(*item.trashPath));
+        }
+        ASSERT_EQ(report.kept.size(), 3u);
+        for (const int at : {5, count - 2}) {
+            const auto& kept = report.kept[at == 5 ? 0 : 1];
+            EXPECT_EQ(kept.id, ids[at]);
+            EXPECT_EQ(kept.reason, (CleanupReason{Code::deleteFailed, "Device or resource busy"}));
+            ASSERT_TRUE(kept.item);
+            EXPECT_EQ(kept.item->status, ItemStatus::trashed);
+            EXPECT_EQ(kept.item->reason, "deleteFailed: Device or resource busy");
+            EXPECT_EQ(store->item(ids[at])->status, ItemStatus::trashed);
+            EXPECT_TRUE(isPresent(*results[at].trashPath));
+        }
+        EXPECT_EQ(report.kept[2].id, ids.front());
+        EXPECT_EQ(report.kept[2].reason.code, Code::notTrashed);
+        ASSERT_TRUE(report.kept[2].item);
+        EXPECT_EQ(report.kept[2].item->status, ItemStatus::deleted);
+        EXPECT_TRUE(store->deletingItems()->empty());
     }
-    ASSERT_EQ(report.kept.size(), 3u);
-    for (const int at : {5, count - 2}) {
-        const auto& kept = report.kept[at == 5 ? 0 : 1];
-        EXPECT_EQ(kept.id, ids[at]);
-        EXPECT_EQ(kept.reason, (CleanupReason{Code::deleteFailed, "Device or resource busy"}));
-        ASSERT_TRUE(kept.item);
-        EXPECT_EQ(kept.item->status, ItemStatus::trashed);
-        EXPECT_EQ(kept.item->reason, "deleteFailed: Device or resource busy");
-        EXPECT_EQ(store->item(ids[at])->status, ItemStatus::trashed);
-        EXPECT_TRUE(isPresent(*results[at].trashPath));
-    }
-    EXPECT_EQ(report.kept[2].id, ids.front());
-    EXPECT_EQ(report.kept[2].reason.code, Code::notTrashed);
-    ASSERT_TRUE(report.kept[2].item);
-    EXPECT_EQ(report.kept[2].item->status, ItemStatus::deleted);
-    EXPECT_TRUE(store->deletingItems()->empty());
 }
 
 // The eraser is the last step before a file is gone: what the name holds when it goes must be the
