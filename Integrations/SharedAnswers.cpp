@@ -12,7 +12,10 @@ CommandRun SharedAnswers::run(const std::string& key, const std::function<Comman
     if (const auto known = round->answers_.find(key); known != round->answers_.end())
         return known->second;
     CommandRun answer = runShared(key, command);
-    round->answers_.insert_or_assign(key, answer);
+    // Only a whole answer serves the rest of the round: a time-out or a refusal (the engine busy
+    // with the user's own query) is this question's alone, and the next one asks again.
+    if (answer.kind() == CommandRun::Kind::finished && answer.output()->exitStatus == 0)
+        round->answers_.insert_or_assign(key, answer);
     return answer;
 }
 

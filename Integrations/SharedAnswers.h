@@ -20,7 +20,8 @@ class SharedAnswers final {
 public:
     // The answers of one group of questions asked together (the checks of a clean run's objects):
     // the group's first question of a key is asked as any other, and its later questions of that
-    // key get that answer, asked after the group began, instead of asking again.
+    // key get that answer, asked after the group began, instead of asking again. Only answers that
+    // finished with status 0 are kept for the group; after a failure the next question asks again.
     class Round final {
     public:
         Round() = default;
