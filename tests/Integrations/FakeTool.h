@@ -14,10 +14,11 @@
 
 namespace kelvarin::test {
 
-// Where trees holding fake tools live: the test's working folder, in the build tree, because a
-// shared temporary folder may be mounted noexec.
+// Where trees holding fake tools live: the temporary folder, like every test's files, so a
+// read-only checkout runs them too. Where /tmp is mounted noexec, point TMPDIR at a folder that
+// runs programs.
 inline std::filesystem::path toolFolder() {
-    return std::filesystem::current_path();
+    return temporaryFolder();
 }
 
 // A small executable shell script standing in for an outside tool.

@@ -27,11 +27,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-fs::path temporaryParent() {
-    const char* tmp = std::getenv("TMPDIR");
-    return (tmp != nullptr && *tmp != '\0') ? fs::path(tmp) : fs::path("/tmp");
-}
-
 [[noreturn]] void fail(const std::string& what) {
     throw std::system_error(errno, std::generic_category(), what);
 }
@@ -55,7 +50,12 @@ void makeRemovable(const fs::path& root) {
 
 } // namespace
 
-TempTree::TempTree() : TempTree(temporaryParent()) {}
+fs::path temporaryFolder() {
+    const char* tmp = std::getenv("TMPDIR");
+    return (tmp != nullptr && *tmp != '\0') ? fs::path(tmp) : fs::path("/tmp");
+}
+
+TempTree::TempTree() : TempTree(temporaryFolder()) {}
 
 TempTree::TempTree(const fs::path& parent) {
     std::string pattern = (parent / "kelvarin-test-XXXXXX").string();

@@ -10,6 +10,9 @@
 
 namespace kelvarin::test {
 
+// Where tests make their files: $TMPDIR, else /tmp.
+std::filesystem::path temporaryFolder();
+
 // A temporary folder tree built by a test and removed with it. Paths given to the builders are
 // relative to the root; every builder creates missing parent folders and returns the full path.
 class TempTree final {
