@@ -2,6 +2,7 @@
 #include "Features/Applications/AppVisuals.h"
 #include "Features/Applications/ApplicationsRows.h"
 #include "tests/QtSupport/QtTestApp.h"
+#include "tests/Support/ChangeTime.h"
 #include "tests/Support/HomeThroughALink.h"
 #include "tests/Support/TempTree.h"
 
@@ -89,6 +90,27 @@ TEST(UninstallPlan, EachItemGetsTheFirstReasonThatHolds) {
         // No identifier: the AppImage's own file is what its running process shows.
         EXPECT_EQ(r.requiresNotRunning, std::vector<std::string>{appImage});
         EXPECT_EQ(r.owner, (ItemOwner{"Tool", appImage}));
+    }
+}
+
+// Each item carries the change time it was seen with, a file's and a folder's own: the re-check
+// before the move compares it, and catches an edit that put size and date back.
+TEST(UninstallPlan, ItemsCarryTheChangeTimesTheyWereSeenWith) {
+    Home h;
+    const std::string appImage = h.tree.file("home/Applications/Tool.AppImage", 100).string();
+    const std::string cache = h.tree.folder("home/.cache/tool").string();
+    h.tree.file("home/.cache/tool/blob", 50);
+    InstalledApp app{.path = appImage, .name = "Tool"};
+    app.kind = AppSourceKind::appImage;
+    const UninstallPlan plan = UninstallPlan::build(app,
+                                                    {item(appImage, AppDataGroup::bundle, 100, Risk::low),
+                                                     item(cache, AppDataGroup::caches, 50, Risk::low)},
+                                                    {}, {}, h.removal);
+    ASSERT_EQ(plan.items.size(), 2u);
+    for (const ReviewItem& made : plan.items) {
+        SCOPED_TRACE(made.path());
+        ASSERT_TRUE(test::changeTimeOf(made.path()));
+        EXPECT_EQ(made.changeTime, test::changeTimeOf(made.path()));
     }
 }
 

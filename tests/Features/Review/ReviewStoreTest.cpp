@@ -23,11 +23,13 @@
 #include "tests/QtSupport/ReviewCollaborators.h"
 #include "tests/QtSupport/SessionTestSupport.h"
 #include "tests/Rules/RulesTreeFixture.h"
+#include "tests/Support/ChangeTime.h"
 #include "tests/Support/PostedWork.h"
 #include "tests/Support/ScopedVariable.h"
 #include "tests/Support/TempTree.h"
 #include "tests/Support/Watchdog.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 
 #include <QCoreApplication>
@@ -38,6 +40,7 @@
 #include <nlohmann/json.hpp>
 
 #include <atomic>
+#include <fstream>
 #include <future>
 #include <mutex>
 #include <thread>
@@ -1181,6 +1184,26 @@ TEST_F(ReviewStoreTest, ReviewAgainOnAFolderReplacedByALinkCountsTheLink) {
     ASSERT_EQ(::lstat(tree.path("cache/app").c_str(), &link), 0);
     EXPECT_EQ(again->bytes(), std::int64_t(link.st_blocks) * 512);
     EXPECT_FALSE(again->estimatedReclaim.has_value());
+}
+
+// Review again gives the item what is there now, its change time too: the re-check before the move
+// compares it, and would otherwise refuse the item, or let through an edit after Review again that
+// put size and date back.
+TEST_F(ReviewStoreTest, ReviewAgainGivesTheItemTheChangeTimeItHasNow) {
+    const auto file = tree.file("work/edited.bin", 10);
+    ReviewItem item = measuredItem(file);
+    struct stat before {};
+    ASSERT_EQ(::lstat(file.c_str(), &before), 0);
+    std::fstream(file, std::ios::binary | std::ios::in | std::ios::out) << 'y';
+    const timespec times[2] = {before.st_atim, before.st_mtim};
+    ASSERT_EQ(::utimensat(AT_FDCWD, file.c_str(), times, 0), 0);
+    // Seen before the edit, whatever the grain of the file system's clock.
+    item.changeTime = *item.changeTime - 1;
+    const auto again = reviewedAgain(item);
+    ASSERT_TRUE(again.has_value());
+    EXPECT_EQ(again->fileIdentity, item.fileIdentity); // size, date and file number as before
+    ASSERT_TRUE(test::changeTimeOf(file));
+    EXPECT_EQ(again->changeTime, test::changeTimeOf(file));
 }
 
 // A folder changed since it was added reads, after Review again, the space it takes, as the scan

@@ -127,6 +127,38 @@ TEST_F(SystemCleanupModelTest, TheShownGroupStaysShownWhenACleanReordersTheGroup
     }
 }
 
+// A rescan that keeps the shown result while it runs, as a quick rescan does, finds another group
+// grown past the one on show: the list re-sorts, and the card stays on the group it showed, by its
+// key, whether it was chosen or shown first because nothing was.
+TEST_F(SystemCleanupModelTest, TheShownGroupStaysShownWhenARescanReordersTheGroups) {
+    const auto grown = tree.path("home/.cache/google-chrome/Default/Cache/data_2");
+    const auto rescan = [&] {
+        ChangeSet changes;
+        changes.insert(grown.parent_path().string(), ChangeSet::Depth::deep);
+        bool done = false;
+        session->update(changes, ScanSession::UpdateKind::rescan, {}, [&](auto) { done = true; });
+        test::runUntil([&] { return done; });
+    };
+    for (const char* chosen : {"", "installers"}) {
+        SCOPED_TRACE(chosen);
+        std::filesystem::remove(grown);
+        model = std::make_unique<SystemCleanupModel>(*session, SystemCleanupModel::SnapshotReader{},
+                                                     SystemCleanup::cachesFolder(rules, XdgBases{}));
+        model->setRunning(true);
+        scan();
+        settle();
+        model->setSelection(chosen);
+        ASSERT_EQ(model->shownReport().tools.front().ecosystem, "installers");
+        ASSERT_EQ(model->selectedGroup()->ecosystem, "installers");
+        tree.file("home/.cache/google-chrome/Default/Cache/data_2", 3'000'000);
+        rescan();
+        settle();
+        ASSERT_EQ(model->shownReport().tools.front().ecosystem, "caches"); // re-sorted
+        EXPECT_EQ(model->selectedGroup()->ecosystem, "installers");
+        EXPECT_EQ(model->groupCard()->ecosystem(), "installers");
+    }
+}
+
 // An old installer and one downloaded lately make two rows of one rule: the kept one says so in
 // its title, so the two rows do not read alike.
 TEST_F(SystemCleanupModelTest, TheKeptRecentRowOfARuleSaysSoInItsTitle) {
