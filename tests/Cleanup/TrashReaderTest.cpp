@@ -492,9 +492,10 @@ TEST_F(TrashDeletion, AnotherClientsHardLinkOfOursIsNotOurs) {
 }
 
 // A clean stopped after its moves and before their outcomes: the settling finds the copies in the
-// Trash. One still the moved file goes for good like a recorded one; one changed since is no longer
-// ours; one renamed inside the Trash is ours but says so, and none but the intact one is removed.
-TEST_F(TrashDeletion, ACopyAStoppedCleanLeftInTheTrashIsDeletedWhileIntact) {
+// Trash, their moves unconfirmed. One still the moved file is listed as ours; one changed since is
+// no longer ours; one renamed inside the Trash is ours but says so. None goes for good: an
+// unconfirmed move is put back or emptied in the file manager.
+TEST_F(TrashDeletion, ACopyAStoppedCleanLeftInTheTrashIsListedAsOursButNeverDeleted) {
     const std::vector<fs::path> paths{tree.text("docs/intact", "aaaa"), tree.text("docs/changed", "bbbb"),
                                       tree.text("docs/renamed", "cccc")};
     const auto session = store->beginSession("review", tick());
@@ -535,18 +536,17 @@ TEST_F(TrashDeletion, ACopyAStoppedCleanLeftInTheTrashIsDeletedWhileIntact) {
     TrashListedEraser eraser(listed(snapshot), FileIdentityReader{}, environment());
     const auto report =
         TrashEmptier{*store, eraser, FileIdentityReader{}, locator()}.deleteForGood(ids, tick());
-    ASSERT_EQ(report.deleted.size(), 1u);
-    EXPECT_EQ(report.deleted[0].id, ids[0]);
-    EXPECT_EQ(store->item(ids[0])->status, ItemStatus::deleted);
-    EXPECT_FALSE(isPresent(trashFiles() / "intact"));
-    EXPECT_FALSE(isPresent(trashInfo() / "intact.trashinfo"));
-    ASSERT_EQ(report.kept.size(), 2u);
-    EXPECT_EQ(report.kept[0].reason.code, CleanupReason::Code::trashCopyChanged);
-    EXPECT_EQ(report.kept[1].reason.code, CleanupReason::Code::trashCopyMissing);
+    EXPECT_TRUE(report.deleted.empty());
+    ASSERT_EQ(report.kept.size(), 3u);
+    for (std::size_t i = 0; i < ids.size(); ++i) {
+        SCOPED_TRACE(paths[i].filename().string());
+        EXPECT_EQ(report.kept[i].reason, (CleanupReason{CleanupReason::Code::notTrashed, std::nullopt}));
+        EXPECT_EQ(store->item(ids[i])->status, ItemStatus::unknown);
+    }
+    EXPECT_TRUE(isPresent(trashFiles() / "intact"));
+    EXPECT_TRUE(isPresent(trashInfo() / "intact.trashinfo"));
     EXPECT_TRUE(isPresent(trashFiles() / "changed"));
     EXPECT_TRUE(isPresent(trashFiles() / "renamed twice"));
-    EXPECT_EQ(store->item(ids[1])->status, ItemStatus::unknown);
-    EXPECT_EQ(store->item(ids[2])->status, ItemStatus::unknown);
 }
 
 TEST_F(TrashDeletion, TheEraserRefusesWhatChangedOrLeftTheTrashSinceItWasListed) {
