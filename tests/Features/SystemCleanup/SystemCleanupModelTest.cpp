@@ -41,6 +41,24 @@ protected:
     void settle() {
         test::runUntil([&] { return model->builtRevision() == session->revision(); });
     }
+    // A fresh model over a fresh scan, on show the installers, the largest group, chosen by `chosen`
+    // or by nothing chosen.
+    void showInstallersFirst(const char* chosen) {
+        model = std::make_unique<SystemCleanupModel>(*session, SystemCleanupModel::SnapshotReader{},
+                                                     SystemCleanup::cachesFolder(rules, XdgBases{}));
+        model->setRunning(true);
+        scan();
+        settle();
+        model->setSelection(chosen);
+        ASSERT_EQ(model->shownReport().tools.front().ecosystem, "installers");
+        ASSERT_EQ(model->selectedGroup()->ecosystem, "installers");
+    }
+    // The caches came first since, and the installers still show.
+    void expectInstallersStillShown() {
+        ASSERT_EQ(model->shownReport().tools.front().ecosystem, "caches"); // re-sorted
+        EXPECT_EQ(model->selectedGroup()->ecosystem, "installers");
+        EXPECT_EQ(model->groupCard()->ecosystem(), "installers");
+    }
 
     test::TempTree tree;
     RuleSet rules;
@@ -112,18 +130,9 @@ TEST_F(SystemCleanupModelTest, TheShownGroupStaysShownWhenACleanReordersTheGroup
     const std::string deb = tree.path("home/Downloads/tool.deb").string();
     for (const char* chosen : {"", "installers"}) {
         SCOPED_TRACE(chosen);
-        model = std::make_unique<SystemCleanupModel>(*session, SystemCleanupModel::SnapshotReader{},
-                                                     SystemCleanup::cachesFolder(rules, XdgBases{}));
-        model->setRunning(true);
-        scan();
-        settle();
-        model->setSelection(chosen);
-        ASSERT_EQ(model->shownReport().tools.front().ecosystem, "installers");
-        ASSERT_EQ(model->selectedGroup()->ecosystem, "installers");
+        ASSERT_NO_FATAL_FAILURE(showInstallersFirst(chosen));
         model->setMovedPaths({deb});
-        ASSERT_EQ(model->shownReport().tools.front().ecosystem, "caches"); // re-sorted
-        EXPECT_EQ(model->selectedGroup()->ecosystem, "installers");
-        EXPECT_EQ(model->groupCard()->ecosystem(), "installers");
+        expectInstallersStillShown();
     }
 }
 
@@ -142,20 +151,11 @@ TEST_F(SystemCleanupModelTest, TheShownGroupStaysShownWhenARescanReordersTheGrou
     for (const char* chosen : {"", "installers"}) {
         SCOPED_TRACE(chosen);
         std::filesystem::remove(grown);
-        model = std::make_unique<SystemCleanupModel>(*session, SystemCleanupModel::SnapshotReader{},
-                                                     SystemCleanup::cachesFolder(rules, XdgBases{}));
-        model->setRunning(true);
-        scan();
-        settle();
-        model->setSelection(chosen);
-        ASSERT_EQ(model->shownReport().tools.front().ecosystem, "installers");
-        ASSERT_EQ(model->selectedGroup()->ecosystem, "installers");
+        ASSERT_NO_FATAL_FAILURE(showInstallersFirst(chosen));
         tree.file("home/.cache/google-chrome/Default/Cache/data_2", 3'000'000);
         rescan();
         settle();
-        ASSERT_EQ(model->shownReport().tools.front().ecosystem, "caches"); // re-sorted
-        EXPECT_EQ(model->selectedGroup()->ecosystem, "installers");
-        EXPECT_EQ(model->groupCard()->ecosystem(), "installers");
+        expectInstallersStillShown();
     }
 }
 
