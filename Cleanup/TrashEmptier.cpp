@@ -153,9 +153,10 @@ struct TrashEmptier::Run {
         std::set<Uuid> seenIDs;
         std::set<std::string> seenPaths;
         // The rows the group may need, read in one go; when that fails each id reads its own. The
-        // group never reaches past what was read.
+        // group never reaches past what was read, and holds one item at least, as the pace admits.
         const std::size_t first = next;
-        const std::size_t end = first + std::min(ids.size() - first, pace.itemLimit());
+        const std::size_t end =
+            first + std::min(ids.size() - first, std::max<std::size_t>(pace.itemLimit(), 1));
         const auto known = emptier.store.itemsAndCompanions(ids.subspan(first, end - first));
         while (next < end && !pace.full(taken.size(), removing.size())) {
             // The same item, or the same Trash entry, a second time waits for the first one's outcome.
