@@ -2,6 +2,7 @@
 
 #include "FileSystemPrimitives/FileSystemEnvironment.h"
 #include "FileSystemPrimitives/Log.h"
+#include "FileSystemPrimitives/RenameWithoutReplacing.h"
 #include "FileSystemPrimitives/SystemErrorText.h"
 #include "FileSystemPrimitives/UniqueFd.h"
 
@@ -69,8 +70,10 @@ Move moveFormerFolder(const std::filesystem::path& base, std::string_view suffix
     if (lock && retryOnInterrupt([&] { return ::flock(lock.get(), LOCK_EX | LOCK_NB); }) != 0 &&
         errno == EWOULDBLOCK)
         return Move::inUse;
-    if (::renameat2(AT_FDCWD, former.c_str(), AT_FDCWD, current.c_str(), RENAME_NOREPLACE) == 0)
+    const auto moved = renameWithoutReplacing(AT_FDCWD, former.c_str(), AT_FDCWD, current.c_str());
+    if (moved)
         return Move::moved;
+    errno = moved.error();
     return errno == EEXIST ? Move::bothKept : Move::failed;
 }
 

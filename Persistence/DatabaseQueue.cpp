@@ -48,6 +48,13 @@ DatabaseQueue::openDamaged(const std::filesystem::path& path, Configuration conf
     }
 }
 
+std::unique_ptr<DatabaseQueue> DatabaseQueue::unopened(Configuration configuration, DatabaseError why) {
+    std::unique_ptr<DatabaseQueue> queue(new DatabaseQueue(nullptr, configuration));
+    why.whileWriting = false;
+    queue->damage_ = std::move(why);
+    return queue;
+}
+
 std::optional<DatabaseError> DatabaseQueue::damage() const {
     const std::lock_guard lock(damageMutex_);
     return damage_;
@@ -71,11 +78,15 @@ void DatabaseQueue::noteDamage(DatabaseError& error) {
 std::expected<void, DatabaseError> DatabaseQueue::reopen(const std::filesystem::path& path,
                                                          const std::function<bool()>& between) {
     std::lock_guard lock(mutex_);
+    const bool wasOpen = connection_ != nullptr;
     connection_.reset();
     if (between && !between()) {
-        // Nothing changed on the disk: the file is opened again as it was, read-only and damaged.
+        // Nothing changed on the disk: the file is opened again as it was, read-only and damaged;
+        // what was no file to open is not opened now.
         try {
-            connection_ = std::make_unique<DatabaseConnection>(path, DatabaseConnection::Access::readOnly);
+            if (wasOpen)
+                connection_ =
+                    std::make_unique<DatabaseConnection>(path, DatabaseConnection::Access::readOnly);
         } catch (const DatabaseException&) {
         }
         return std::unexpected(damage().value_or(DatabaseError{}));

@@ -39,6 +39,9 @@ public:
     // what is left, every write is refused with `damage` and nothing reaches the file.
     static std::expected<std::unique_ptr<DatabaseQueue>, DatabaseError>
     openDamaged(const std::filesystem::path& path, Configuration configuration, DatabaseError damage);
+    // A queue over no file at all, for a path SQLite must not open: every access, read or write,
+    // fails with `why`, which stands as its damage until `reopen`.
+    static std::unique_ptr<DatabaseQueue> unopened(Configuration configuration, DatabaseError why);
 
     const Configuration& configuration() const { return configuration_; }
 
@@ -49,7 +52,8 @@ public:
 
     // Closes the connection and calls `between`, which moves the file away; then opens `path` again
     // as `open` does, sound again. When `between` moved nothing the file is opened again as it
-    // was, read-only with its damage, and that damage is returned. Not from inside an access.
+    // was, read-only with its damage (a queue that was over no file stays so), and that damage is
+    // returned. Not from inside an access.
     std::expected<void, DatabaseError> reopen(const std::filesystem::path& path,
                                               const std::function<bool()>& between);
 
@@ -98,9 +102,13 @@ private:
             known->whileWriting = true;
             return std::unexpected(Error(std::move(*known)));
         }
-        if (!connection_)
-            return std::unexpected(
-                Error(DatabaseError{SQLITE_MISUSE, SQLITE_MISUSE, "database closed", {}, writes}));
+        if (!connection_) {
+            // Over no file, every access fails with what stands in its place.
+            auto closed =
+                damage().value_or(DatabaseError{SQLITE_MISUSE, SQLITE_MISUSE, "database closed", {}});
+            closed.whileWriting = writes;
+            return std::unexpected(Error(std::move(closed)));
+        }
         const char* begin = access == Access::read    ? "BEGIN DEFERRED"
                             : access == Access::write ? "BEGIN IMMEDIATE"
                                                       : nullptr;

@@ -3,6 +3,7 @@
 #include "FileSystemPrimitives/FileSystemEnvironment.h"
 #include "FileSystemPrimitives/Log.h"
 #include "FileSystemPrimitives/ProgramFolders.h"
+#include "FileSystemPrimitives/RenameWithoutReplacing.h"
 #include "Persistence/DatabaseException.h"
 
 #include <fcntl.h>
@@ -21,6 +22,7 @@
 #include <span>
 #include <string>
 #include <system_error>
+#include <thread>
 
 namespace kelvarin {
 
@@ -169,7 +171,13 @@ std::vector<HistorySession> listSessions(DatabaseConnection& connection,
     return sessions;
 }
 
-// A free name beside the history for its damaged file: "history.sqlite.damaged-<UTC time>".
+// The side files SQLite may keep beside a database, then the database itself, in the order a
+// damaged history is kept aside: the file last, so its journal never stays beside a new history,
+// where SQLite would roll the old pages into it.
+constexpr std::array<std::string_view, 4> asideOrder{"-journal", "-wal", "-shm", ""};
+
+// A name beside the history free for its damaged entry and for each of its side files:
+// "history.sqlite.damaged-<UTC time>".
 std::string asideName(const std::filesystem::path& path) {
     const std::time_t now = std::time(nullptr);
     std::tm utc{};
@@ -177,11 +185,209 @@ std::string asideName(const std::filesystem::path& path) {
     char stamp[32] = {};
     std::strftime(stamp, sizeof stamp, "%Y%m%dT%H%M%SZ", &utc);
     const std::string base = path.string() + ".damaged-" + stamp;
+    const auto taken = [](const std::string& name) {
+        return std::ranges::any_of(asideOrder, [&](std::string_view suffix) {
+            struct stat facts {};
+            return ::lstat((name + std::string(suffix)).c_str(), &facts) == 0;
+        });
+    };
     std::string name = base;
-    struct stat facts {};
-    for (int n = 2; ::lstat(name.c_str(), &facts) == 0; ++n)
+    for (int n = 2; taken(name); ++n)
         name = base + "-" + std::to_string(n);
     return name;
+}
+
+// Keeps the history's entry (never what a link points to) and its side files under `aside`, each
+// with its own suffix; when one cannot move, those that moved go back. Gives the errno.
+std::expected<void, int> moveAside(const std::string& path, const std::string& aside) {
+    std::vector<std::string> moved;
+    for (const std::string_view suffix : asideOrder) {
+        const std::string from = path + std::string(suffix);
+        const std::string to = aside + std::string(suffix);
+        const auto done = renameWithoutReplacing(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str());
+        if (done) {
+            moved.emplace_back(suffix);
+            continue;
+        }
+        if (done.error() == ENOENT)
+            continue;
+        for (auto back = moved.rbegin(); back != moved.rend(); ++back) {
+            const std::string kept = aside + *back;
+            const std::string original = path + *back;
+            if (const auto undone =
+                    renameWithoutReplacing(AT_FDCWD, kept.c_str(), AT_FDCWD, original.c_str());
+                !undone)
+                logError(logCategory, "could not put " + kept + " back as " + original + ": " +
+                                          std::strerror(undone.error()));
+        }
+        return std::unexpected(done.error());
+    }
+    return {};
+}
+
+// What stands at the history's name. Only a regular file the user may read is given to SQLite:
+// it would wait for ever on a pipe's writer, read a device without end or follow a link.
+struct HistoryEntry {
+    enum class Kind { missing, file, unusable, unknown } kind = Kind::missing;
+    struct stat facts {};
+    std::string problem; // unusable: what it is, as the store's damage says
+    int error = 0;       // unknown: why it could not be looked at
+};
+
+std::string notAFile(mode_t mode) {
+    if (S_ISDIR(mode))
+        return "it is a folder, not a file";
+    if (S_ISFIFO(mode))
+        return "it is a named pipe, not a file";
+    if (S_ISLNK(mode))
+        return "it is a symbolic link, not a file";
+    if (S_ISCHR(mode) || S_ISBLK(mode))
+        return "it is a device, not a file";
+    if (S_ISSOCK(mode))
+        return "it is a socket, not a file";
+    return "it is not a file";
+}
+
+HistoryEntry lookAtEntry(const std::filesystem::path& path) {
+    HistoryEntry entry;
+    const auto unusable = [&](std::string problem) {
+        entry.kind = HistoryEntry::Kind::unusable;
+        entry.problem = std::move(problem);
+        return entry;
+    };
+    if (::lstat(path.c_str(), &entry.facts) != 0) {
+        entry.error = errno;
+        entry.kind = entry.error == ENOENT ? HistoryEntry::Kind::missing : HistoryEntry::Kind::unknown;
+        return entry;
+    }
+    if (!S_ISREG(entry.facts.st_mode))
+        return unusable(notAFile(entry.facts.st_mode));
+    // Opened to learn whether the user may read it; what replaced it meanwhile is looked at
+    // through the descriptor, which follows no link and never waits for a pipe's writer.
+    const UniqueFd file(retryOnInterrupt(
+        [&] { return ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC); }));
+    if (!file) {
+        const int error = errno;
+        if (error == EACCES || error == EPERM)
+            return unusable(std::string("it cannot be read: ") + std::strerror(error));
+        entry.kind = HistoryEntry::Kind::unknown;
+        entry.error = error;
+        return entry;
+    }
+    if (::fstat(file.get(), &entry.facts) != 0) {
+        entry.kind = HistoryEntry::Kind::unknown;
+        entry.error = errno;
+        return entry;
+    }
+    if (!S_ISREG(entry.facts.st_mode))
+        return unusable(notAFile(entry.facts.st_mode));
+    entry.kind = HistoryEntry::Kind::file;
+    return entry;
+}
+
+// The facts of the history file that a write to it changes: its change time above all, which no
+// one can set back. Noted beside it when a store closes it sound, so the next opening knows the
+// file is as it was left and need not read it whole to check it.
+struct SoundFacts {
+    unsigned long long device = 0;
+    unsigned long long inode = 0;
+    long long size = 0;
+    long long modifiedSeconds = 0;
+    long long modifiedNanoseconds = 0;
+    long long changedSeconds = 0;
+    long long changedNanoseconds = 0;
+
+    friend bool operator==(const SoundFacts&, const SoundFacts&) = default;
+};
+
+SoundFacts soundFacts(const struct stat& facts) {
+    return {facts.st_dev,          facts.st_ino,         facts.st_size,        facts.st_mtim.tv_sec,
+            facts.st_mtim.tv_nsec, facts.st_ctim.tv_sec, facts.st_ctim.tv_nsec};
+}
+
+std::string soundNotePath(const std::filesystem::path& path) {
+    return path.string() + ".sound";
+}
+
+// The facts noted at the last sound close, if any. The note goes at once, before anything can be
+// written, so a process that ends without closing the file leaves none behind.
+std::optional<SoundFacts> takeSoundNote(const std::filesystem::path& path) {
+    const std::string note = soundNotePath(path);
+    std::optional<SoundFacts> noted;
+    {
+        const UniqueFd file(retryOnInterrupt(
+            [&] { return ::open(note.c_str(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC); }));
+        struct stat facts {};
+        char text[256] = {};
+        if (file && ::fstat(file.get(), &facts) == 0 && S_ISREG(facts.st_mode) &&
+            facts.st_size < static_cast<off_t>(sizeof text)) {
+            const ssize_t size = retryOnInterrupt([&] { return ::read(file.get(), text, sizeof text - 1); });
+            SoundFacts read;
+            if (size > 0 && std::sscanf(text, "%llu %llu %lld %lld %lld %lld %lld", &read.device, &read.inode,
+                                        &read.size, &read.modifiedSeconds, &read.modifiedNanoseconds,
+                                        &read.changedSeconds, &read.changedNanoseconds) == 7)
+                noted = read;
+        }
+    }
+    ::unlink(note.c_str());
+    return noted;
+}
+
+bool passedByClock(const struct timespec& time) {
+    struct timespec now {};
+    ::clock_gettime(CLOCK_REALTIME_COARSE, &now);
+    return now.tv_sec > time.tv_sec || (now.tv_sec == time.tv_sec && now.tv_nsec > time.tv_nsec);
+}
+
+// Notes the file's facts beside it; the caller has closed it sound and still holds the lock.
+void noteSoundClose(const std::filesystem::path& path) {
+    using namespace std::chrono_literals;
+    struct stat closed {};
+    if (::lstat(path.c_str(), &closed) != 0 || !S_ISREG(closed.st_mode))
+        return;
+    // A write within the same tick of the clock as the last one leaves the file's times as they
+    // are: the facts are noted only once the clock has passed them, so any later write shows. A
+    // file system that keeps whole seconds, or whose clock runs ahead of this one (a server's),
+    // gets no note, and the next opening checks the file whole.
+    if (closed.st_ctim.tv_nsec == 0)
+        return;
+    for (int tick = 0; tick < 50 && !passedByClock(closed.st_ctim); ++tick)
+        std::this_thread::sleep_for(1ms);
+    struct stat now {};
+    if (!passedByClock(closed.st_ctim) || ::lstat(path.c_str(), &now) != 0 ||
+        soundFacts(now) != soundFacts(closed))
+        return;
+    const std::string note = soundNotePath(path);
+    ::unlink(note.c_str());
+    const UniqueFd file(retryOnInterrupt([&] {
+        return ::open(note.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC, 0600);
+    }));
+    if (!file)
+        return;
+    const SoundFacts facts = soundFacts(now);
+    char text[256] = {};
+    const int length = std::snprintf(
+        text, sizeof text, "%llu %llu %lld %lld %lld %lld %lld\n", facts.device, facts.inode, facts.size,
+        facts.modifiedSeconds, facts.modifiedNanoseconds, facts.changedSeconds, facts.changedNanoseconds);
+    if (length <= 0 || retryOnInterrupt([&] {
+                           return ::write(file.get(), text, static_cast<std::size_t>(length));
+                       }) != length)
+        ::unlink(note.c_str());
+}
+
+// The first finding of an integrity report, which runs to dozens of lines under a heading.
+std::string firstFinding(std::string_view report) {
+    std::string_view first;
+    for (std::size_t start = 0; start <= report.size();) {
+        const std::size_t end = std::min(report.find('\n', start), report.size());
+        const std::string_view line = report.substr(start, end - start);
+        if (first.empty())
+            first = line;
+        if (!line.empty() && !line.starts_with("*** in database "))
+            return std::string(line);
+        start = end + 1;
+    }
+    return std::string(first);
 }
 
 HistoryOpenError openError(HistoryOpenError::Kind kind, int error = 0) {
@@ -215,10 +421,13 @@ std::expected<void, HistoryOpenError> makeNew(const std::filesystem::path& path,
             return std::unexpected(std::move(error));
         }
     }
-    if (::renameat2(AT_FDCWD, making.c_str(), AT_FDCWD, path.c_str(), RENAME_NOREPLACE) != 0) {
-        const int error = errno;
-        logError(logCategory, "history could not be put in place: " + std::string(std::strerror(error)));
-        return std::unexpected(openError(HistoryOpenError::Kind::folderUnavailable, error));
+    if (const auto placed = renameWithoutReplacing(AT_FDCWD, making.c_str(), AT_FDCWD, path.c_str());
+        !placed) {
+        logError(logCategory,
+                 "history could not be put in place: " + std::string(std::strerror(placed.error())));
+        for (const char* suffix : {"", "-journal"})
+            ::unlink((making + suffix).c_str());
+        return std::unexpected(openError(HistoryOpenError::Kind::folderUnavailable, placed.error()));
     }
     return {};
 }
@@ -353,6 +562,12 @@ HistoryStore::open(const std::filesystem::path& path, Configuration configuratio
 
     DatabaseQueue::Configuration queueConfiguration;
     queueConfiguration.busyTimeout = configuration.busyTimeout;
+    const auto noted = takeSoundNote(path);
+    bool checkedWhole = false;
+    const auto storeOver = [&](std::unique_ptr<DatabaseQueue> queue) {
+        return std::unique_ptr<HistoryStore>(
+            new HistoryStore(std::move(lock), std::move(queue), path, checkedWhole));
+    };
     // A damaged file is opened read-only and kept as it is until the user starts afresh; nothing
     // is created over it, as migrations would do over an emptied one.
     const auto damaged =
@@ -364,16 +579,37 @@ HistoryStore::open(const std::filesystem::path& path, Configuration configuratio
             error.database = queue.error();
             return std::unexpected(std::move(error));
         }
-        return std::unique_ptr<HistoryStore>(new HistoryStore(std::move(lock), std::move(*queue), path));
+        return storeOver(std::move(*queue));
     };
-    struct stat facts {};
-    if (::lstat(path.c_str(), &facts) != 0 && errno == ENOENT) {
+    const HistoryEntry entry = lookAtEntry(path);
+    switch (entry.kind) {
+    case HistoryEntry::Kind::missing:
         if (auto made = makeNew(path, queueConfiguration); !made)
             return std::unexpected(std::move(made.error()));
-    } else if (S_ISREG(facts.st_mode) && facts.st_size == 0) {
-        // Never one of ours, which is made whole: a failure emptied it.
-        return damaged(DatabaseError{SQLITE_NOTADB, SQLITE_NOTADB, "the file is empty", {}});
+        break;
+    case HistoryEntry::Kind::unusable:
+        // Kept like a damaged file, so clearing the history keeps the entry aside for a new one.
+        logError(logCategory, "the history cannot be used: " + entry.problem);
+        return storeOver(DatabaseQueue::unopened(
+            queueConfiguration, DatabaseError{SQLITE_CANTOPEN, SQLITE_CANTOPEN, entry.problem, {}}));
+    case HistoryEntry::Kind::unknown: {
+        logError(logCategory, "history could not be looked at: " + std::string(std::strerror(entry.error)));
+        auto error = openError(HistoryOpenError::Kind::database, entry.error);
+        error.database = DatabaseError{SQLITE_CANTOPEN, SQLITE_CANTOPEN, std::strerror(entry.error), {}};
+        return std::unexpected(std::move(error));
     }
+    case HistoryEntry::Kind::file:
+        // Never one of ours, which is made whole: a failure emptied it.
+        if (entry.facts.st_size == 0)
+            return damaged(DatabaseError{SQLITE_NOTADB, SQLITE_NOTADB, "the file is empty", {}});
+        break;
+    }
+    // The file is as the last store left it when it closed it sound, with no journal of a write
+    // since: nothing can have damaged it that the check would find.
+    struct stat journal {};
+    const bool unchanged = entry.kind == HistoryEntry::Kind::file && noted &&
+                           *noted == soundFacts(entry.facts) &&
+                           ::lstat((path.string() + "-journal").c_str(), &journal) != 0 && errno == ENOENT;
     auto queue = DatabaseQueue::open(path, queueConfiguration);
     if (!queue && queue.error().isDamage())
         return damaged(queue.error());
@@ -384,19 +620,24 @@ HistoryStore::open(const std::filesystem::path& path, Configuration configuratio
         return std::unexpected(std::move(error));
     }
     // Checked before anything is written to it: writing into a malformed file spreads the damage.
-    auto checked =
-        (*queue)->read([](DatabaseConnection& connection) -> std::expected<std::string, DatabaseError> {
-            const auto row = connection.fetchOne("PRAGMA quick_check");
-            return row ? row->text("quick_check") : std::string();
-        });
-    if (!checked && checked.error().isDamage()) {
-        queue->reset();
-        return damaged(checked.error());
-    }
-    if (checked && *checked != "ok") {
-        queue->reset();
-        return damaged(DatabaseError{
-            SQLITE_CORRUPT, SQLITE_CORRUPT, "database disk image is malformed: " + *checked, {}});
+    if (!unchanged) {
+        checkedWhole = true;
+        auto checked =
+            (*queue)->read([](DatabaseConnection& connection) -> std::expected<std::string, DatabaseError> {
+                const auto row = connection.fetchOne("PRAGMA quick_check");
+                return row ? row->text("quick_check") : std::string();
+            });
+        if (!checked && checked.error().isDamage()) {
+            queue->reset();
+            return damaged(checked.error());
+        }
+        if (checked && *checked != "ok") {
+            queue->reset();
+            return damaged(DatabaseError{SQLITE_CORRUPT,
+                                         SQLITE_CORRUPT,
+                                         "database disk image is malformed: " + firstFinding(*checked),
+                                         {}});
+        }
     }
 
     auto migrated = migrator().migrate(**queue);
@@ -413,7 +654,15 @@ HistoryStore::open(const std::filesystem::path& path, Configuration configuratio
     }
     for (const auto& name : *migrated)
         logInfo(logCategory, "ran migration " + name);
-    return std::unique_ptr<HistoryStore>(new HistoryStore(std::move(lock), std::move(*queue), path));
+    return storeOver(std::move(*queue));
+}
+
+HistoryStore::~HistoryStore() {
+    const bool sound = !queue_->damage().has_value();
+    // Closed first: the facts noted are those of the file as SQLite left it.
+    queue_.reset();
+    if (sound)
+        noteSoundClose(path_);
 }
 
 std::expected<void, HistoryOpenError> HistoryStore::startAfresh() {
@@ -422,18 +671,11 @@ std::expected<void, HistoryOpenError> HistoryStore::startAfresh() {
     const std::string aside = asideName(path_);
     int moveError = 0;
     const auto reopened = queue_->reopen(path_, [&] {
-        // The journal goes with its file: left beside a new one, SQLite would roll the old pages
-        // into it, so when it cannot move nothing new is made.
-        for (const char* suffix : {"", "-journal", "-wal", "-shm"}) {
-            const std::string from = path_.string() + suffix;
-            const std::string to = aside + suffix;
-            if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) != 0 &&
-                errno != ENOENT) {
-                moveError = errno;
-                return false;
-            }
-        }
-        return true;
+        // When a side file cannot move, nothing new is made: its journal would be rolled into it.
+        const auto moved = moveAside(path_.string(), aside);
+        if (!moved)
+            moveError = moved.error();
+        return moved.has_value();
     });
     if (!reopened && moveError != 0) {
         logError(logCategory,

@@ -68,6 +68,10 @@ public:
 
     // Creates the folder when missing, takes the lock file beside the database (one process owns
     // the history at a time), opens or creates the file and runs every migration it has not seen.
+    // What stands at the history's name is looked at first, without following a link or waiting
+    // on a pipe: an entry that is no file SQLite may open gives a store that refuses every access
+    // (see `damage`). The whole file is checked for damage unless it is as it was when the store
+    // was last closed sound.
     [[nodiscard]] static std::expected<std::unique_ptr<HistoryStore>, HistoryOpenError>
     open(const std::filesystem::path& path, Configuration configuration);
     [[nodiscard]] static std::expected<std::unique_ptr<HistoryStore>, HistoryOpenError>
@@ -79,16 +83,27 @@ public:
     // The six named migrations, in order.
     static DatabaseMigrator migrator();
 
+    // Closes the file; when it is sound, notes how it looks now beside it, so the next opening
+    // can tell whether anything changed it since.
+    ~HistoryStore();
+
     DatabaseQueue& queue() { return *queue_; }
 
     // The damage the history file showed, at opening (malformed, no database, or empty) or since
     // (an access failed as malformed): from then on it is read-only, every write is refused with
     // this damage and the file stays as it is until `startAfresh`. None for a sound history.
+    // An entry that is no file SQLite may open (a folder, a pipe, a device, a link, a file the
+    // user may not read) is kept the same way, with SQLITE_CANTOPEN and what it is as the message
+    // ("it is a folder, not a file"); then every read is refused too.
     std::optional<DatabaseError> damage() const { return queue_->damage(); }
-    // For a damaged history only: keeps the file aside as "history.sqlite.damaged-<UTC time>",
-    // with its journal, and starts a new, empty history in its place; the lock stays held
-    // throughout. A sound history is left alone.
+    // For a damaged history only: keeps the entry aside as "history.sqlite.damaged-<UTC time>"
+    // (a link as the link itself), its journal and other side files under the same name first,
+    // and starts a new, empty history in its place; when one cannot move, those that moved go
+    // back. The lock stays held throughout. A sound history is left alone.
     [[nodiscard]] std::expected<void, HistoryOpenError> startAfresh();
+
+    // For tests: whether opening read the whole file to check it.
+    bool checkedWholeAtOpening() const { return checkedWhole_; }
 
     // Reads.
     [[nodiscard]] HistoryResult<HistorySession> session(const Uuid& id);
@@ -213,8 +228,10 @@ public:
     };
 
 private:
-    HistoryStore(UniqueFd lock, std::unique_ptr<DatabaseQueue> queue, std::filesystem::path path)
-        : lock_(std::move(lock)), queue_(std::move(queue)), path_(std::move(path)) {}
+    HistoryStore(UniqueFd lock, std::unique_ptr<DatabaseQueue> queue, std::filesystem::path path,
+                 bool checkedWhole)
+        : lock_(std::move(lock)), queue_(std::move(queue)), path_(std::move(path)),
+          checkedWhole_(checkedWhole) {}
 
     // One checked status change: the row must be in one of `allowedFrom` when its turn comes.
     // `statement` updates the one row and ends in "WHERE id = ?"; the check is added to it.
@@ -246,6 +263,7 @@ private:
     UniqueFd lock_; // released after the connection closes
     std::unique_ptr<DatabaseQueue> queue_;
     std::filesystem::path path_;
+    bool checkedWhole_ = false;
     UnreadableRows unreadable_;
     UnreadableRows unreadableSessions_;
     UnreadableRows unreadableReviewRows_;

@@ -24,9 +24,27 @@ std::string describe(const HistoryOpenError& error) {
     return "The history could not be opened.";
 }
 
+namespace {
+
+// Where the file is, so a damaged one can be found, moved aside or restored from a backup.
+std::string keptIn(const std::filesystem::path& place) {
+    return " The history is kept in " + place.string() + ".";
+}
+
+// A damaged file, or what stands at the history's name and is no file that can be opened.
+std::string describeUnusable(const DatabaseError& damage, const std::filesystem::path& place) {
+    if (damage.isDamage())
+        return describeDamage(damage) + keptIn(place);
+    return "The history cannot be opened (" + damage.message +
+           "). Nothing is read from it or written to it until you clear the history in Settings, which keeps "
+           "it aside and starts a new history." +
+           keptIn(place);
+}
+
+} // namespace
+
 std::string describe(const HistoryOpenError& error, const std::filesystem::path& place) {
-    // Where the file is, so a damaged one can be found, moved aside or restored from a backup.
-    return describe(error) + " The history is kept in " + place.string() + ".";
+    return describe(error) + keptIn(place);
 }
 
 HistoryProvider::HistoryProvider(Location location) : location_(std::move(location)) {}
@@ -62,7 +80,7 @@ std::expected<std::shared_ptr<HistoryStore>, std::string> HistoryProvider::store
     if (!store)
         return store;
     if (const auto damage = (*store)->damage())
-        return std::unexpected(describeDamage(*damage) + " The history is kept in " + place_.string() + ".");
+        return std::unexpected(describeUnusable(*damage, place_));
     return store;
 }
 
@@ -77,8 +95,13 @@ std::expected<void, std::string> HistoryProvider::startAfresh() {
     auto store = openedStore();
     if (!store)
         return std::unexpected(store.error());
-    if (auto started = (*store)->startAfresh(); !started)
+    if (auto started = (*store)->startAfresh(); !started) {
+        // The store makes no folder here: this kind says an entry could not be moved aside.
+        if (started.error().kind == HistoryOpenError::Kind::folderUnavailable)
+            return std::unexpected(std::string("The history could not be kept aside: ") +
+                                   std::strerror(started.error().error) + keptIn(place_));
         return std::unexpected(describe(started.error(), place_));
+    }
     return {};
 }
 

@@ -13,8 +13,10 @@ namespace kelvarin {
 
 // Opens the history database on first use, from whichever thread asks first, and hands the same
 // open store to every later caller. A failure is not remembered: the next call tries again. A
-// history found damaged (at opening or since) is kept open, read-only, and not handed out: every
-// caller is told it is damaged, until `startAfresh`.
+// history found damaged (at opening or since), or an entry at its name that is no file that can be
+// opened (a folder, a pipe, a link, a file the user may not read), is kept open and not handed
+// out: every caller is told what is wrong, where the history lies and what to do, until
+// `startAfresh`.
 class HistoryProvider final {
 public:
     using Location = std::function<std::expected<std::filesystem::path, std::string>()>;
@@ -26,9 +28,9 @@ public:
 
     // The open store, or the text of why it could not be found or opened, or is damaged. Any thread.
     std::expected<std::shared_ptr<HistoryStore>, std::string> store();
-    // Whether the history was found damaged. Any thread; opens it when it is not open yet.
+    // Whether the history was found damaged or no file. Any thread; opens it when it is not open yet.
     bool isDamaged();
-    // The user's way out of a damaged history: keeps the damaged file aside and starts a new, empty
+    // The user's way out of a damaged history: keeps the damaged entry aside and starts a new, empty
     // history in its place (see HistoryStore::startAfresh). Nothing for a sound history. Any thread.
     std::expected<void, std::string> startAfresh();
 

@@ -3,6 +3,7 @@
 #include "CrashReports/CrashRecorder.h"
 #include "FileSystemPrimitives/UniqueFd.h"
 #include "Persistence/HistoryStore.h"
+#include "tests/Support/RefusedRenameFlags.h"
 #include "tests/Support/ScopedVariable.h"
 #include "tests/Support/TempTree.h"
 
@@ -75,6 +76,19 @@ TEST(ProgramFolders, AFormerFolderMovesOnceAndNeverOverAnotherOrThroughALink) {
         EXPECT_EQ(contents(tree.path("base/kelvarin/history.sqlite")), c.afterCurrent);
         EXPECT_EQ(contents(tree.path("base/Bralvik/history.sqlite")), c.afterFormer);
     }
+}
+
+// A folder cannot be linked: where exclusive renames are refused it is never moved by a rename that
+// could replace what took its new name meanwhile, and stays whole where it is.
+TEST(ProgramFolders, AFormerFolderStaysWholeWhereExclusiveRenamesAreRefused) {
+    test::TempTree tree;
+    tree.text("base/Bralvik/history.sqlite", "old");
+    const test::RefusedRenameFlags refusal;
+    EXPECT_EQ(ProgramFolders::moveFormerFolder(tree.path("base")), Move::failed);
+    EXPECT_EQ(errno, EINVAL);
+    EXPECT_GT(refusal.refused(), 0);
+    EXPECT_EQ(contents(tree.path("base/Bralvik/history.sqlite")), "old");
+    EXPECT_FALSE(fs::exists(tree.path("base/kelvarin")));
 }
 
 TEST(ProgramFolders, AFormerFolderWhoseHistoryIsOpenStaysUntilItIsClosed) {

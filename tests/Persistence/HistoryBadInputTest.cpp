@@ -13,16 +13,6 @@ namespace {
 
 using Kind = HistoryOpenError::Kind;
 
-// A finished store with one session of two items, closed again.
-Uuid fillAndClose(const std::filesystem::path& path) {
-    auto store = HistoryStore::open(path);
-    EXPECT_TRUE(store.has_value());
-    auto session = (*store)->beginSession("review", 10);
-    EXPECT_TRUE((*store)->addItem(newItem("/a"), session->id, 11).has_value());
-    EXPECT_TRUE((*store)->addItem(newItem("/b"), session->id, 12).has_value());
-    return session->id;
-}
-
 // The history opened again, as at the next start: still damaged, with every byte as `before`.
 std::unique_ptr<HistoryStore> reopenedDamaged(const std::filesystem::path& path, const std::string& before) {
     auto store = HistoryStore::open(path);
@@ -53,6 +43,12 @@ TEST(HistoryBadInput, ADamagedHistoryIsNeverWrittenUntilItIsKeptAsideForANewOne)
              fillAndClose(path);
              damagePageOf(path, "items");
          }},
+        // No read at opening touches an index: only the check of the whole file finds it.
+        {"a malformed index",
+         [](TempTree&, const std::filesystem::path& path) {
+             fillAndClose(path);
+             damagePageOf(path, "items_status");
+         }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -65,6 +61,8 @@ TEST(HistoryBadInput, ADamagedHistoryIsNeverWrittenUntilItIsKeptAsideForANewOne)
         ASSERT_TRUE(store.has_value());
         ASSERT_TRUE((*store)->damage().has_value());
         EXPECT_TRUE((*store)->damage()->isDamage());
+        // The check's report runs to dozens of lines: only its first finding is kept.
+        EXPECT_EQ((*store)->damage()->message.find('\n'), std::string::npos) << (*store)->damage()->message;
         const auto begun = (*store)->beginSession("review", 10);
         ASSERT_FALSE(begun.has_value());
         ASSERT_NE(begun.error().database(), nullptr);

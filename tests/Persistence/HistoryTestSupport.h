@@ -107,6 +107,16 @@ inline NewHistoryItem newItem(std::string path, std::uint64_t inode = 42, std::i
     return item;
 }
 
+// A store with one session of two items, closed again.
+inline Uuid fillAndClose(const std::filesystem::path& path) {
+    auto store = HistoryStore::open(path);
+    EXPECT_TRUE(store.has_value());
+    auto session = (*store)->beginSession("review", 10);
+    EXPECT_TRUE((*store)->addItem(newItem("/a"), session->id, 11).has_value());
+    EXPECT_TRUE((*store)->addItem(newItem("/b"), session->id, 12).has_value());
+    return session->id;
+}
+
 // Database files live on a memory file system when there is one: every write commits with fsync,
 // which on a disk would make the transition tables take many seconds.
 inline std::filesystem::path databaseParent() {

@@ -1,8 +1,18 @@
 #include "Features/Review/HistoryProvider.h"
 
+#include "Features/Resources/ByteUnitsStore.h"
+#include "Features/Settings/SettingsModel.h"
 #include "tests/Persistence/HistoryTestSupport.h"
+#include "tests/QtSupport/DefaultsFile.h"
+#include "tests/QtSupport/QtTestApp.h"
+#include "tests/Support/RefusedRenameFlags.h"
+#include "tests/Support/Watchdog.h"
 
 #include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstring>
+#include <functional>
 
 namespace kelvarin::test {
 namespace {
@@ -44,6 +54,115 @@ TEST(HistoryProvider, ADamagedHistoryIsSaidToEveryCallerUntilItIsStartedAfresh) 
     EXPECT_TRUE(later.error().starts_with("The history file is damaged (database disk image is malformed)"))
         << later.error();
     EXPECT_TRUE(provider->isDamaged());
+}
+
+// What stands at the history's name and is no file (a folder, a pipe, a link) is said, with where
+// the history lies and what to do, and starting afresh keeps it aside for a new history.
+TEST(HistoryProvider, AnEntryThatIsNoFileIsSaidUntilItIsKeptAside) {
+    const Watchdog watchdog("opening a history that is no file", std::chrono::seconds(60));
+    struct Case {
+        const char* name;
+        std::function<void(TempTree&)> make;
+        const char* problem;
+    };
+    const Case cases[] = {
+        {"a folder", [](TempTree& tree) { tree.folder("history.sqlite"); }, "it is a folder, not a file"},
+        {"a named pipe", [](TempTree& tree) { tree.fifo("history.sqlite"); },
+         "it is a named pipe, not a file"},
+        {"a link to an endless device", [](TempTree& tree) { tree.symlink("/dev/zero", "history.sqlite"); },
+         "it is a symbolic link, not a file"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempTree tree(databaseParent());
+        c.make(tree);
+        const auto path = tree.path("history.sqlite");
+        const auto provider = providerAt(path);
+        const auto refused = provider->store();
+        ASSERT_FALSE(refused.has_value());
+        EXPECT_EQ(refused.error(), "The history cannot be opened (" + std::string(c.problem) +
+                                       "). Nothing is read from it or written to it until you clear the "
+                                       "history in Settings, which keeps it aside and starts a new history. "
+                                       "The history is kept in " +
+                                       path.string() + ".");
+        EXPECT_TRUE(provider->isDamaged());
+
+        ASSERT_TRUE(provider->startAfresh().has_value());
+        EXPECT_FALSE(provider->isDamaged());
+        const auto store = provider->store();
+        ASSERT_TRUE(store.has_value()) << store.error();
+        EXPECT_TRUE((*store)->beginSession("review", 10).has_value());
+    }
+}
+
+// The check of a damaged history finds dozens of faults: the tray shows only the first.
+TEST(HistoryProvider, ADamagedHistoryIsSaidInOneLine) {
+    TempTree tree(databaseParent());
+    const auto path = tree.path("history.sqlite");
+    fillAndClose(path);
+    damagePageOf(path, "items_status");
+    const auto refused = providerAt(path)->store();
+    ASSERT_FALSE(refused.has_value());
+    EXPECT_TRUE(
+        refused.error().starts_with("The history file is damaged (database disk image is malformed: "))
+        << refused.error();
+    EXPECT_EQ(refused.error().find('\n'), std::string::npos) << refused.error();
+}
+
+// A move aside that fails says so, not that a folder could not be made.
+TEST(HistoryProvider, AHistoryThatCannotBeKeptAsideIsSaidSo) {
+    TempTree tree(databaseParent());
+    const auto path = tree.text("history.sqlite", "");
+    tree.text("history.sqlite-shm/inside", "a folder cannot be linked");
+    const auto provider = providerAt(path);
+    ASSERT_TRUE(provider->isDamaged());
+    const RefusedRenameFlags refusal;
+    const auto started = provider->startAfresh();
+    ASSERT_FALSE(started.has_value());
+    EXPECT_EQ(started.error(), "The history could not be kept aside: " + std::string(std::strerror(EINVAL)) +
+                                   " The history is kept in " + path.string() + ".");
+    EXPECT_TRUE(provider->isDamaged());
+}
+
+// Clear History in Settings, over the shared provider, keeps aside what stands at the history's
+// name and is no file, and shows the new history's summary.
+TEST(HistoryProvider, SettingsClearsAHistoryThatIsNoFile) {
+    testApplication();
+    TempTree tree(databaseParent());
+    const auto path = tree.path("history.sqlite");
+    tree.text("history.sqlite/inside", "kept");
+    const auto provider = providerAt(path);
+    DefaultsFile defaultsFile;
+    ByteUnitsStore sizes{ByteUnits::decimal};
+    SettingsServices services{
+        .enqueue = [](SettingsServices::Operation operation) { operation([] {}); },
+        .openHistory = [provider] { return provider->store(); },
+        .historyIsDamaged = [provider] { return provider->isDamaged(); },
+        .startHistoryAfresh = [provider] { return provider->startAfresh(); },
+        .resetCrashReports = [] {},
+    };
+    SettingsModel model(*defaultsFile.defaults, sizes, services);
+    const auto await = [&](const std::function<void(SettingsModel::Done)>& operation) {
+        bool finished = false;
+        operation([&] { finished = true; });
+        ASSERT_TRUE(eventually([&] { return finished; }, 30000)) << "the operation's result never arrived";
+    };
+    await([&](auto done) { model.refreshSummary(done); });
+    EXPECT_TRUE(model.failureText().startsWith("The history cannot be opened (it is a folder, not a file)."))
+        << model.failureText().toStdString();
+    EXPECT_TRUE(model.canClear());
+
+    await([&](auto done) { model.clearHistory(done); });
+    EXPECT_FALSE(model.hasFailure()) << model.failureText().toStdString();
+    EXPECT_FALSE(model.isHistoryDamaged());
+    ASSERT_TRUE(model.summary().has_value());
+    EXPECT_EQ(model.summary()->cleanups, 0);
+    EXPECT_TRUE(std::filesystem::is_regular_file(path));
+    bool keptAside = false;
+    for (const auto& entry : std::filesystem::directory_iterator(tree.root()))
+        keptAside = keptAside || (entry.path().filename().string().starts_with("history.sqlite.damaged-") &&
+                                  fileBytes(entry.path() / "inside") == "kept");
+    EXPECT_TRUE(keptAside);
 }
 
 } // namespace
