@@ -174,14 +174,14 @@ QString errorText(int error) {
     return QString::fromLocal8Bit(std::strerror(error));
 }
 
-// Renames the unreadable file found with `stamp` to a name of its own beside it.
+// Renames the unreadable file found with `stamp` to a name of its own beside it; `then` says what
+// the settings do instead.
 std::expected<std::string, int> keepAside(const SettingsFile& file, const SettingsFile::Stamp& stamp,
-                                          const std::filesystem::path& path) {
+                                          const std::filesystem::path& path, const char* then) {
     auto aside = file.setAside(stamp);
     if (aside)
-        qCWarning(defaultsLog).noquote()
-            << "The settings file could not be read; it was kept as" << shown(path.parent_path() / *aside)
-            << "and the settings start from their defaults.";
+        qCWarning(defaultsLog).noquote() << "The settings file could not be read; it was kept as"
+                                         << shown(path.parent_path() / *aside) << then;
     else
         qCWarning(defaultsLog).noquote() << "The settings file" << shown(path)
                                          << "could not be read nor kept aside:" << errorText(aside.error());
@@ -202,7 +202,7 @@ void writeOut(FileWrites& writes, std::optional<SettingsFile::Stamp> unreadable,
         return;
     }
     if (unreadable)
-        (void)keepAside(file, *unreadable, writes.file);
+        (void)keepAside(file, *unreadable, writes.file, "and the settings start from their defaults.");
     if (!values)
         return;
     const SettingsFile::Contents now = file.read(fileLimit);
@@ -223,7 +223,7 @@ void writeOut(FileWrites& writes, std::optional<SettingsFile::Stamp> unreadable,
         [[fallthrough]];
     case Kind::tooLarge:
         // What the file holds now cannot be read: it is kept aside as at start, and never lost.
-        if (!keepAside(file, now.stamp, writes.file))
+        if (!keepAside(file, now.stamp, writes.file, "and this run's settings are written in its place."))
             return;
         break;
     }
@@ -270,11 +270,15 @@ public:
 
     bool waitIdle(std::chrono::milliseconds limit) {
         std::unique_lock hold(lock_);
-        return changed_.wait_for(hold, limit, [this] { return queue_.empty() && !busy_; });
+        const bool idle = changed_.wait_for(hold, limit, [this] { return isIdle(); });
+        ranOut_ = ranOut_ || !idle;
+        return idle;
     }
 
 private:
     Writer() = default;
+
+    bool isIdle() const { return queue_.empty() && !busy_; }
 
     void run(std::stop_token stop) {
         std::unique_lock hold(lock_);
@@ -294,8 +298,10 @@ private:
     }
 
     void settle() {
-        waitIdle(lastWriteWait);
         std::unique_lock hold(lock_);
+        // A wait that already ran out found a write stuck: the exit waits no more for it.
+        if (!ranOut_)
+            changed_.wait_for(hold, lastWriteWait, [this] { return isIdle(); });
         settled_ = true;
         // A write not begun by now is dropped, so the thread cannot begin one that gets stuck.
         queue_.clear();
@@ -315,6 +321,7 @@ private:
     std::deque<std::shared_ptr<FileWrites>> queue_;
     bool busy_ = false;
     bool settled_ = false;
+    bool ranOut_ = false;
     std::jthread thread_;
 };
 
@@ -378,8 +385,8 @@ std::unique_ptr<QSettings> overCopy(const QByteArray& bytes, std::shared_ptr<Fil
     static std::atomic<int> made = 0;
     if (!folder.isValid())
         qCWarning(defaultsLog).noquote()
-            << "No private folder for the settings could be made:" << folder.errorString()
-            << "; changes are not saved.";
+            << QStringLiteral("No private folder for the settings could be made (%1); changes are not saved.")
+                   .arg(folder.errorString());
     const QString copy =
         QFileInfo(folder.filePath(QStringLiteral("defaults-%1.json").arg(++made))).absoluteFilePath();
     if (!bytes.isEmpty()) {
