@@ -1,9 +1,11 @@
 #include "Features/Resources/UserDefaults.h"
+#include "FileSystemPrimitives/UniqueFd.h"
 #include "tests/QtSupport/DefaultsFile.h"
 #include "tests/Support/ChildTest.h"
 #include "tests/Support/EndlessFifo.h"
 #include "tests/Support/RefusedRenameFlags.h"
 #include "tests/Support/TempTree.h"
+#include "tests/Support/Watchdog.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -11,6 +13,8 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -197,6 +201,26 @@ TEST(UserDefaults, AWriteKeepsWhatAnotherProgramWroteMeanwhile) {
     const QJsonObject written = QJsonDocument::fromJson(file.contents()).object();
     EXPECT_EQ(written.keys(), (QStringList{"history.retentionDays", "sizes.units", "someone.else"}));
     EXPECT_EQ(written.value("someone.else").toArray().size(), 1);
+}
+
+// A lock another writer keeps holds a write up only for a moment: it then goes ahead without the
+// lock (the new file is renamed into place whole either way), and that writer's lock file stays.
+TEST(UserDefaults, ALockAnotherWriterKeepsHoldsAWriteOnlyForAMoment) {
+    test::DefaultsFile file;
+    const std::filesystem::path lock = file.tree.path("defaults.json.lock");
+    const UniqueFd held(::open(lock.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600));
+    ASSERT_TRUE(held);
+    ASSERT_EQ(::flock(held.get(), LOCK_EX | LOCK_NB), 0);
+    struct stat before {};
+    ASSERT_EQ(::fstat(held.get(), &before), 0);
+
+    const test::Watchdog watchdog("a write beside a held lock", std::chrono::seconds(30));
+    file.defaults->setValue(QStringLiteral("history.retentionDays"), 30);
+    file.defaults->sync();
+    EXPECT_EQ(QJsonDocument::fromJson(file.contents()).object().value("history.retentionDays").toInt(), 30);
+    struct stat after {};
+    ASSERT_EQ(::lstat(lock.c_str(), &after), 0);
+    EXPECT_EQ(after.st_ino, before.st_ino);
 }
 
 // Only a regular file of the user's, named without a link, is read or replaced: any other is left as
