@@ -62,7 +62,8 @@ TEST(Termination, SettingsSurviveSigtermDuringAScan) {
     test::TempTree config;
     test::ChildTest child("Termination.ChildHoldsARunningScan",
                           {std::string(childVariable) + "=1", "XDG_CONFIG_HOME=" + config.root().string(),
-                           "QT_QPA_PLATFORM=offscreen"});
+                           // The settings' private copy, which the signal leaves behind, stays here.
+                           "TMPDIR=" + config.root().string(), "QT_QPA_PLATFORM=offscreen"});
     ASSERT_TRUE(child.started());
     ASSERT_TRUE(child.waitReady()) << "the child never started its scan";
     const int status = child.signalAndWait(SIGTERM);
