@@ -8,6 +8,7 @@
 #include <sys/stat.h>
 
 #include <cerrno>
+#include <utility>
 
 namespace kelvarin::IconThemeIndex {
 
@@ -34,10 +35,14 @@ bool themeIsUsable(int folder, const std::string& theme) {
 } // namespace
 
 bool isUsable(const std::string& folder) {
-    const FolderStream listing = openFolderStream(UniqueFd(retryOnInterrupt(
-        [&] { return ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_NONBLOCK | O_CLOEXEC); })));
+    UniqueFd opened(retryOnInterrupt(
+        [&] { return ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_NONBLOCK | O_CLOEXEC); }));
+    // Nothing there that Qt could enter either.
+    if (!opened)
+        return errno == ENOENT || errno == ENOTDIR || errno == ELOOP;
+    const FolderStream listing = openFolderStream(std::move(opened));
     if (!listing)
-        return true;
+        return false;
     while (const dirent* entry = ::readdir(listing.get())) {
         const std::string name = entry->d_name;
         if (name != "." && name != ".." && !themeIsUsable(::dirfd(listing.get()), name))

@@ -6,6 +6,7 @@
 #include <QStringList>
 #include <QVariantMap>
 
+#include <chrono>
 #include <cstddef>
 #include <memory>
 #include <optional>
@@ -16,6 +17,11 @@ namespace kelvarin {
 // the wrong type reads as missing instead of being converted. Keys are used exactly as given
 // ("scanning.launchDisk"). Reading never writes: a missing, mistyped or unknown value is left in
 // the file as it is until an operation replaces it.
+//
+// Other programs can write the settings file, so the program reads and writes it by itself (see
+// SettingsFile): the QSettings works over a private copy, and each of its writes reaches the file
+// through one writing thread, never waiting on the main thread. A file that is not a regular file
+// of the user's is left as it is, and the settings of that run are not saved.
 namespace UserDefaults {
 
 // The largest settings file read, far above any real one; a larger one is set aside as one that
@@ -28,8 +34,13 @@ QString standardPath();
 // The registered JSON format; registered once, on first use.
 QSettings::Format jsonFormat();
 
-// Defaults over the given file (made on the first write).
+// Defaults over the given file (made on the first write). It is read once written by the writes
+// this process asked of it before.
 std::unique_ptr<QSettings> open(const QString& path);
+
+// Waits at most `limit` until every write of a settings file asked so far has ended (the writes
+// that `sync` and the destructor hand over); false when one is still going on.
+bool waitForWrites(std::chrono::milliseconds limit);
 
 // The process's standard defaults, over standardPath(); made on first use, main thread only.
 QSettings& standard();

@@ -16,6 +16,7 @@
 #include <sys/stat.h>
 
 #include <cerrno>
+#include <optional>
 
 namespace kelvarin {
 namespace {
@@ -29,18 +30,43 @@ QString socketName(const std::filesystem::path& socket) {
     return QFile::decodeName(socket.c_str());
 }
 
-// The lock file opened without following a link; none when the folder is unusable.
-UniqueFd openLock(const std::filesystem::path& folder) {
+// The folder the locks are in, made 0700 when missing; none when it cannot be had.
+UniqueFd openLockFolder(const std::filesystem::path& folder) {
     if (folder.empty())
         return {};
     std::error_code error;
     std::filesystem::create_directories(folder.parent_path(), error);
     if (::mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST)
         return {};
-    return UniqueFd(retryOnInterrupt([&] {
-        return ::open((folder / "instance.lock").c_str(),
-                      O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NOCTTY, 0600);
+    return UniqueFd(retryOnInterrupt(
+        [&] { return ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_NONBLOCK | O_CLOEXEC); }));
+}
+
+// The lock file in `folder`, opened without following a link and without waiting; none when the
+// name holds anything but a regular file, or cannot be made (a read-only folder).
+UniqueFd openLockFile(const UniqueFd& folder) {
+    if (!folder)
+        return {};
+    UniqueFd file(retryOnInterrupt([&] {
+        return ::openat(folder.get(), "instance.lock",
+                        O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY, 0600);
     }));
+    struct stat facts {};
+    if (!file || ::fstat(file.get(), &facts) != 0 || !S_ISREG(facts.st_mode))
+        return {};
+    return file;
+}
+
+// Whether the lock on `fd` was taken (false: another copy holds it); none when it cannot be locked
+// at all (no descriptor, or a file system that locks no folders, as NFS).
+std::optional<bool> takeLock(const UniqueFd& fd) {
+    if (!fd)
+        return std::nullopt;
+    if (retryOnInterrupt([&] { return ::flock(fd.get(), LOCK_EX | LOCK_NB); }) == 0)
+        return true;
+    if (errno == EWOULDBLOCK)
+        return false;
+    return std::nullopt;
 }
 
 // Asks the copy listening on `socket` to raise its window; true once it answered.
@@ -109,16 +135,21 @@ SingleInstance::Claim SingleInstance::claim(QDBusConnection bus, const QString& 
         }
     }
     if (!(facts.busConnected && !facts.registered && facts.ownerAnswered)) {
-        UniqueFd lock = openLock(lockFolder);
-        facts.lockOpened = bool(lock);
-        if (lock) {
-            facts.lockTaken = retryOnInterrupt([&] { return ::flock(lock.get(), LOCK_EX | LOCK_NB); }) == 0;
-            if (facts.lockTaken) {
-                owner->lock_ = std::move(lock);
-                owner->listen(lockFolder / "instance.socket");
-            } else {
-                facts.holderAnswered = askHolder(lockFolder / "instance.socket", timeoutMs);
-            }
+        // Both the lock file and the folder itself: where no lock file can be made (a read-only
+        // folder, a link or a folder at its name) the folder's lock still keeps one copy, and a copy
+        // that could lock only one of them finds one that holds the other.
+        UniqueFd folder = openLockFolder(lockFolder);
+        UniqueFd file = openLockFile(folder);
+        const std::optional<bool> folderTaken = takeLock(folder);
+        const std::optional<bool> fileTaken = takeLock(file);
+        facts.lockOpened = folderTaken || fileTaken;
+        facts.lockTaken = facts.lockOpened && folderTaken != false && fileTaken != false;
+        if (facts.lockTaken) {
+            owner->folderLock_ = std::move(folder);
+            owner->lock_ = std::move(file);
+            owner->listen(lockFolder / "instance.socket");
+        } else if (facts.lockOpened) {
+            facts.holderAnswered = askHolder(lockFolder / "instance.socket", timeoutMs);
         }
     }
     const Outcome outcome = decide(facts);

@@ -14,10 +14,11 @@ class QLocalServer;
 
 namespace kelvarin {
 
-// One program per user: the first launch owns the application's name on the session bus and a
-// lock file of its own; a later launch asks that owner to raise its window and ends, so two copies
-// never share one history. Without a bus (or with an owner that does not answer there) the lock
-// decides, and the request to raise goes over a local socket beside it.
+// One program per user: the first launch owns the application's name on the session bus and the
+// locks of the data folder (a lock file, and the folder itself where no lock file can be made); a
+// later launch asks that owner to raise its window and ends, so two copies never share one history.
+// Without a bus (or with an owner that does not answer there) the locks decide, and the request to
+// raise goes over a local socket beside them.
 class SingleInstance final : public QObject {
     Q_OBJECT
     Q_CLASSINFO("D-Bus Interface", "org.freedesktop.Application")
@@ -33,8 +34,8 @@ public:
         bool busConnected = false;
         bool registered = false;     // the name was free and is now ours
         bool ownerAnswered = false;  // the owner took the request to raise its window
-        bool lockOpened = false;     // the lock file could be opened
-        bool lockTaken = false;      // ... and no other copy held it
+        bool lockOpened = false;     // a lock could be had: the lock file, or its folder itself
+        bool lockTaken = false;      // ... and no other copy held one
         bool holderAnswered = false; // the holder took the request over the local socket
     };
     static Outcome decide(const Facts& facts);
@@ -43,7 +44,7 @@ public:
         Outcome outcome = Outcome::alone;
         std::unique_ptr<SingleInstance> owner; // only for `first`; releases name and lock when destroyed
     };
-    // Claims `name` on `bus` and the lock in `lockFolder` (made 0700 when missing), or asks the
+    // Claims `name` on `bus` and the locks of `lockFolder` (made 0700 when missing), or asks the
     // copy holding them to raise its window. Waits for it at most `timeoutMs`, running the event
     // loop meanwhile.
     static Claim claim(QDBusConnection bus, const QString& name, const std::filesystem::path& lockFolder,
@@ -71,6 +72,7 @@ private:
     QDBusConnection bus_;
     QString name_;
     bool ownsName_ = false;
+    UniqueFd folderLock_;
     UniqueFd lock_;
     QLocalServer* server_ = nullptr;
 };

@@ -6,11 +6,11 @@
 #include "Features/Leftovers/SeenApps.h"
 #include "Features/Resources/UserDefaults.h"
 #include "FileSystemPrimitives/FileSystemEnvironment.h"
-#include "FileSystemPrimitives/UniqueFd.h"
 #include "FileSystemPrimitives/WholeFile.h"
 #include "Integrations/FlatpakPresence.h"
 #include "Integrations/FlatpakReader.h"
 #include "Integrations/ToolLocator.h"
+#include "tests/Support/EndlessFifo.h"
 #include "tests/Support/ScopedVariable.h"
 #include "tests/Support/TempTree.h"
 #include "tests/Support/Watchdog.h"
@@ -20,20 +20,15 @@
 #include <QSettings>
 
 #include <fcntl.h>
-#include <poll.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <chrono>
-#include <condition_variable>
 #include <fstream>
 #include <functional>
 #include <future>
-#include <mutex>
 #include <optional>
 #include <sstream>
-#include <stop_token>
-#include <thread>
 #include <vector>
 
 namespace kelvarin {
@@ -145,48 +140,6 @@ std::vector<Reader> readers() {
     };
 }
 
-// A FIFO of the test's own that a thread keeps filled: open, it waits for no writer, and read,
-// it never ends, as /dev/zero would; but whatever a reader that regressed writes through a link to
-// it, or renames over it, stays inside the test's folder. It is fed past every reader's limit, then
-// only never ends, so a reader that regressed cannot fill the memory before the watchdog acts.
-class EndlessFifo final {
-public:
-    explicit EndlessFifo(const std::filesystem::path& path) : path_(path) {
-        if (::mkfifo(path.c_str(), 0600) != 0)
-            return;
-        // Both ends at once, so neither this open nor a reader's waits.
-        ends_ = UniqueFd(::open(path.c_str(), O_RDWR | O_NONBLOCK | O_CLOEXEC));
-        if (!ends_)
-            return;
-        feeder_ = std::jthread([fd = ends_.get()](std::stop_token stop) {
-            const std::vector<char> zeros(64 * 1024, '\0');
-            for (std::size_t fed = 0; fed <= 2 * WholeFile::defaultLimit && !stop.stop_requested();) {
-                pollfd room{.fd = fd, .events = POLLOUT, .revents = 0};
-                if (::poll(&room, 1, 50) > 0)
-                    if (const ssize_t written = ::write(fd, zeros.data(), zeros.size()); written > 0)
-                        fed += std::size_t(written);
-            }
-            // Fed enough: from now on it only never ends.
-            std::mutex idle;
-            std::unique_lock lock(idle);
-            std::condition_variable_any().wait(lock, stop, [] { return false; });
-        });
-    }
-    bool isReady() const { return bool(ends_); }
-    // Still this FIFO: nothing was renamed over it.
-    bool isIntact() const {
-        struct stat facts {};
-        struct stat held {};
-        return ::lstat(path_.c_str(), &facts) == 0 && ::fstat(ends_.get(), &held) == 0 &&
-               S_ISFIFO(facts.st_mode) && facts.st_ino == held.st_ino && facts.st_dev == held.st_dev;
-    }
-
-private:
-    std::filesystem::path path_;
-    UniqueFd ends_;
-    std::jthread feeder_; // last: stopped and joined before the descriptor closes
-};
-
 enum class Kind { fifo, endlessLink };
 
 // Every reader of a file others can write, over a FIFO in the file's place (whose open waits for a
@@ -200,7 +153,7 @@ TEST(BoundedReaders, NeitherAFifoNorALinkToAnEndlessFileIsRead) {
             test::TempTree tree;
             const auto file = tree.path(reader.file);
             std::filesystem::create_directories(file.parent_path());
-            std::optional<EndlessFifo> endless;
+            std::optional<test::EndlessFifo> endless;
             if (kind == Kind::fifo) {
                 ASSERT_EQ(::mkfifo(file.c_str(), 0600), 0);
             } else {

@@ -6,6 +6,7 @@
 #include <QFile>
 #include <QSettings>
 
+#include <chrono>
 #include <memory>
 #include <string>
 
@@ -22,7 +23,9 @@ struct DefaultsFile {
             tree.text("defaults.json", json);
         defaults = UserDefaults::open(path);
     }
+    // The file once this process's writes of it have ended.
     QByteArray contents() const {
+        UserDefaults::waitForWrites(std::chrono::seconds(10));
         QFile file(path);
         return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
     }

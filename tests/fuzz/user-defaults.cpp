@@ -8,6 +8,7 @@
 
 #include <QSettings>
 
+#include <chrono>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -44,6 +45,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         }
         defaults->setValue(QStringLiteral("fuzz.written"), 1);
     }
+    if (!UserDefaults::waitForWrites(std::chrono::seconds(10)))
+        __builtin_trap();
     // Past the limit nothing is read, and the file is kept whole beside the new one.
     if (pastLimit) {
         bool keptWhole = false;

@@ -78,6 +78,48 @@ TEST(IconThemeIndex, AFolderWithAnIndexOrCacheQtCouldNotReadIsRefused) {
     }
 }
 
+// Qt opens a theme's index by name, so a folder it may enter but not list (mode 0311) still hands
+// it a FIFO there; what such a folder holds cannot be checked, so it is left out whatever it holds.
+// Root lists every folder: the user's view is taken in an unprivileged child.
+TEST(IconThemeIndex, AFolderThatCannotBeListedIsLeftOut) {
+    struct Case {
+        const char* name;
+        std::function<void(test::TempTree&)> make;
+        bool usable;
+    };
+    const Case cases[] = {
+        {"a folder that can be entered but not listed, with a FIFO index",
+         [](test::TempTree& t) {
+             t.fifo("icons/hicolor/index.theme");
+             t.folder("icons", 0311);
+         },
+         false},
+        {"a folder that can be entered but not listed, with a regular index",
+         [](test::TempTree& t) {
+             t.text("icons/hicolor/index.theme", "[Icon Theme]\n");
+             t.folder("icons", 0311);
+         },
+         false},
+        {"a folder that can be neither entered nor listed",
+         [](test::TempTree& t) { t.unreadableFolder("icons"); }, false},
+        {"a folder that can be listed",
+         [](test::TempTree& t) { t.text("icons/hicolor/index.theme", "[Icon Theme]\n"); }, true},
+        {"no folder at all", [](test::TempTree&) {}, true},
+        {"a file in the folder's place", [](test::TempTree& t) { t.text("icons", "not a folder"); }, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        test::TempTree tree;
+        c.make(tree);
+        int status = -1;
+        EXPECT_TRUE(endsAtOnce(c.name, [&] {
+            status = test::runAsUnprivileged(
+                [&] { return IconThemeIndex::isUsable(tree.path("icons").string()) ? 1 : 0; });
+        }));
+        EXPECT_EQ(status, c.usable ? 1 : 0);
+    }
+}
+
 // The folders handed to Qt's icon loader are checked first: one whose theme index is a FIFO is
 // left out of the search paths before any icon is looked up, so neither the lookup nor the loader
 // thread waits, and the other folders stay.

@@ -15,6 +15,7 @@
 #include <sys/wait.h>
 
 #include <atomic>
+#include <chrono>
 #include <cstdlib>
 
 namespace kelvarin {
@@ -49,7 +50,8 @@ TEST(Termination, ChildHoldsARunningScan) {
         defaults.setValue(QStringLiteral("history.retentionDays"), 30 + round % 2 * 335);
         defaults.sync();
         QCoreApplication::processEvents();
-        if (!told && scanning) {
+        // Told once a write has reached the file: the writes go on while the signal comes.
+        if (!told && scanning && UserDefaults::waitForWrites(std::chrono::seconds(10))) {
             told = true;
             test::ChildTest::tellReady();
         }
@@ -60,7 +62,8 @@ TEST(Termination, SettingsSurviveSigtermDuringAScan) {
     test::TempTree config;
     test::ChildTest child("Termination.ChildHoldsARunningScan",
                           {std::string(childVariable) + "=1", "XDG_CONFIG_HOME=" + config.root().string(),
-                           "QT_QPA_PLATFORM=offscreen"});
+                           // The settings' private copy, which the signal leaves behind, stays here.
+                           "TMPDIR=" + config.root().string(), "QT_QPA_PLATFORM=offscreen"});
     ASSERT_TRUE(child.started());
     ASSERT_TRUE(child.waitReady()) << "the child never started its scan";
     const int status = child.signalAndWait(SIGTERM);

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 
@@ -20,6 +21,7 @@ struct Volume {
 
 // The files a settings file that could not be read was kept as.
 std::vector<std::filesystem::path> keptAside(const DefaultsFile& file) {
+    EXPECT_TRUE(UserDefaults::waitForWrites(std::chrono::seconds(10)));
     std::vector<std::filesystem::path> aside;
     for (const auto& entry : std::filesystem::directory_iterator(file.tree.root())) {
         if (entry.path().filename().string().starts_with("defaults.json.unreadable-"))

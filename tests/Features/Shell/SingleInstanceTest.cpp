@@ -13,6 +13,7 @@
 #include <sys/stat.h>
 
 #include <filesystem>
+#include <functional>
 #include <optional>
 
 namespace kelvarin {
@@ -132,6 +133,65 @@ TEST(SingleInstance, WithoutABusTheLockDecidesAndTheSocketRaisesTheFirst) {
     QSignalSpy raisedAgain(again.owner.get(), &SingleInstance::activationRequested);
     EXPECT_EQ(SingleInstance::claim(noBus, name, folder).outcome, Outcome::handedOver);
     EXPECT_EQ(raisedAgain.count(), 1);
+}
+
+// Without a bus, whatever another program put at the lock file's name: the folder's own lock keeps
+// one copy, a second launch raises the first over the socket, and the name is left as it was.
+TEST(SingleInstance, WithNoLockFileTheFolderItselfKeepsOneCopy) {
+    test::testApplication();
+    const QDBusConnection noBus(QStringLiteral("no bus"));
+    const QString name = QStringLiteral("com.vostrel.Bralvik.Test");
+    struct Case {
+        const char* name;
+        std::function<void(test::TempTree&)> make;
+        mode_t kind;
+    };
+    const Case cases[] = {
+        {"a dangling link",
+         [](test::TempTree& t) { t.symlink(t.path("nowhere").string(), "run/kelvarin/instance.lock"); },
+         S_IFLNK},
+        {"a folder", [](test::TempTree& t) { t.folder("run/kelvarin/instance.lock"); }, S_IFDIR},
+        {"a FIFO", [](test::TempTree& t) { t.fifo("run/kelvarin/instance.lock"); }, S_IFIFO},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        test::TempTree tree;
+        c.make(tree);
+        const std::filesystem::path folder = tree.path("run/kelvarin");
+        SingleInstance::Claim first = SingleInstance::claim(noBus, name, folder);
+        ASSERT_EQ(first.outcome, Outcome::first);
+        QSignalSpy raised(first.owner.get(), &SingleInstance::activationRequested);
+
+        SingleInstance::Claim second = SingleInstance::claim(noBus, name, folder);
+        EXPECT_EQ(second.outcome, Outcome::handedOver);
+        EXPECT_FALSE(second.owner);
+        EXPECT_EQ(raised.count(), 1);
+        struct stat facts {};
+        ASSERT_EQ(::lstat((folder / "instance.lock").c_str(), &facts), 0);
+        EXPECT_EQ(facts.st_mode & S_IFMT, c.kind);
+
+        // Gone, it lets the next launch be first.
+        first.owner.reset();
+        EXPECT_EQ(SingleInstance::claim(noBus, name, folder).outcome, Outcome::first);
+    }
+}
+
+// A data folder the user cannot write holds no lock file, but the folder's own lock still keeps a
+// second copy from starting: with no socket to reach the first, it says so and ends. Root writes
+// everywhere, so both launches run as an unprivileged user, each through descriptors of its own.
+TEST(SingleInstance, InAFolderTheUserCannotWriteASecondCopyDoesNotStart) {
+    test::testApplication();
+    test::TempTree tree;
+    const std::filesystem::path folder = tree.folder("data/kelvarin", 0555);
+    const int outcomes = test::runAsUnprivileged([&] {
+        const QDBusConnection noBus(QStringLiteral("no bus"));
+        const QString name = QStringLiteral("com.vostrel.Bralvik.Test");
+        const SingleInstance::Claim first = SingleInstance::claim(noBus, name, folder);
+        const SingleInstance::Claim second = SingleInstance::claim(noBus, name, folder, 200);
+        return static_cast<int>(first.outcome) * 10 + static_cast<int>(second.outcome);
+    });
+    EXPECT_EQ(outcomes, static_cast<int>(Outcome::first) * 10 + static_cast<int>(Outcome::unreachable));
+    EXPECT_FALSE(std::filesystem::exists(folder / "instance.lock"));
 }
 
 // A copy started without the session's variables (from su, ssh or cron: no $XDG_RUNTIME_DIR and

@@ -1,0 +1,274 @@
+#include "Features/Resources/UserDefaults.h"
+#include "FileSystemPrimitives/UniqueFd.h"
+#include "tests/QtSupport/DefaultsFile.h"
+#include "tests/Support/ChildTest.h"
+#include "tests/Support/EndlessFifo.h"
+#include "tests/Support/RefusedRenameFlags.h"
+#include "tests/Support/TempTree.h"
+#include "tests/Support/Watchdog.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace kelvarin {
+namespace {
+
+constexpr auto writeLimit = std::chrono::seconds(10);
+
+constexpr char folderVariable[] = "KELVARIN_DEFAULTS_CHILD_FOLDER";
+constexpr char fifoAfterStartVariable[] = "KELVARIN_DEFAULTS_CHILD_FIFO_AFTER_START";
+
+std::string textOf(const std::filesystem::path& file) {
+    std::ifstream in(file);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+// The settings a file holds, as JSON; empty when it holds none.
+QJsonObject settingsIn(const std::filesystem::path& file) {
+    return QJsonDocument::fromJson(QByteArray::fromStdString(textOf(file))).object();
+}
+
+std::vector<std::filesystem::path> keptAside(const std::filesystem::path& folder) {
+    std::vector<std::filesystem::path> aside;
+    for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+        if (entry.path().filename().string().starts_with("defaults.json.unreadable-"))
+            aside.push_back(entry.path());
+    }
+    return aside;
+}
+
+// The child side: defaults over the parent's folder take one value and write it; it tells it is
+// ready once the write has ended. With a FIFO after start, one takes the file's place first.
+TEST(UserDefaultsAttack, ChildWritesOneValue) {
+    const char* folder = std::getenv(folderVariable);
+    if (!folder)
+        GTEST_SKIP() << "runs only as the child of NothingAtTheLockOrInPlaceOfTheFileIsWaitedOn";
+    const std::filesystem::path file = std::filesystem::path(folder) / "defaults.json";
+    const auto defaults = UserDefaults::open(QString::fromStdString(file.string()));
+    if (std::getenv(fifoAfterStartVariable)) {
+        ASSERT_EQ(::unlink(file.c_str()), 0);
+        ASSERT_EQ(::mkfifo(file.c_str(), 0600), 0);
+    }
+    defaults->setValue(QStringLiteral("history.retentionDays"), 30);
+    defaults->sync();
+    ASSERT_EQ(defaults->status(), QSettings::NoError);
+    ASSERT_TRUE(UserDefaults::waitForWrites(writeLimit));
+    EXPECT_EQ(UserDefaults::integer(*defaults, QStringLiteral("history.retentionDays")), 30);
+    test::ChildTest::tellReady();
+}
+
+enum class Kind { none, fifo, folder, link };
+
+Kind kindAt(const std::filesystem::path& path) {
+    struct stat facts {};
+    if (::lstat(path.c_str(), &facts) != 0)
+        return Kind::none;
+    if (S_ISFIFO(facts.st_mode))
+        return Kind::fifo;
+    if (S_ISDIR(facts.st_mode))
+        return Kind::folder;
+    return S_ISLNK(facts.st_mode) ? Kind::link : Kind::none;
+}
+
+// Another program may put anything at the settings file's lock, or in place of the file while the
+// program runs. Writing the settings then never waits: the write goes ahead without the lock, and a
+// file that is no longer a regular file is left as it is. Each case runs in a fresh child, so one
+// that waits fails here instead of holding the tests.
+TEST(UserDefaultsAttack, NothingAtTheLockOrInPlaceOfTheFileIsWaitedOn) {
+    struct Case {
+        const char* name;
+        std::function<void(test::TempTree&, std::optional<test::EndlessFifo>&)> make = {};
+        Kind atLock = Kind::none;
+        bool fifoAfterStart = false;
+    };
+    const Case cases[] = {
+        {.name = "nothing at the lock"},
+        {.name = "a FIFO at the lock",
+         .make = [](test::TempTree& t, auto&) { t.fifo("config/defaults.json.lock"); },
+         .atLock = Kind::fifo},
+        {.name = "a folder at the lock",
+         .make = [](test::TempTree& t, auto&) { t.folder("config/defaults.json.lock"); },
+         .atLock = Kind::folder},
+        {.name = "a dangling link at the lock",
+         .make = [](test::TempTree& t,
+                    auto&) { t.symlink(t.path("nowhere").string(), "config/defaults.json.lock"); },
+         .atLock = Kind::link},
+        // The test's own endless FIFO stands for /dev/zero: a reader that regressed reads a bounded
+        // amount and then waits, instead of filling the memory.
+        {.name = "a link to an endless file at the lock",
+         .make =
+             [](test::TempTree& t, std::optional<test::EndlessFifo>& endless) {
+                 endless.emplace(t.path("endless"));
+                 t.symlink(t.path("endless").string(), "config/defaults.json.lock");
+             },
+         .atLock = Kind::link},
+        {.name = "a FIFO in place of the file after start", .fifoAfterStart = true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        test::TempTree tree;
+        tree.text("config/defaults.json", R"({"sizes.units": "binary"})");
+        std::optional<test::EndlessFifo> endless;
+        if (c.make)
+            c.make(tree, endless);
+        std::vector<std::string> environment = {std::string(folderVariable) + "=" +
+                                                    tree.path("config").string(),
+                                                // The defaults' private copies stay in the test's folder.
+                                                "TMPDIR=" + tree.folder("tmp").string()};
+        if (c.fifoAfterStart)
+            environment.push_back(std::string(fifoAfterStartVariable) + "=1");
+        test::ChildTest child("UserDefaultsAttack.ChildWritesOneValue", environment);
+        ASSERT_TRUE(child.started());
+        // A guard only: the write takes milliseconds.
+        EXPECT_TRUE(child.waitReady(std::chrono::seconds(30))) << "still writing the settings";
+
+        EXPECT_EQ(kindAt(tree.path("config/defaults.json.lock")), c.atLock);
+        if (endless) {
+            EXPECT_TRUE(endless->isIntact());
+        }
+        if (c.fifoAfterStart) {
+            EXPECT_EQ(kindAt(tree.path("config/defaults.json")), Kind::fifo);
+        } else {
+            const QJsonObject written = settingsIn(tree.path("config/defaults.json"));
+            EXPECT_EQ(written.value("history.retentionDays").toInt(), 30);
+            EXPECT_EQ(written.value("sizes.units").toString(), QStringLiteral("binary"));
+        }
+    }
+}
+
+// An unreadable settings file is kept aside before the first write also where the file system
+// refuses exclusive renames (NFS, 9p, many FUSE file systems answer EINVAL).
+TEST(UserDefaults, AnUnreadableFileIsKeptAsideWhereRenamesRefuseFlags) {
+    struct Case {
+        const char* name;
+        std::function<void(test::TempTree&)> make;
+        std::uint64_t size;
+    };
+    const std::string broken = R"({"history.retentionDays": 30,)";
+    const Case cases[] = {
+        {"a file that does not parse", [&](test::TempTree& t) { t.text("defaults.json", broken); },
+         broken.size()},
+        {"a file past the limit",
+         [](test::TempTree& t) { t.sparseFile("defaults.json", UserDefaults::fileLimit + 1); },
+         UserDefaults::fileLimit + 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const test::RefusedRenameFlags refusing;
+        test::TempTree tree;
+        c.make(tree);
+        const auto defaults = UserDefaults::open(QString::fromStdString(tree.path("defaults.json").string()));
+        ASSERT_TRUE(UserDefaults::waitForWrites(writeLimit));
+        EXPECT_GT(refusing.refused(), 0);
+        const auto aside = keptAside(tree.root());
+        ASSERT_EQ(aside.size(), 1u);
+        EXPECT_EQ(std::filesystem::file_size(aside[0]), c.size);
+
+        defaults->setValue(QStringLiteral("onboarding.completed"), true);
+        defaults->sync();
+        ASSERT_TRUE(UserDefaults::waitForWrites(writeLimit));
+        EXPECT_EQ(settingsIn(tree.path("defaults.json")).keys(), QStringList{"onboarding.completed"});
+        EXPECT_EQ(keptAside(tree.root()).size(), 1u);
+    }
+}
+
+// A write changes only what this run changed: a value another program wrote to the file meanwhile
+// stays, and a value this run removed goes.
+TEST(UserDefaults, AWriteKeepsWhatAnotherProgramWroteMeanwhile) {
+    test::DefaultsFile file(R"({"sizes.units": "binary", "selectedSection": "explorer"})");
+    file.tree.text("defaults.json",
+                   R"({"sizes.units": "binary", "selectedSection": "explorer", "someone.else": [1]})");
+    file.defaults->remove(QStringLiteral("selectedSection"));
+    file.defaults->setValue(QStringLiteral("history.retentionDays"), 30);
+    file.defaults->sync();
+    const QJsonObject written = QJsonDocument::fromJson(file.contents()).object();
+    EXPECT_EQ(written.keys(), (QStringList{"history.retentionDays", "sizes.units", "someone.else"}));
+    EXPECT_EQ(written.value("someone.else").toArray().size(), 1);
+}
+
+// A lock another writer keeps holds a write up only for a moment: it then goes ahead without the
+// lock (the new file is renamed into place whole either way), and that writer's lock file stays.
+TEST(UserDefaults, ALockAnotherWriterKeepsHoldsAWriteOnlyForAMoment) {
+    test::DefaultsFile file;
+    const std::filesystem::path lock = file.tree.path("defaults.json.lock");
+    const UniqueFd held(::open(lock.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600));
+    ASSERT_TRUE(held);
+    ASSERT_EQ(::flock(held.get(), LOCK_EX | LOCK_NB), 0);
+    struct stat before {};
+    ASSERT_EQ(::fstat(held.get(), &before), 0);
+
+    const test::Watchdog watchdog("a write beside a held lock", std::chrono::seconds(30));
+    file.defaults->setValue(QStringLiteral("history.retentionDays"), 30);
+    file.defaults->sync();
+    EXPECT_EQ(QJsonDocument::fromJson(file.contents()).object().value("history.retentionDays").toInt(), 30);
+    struct stat after {};
+    ASSERT_EQ(::lstat(lock.c_str(), &after), 0);
+    EXPECT_EQ(after.st_ino, before.st_ino);
+}
+
+// Only a regular file of the user's, named without a link, is read or replaced: any other is left as
+// it is, and the settings of that run start from their defaults and are not saved.
+TEST(UserDefaults, AFileThatIsNotTheUsersOwnIsLeftAsItIs) {
+    struct Case {
+        const char* name;
+        std::function<void(test::TempTree&)> make;
+        bool needsRoot = false;
+    };
+    const std::string kept = R"({"sizes.units": "binary"})";
+    const Case cases[] = {
+        {"a link to a regular file",
+         [&](test::TempTree& t) {
+             t.text("elsewhere.json", kept);
+             t.symlink(t.path("elsewhere.json").string(), "defaults.json");
+         }},
+        {"a file of another user",
+         [&](test::TempTree& t) {
+             t.text("defaults.json", kept);
+             ASSERT_EQ(
+                 ::chown(t.path("defaults.json").c_str(), test::unprivilegedUid(), test::unprivilegedGid()),
+                 0);
+         },
+         true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        // Only root can give a file away; CI runs as root.
+        if (c.needsRoot && ::geteuid() != 0)
+            continue;
+        test::TempTree tree;
+        c.make(tree);
+        struct stat before {};
+        ASSERT_EQ(::lstat(tree.path("defaults.json").c_str(), &before), 0);
+        const auto defaults = UserDefaults::open(QString::fromStdString(tree.path("defaults.json").string()));
+        EXPECT_EQ(UserDefaults::string(*defaults, QStringLiteral("sizes.units")), std::nullopt);
+        defaults->setValue(QStringLiteral("history.retentionDays"), 30);
+        defaults->sync();
+        ASSERT_TRUE(UserDefaults::waitForWrites(writeLimit));
+
+        struct stat after {};
+        ASSERT_EQ(::lstat(tree.path("defaults.json").c_str(), &after), 0);
+        EXPECT_EQ(after.st_ino, before.st_ino);
+        EXPECT_EQ(textOf(tree.path("defaults.json")), kept);
+        EXPECT_TRUE(keptAside(tree.root()).empty());
+    }
+}
+
+} // namespace
+} // namespace kelvarin
