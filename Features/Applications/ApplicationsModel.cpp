@@ -71,7 +71,9 @@ ApplicationsModel::Dependencies ApplicationsModel::productionDependencies() {
         const auto row = FlatpakRow::ofRef(app.ref, app.flatpakInstallation);
         return reader && row ? reader->installedBytes(*row) : std::nullopt;
     };
-    deps.runningMarkers = [] { return runningAppMarkers(); };
+    deps.runningMarkers = [](const std::vector<InstalledApp>& apps) {
+        return runningAppMarkers("/proc", apps);
+    };
     // The owners of the running programs change only with the running set, the apps or dpkg's
     // database: a refresh with none changed answers as the last one did instead of reading every
     // package's file list again.
@@ -323,7 +325,7 @@ void ApplicationsModel::refreshRunning() {
         [markers = deps_.runningMarkers, packages = deps_.packageMarkers, apps = apps_](std::stop_token) {
             // The answer the check before a clean gives, so a dot shows exactly where a clean
             // would wait.
-            const std::set<std::string> found = markers();
+            const std::set<std::string> found = markers(apps);
             const std::set<std::string> owned = packages ? packages(found, apps) : std::set<std::string>{};
             std::set<std::string> guards;
             for (RunningApplication& app : runningAppGuards(found, owned, apps))
