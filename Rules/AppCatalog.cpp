@@ -463,6 +463,8 @@ std::vector<InstalledApp> AppCatalog::discover() const {
             app.icon = entry->entry->icon;
             if (!row.version.empty() && row.version != "-")
                 app.version = row.version;
+            if (!row.publisher.empty())
+                app.signature.developer = row.publisher;
             // The revisions snapd keeps, each a file of its own.
             std::int64_t bytes = 0;
             bool kept = false;

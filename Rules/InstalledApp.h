@@ -24,7 +24,7 @@ inline constexpr auto enumNames<AppSourceKind> = nameTable<AppSourceKind>({
 });
 
 // The facts of a signature. Linux applications carry none that we can check, so only `developer`
-// is ever filled (from a Flatpak app's metadata).
+// is ever filled (from a Flatpak app's metadata, or the publisher snapd names for a snap).
 struct AppSignature {
     std::optional<std::string> developer;
     std::optional<std::string> teamID;

@@ -91,9 +91,9 @@ TEST(AppCatalog, ListsTheSnapsSnapdNamesThatHaveAnEntry) {
     f.tree.file("var/lib/snapd/snaps/firefox_beta_12.snap", 4096); // another instance's
     f.tree.file("var/lib/snapd/snaps/core22_1122.snap", 4096);
     f.usage = {{"firefox_firefox.desktop", std::chrono::sys_seconds(std::chrono::seconds(1700000000))}};
-    f.snaps = std::vector<SnapRow>{{"core22", "20240111", "1122", "base"},
-                                   {"firefox", "123.0.1-1", "3836", "-"},
-                                   {"vlc", "3.0.20", "3777", "-"}};
+    f.snaps = std::vector<SnapRow>{{"core22", "20240111", "1122", "base", "canonical"},
+                                   {"firefox", "123.0.1-1", "3836", "-", "mozilla"},
+                                   {"vlc", "3.0.20", "3777", "-", "videolan"}};
 
     auto apps = f.catalog().discover();
     ASSERT_EQ(apps.size(), 1u);
@@ -109,6 +109,8 @@ TEST(AppCatalog, ListsTheSnapsSnapdNamesThatHaveAnEntry) {
     EXPECT_GE(firefox.bundleBytes.value_or(0), 8192 + 4096);
     EXPECT_LT(firefox.bundleBytes.value_or(0), 8192 + 4096 * 2 + 8192);
     EXPECT_EQ(firefox.lastUsed, std::chrono::sys_seconds(std::chrono::seconds(1700000000)));
+    // snapd names its publisher; a snap installed from a file has none.
+    EXPECT_EQ(firefox.signature.developer, "mozilla");
     // "chat" is not in snapd's list: its entry alone proves nothing, and it is no hand-installed
     // program either.
 
@@ -160,11 +162,11 @@ TEST(AppCatalog, NamesEachSnapAfterItsShownEntryAndTakesTheUsersCopies) {
     f.program("usr/bin/env");
     const auto used = std::chrono::sys_seconds(std::chrono::seconds(1700000000));
     f.usage = {{"code_code.desktop", used}};
-    f.snaps = std::vector<SnapRow>{{"code", "1.90", "1", "classic"},
-                                   {"edit", "2", "2", "-"},
-                                   {"notes", "3", "3", "-"},
-                                   {"chat", "4", "4", "-"},
-                                   {"tray", "5", "5", "-"}};
+    f.snaps = std::vector<SnapRow>{{"code", "1.90", "1", "classic", "vscode"},
+                                   {"edit", "2", "2", "-", "editors"},
+                                   {"notes", "3", "3", "-", ""},
+                                   {"chat", "4", "4", "-", "chatters"},
+                                   {"tray", "5", "5", "-", "trays"}};
 
     const auto apps = f.catalog().discover();
     struct Case {
@@ -191,6 +193,10 @@ TEST(AppCatalog, NamesEachSnapAfterItsShownEntryAndTakesTheUsersCopies) {
     const InstalledApp& code =
         *std::ranges::find(apps, std::optional<std::string>("code"), &InstalledApp::bundleID);
     EXPECT_EQ(code.icon, "/snap/code/1/code.png");
+    EXPECT_EQ(code.signature.developer, "vscode");
+    EXPECT_EQ(
+        std::ranges::find(apps, std::optional<std::string>("notes"), &InstalledApp::bundleID)->signature,
+        AppSignature::none());
     EXPECT_EQ(code.lastUsed, used);
 
     // Without snapd's answer no snap is listed, and the user's copies are no programs of their own.
