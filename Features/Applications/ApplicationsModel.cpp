@@ -62,9 +62,12 @@ ApplicationsModel::Dependencies ApplicationsModel::productionDependencies() {
     Dependencies deps;
     deps.discover = [catalog] { return catalog->discover(); };
     deps.readDropped = [catalog](const std::string& path) {
+        // The user's when it lies in the home, however the dropped path reached it.
+        auto app = catalog->readApp(path, InstalledApp::Source::dropped);
         const std::string& home = catalog->places.home;
-        const bool inHome = !home.empty() && path.starts_with(home + "/");
-        return catalog->readApp(path, inHome ? InstalledApp::Source::user : InstalledApp::Source::dropped);
+        if (app && !home.empty() && app->path.starts_with(home + "/"))
+            app->source = InstalledApp::Source::user;
+        return app;
     };
     deps.bundleSize = [reader = FlatpakReader::standard(std::make_shared<ProcessCommandRunner>())](
                           const InstalledApp& app) -> std::optional<std::int64_t> {
