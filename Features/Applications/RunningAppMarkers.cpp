@@ -250,8 +250,7 @@ std::vector<RunningApplication> runningAppGuards(const std::set<std::string>& ma
     }
     // Every marker stands on its own too: sandboxes and snaps of apps the list does not hold
     // (installed since, or of another kind), and each program and AppImage file, so that a guard
-    // naming a file (an AppImage dropped on the list, one the list reached through a linked folder)
-    // holds whatever the list knows.
+    // naming a file (an AppImage dropped on the list, or listed since) holds whatever the list knows.
     std::map<std::string, std::string> fileNames;
     for (const InstalledApp& app : apps) {
         if (app.kind != AppSourceKind::appImage || app.name.empty())
