@@ -1,5 +1,6 @@
 #include "Persistence/KdeActivityDatabase.h"
 
+#include "FileSystemPrimitives/UniqueFd.h"
 #include "FileSystemPrimitives/WholeFile.h"
 
 #include <SQLiteCpp/Database.h>
@@ -8,6 +9,7 @@
 #include <fcntl.h>
 #include <sqlite3.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <array>
 #include <cerrno>
@@ -147,6 +149,28 @@ LogRead readLog(const std::string& path) {
     return {.readable = bytes.has_value(), .bytes = std::move(bytes)};
 }
 
+// Whether a rollback journal at `path` is one SQLite would roll back: a file with a first byte that
+// is not zero. A journal kept at length 0 or with a zeroed header (the TRUNCATE and PERSIST journal
+// modes between writes) holds nothing; anything but a regular file (a FIFO, a link) cannot be told,
+// so it counts as a write under way, and is never opened.
+bool hotJournal(const std::string& path) {
+    struct stat info {};
+    if (::lstat(path.c_str(), &info) != 0)
+        return errno != ENOENT;
+    if (!S_ISREG(info.st_mode))
+        return true;
+    if (info.st_size == 0)
+        return false;
+    const UniqueFd fd(retryOnInterrupt(
+        [&] { return ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC); }));
+    struct stat opened {};
+    if (!fd || ::fstat(fd.get(), &opened) != 0 || !S_ISREG(opened.st_mode))
+        return true;
+    char first = 0;
+    const ssize_t read = retryOnInterrupt([&] { return ::pread(fd.get(), &first, 1, 0); });
+    return read != 0 && (read < 0 || first != 0);
+}
+
 // Whether the database's header says it keeps a write-ahead log.
 bool inLogMode(const std::string& database) {
     return database.size() > 19 && database[18] == 2 && database[19] == 2;
@@ -171,9 +195,9 @@ std::optional<std::string> consistentBytes(const std::filesystem::path& database
         const auto after = stateOf(path);
         if (!bytes || !logBefore.readable || !logAfter.readable)
             return std::nullopt;
-        // A journal beside a database in rollback mode is a transaction under way or one a crash
-        // left: what the file holds now may be half of it.
-        if (!inLogMode(*bytes) && entryAt(journalPath))
+        // A live journal beside a database in rollback mode is a transaction under way or one a
+        // crash left: what the file holds now may be half of it.
+        if (!inLogMode(*bytes) && hotJournal(journalPath))
             return std::nullopt;
         // The same log throughout is one that only grew: its header changes when it starts over.
         const auto header = [](const LogRead& log) {

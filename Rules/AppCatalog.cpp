@@ -97,6 +97,9 @@ struct FoundEntry {
     // snapd's folder holds a file of this ID: this one, or the one an earlier copy (a menu
     // editor's, under the same ID) stands in for.
     bool snapd = false;
+    // A user's entry: the system's file of the same ID it stands in for, if any. The user's copy
+    // describes the app (shows or hides it, names it); the system's file says whose it is.
+    std::string shadowed;
 };
 
 bool isPortalMade(const std::string& file) {
@@ -130,11 +133,14 @@ void collectEntries(const std::string& root, const std::string& folder, const st
             // An earlier folder's file of this ID wins, a hidden one included. A copy of a snap's
             // entry (a menu editor's) still describes the snap; one that hides it from menus hides
             // nothing from snapd, whose own file then describes it.
+            FoundEntry& copy = found[earlier->second];
             if (kind == EntryFolder::snap) {
-                FoundEntry& copy = found[earlier->second];
                 copy.snapd = true;
                 if (!copy.entry)
                     copy.entry = shown();
+            } else if (kind == EntryFolder::system && copy.folder == EntryFolder::user &&
+                       copy.shadowed.empty()) {
+                copy.shadowed = path;
             }
             continue;
         }
@@ -226,11 +232,44 @@ std::optional<std::string> readMetainfoFile(const std::string& installation, con
     return readSmallFile(installation + "/exports/share/metainfo/" + id + ".metainfo.xml", 4 * kEntryLimit);
 }
 
+// A path of the home written in the home as the user names it (through a link, as $HOME may name
+// it); any other path as it is.
+std::string inNamedHome(const std::string& path, const AppCatalog::Places& places) {
+    if (places.home.empty() || places.home == "/" || places.namedHome.empty() ||
+        !pathLiesWithin(path, places.home))
+        return path;
+    return places.namedHome + path.substr(places.home.size());
+}
+
+// Fills an AppImage's integration IDs from the spellings of its file an integrator may have hashed,
+// the likeliest first, each once; the ones it already has stay.
+void addIntegrationIDs(InstalledApp& app, const std::vector<std::string>& spellings) {
+    for (const std::string& spelling : spellings) {
+        if (spelling.empty())
+            continue;
+        std::string id = AppCatalog::integrationID(spelling);
+        if (!app.integrationID)
+            app.integrationID = std::move(id);
+        else if (id != *app.integrationID &&
+                 std::ranges::find(app.otherIntegrationIDs, id) == app.otherIntegrationIDs.end())
+            app.otherIntegrationIDs.push_back(std::move(id));
+    }
+}
+
+// What a program file takes on the disk; none when it is no regular file.
+std::optional<std::int64_t> allocatedBytes(const std::string& path) {
+    struct stat info {};
+    if (::lstat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode))
+        return std::nullopt;
+    return std::int64_t(info.st_blocks) * 512;
+}
+
 } // namespace
 
 AppCatalog::Places AppCatalog::Places::fromEnvironment() {
     Places places;
     places.home = FileSystemEnvironment::homeFolder();
+    places.namedHome = FileSystemEnvironment::namedHomeFolder();
     places.dataHome = FileSystemEnvironment::baseFolder("XDG_DATA_HOME", ".local/share");
     places.dataDirectories = FileSystemEnvironment::dataDirectories();
     if (const char* user = std::getenv("FLATPAK_USER_DIR"); user != nullptr && user[0] == '/')
@@ -322,17 +361,22 @@ void AppCatalog::sortByName(std::vector<InstalledApp>& apps) {
 std::optional<InstalledApp> AppCatalog::readApp(const std::string& path, InstalledApp::Source source) const {
     if (!isAppImage(path))
         return std::nullopt;
+    // Listed where it lies, with links resolved (~/Applications may be a link): what its processes
+    // show, and a path the move to the Trash takes, which refuses every link on the way.
+    const auto where = FileSystemEnvironment::realPath(path);
+    if (!where)
+        return std::nullopt;
     InstalledApp app;
-    app.path = path;
-    app.name = withoutExtension(nameOf(path));
+    app.path = *where;
+    app.name = withoutExtension(nameOf(app.path));
     if (app.name.empty())
-        app.name = std::string(nameOf(path));
+        app.name = std::string(nameOf(app.path));
     app.kind = AppSourceKind::appImage;
     app.source = source;
     app.execName = app.name;
-    // What its processes show: the file with links resolved (~/Applications may be a link).
-    app.program = FileSystemEnvironment::realPath(path);
-    app.integrationID = integrationID(path);
+    app.program = app.path;
+    // An integrator hashes the path it was given, most often through the home as the user names it.
+    addIntegrationIDs(app, {inNamedHome(path, places), path, inNamedHome(app.path, places), app.path});
     return app;
 }
 
@@ -391,10 +435,14 @@ std::vector<InstalledApp> AppCatalog::discover() const {
     };
 
     std::vector<InstalledApp> apps;
-    std::unordered_set<std::string> paths;
+    std::unordered_map<std::string, std::size_t> byPath;
     const auto append = [&](InstalledApp app) {
-        if (paths.insert(app.path).second)
+        if (byPath.try_emplace(app.path, apps.size()).second)
             apps.push_back(std::move(app));
+    };
+    const auto listed = [&](const std::string& path) -> InstalledApp* {
+        const auto found = byPath.find(path);
+        return found == byPath.end() ? nullptr : &apps[found->second];
     };
 
     // Flatpak: every listed app, described by its exported entry and metadata.
@@ -463,6 +511,8 @@ std::vector<InstalledApp> AppCatalog::discover() const {
             app.icon = entry->entry->icon;
             if (!row.version.empty() && row.version != "-")
                 app.version = row.version;
+            if (!row.publisher.empty())
+                app.signature.developer = row.publisher;
             // The revisions snapd keeps, each a file of its own.
             std::int64_t bytes = 0;
             bool kept = false;
@@ -489,6 +539,7 @@ std::vector<InstalledApp> AppCatalog::discover() const {
     struct Candidate {
         FoundEntry* found;
         std::optional<std::string> program; // resolved
+        std::string written;                // the program as Exec names it, when absolute
     };
     std::vector<Candidate> candidates;
     std::unordered_set<std::string> wanted;
@@ -512,13 +563,16 @@ std::vector<InstalledApp> AppCatalog::discover() const {
         auto program = resolveProgram(arguments.front(), places.searchPath);
         if (program && program->starts_with("/snap/"))
             continue;
-        for (const auto& variant : usrVariants(found.file))
-            wanted.insert(variant);
+        for (const std::string* file : {&found.file, &found.shadowed})
+            for (const auto& variant : usrVariants(*file))
+                if (!variant.empty())
+                    wanted.insert(variant);
         if (program && !entry.startsThroughInterpreter()) {
             for (const auto& variant : usrVariants(*program))
                 wanted.insert(variant);
         }
-        candidates.push_back({&found, std::move(program)});
+        candidates.push_back({&found, std::move(program),
+                              arguments.front().starts_with('/') ? arguments.front() : std::string()});
     }
     const std::optional<DpkgDatabase> dpkg = DpkgDatabase::read(places.dpkgAdmin, wanted);
 
@@ -535,22 +589,41 @@ std::vector<InstalledApp> AppCatalog::discover() const {
             app.program = candidate.program;
         }
 
-        // An AppImage the user's own entry starts.
+        // An AppImage the user's own entry starts, listed where it lies. Every entry of the user's
+        // that starts it is its own: the first names it, and all go with it. An integrator's entry
+        // names the path it hashed.
         if (found.folder == EntryFolder::user && candidate.program && isAppImage(*candidate.program)) {
+            const std::string& where = *candidate.program;
+            const std::vector<std::string> spellings{
+                candidate.written, inNamedHome(candidate.written, places), inNamedHome(where, places), where};
+            if (InstalledApp* earlier = listed(where)) {
+                if (earlier->kind == AppSourceKind::appImage) {
+                    earlier->otherDesktopIDs.push_back(*app.desktopID);
+                    addIntegrationIDs(*earlier, spellings);
+                }
+                continue;
+            }
             app.kind = AppSourceKind::appImage;
-            app.path = *candidate.program;
+            app.path = where;
             app.source = pathLiesWithin(app.path, places.home) && !places.home.empty()
                              ? InstalledApp::Source::user
                              : InstalledApp::Source::dropped;
             if (!entry.appImageVersion.empty())
                 app.version = entry.appImageVersion;
             app.execName = withoutExtension(nameOf(app.path));
-            app.integrationID = integrationID(app.path);
+            addIntegrationIDs(app, spellings);
             append(std::move(app));
             continue;
         }
 
+        // A user's copy of a system entry stands for the system's: the package that owns that file
+        // owns the app, which keeps that file's path.
         const DpkgPackage* entryOwner = dpkg ? ownerOf(*dpkg, found.file) : nullptr;
+        bool ownedAsShadowed = false;
+        if (dpkg && !entryOwner && !found.shadowed.empty()) {
+            entryOwner = ownerOf(*dpkg, found.shadowed);
+            ownedAsShadowed = entryOwner != nullptr;
+        }
         const DpkgPackage* programOwner = dpkg && candidate.program && !entry.startsThroughInterpreter()
                                               ? ownerOf(*dpkg, *candidate.program)
                                               : nullptr;
@@ -561,7 +634,7 @@ std::vector<InstalledApp> AppCatalog::discover() const {
                            : AppSourceKind::package;
             app.source = app.kind == AppSourceKind::basePackage ? InstalledApp::Source::system
                                                                 : InstalledApp::Source::applications;
-            app.path = found.file;
+            app.path = ownedAsShadowed ? found.shadowed : found.file;
             app.bundleID = app.desktopID;
             if (!owner->version.empty())
                 app.version = owner->version;
@@ -598,16 +671,28 @@ std::vector<InstalledApp> AppCatalog::discover() const {
         app.source = inHome ? InstalledApp::Source::user : InstalledApp::Source::applications;
         app.path = found.file;
         app.bundleID = app.desktopID;
+        // Its size is its program, the file its running guard watches, not the entry describing it.
+        if (app.program)
+            app.bundleBytes = allocatedBytes(*app.program);
         append(std::move(app));
     }
 
-    // AppImages kept in their usual folders without an entry; recognised by their mark, never by name.
+    // AppImages kept in their usual folders without an entry; recognised by their mark, never by name,
+    // and listed where they lie.
     for (const auto& folder : places.appImageFolders) {
         for (const auto& [name, type] : folderEntries(folder)) {
             const std::string path = folder + "/" + name;
-            if (paths.contains(path) || !isRegularNoFollow(path))
+            if (!isRegularNoFollow(path))
                 continue;
-            const bool inHome = !places.home.empty() && pathLiesWithin(path, places.home);
+            const auto where = FileSystemEnvironment::realPath(path);
+            if (!where)
+                continue;
+            if (InstalledApp* earlier = listed(*where)) {
+                if (earlier->kind == AppSourceKind::appImage)
+                    addIntegrationIDs(*earlier, {inNamedHome(path, places), path});
+                continue;
+            }
+            const bool inHome = !places.home.empty() && pathLiesWithin(*where, places.home);
             if (auto app = readApp(path, inHome ? InstalledApp::Source::user : InstalledApp::Source::dropped))
                 append(std::move(*app));
         }

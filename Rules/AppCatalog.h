@@ -19,8 +19,9 @@ namespace kelvarin {
 // discovery; callable from any thread.
 struct AppCatalog {
     struct Places {
-        std::string home;
-        std::string dataHome;                     // $XDG_DATA_HOME
+        std::string home;      // where it lies, links resolved
+        std::string namedHome; // as the user names it ($HOME), which may run through a link
+        std::string dataHome;  // $XDG_DATA_HOME
         std::vector<std::string> dataDirectories; // $XDG_DATA_DIRS
         std::string flatpakUserInstallation;      // $FLATPAK_USER_DIR, else <dataHome>/flatpak
         // The system installations known without asking Flatpak: $FLATPAK_SYSTEM_DIR (else
@@ -62,12 +63,14 @@ struct AppCatalog {
 
     // Every application, each path once, in name order.
     std::vector<InstalledApp> discover() const;
-    // One AppImage file brought in by hand; none when the file is no AppImage.
+    // One AppImage file brought in by hand, listed where it lies (links resolved); none when the
+    // file is no AppImage.
     std::optional<InstalledApp> readApp(const std::string& path, InstalledApp::Source source) const;
 
     // Whether the file (links followed) is an ELF file carrying the AppImage type 1 or 2 mark.
     static bool isAppImage(const std::string& path);
-    // An AppImage's desktop-integration ID: the MD5 of its file URI, lowercase hexadecimal.
+    // The desktop-integration ID of an AppImage at `path`: the MD5 of its file URI, lowercase
+    // hexadecimal.
     static std::string integrationID(std::string_view path);
     // The application order: name order, stable.
     static void sortByName(std::vector<InstalledApp>& apps);

@@ -75,16 +75,24 @@ std::vector<std::pair<std::string, AppDataGroup>> AppFootprint::placeholderValue
         if (app.kind == AppSourceKind::snap)
             add(app.bundleID);
         break;
-    case FootprintMatch::desktopID:
-        if (app.desktopID &&
-            dotParts(*app.desktopID) >= static_cast<std::size_t>(std::max(rule.minimumIDParts, 0)))
-            add(app.desktopID);
+    case FootprintMatch::desktopID: {
+        const auto addID = [&](const std::string& id) {
+            if (dotParts(id) >= static_cast<std::size_t>(std::max(rule.minimumIDParts, 0)))
+                add(id);
+        };
+        if (app.desktopID)
+            addID(*app.desktopID);
+        for (const std::string& id : app.otherDesktopIDs)
+            addID(id);
         break;
+    }
     case FootprintMatch::execName:
         add(app.execName);
         break;
     case FootprintMatch::md5:
         add(app.integrationID);
+        for (const std::string& id : app.otherIntegrationIDs)
+            add(id);
         break;
     }
     return values;

@@ -24,7 +24,7 @@ inline constexpr auto enumNames<AppSourceKind> = nameTable<AppSourceKind>({
 });
 
 // The facts of a signature. Linux applications carry none that we can check, so only `developer`
-// is ever filled (from a Flatpak app's metadata).
+// is ever filled (from a Flatpak app's metadata, or the publisher snapd names for a snap).
 struct AppSignature {
     std::optional<std::string> developer;
     std::optional<std::string> teamID;
@@ -58,13 +58,20 @@ struct InstalledApp {
     std::string icon;
     // The desktop-file ID without ".desktop", when an entry describes the app.
     std::optional<std::string> desktopID;
+    // An AppImage's: the IDs of the user's other entries that start it.
+    std::vector<std::string> otherDesktopIDs;
     // The file name of the program the entry starts, when it is no launcher or interpreter.
     std::optional<std::string> execName;
     // That program's file, links resolved: what a running process of a package, of a program
     // installed by hand or of an AppImage (its own file) shows as its own.
     std::optional<std::string> program;
-    // The AppImage's desktop-integration ID: MD5 of its file URI, in lowercase hexadecimal.
+    // The AppImage's desktop-integration ID: MD5 of its file URI, in lowercase hexadecimal, of its
+    // path as an integrator most likely wrote it (as the user's entry names it, else through the
+    // home as the user names it).
     std::optional<std::string> integrationID;
+    // The same of the other ways its path is written (where it lies, as found), each once: an
+    // integrator hashes the path it was given.
+    std::vector<std::string> otherIntegrationIDs;
     // What the authority says the bundle takes, when the path alone cannot tell (a Flatpak app's
     // files are shared with its repository; a package's files are spread over the system).
     std::optional<std::int64_t> bundleBytes;

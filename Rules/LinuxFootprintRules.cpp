@@ -72,6 +72,8 @@ std::vector<FootprintRule> linuxFootprintRules(const XdgBases& bases) {
             Risk::low, true, "Menu entry and icons added for this AppImage.", {K::appImage}),
         row("footprint.linux.appimage-mime", G::other, data("mime/packages/appimagekit_{md5}*"), M::md5, Risk::low,
             true, "Menu entry and icons added for this AppImage.", {K::appImage}),
+        row("footprint.linux.appimage-user-entry", G::other, data("applications/{desktopID}.desktop"), M::desktopID,
+            Risk::low, false, "Your own menu entry that starts this AppImage.", {K::appImage}),
     };
     // clang-format on
 }

@@ -26,6 +26,21 @@ bool isLowerOrDigit(char c) {
     return (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9');
 }
 
+// The Publisher column's account name: snap marks a verified account "✓" ("**" when it writes no
+// Unicode, as to a pipe) and a starred one "✪" ("*"); "-" stands for none.
+std::string publisherName(std::string_view field) {
+    for (bool cut = true; cut;) {
+        cut = false;
+        for (const std::string_view mark : {"\u2713", "\u272A", "*"}) {
+            if (field.size() > mark.size() && field.ends_with(mark)) {
+                field.remove_suffix(mark.size());
+                cut = true;
+            }
+        }
+    }
+    return field == "-" ? std::string() : std::string(field);
+}
+
 } // namespace
 
 bool isInstanceName(std::string_view name) {
@@ -60,8 +75,8 @@ std::optional<std::vector<SnapRow>> parseList(std::string_view output) {
         }
         if (parts.size() != 6 || !isInstanceName(parts[0]) || !std::ranges::all_of(parts[2], isLowerOrDigit))
             return std::nullopt;
-        rows.push_back(
-            {std::string(parts[0]), std::string(parts[1]), std::string(parts[2]), std::string(parts[5])});
+        rows.push_back({std::string(parts[0]), std::string(parts[1]), std::string(parts[2]),
+                        std::string(parts[5]), publisherName(parts[4])});
     }
     return rows;
 }

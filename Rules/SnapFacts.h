@@ -13,6 +13,9 @@ struct SnapRow {
     std::string version;
     std::string revision;
     std::string notes; // "-", or comma-separated: "base", "classic", "disabled", …
+    // The publisher's store account without the mark of a verified or starred one; empty for a
+    // snap installed from a file, which has none.
+    std::string publisher;
     friend bool operator==(const SnapRow&, const SnapRow&) = default;
 };
 

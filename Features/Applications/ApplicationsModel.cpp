@@ -62,16 +62,21 @@ ApplicationsModel::Dependencies ApplicationsModel::productionDependencies() {
     Dependencies deps;
     deps.discover = [catalog] { return catalog->discover(); };
     deps.readDropped = [catalog](const std::string& path) {
+        // The user's when it lies in the home, however the dropped path reached it.
+        auto app = catalog->readApp(path, InstalledApp::Source::dropped);
         const std::string& home = catalog->places.home;
-        const bool inHome = !home.empty() && path.starts_with(home + "/");
-        return catalog->readApp(path, inHome ? InstalledApp::Source::user : InstalledApp::Source::dropped);
+        if (app && !home.empty() && app->path.starts_with(home + "/"))
+            app->source = InstalledApp::Source::user;
+        return app;
     };
     deps.bundleSize = [reader = FlatpakReader::standard(std::make_shared<ProcessCommandRunner>())](
                           const InstalledApp& app) -> std::optional<std::int64_t> {
         const auto row = FlatpakRow::ofRef(app.ref, app.flatpakInstallation);
         return reader && row ? reader->installedBytes(*row) : std::nullopt;
     };
-    deps.runningMarkers = [] { return runningAppMarkers(); };
+    deps.runningMarkers = [](const std::vector<InstalledApp>& apps) {
+        return runningAppMarkers("/proc", apps);
+    };
     // The owners of the running programs change only with the running set, the apps or dpkg's
     // database: a refresh with none changed answers as the last one did instead of reading every
     // package's file list again.
@@ -323,7 +328,7 @@ void ApplicationsModel::refreshRunning() {
         [markers = deps_.runningMarkers, packages = deps_.packageMarkers, apps = apps_](std::stop_token) {
             // The answer the check before a clean gives, so a dot shows exactly where a clean
             // would wait.
-            const std::set<std::string> found = markers();
+            const std::set<std::string> found = markers(apps);
             const std::set<std::string> owned = packages ? packages(found, apps) : std::set<std::string>{};
             std::set<std::string> guards;
             for (RunningApplication& app : runningAppGuards(found, owned, apps))

@@ -98,7 +98,8 @@ public:
         // few apps at once, each size filled in as it comes.
         std::function<std::optional<std::int64_t>(const InstalledApp&)> bundleSize;
         std::function<std::optional<InstalledApp>(const std::string&)> readDropped;
-        std::function<std::set<std::string>()> runningMarkers;
+        // The running processes' markers (runningAppMarkers), the AppImages of the apps listed.
+        std::function<std::set<std::string>(const std::vector<InstalledApp>&)> runningMarkers;
         // The IDs of package apps whose package owns a running program among the markers.
         std::function<std::set<std::string>(const std::set<std::string>&, const std::vector<InstalledApp>&)>
             packageMarkers;

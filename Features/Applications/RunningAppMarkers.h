@@ -15,9 +15,11 @@ namespace kelvarin {
 
 // What this user's running processes say of the applications they belong to: the ID of each
 // Flatpak sandbox (its ".flatpak-info" name), the snap of each program under "/snap/<name>/", and
-// each program's own file and AppImage ("APPIMAGE=" in its environment, as given and with links
-// resolved). `procRoot` is "/proc".
-std::set<std::string> runningAppMarkers(const std::string& procRoot = "/proc");
+// each program's own file and AppImage ("APPIMAGE=" in its environment, as given; with links
+// resolved too when it may name one of the `listed` AppImages through a link, which never waits on
+// a mount no listed AppImage lies in). `procRoot` is "/proc".
+std::set<std::string> runningAppMarkers(const std::string& procRoot = "/proc",
+                                        const std::vector<InstalledApp>& listed = {});
 
 // The IDs of the package apps whose package owns one of the running programs among `markers`: an
 // app's desktop file and the program are asked of dpkg's lists in `dpkgAdmin` in one pass.

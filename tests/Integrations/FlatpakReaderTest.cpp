@@ -144,14 +144,14 @@ TEST_F(FlatpakReaderTest, SnapdsListOrNoAnswer) {
     const SnapReader reader{std::make_shared<ProcessCommandRunner>(),
                             ToolLocator{.home = at("home"), .root = tree.root().string()}, at("home"), area,
                             at("snap")};
-    stubSnap("Name Version Rev Tracking Publisher Notes\nfirefox 123.0 3836 latest/stable mozilla -\n", 0);
+    stubSnap("Name Version Rev Tracking Publisher Notes\nfirefox 123.0 3836 latest/stable mozilla** -\n", 0);
     EXPECT_FALSE(reader.read());
     EXPECT_EQ(calls(), "");
 
     tree.folder("snap/firefox");
     const auto rows = reader.read();
     ASSERT_TRUE(rows);
-    EXPECT_EQ(*rows, (std::vector<SnapRow>{{"firefox", "123.0", "3836", "-"}}));
+    EXPECT_EQ(*rows, (std::vector<SnapRow>{{"firefox", "123.0", "3836", "-", "mozilla"}}));
     EXPECT_EQ(calls(), "snap list\n");
     // snapd not running, or a list of another shape: no answer, never "no snaps".
     stubSnap("", 1);

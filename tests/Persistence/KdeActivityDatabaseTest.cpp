@@ -70,6 +70,19 @@ TEST(KdeActivityDatabase, ReadsEachApplicationsNewestUseAndWritesNothing) {
     EXPECT_EQ(namesIn(file.parent_path()), listed);
 }
 
+// Begins a transaction on `writer` that adds two uses and writes into the database file itself,
+// its journal's header written first, as SQLite does when a change no longer fits its cache.
+void writeIntoTheFile(SQLite::Database& writer) {
+    writer.exec("PRAGMA cache_size = 1");
+    writer.exec("BEGIN IMMEDIATE");
+    writer.exec("INSERT INTO ResourceScoreCache VALUES ('a', 'c', 'applications:vlc.desktop', 0, 1.0, 0, 1)");
+    writer.exec(
+        "INSERT INTO ResourceScoreCache VALUES ('a', 'c', 'applications:gimp.desktop', 0, 1.0, 0, 2)");
+    for (int i = 0; i < 400; ++i)
+        writer.exec("INSERT INTO ResourceEvent VALUES ('a', 'c', 'file:///" + std::string(300, 'x') + "', " +
+                    std::to_string(i) + ", 0)");
+}
+
 // A database in the middle of a write, one of another shape, a folder, a link and a FIFO give no
 // uses, never an error; a FIFO is never opened, so nothing waits for a writer.
 TEST(KdeActivityDatabase, WhatCannotBeReadNowGivesNothingAtOnce) {
@@ -77,16 +90,13 @@ TEST(KdeActivityDatabase, WhatCannotBeReadNowGivesNothingAtOnce) {
     const auto file = tree.path("writing/database");
     test::writeKdeActivityDatabase(file, {{"a", "b", "applications:org.kde.kate.desktop", 1700000000}});
     {
-        // Its journal beside it: the file may hold half of the transaction.
+        // A journal SQLite would roll back beside it: the file may hold half of the transaction.
         SQLite::Database writer(file.string(), SQLite::OPEN_READWRITE);
-        writer.exec("BEGIN IMMEDIATE");
-        writer.exec(
-            "INSERT INTO ResourceScoreCache VALUES ('a', 'c', 'applications:vlc.desktop', 0, 1.0, 0, 1)");
-        ASSERT_TRUE(std::filesystem::exists(tree.path("writing/database-journal")));
+        writeIntoTheFile(writer);
         EXPECT_TRUE(KdeActivityDatabase::applicationUses(file).empty());
         writer.exec("COMMIT");
     }
-    EXPECT_EQ(KdeActivityDatabase::applicationUses(file).size(), 2u);
+    EXPECT_EQ(KdeActivityDatabase::applicationUses(file).size(), 3u);
 
     tree.text("other/database", "not a database at all");
     EXPECT_TRUE(KdeActivityDatabase::applicationUses(tree.path("other/database")).empty());
@@ -103,6 +113,52 @@ TEST(KdeActivityDatabase, WhatCannotBeReadNowGivesNothingAtOnce) {
     EXPECT_TRUE(KdeActivityDatabase::applicationUses(tree.path("fifo")).empty());
     EXPECT_TRUE(KdeActivityDatabase::applicationUses(tree.path("missing")).empty());
     EXPECT_FALSE(std::filesystem::exists(tree.path("missing")));
+}
+
+// Whether the file's first byte is not zero, as in the header of a journal that is rolled back.
+bool startsLive(const std::filesystem::path& file) {
+    const std::string bytes = bytesOf(file);
+    return !bytes.empty() && bytes.front() != 0;
+}
+
+// A rollback journal that stays beside the database between writes (KDE's manager may keep it in
+// the PERSIST or TRUNCATE journal mode) is empty or zeroed once a write ends, as SQLite leaves it:
+// the database is read. Only a journal SQLite would roll back, one whose header a write wrote,
+// keeps its dates out.
+TEST(KdeActivityDatabase, OnlyAJournalSQLiteWouldRollBackHoldsTheDatesBack) {
+    struct Case {
+        const char* name;
+        const char* mode;
+        bool writing;
+        std::size_t uses;
+    };
+    const Case cases[] = {
+        {.name = "a journal kept with a zeroed header", .mode = "PERSIST", .writing = false, .uses = 1},
+        {.name = "a journal kept empty", .mode = "TRUNCATE", .writing = false, .uses = 1},
+        {.name = "a journal kept, in a write", .mode = "PERSIST", .writing = true, .uses = 0},
+        {.name = "a journal emptied, in a write", .mode = "TRUNCATE", .writing = true, .uses = 0},
+        {.name = "a journal made for a write", .mode = "DELETE", .writing = true, .uses = 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        test::TempTree tree;
+        const auto file = tree.path("resources/database");
+        const auto journal = tree.path("resources/database-journal");
+        test::writeKdeActivityDatabase(file, {});
+        SQLite::Database writer(file.string(), SQLite::OPEN_READWRITE);
+        writer.exec(std::string("PRAGMA journal_mode = ") + c.mode);
+        writer.exec(
+            "INSERT INTO ResourceScoreCache VALUES ('a', 'b', 'applications:org.kde.kate.desktop', 0, "
+            "1.0, 0, 1700000000)");
+        if (c.writing) {
+            writeIntoTheFile(writer);
+            ASSERT_TRUE(startsLive(journal));
+        } else {
+            ASSERT_TRUE(std::filesystem::exists(journal));
+            ASSERT_FALSE(startsLive(journal));
+        }
+        EXPECT_EQ(KdeActivityDatabase::applicationUses(file).size(), c.uses);
+    }
 }
 
 // Each file of a folder with its size, a digest of its bytes and its modification time in

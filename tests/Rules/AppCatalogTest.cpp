@@ -1,30 +1,25 @@
 #include "Rules/AppCatalog.h"
 #include "FileSystemPrimitives/FileSystemEnvironment.h"
 #include "Rules/UnicodeText.h"
+#include "tests/Support/AppImageFile.h"
 #include "tests/Support/HomeThroughALink.h"
 #include "tests/Support/ScopedVariable.h"
 #include "tests/Support/TempTree.h"
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <filesystem>
+#include <set>
 #include <string>
 
 namespace kelvarin {
 namespace {
 
+using test::appImageBytes;
 using test::TempTree;
-
-std::string appImageBytes(char type) {
-    std::string bytes = "\x7F"
-                        "ELF";
-    bytes.append(4, '\x02');
-    bytes += "AI";
-    bytes.push_back(type);
-    bytes.append(64, '\0');
-    return bytes;
-}
 
 std::string entry(std::string_view name, std::string_view exec, std::string_view extra = {}) {
     return "[Desktop Entry]\nType=Application\nName=" + std::string(name) + "\nExec=" + std::string(exec) +
@@ -91,9 +86,9 @@ TEST(AppCatalog, ListsTheSnapsSnapdNamesThatHaveAnEntry) {
     f.tree.file("var/lib/snapd/snaps/firefox_beta_12.snap", 4096); // another instance's
     f.tree.file("var/lib/snapd/snaps/core22_1122.snap", 4096);
     f.usage = {{"firefox_firefox.desktop", std::chrono::sys_seconds(std::chrono::seconds(1700000000))}};
-    f.snaps = std::vector<SnapRow>{{"core22", "20240111", "1122", "base"},
-                                   {"firefox", "123.0.1-1", "3836", "-"},
-                                   {"vlc", "3.0.20", "3777", "-"}};
+    f.snaps = std::vector<SnapRow>{{"core22", "20240111", "1122", "base", "canonical"},
+                                   {"firefox", "123.0.1-1", "3836", "-", "mozilla"},
+                                   {"vlc", "3.0.20", "3777", "-", "videolan"}};
 
     auto apps = f.catalog().discover();
     ASSERT_EQ(apps.size(), 1u);
@@ -109,6 +104,8 @@ TEST(AppCatalog, ListsTheSnapsSnapdNamesThatHaveAnEntry) {
     EXPECT_GE(firefox.bundleBytes.value_or(0), 8192 + 4096);
     EXPECT_LT(firefox.bundleBytes.value_or(0), 8192 + 4096 * 2 + 8192);
     EXPECT_EQ(firefox.lastUsed, std::chrono::sys_seconds(std::chrono::seconds(1700000000)));
+    // snapd names its publisher; a snap installed from a file has none.
+    EXPECT_EQ(firefox.signature.developer, "mozilla");
     // "chat" is not in snapd's list: its entry alone proves nothing, and it is no hand-installed
     // program either.
 
@@ -160,11 +157,11 @@ TEST(AppCatalog, NamesEachSnapAfterItsShownEntryAndTakesTheUsersCopies) {
     f.program("usr/bin/env");
     const auto used = std::chrono::sys_seconds(std::chrono::seconds(1700000000));
     f.usage = {{"code_code.desktop", used}};
-    f.snaps = std::vector<SnapRow>{{"code", "1.90", "1", "classic"},
-                                   {"edit", "2", "2", "-"},
-                                   {"notes", "3", "3", "-"},
-                                   {"chat", "4", "4", "-"},
-                                   {"tray", "5", "5", "-"}};
+    f.snaps = std::vector<SnapRow>{{"code", "1.90", "1", "classic", "vscode"},
+                                   {"edit", "2", "2", "-", "editors"},
+                                   {"notes", "3", "3", "-", ""},
+                                   {"chat", "4", "4", "-", "chatters"},
+                                   {"tray", "5", "5", "-", "trays"}};
 
     const auto apps = f.catalog().discover();
     struct Case {
@@ -191,6 +188,10 @@ TEST(AppCatalog, NamesEachSnapAfterItsShownEntryAndTakesTheUsersCopies) {
     const InstalledApp& code =
         *std::ranges::find(apps, std::optional<std::string>("code"), &InstalledApp::bundleID);
     EXPECT_EQ(code.icon, "/snap/code/1/code.png");
+    EXPECT_EQ(code.signature.developer, "vscode");
+    EXPECT_EQ(
+        std::ranges::find(apps, std::optional<std::string>("notes"), &InstalledApp::bundleID)->signature,
+        AppSignature::none());
     EXPECT_EQ(code.lastUsed, used);
 
     // Without snapd's answer no snap is listed, and the user's copies are no programs of their own.
@@ -311,6 +312,147 @@ TEST(AppCatalog, TellsEachKindByItsAuthority) {
     EXPECT_EQ(tool->desktopID, "appimagekit_abc-Tool");
 }
 
+// The user's copy of an entry in ~/.local/share/applications takes the place of the system's of
+// the same ID, as the desktop's menus have it: it shows an app the system's hides, hides one the
+// system's shows, and names it; the package owning the system's file still owns the app, which
+// keeps that file's path. A launcher's entry stays out whoever wrote it.
+TEST(AppCatalog, AUsersCopyOfAnEntryTakesThePlaceOfTheSystems) {
+    CatalogFixture f;
+    const std::string system = "usr/share/applications/";
+    const std::string user = "home/.local/share/applications/";
+    for (const char* program : {"usr/bin/python3.11", "usr/bin/vim", "usr/bin/geany", "usr/bin/wine"})
+        f.program(program);
+    f.tree.text(system + "python3.11.desktop",
+                entry("Python (v3.11)", f.root + "/usr/bin/python3.11", "NoDisplay=true\nTerminal=true\n"));
+    f.tree.text(user + "python3.11.desktop",
+                entry("Python (v3.11)", f.root + "/usr/bin/python3.11", "NoDisplay=false\nTerminal=true\n"));
+    f.tree.text(system + "vim.desktop", entry("Vim", "vim %F"));
+    f.tree.text(user + "vim.desktop", entry("Vim", "vim %F", "NoDisplay=true\n"));
+    f.tree.text(system + "geany.desktop", entry("Geany", "geany %F"));
+    f.tree.text(user + "geany.desktop", entry("My Geany", "geany %F"));
+    f.tree.text(user + "notepad.desktop", entry("Notepad", "wine notepad"));
+    f.tree.text("var/lib/dpkg/status",
+                "Package: python3.11\nStatus: install ok installed\nPriority: optional\n"
+                "Installed-Size: 600\nVersion: 3.11.2-6\n\n"
+                "Package: vim\nStatus: install ok installed\nPriority: optional\n"
+                "Version: 2:9.0\n\n"
+                "Package: geany\nStatus: install ok installed\nPriority: optional\n"
+                "Version: 1.38\n");
+    f.tree.text("var/lib/dpkg/info/python3.11.list",
+                f.root + "/usr/bin/python3.11\n" + f.root + "/usr/share/applications/python3.11.desktop\n");
+    f.tree.text("var/lib/dpkg/info/vim.list",
+                f.root + "/usr/bin/vim\n" + f.root + "/usr/share/applications/vim.desktop\n");
+    f.tree.text("var/lib/dpkg/info/geany.list",
+                f.root + "/usr/bin/geany\n" + f.root + "/usr/share/applications/geany.desktop\n");
+
+    const auto apps = f.catalog().discover();
+    std::vector<std::string> names;
+    for (const InstalledApp& app : apps)
+        names.push_back(app.name);
+    EXPECT_EQ(names, (std::vector<std::string>{"My Geany", "Python (v3.11)"}));
+    struct Case {
+        const char* name;
+        const char* id;
+        const char* version;
+    };
+    for (const Case& c :
+         {Case{"My Geany", "geany", "1.38"}, Case{"Python (v3.11)", "python3.11", "3.11.2-6"}}) {
+        SCOPED_TRACE(c.name);
+        const InstalledApp* app = f.find(apps, c.name);
+        ASSERT_TRUE(app);
+        EXPECT_EQ(app->kind, AppSourceKind::package);
+        EXPECT_EQ(app->path, f.root + "/" + system + c.id + ".desktop");
+        EXPECT_EQ(app->desktopID, c.id);
+        EXPECT_EQ(app->version, c.version);
+    }
+}
+
+// A program installed by hand takes what its program file takes, the file its running guard
+// watches, not its menu entry.
+TEST(AppCatalog, AHandInstalledAppsSizeIsItsProgram) {
+    CatalogFixture f;
+    const auto program = f.tree.file("opt/notes/bin/notes", 766 * 1024);
+    std::filesystem::permissions(program, std::filesystem::perms(0755));
+    f.tree.text("usr/share/applications/notes.desktop", entry("Notes App", program.string()));
+    f.tree.text("var/lib/dpkg/status", "");
+    const auto apps = f.catalog().discover();
+    ASSERT_EQ(apps.size(), 1u);
+    EXPECT_EQ(apps[0].kind, AppSourceKind::manual);
+    EXPECT_EQ(apps[0].path, f.root + "/usr/share/applications/notes.desktop");
+    struct stat facts {};
+    ASSERT_EQ(::stat(program.c_str(), &facts), 0);
+    EXPECT_EQ(apps[0].bundleBytes, std::int64_t(facts.st_blocks) * 512);
+    EXPECT_GE(apps[0].bundleBytes.value_or(0), 766 * 1024);
+}
+
+// An AppImage is listed where it lies, whatever folder link it was found through, once, with the
+// integration ID of each way its path may have been written when an integrator hashed it: as the
+// user's home is named, as found, and where it lies. One outside the home is not the user's.
+TEST(AppCatalog, ListsEachAppImageWhereItLiesWithTheIDsOfEachSpelling) {
+    CatalogFixture f;
+    f.tree.symlink(".", "named");
+    f.places.namedHome = f.root + "/named/home";
+    f.tree.text("home/Software/Inside.AppImage", appImageBytes(2));
+    f.tree.text("data/apps/Outside.AppImage", appImageBytes(2));
+    f.tree.symlink("Software", "home/Applications");
+    f.tree.symlink(f.root + "/data/apps", "home/AppImages");
+    // An entry of the user's starts one through the link as well: still one app.
+    f.tree.text("home/.local/share/applications/inside.desktop",
+                entry("Inside", f.places.home + "/Applications/Inside.AppImage"));
+    const auto apps = f.catalog().discover();
+    ASSERT_EQ(apps.size(), 2u);
+    const auto ids = [](const std::vector<std::string>& paths) {
+        std::set<std::string> made;
+        for (const std::string& path : paths)
+            made.insert(AppCatalog::integrationID(path));
+        return made;
+    };
+    struct Case {
+        const char* name;
+        std::string lies;
+        InstalledApp::Source source;
+        std::string integrated; // the path most likely hashed
+        std::set<std::string> ids;
+    };
+    const std::string home = f.places.home;
+    const std::string named = f.places.namedHome;
+    const Case cases[] = {
+        {.name = "Inside",
+         .lies = home + "/Software/Inside.AppImage",
+         .source = InstalledApp::Source::user,
+         .integrated = home + "/Applications/Inside.AppImage",
+         .ids = ids({home + "/Applications/Inside.AppImage", named + "/Applications/Inside.AppImage",
+                     home + "/Software/Inside.AppImage", named + "/Software/Inside.AppImage"})},
+        {.name = "Outside",
+         .lies = f.root + "/data/apps/Outside.AppImage",
+         .source = InstalledApp::Source::dropped,
+         .integrated = named + "/AppImages/Outside.AppImage",
+         .ids = ids({home + "/AppImages/Outside.AppImage", named + "/AppImages/Outside.AppImage",
+                     f.root + "/data/apps/Outside.AppImage"})},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const InstalledApp* app = f.find(apps, c.name);
+        ASSERT_TRUE(app);
+        EXPECT_EQ(app->kind, AppSourceKind::appImage);
+        EXPECT_EQ(app->path, c.lies);
+        EXPECT_EQ(app->program, c.lies);
+        EXPECT_EQ(app->source, c.source);
+        EXPECT_EQ(app->integrationID, AppCatalog::integrationID(c.integrated));
+        std::set<std::string> all(app->otherIntegrationIDs.begin(), app->otherIntegrationIDs.end());
+        all.insert(app->integrationID.value_or(""));
+        EXPECT_EQ(all, c.ids);
+        EXPECT_EQ(all.size(), app->otherIntegrationIDs.size() + 1) << "an ID twice";
+    }
+
+    // One brought in by hand through a link is listed where it lies as well.
+    const auto dropped =
+        f.catalog().readApp(f.places.home + "/AppImages/Outside.AppImage", InstalledApp::Source::dropped);
+    ASSERT_TRUE(dropped);
+    EXPECT_EQ(dropped->path, f.root + "/data/apps/Outside.AppImage");
+    EXPECT_EQ(dropped->integrationID, AppCatalog::integrationID(named + "/AppImages/Outside.AppImage"));
+}
+
 TEST(AppCatalog, WithoutPackageDatabaseEveryDescribedProgramIsManual) {
     CatalogFixture f;
     f.program("usr/bin/stray");
@@ -418,6 +560,9 @@ TEST(AppCatalog, TheAppFoldersOfAHomeReachedThroughALinkLieWhereItDoes) {
                                             home.real + "/.local/bin"}));
         EXPECT_EQ(places.searchPath.back(), home.real + "/.local/bin");
         EXPECT_EQ(places.flatpakUserInstallation, home.real + "/.local/share/flatpak");
+        // Integrators write paths in the home as $HOME names it.
+        EXPECT_EQ(places.home, home.real);
+        EXPECT_EQ(places.namedHome, home.named);
     }
     const ScopedVariable user("FLATPAK_USER_DIR", (home.named + "/fp").c_str());
     EXPECT_EQ(AppCatalog::Places::fromEnvironment().flatpakUserInstallation, home.real + "/fp");

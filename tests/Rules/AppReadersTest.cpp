@@ -225,13 +225,30 @@ TEST(SnapFacts, ReadsTheListOrNothing) {
                              "core22    20240111   1122   latest/stable  canonical\u2713  base\n"
                              "firefox   123.0.1-1  3836   latest/stable  mozilla\u2713    -\n"
                              "hello_two 2.10       42     latest/stable  canonical\u2713  -\r\n"
-                             "local-app 0.1        x1     -              -           -\n");
+                             "local-app 0.1        x1     -              -           -\n"
+                             "krita     5.2.2      94     latest/stable  kde\u272A        -\n"
+                             "editor    1.0        7      latest/stable  jane-doe    -\n");
     ASSERT_TRUE(rows);
-    ASSERT_EQ(rows->size(), 4u);
-    EXPECT_EQ((*rows)[1], (SnapRow{"firefox", "123.0.1-1", "3836", "-"}));
+    ASSERT_EQ(rows->size(), 6u);
+    EXPECT_EQ((*rows)[1], (SnapRow{"firefox", "123.0.1-1", "3836", "-", "mozilla"}));
     EXPECT_EQ((*rows)[0].notes, "base");
     EXPECT_EQ((*rows)[2].name, "hello_two");
     EXPECT_EQ((*rows)[3].revision, "x1");
+    // The publisher's account, without the mark of a verified or starred one; none for a snap
+    // installed from a file.
+    std::vector<std::string> publishers;
+    for (const SnapRow& row : *rows)
+        publishers.push_back(row.publisher);
+    EXPECT_EQ(publishers,
+              (std::vector<std::string>{"canonical", "mozilla", "canonical", "", "kde", "jane-doe"}));
+    // The marks snap writes to a pipe, where it writes no Unicode.
+    const auto plain = SnapFacts::parseList("Name Version Rev Tracking Publisher Notes\n"
+                                            "firefox 1 1 latest/stable mozilla** -\n"
+                                            "krita 1 2 latest/stable kde* -\n");
+    ASSERT_TRUE(plain);
+    ASSERT_EQ(plain->size(), 2u);
+    EXPECT_EQ((*plain)[0].publisher, "mozilla");
+    EXPECT_EQ((*plain)[1].publisher, "kde");
     // No snap installed: snap says so on its error stream only.
     EXPECT_EQ(SnapFacts::parseList(""), std::vector<SnapRow>{});
     struct Case {

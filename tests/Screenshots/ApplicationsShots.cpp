@@ -132,7 +132,9 @@ ApplicationsModel& modelIn(Shot shot, const std::string& selected = {},
         std::make_unique<ScanSession>(home, rules, InactivityPolicy{}, IgnoredFolders{}, std::move(deps));
     ApplicationsModel::Dependencies d;
     d.discover = [apps] { return apps; };
-    d.runningMarkers = [] { return std::set<std::string>{"org.example.Editor"}; };
+    d.runningMarkers = [](const std::vector<InstalledApp>&) {
+        return std::set<std::string>{"org.example.Editor"};
+    };
     // Flatpak no longer lists any app: a planned Flatpak app counts as removed.
     d.listedFlatpakRefs = [] { return std::optional<std::set<std::string>>(std::set<std::string>{}); };
     d.removal = AppRemoval{.home = home, .user = ::geteuid(), .packageOwns = {}, .installations = {}};

@@ -8,6 +8,7 @@
 #include "Rules/LinuxPlaces.h"
 #include "tests/QtSupport/QtTestApp.h"
 #include "tests/QtSupport/SessionTestSupport.h"
+#include "tests/Support/AppImageFile.h"
 #include "tests/Support/TempTree.h"
 
 #include <QQuickItem>
@@ -25,16 +26,8 @@
 namespace kelvarin {
 namespace {
 
+using test::appImageBytes;
 using test::TempTree;
-
-std::string appImageBytes() {
-    std::string bytes = "\x7F"
-                        "ELF";
-    bytes.append(4, '\x02');
-    bytes += "AI\x02";
-    bytes.append(64, '\0');
-    return bytes;
-}
 
 // Stands in for the Review store: records what it is given.
 class FakeReview final : public ApplicationsReview {
@@ -104,7 +97,7 @@ struct Fixture {
                 return std::nullopt;
             return app(path, path.substr(path.rfind('/') + 1));
         };
-        d.runningMarkers = [this] { return running; };
+        d.runningMarkers = [this](const std::vector<InstalledApp>&) { return running; };
         d.removal = AppRemoval{.home = home, .user = ::geteuid(), .packageOwns = {}, .installations = {}};
         return d;
     }

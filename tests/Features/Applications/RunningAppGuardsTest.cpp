@@ -3,8 +3,12 @@
 #include "Features/Applications/UninstallPlan.h"
 #include "FileSystemPrimitives/FileSystemEnvironment.h"
 #include "Rules/AppCatalog.h"
+#include "tests/Support/AppImageFile.h"
 #include "tests/Support/TempTree.h"
 
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -122,15 +126,11 @@ TEST(RunningAppGuards, EveryKindOfAppKeepsItsPlanInPlaceWhileItRuns) {
 
 // An AppImage's plan holds on its own, whatever the list knows: one dropped on the section (never
 // in the catalog's list) and one kept under a linked ~/Applications (its processes show the file
-// with links resolved, the list the path through the link) wait while they run, through their
-// own process (the file itself) or what it started ("APPIMAGE=", given either way).
+// with links resolved) wait while they run, through their own process (the file itself) or what
+// it started ("APPIMAGE=", given either way for a listed one).
 TEST(RunningAppGuards, AnAppImagesPlanHoldsWithoutTheListAndThroughLinks) {
     FakeSystem s;
-    std::string image = "\x7F"
-                        "ELF";
-    image.append(4, '\x02');
-    image += "AI\x02";
-    image.append(64, '\0');
+    const std::string image = test::appImageBytes();
     const std::string store = FileSystemEnvironment::realPath(s.root).value() + "/store";
     for (const char* name : {"Dropped", "Carried", "Linked", "Started", "Idle"})
         s.tree.text(std::string("store/") + name + ".AppImage", image);
@@ -155,7 +155,7 @@ TEST(RunningAppGuards, AnAppImagesPlanHoldsWithoutTheListAndThroughLinks) {
     s.process(204, "/tmp/.mount_StartX/usr/bin/started", "APPIMAGE=" + linked + "/Started.AppImage");
 
     RunningAppGuards guards(s.proc, s.admin);
-    guards.remember({listedThroughLink, idle});
+    guards.remember({listedThroughLink, started, idle});
     const auto running = guards.read();
     struct Case {
         const InstalledApp& app;
@@ -177,6 +177,130 @@ TEST(RunningAppGuards, AnAppImagesPlanHoldsWithoutTheListAndThroughLinks) {
             EXPECT_EQ(blocking->name, c.name);
         }
     }
+}
+
+// A program of this user that runs, with exactly the environment given, until this ends.
+class RunningProgram {
+public:
+    explicit RunningProgram(std::vector<std::string> environment) : environment_(std::move(environment)) {
+        std::vector<char*> envp;
+        for (std::string& entry : environment_)
+            envp.push_back(entry.data());
+        envp.push_back(nullptr);
+        char program[] = "sleep";
+        char duration[] = "infinity";
+        char* argv[] = {program, duration, nullptr};
+        // posix_spawn returns once the program runs: its environment is in place by then.
+        if (::posix_spawn(&pid_, "/bin/sleep", nullptr, nullptr, argv, envp.data()) != 0)
+            pid_ = 0;
+    }
+    ~RunningProgram() {
+        if (pid_ > 0) {
+            ::kill(pid_, SIGKILL);
+            ::waitpid(pid_, nullptr, 0);
+        }
+    }
+    RunningProgram(const RunningProgram&) = delete;
+    RunningProgram& operator=(const RunningProgram&) = delete;
+    bool started() const { return pid_ > 0; }
+
+private:
+    std::vector<std::string> environment_;
+    pid_t pid_ = 0;
+};
+
+// An AppImage's runtime adds "APPIMAGE=" after all the environment it was given, which may be
+// long: a process with far more than 64 KiB before it still keeps the plan of its AppImage, the
+// listed one reached through a link as well as one dropped on the section.
+TEST(RunningAppGuards, AnAppImageRunsWhateverTheEnvironmentBeforeItsName) {
+    test::TempTree tree;
+    const std::string root = FileSystemEnvironment::realPath(tree.root().string()).value();
+    tree.text("store/Listed.AppImage", test::appImageBytes());
+    tree.text("store/Dropped.AppImage", test::appImageBytes());
+    tree.symlink(root + "/store", "linked");
+    const AppCatalog catalog{};
+    const auto listed = catalog.readApp(root + "/store/Listed.AppImage", InstalledApp::Source::user);
+    const auto dropped = catalog.readApp(root + "/store/Dropped.AppImage", InstalledApp::Source::dropped);
+    ASSERT_TRUE(listed && dropped);
+
+    struct Case {
+        const char* name;
+        std::size_t before; // bytes of environment before APPIMAGE=
+    };
+    const Case cases[] = {
+        {.name = "a short environment", .before = 100},
+        {.name = "just past 64 KiB", .before = 64 * 1024 + 1},
+        {.name = "a long environment", .before = 300 * 1024},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        // Several variables, as none may pass 128 KiB, then the runtime's own.
+        std::vector<std::string> environment{"HOME=/nowhere"};
+        for (std::size_t left = c.before; left > 0;) {
+            const std::size_t size = std::min<std::size_t>(left, 100 * 1024);
+            environment.push_back("FILLER" + std::to_string(environment.size()) + "=" +
+                                  std::string(size, 'x'));
+            left -= size;
+        }
+        const RunningProgram listedRuns([&] {
+            auto e = environment;
+            e.push_back("APPIMAGE=" + root + "/linked/Listed.AppImage");
+            return e;
+        }());
+        const RunningProgram droppedRuns([&] {
+            auto e = environment;
+            e.push_back("APPIMAGE=" + root + "/store/Dropped.AppImage");
+            return e;
+        }());
+        ASSERT_TRUE(listedRuns.started() && droppedRuns.started());
+        RunningAppGuards guards("/proc", tree.path("dpkg").string());
+        guards.remember({*listed});
+        const auto running = guards.read();
+        for (const InstalledApp* app : {&*listed, &*dropped}) {
+            const auto blocking = Revalidator::blockingApplication(guarded(*app), running);
+            ASSERT_TRUE(blocking) << app->name;
+            EXPECT_EQ(blocking->name, app->name);
+        }
+    }
+}
+
+// An "APPIMAGE=" value inside a mount whose server never answers (a stale network mount) is
+// never waited on, the listed AppImage's name and all: the list and the check before a clean still
+// answer, and the listed AppImage, started through a link, still runs.
+TEST(RunningAppGuards, AValueInAMountThatNeverAnswersHoldsNothing) {
+    FakeSystem s;
+    const std::string root = FileSystemEnvironment::realPath(s.root).value();
+    s.tree.text("store/Tool.AppImage", test::appImageBytes());
+    s.tree.text("store/Idle.AppImage", test::appImageBytes());
+    s.tree.symlink(root + "/store", "linked");
+    s.tree.folder("remote");
+    const AppCatalog catalog{};
+    const auto tool = catalog.readApp(root + "/store/Tool.AppImage", InstalledApp::Source::user);
+    const auto idle = catalog.readApp(root + "/store/Idle.AppImage", InstalledApp::Source::user);
+    ASSERT_TRUE(tool && idle);
+    s.process(301, "/tmp/.mount_RemoteX/AppRun", "APPIMAGE=" + root + "/remote/Idle.AppImage");
+    s.process(302, "/tmp/.mount_OtherX/AppRun", "APPIMAGE=" + root + "/remote/deep/Other.AppImage");
+    s.process(303, "/tmp/.mount_ToolX/usr/bin/tool", "APPIMAGE=" + root + "/linked/Tool.AppImage");
+
+    const int status = test::runWithDeadFuseAt(root + "/remote", [&] {
+        RunningAppGuards guards(s.proc, s.admin);
+        guards.remember({*tool, *idle});
+        const auto running = guards.read();
+        if (!Revalidator::blockingApplication(guarded(*tool), running))
+            return 10;
+        if (Revalidator::blockingApplication(guarded(*idle), running))
+            return 11;
+        // Each value still stands as given, for a guard that names the file that way.
+        const auto markers = runningAppMarkers(s.proc, {*tool, *idle});
+        for (const std::string& given : {root + "/remote/Idle.AppImage", root + "/remote/deep/Other.AppImage",
+                                         root + "/linked/Tool.AppImage", root + "/store/Tool.AppImage"})
+            if (!markers.contains(given))
+                return 12;
+        return 0;
+    });
+    if (status == test::cannotMount)
+        GTEST_SKIP() << "mounting a FUSE file system needs root, /dev/fuse and a mount namespace";
+    EXPECT_EQ(status, 0) << "128 + " << SIGALRM << ": the child waited on the mount until its time ran out";
 }
 
 } // namespace

@@ -1,7 +1,14 @@
 #include "Features/Applications/UninstallPlan.h"
 #include "Features/Applications/AppVisuals.h"
 #include "Features/Applications/ApplicationsRows.h"
+#include "FileSystemPrimitives/FileSystemEnvironment.h"
+#include "Rules/AppCatalog.h"
+#include "Rules/LinuxPlaces.h"
+#include "Rules/RuleSet.h"
+#include "StorageEngine/ScanConfiguration.h"
+#include "StorageEngine/Scanner.h"
 #include "tests/QtSupport/QtTestApp.h"
+#include "tests/Support/AppImageFile.h"
 #include "tests/Support/ChangeTime.h"
 #include "tests/Support/HomeThroughALink.h"
 #include "tests/Support/TempTree.h"
@@ -250,6 +257,86 @@ TEST(AppRemoval, AHomeReachedThroughALinkIsJudgedWhereItLies) {
     removal.packageOwns = [](const std::string&) { return false; };
     EXPECT_TRUE(removal.mayMove(home.real + "/Applications/Tool.AppImage"));
     EXPECT_FALSE(removal.mayMove(home.real + "/fp/app/x/file"));
+}
+
+// AppImages of a home reached through links: $HOME names the home through one above it, and
+// ~/Applications is a link to another folder of the home. The catalog lists each where it lies, so
+// its plan moves a path with no link on the way (the move to the Trash refuses any), and the plan
+// holds what was made for it: the integrator's menu entry and icons, named after the MD5 of the
+// path as the user's home spells it, and the menu entry the user made to start it.
+TEST(UninstallPlan, AnAppImageOfALinkedHomeGoesWithTheEntriesAndIconsMadeForIt) {
+    TempTree tree;
+    const std::string root = FileSystemEnvironment::realPath(tree.root().string()).value();
+    const std::string real = root + "/var/homes/u";
+    const std::string named = root + "/homes/u";
+    tree.symlink("var/homes", "homes");
+    tree.text("var/homes/u/Software/Krita.AppImage", test::appImageBytes());
+    tree.text("var/homes/u/Software/Tool.AppImage", test::appImageBytes());
+    tree.symlink("Software", "var/homes/u/Applications");
+    const std::string kritaNamed = named + "/Applications/Krita.AppImage";
+    const std::string krita = AppCatalog::integrationID(kritaNamed);
+    const std::string tool = AppCatalog::integrationID(named + "/Applications/Tool.AppImage");
+    const std::string menu = "var/homes/u/.local/share/applications/";
+    const std::string icons = "var/homes/u/.local/share/icons/hicolor/256x256/apps/";
+    const auto made = [&](const std::string& relative, std::string_view text) {
+        tree.text(relative, text);
+        return real + "/" + relative.substr(std::string("var/homes/u/").size());
+    };
+    const std::string kritaEntry =
+        made(menu + "appimagekit_" + krita + "-Krita.desktop",
+             "[Desktop Entry]\nType=Application\nName=Krita\nExec=" + kritaNamed + " %F\n");
+    const std::string kritaIcon = made(icons + "appimagekit_" + krita + "_krita.png", "png");
+    const std::string ownEntry =
+        made(menu + "my-krita.desktop",
+             "[Desktop Entry]\nType=Application\nName=Painting\nExec=\"" + kritaNamed + "\" --nosplash\n");
+    const std::string toolIcon = made(icons + "appimagekit_" + tool + "_tool.png", "png");
+    made(menu + "appimagekit_0123-Gone.desktop",
+         "[Desktop Entry]\nType=Application\nName=Gone\nExec=" + named + "/Applications/Gone.AppImage\n");
+
+    AppCatalog catalog;
+    catalog.places.home = real;
+    catalog.places.namedHome = named;
+    catalog.places.dataHome = real + "/.local/share";
+    catalog.places.appImageFolders = {real + "/Applications"};
+    catalog.places.dpkgAdmin = root + "/no-dpkg";
+    catalog.places.snapDesktop = root + "/no-snapd";
+    const std::vector<InstalledApp> apps = catalog.discover();
+    ASSERT_EQ(apps.size(), 2u);
+
+    const ScanTree scanned = Scanner().scan(ScanConfiguration(real, 1'000'000, 2)).tree;
+    const RuleSet rules = RuleSet::builtIn(real, std::nullopt).withLinuxPlaces(XdgBases{});
+    const auto footprints = AppFootprint::build(apps, scanned, rules, {});
+    const AppRemoval removal{.home = real, .user = ::geteuid(), .packageOwns = {}, .installations = {}};
+    struct Case {
+        const char* name;
+        std::string lies;
+        std::set<std::string> planned;
+    };
+    const Case cases[] = {
+        {.name = "Krita",
+         .lies = real + "/Software/Krita.AppImage",
+         .planned = {real + "/Software/Krita.AppImage", kritaEntry, kritaIcon, ownEntry}},
+        {.name = "Tool",
+         .lies = real + "/Software/Tool.AppImage",
+         .planned = {real + "/Software/Tool.AppImage", toolIcon}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto app = std::ranges::find(apps, std::string(c.name), &InstalledApp::name);
+        ASSERT_NE(app, apps.end());
+        EXPECT_EQ(app->path, c.lies);
+        EXPECT_EQ(app->source, InstalledApp::Source::user);
+        const UninstallPlan plan =
+            UninstallPlan::build(*app, footprints.at(app->path).items, {}, IgnoredFolders{}, removal);
+        std::set<std::string> planned;
+        for (const ReviewItem& item : plan.items) {
+            planned.insert(item.path());
+            EXPECT_TRUE(item.isSelected) << item.path();
+            EXPECT_EQ(FileSystemEnvironment::realPath(item.path()), item.path()) << "a link on the way";
+        }
+        EXPECT_EQ(planned, c.planned);
+        EXPECT_TRUE(plan.left.empty());
+    }
 }
 
 TEST(UninstallOutcome, CountsWhatMovedAndSaysWhyTheRestStayed) {

@@ -111,7 +111,7 @@ struct FlatpakHome {
         auto catalog = std::make_shared<const AppCatalog>(defaultAppCatalog(reader()));
         ApplicationsModel::Dependencies deps;
         deps.discover = [catalog] { return catalog->discover(); };
-        deps.runningMarkers = [] { return std::set<std::string>{}; };
+        deps.runningMarkers = [](const std::vector<InstalledApp>&) { return std::set<std::string>{}; };
         deps.removal = AppRemoval{.home = home.string(),
                                   .user = ::geteuid(),
                                   .packageOwns = {},
