@@ -16,6 +16,8 @@
 #include <QLoggingCategory>
 #include <QTemporaryDir>
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <atomic>
 #include <cmath>
@@ -413,6 +415,27 @@ std::unique_ptr<QSettings> overCopy(const QByteArray& bytes, std::shared_ptr<Fil
     return settings;
 }
 
+// A settings file kept elsewhere through a link (a folder of the user's own dotfiles) is read and
+// written where it lies, the link left as it is; only links are read to get there, never the file.
+// A link that leads nowhere, or to anything but a regular file, is kept as the name, and refused.
+std::string linkedFile(const std::string& file) {
+    namespace fs = std::filesystem;
+    fs::path current(file);
+    for (int hops = 0; hops < 40; ++hops) {
+        struct stat facts {};
+        if (::lstat(current.c_str(), &facts) != 0)
+            return file;
+        if (!S_ISLNK(facts.st_mode))
+            return S_ISREG(facts.st_mode) ? current.string() : file;
+        std::error_code error;
+        const fs::path target = fs::read_symlink(current, error);
+        if (error || target.empty())
+            return file;
+        current = target.is_absolute() ? target : current.parent_path() / target;
+    }
+    return file;
+}
+
 } // namespace
 
 QString standardPath() {
@@ -436,7 +459,7 @@ std::unique_ptr<QSettings> open(const QString& path) {
     // What this process wrote there is read back.
     waitForWrites(openWait);
     auto writes = std::make_shared<FileWrites>();
-    writes->file = QFile::encodeName(QFileInfo(path).absoluteFilePath()).toStdString();
+    writes->file = linkedFile(QFile::encodeName(QFileInfo(path).absoluteFilePath()).toStdString());
     // Read by the program's own bounded reader: never waiting, never through a link, never past the
     // limit, and only a regular file of the user's.
     SettingsFile::Contents contents = SettingsFile::read(writes->file, fileLimit);

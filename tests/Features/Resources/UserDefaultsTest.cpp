@@ -233,10 +233,19 @@ TEST(UserDefaults, AFileThatIsNotTheUsersOwnIsLeftAsItIs) {
     };
     const std::string kept = R"({"sizes.units": "binary"})";
     const Case cases[] = {
-        {"a link to a regular file",
+        {"a link to a file of another user",
          [&](test::TempTree& t) {
              t.text("elsewhere.json", kept);
+             ASSERT_EQ(
+                 ::chown(t.path("elsewhere.json").c_str(), test::unprivilegedUid(), test::unprivilegedGid()),
+                 0);
              t.symlink(t.path("elsewhere.json").string(), "defaults.json");
+         },
+         true},
+        {"a link to a FIFO",
+         [&](test::TempTree& t) {
+             t.fifo("elsewhere.json");
+             t.symlink("elsewhere.json", "defaults.json");
          }},
         {"a file of another user",
          [&](test::TempTree& t) {
@@ -265,9 +274,33 @@ TEST(UserDefaults, AFileThatIsNotTheUsersOwnIsLeftAsItIs) {
         struct stat after {};
         ASSERT_EQ(::lstat(tree.path("defaults.json").c_str(), &after), 0);
         EXPECT_EQ(after.st_ino, before.st_ino);
-        EXPECT_EQ(textOf(tree.path("defaults.json")), kept);
+        if (!std::filesystem::is_fifo(tree.path("defaults.json")))
+            EXPECT_EQ(textOf(tree.path("defaults.json")), kept);
         EXPECT_TRUE(keptAside(tree.root()).empty());
     }
+}
+
+// Settings kept in a folder of the user's own dotfiles, reached through links (one of them
+// relative), are read and written where they lie; the links stay links.
+TEST(UserDefaults, AFileReachedThroughLinksIsReadAndWrittenWhereItLies) {
+    test::TempTree tree;
+    tree.text("dotfiles/kelvarin/defaults.json", R"({"sizes.units": "binary"})");
+    tree.symlink(tree.path("dotfiles/kelvarin").string(), "config/kelvarin");
+    tree.symlink("kelvarin/defaults.json", "config/defaults.json");
+    {
+        const auto defaults =
+            UserDefaults::open(QString::fromStdString(tree.path("config/defaults.json").string()));
+        EXPECT_EQ(UserDefaults::string(*defaults, QStringLiteral("sizes.units")), QStringLiteral("binary"));
+        defaults->setValue(QStringLiteral("history.retentionDays"), 30);
+        defaults->sync();
+        ASSERT_TRUE(UserDefaults::waitForWrites(writeLimit));
+    }
+    EXPECT_TRUE(std::filesystem::is_symlink(tree.path("config/defaults.json")));
+    EXPECT_TRUE(std::filesystem::is_symlink(tree.path("config/kelvarin")));
+    const std::string written = textOf(tree.path("dotfiles/kelvarin/defaults.json"));
+    EXPECT_NE(written.find("history.retentionDays"), std::string::npos) << written;
+    EXPECT_NE(written.find("binary"), std::string::npos) << written;
+    EXPECT_TRUE(keptAside(tree.path("dotfiles/kelvarin")).empty());
 }
 
 } // namespace
