@@ -629,7 +629,7 @@ CleanupRunResult CleanupRunner::run(const std::vector<ReviewItem>& items,
             progress(CleanupProgress{static_cast<std::int64_t>(report.results.size()), total,
                                      report.results.back()});
     };
-    GroupPace pace(groupItems);
+    GroupPace pace(moveGroupItems);
     std::optional<MovedGroup> moved; // outcomes not yet written
     // Tool objects of one kind are checked again as one group, whose answer is asked once the
     // kinds before them are gone: removing a container changes no other container, but frees the

@@ -668,7 +668,7 @@ TEST_F(CleanupRunnerTest, AGroupCommitsItsOutcomesBeforeItsProgressArrives) {
     EXPECT_EQ(report.count(ItemStatus::trashed), count);
     ASSERT_TRUE(firstGroup);
     EXPECT_GT(*firstGroup, 1u);
-    EXPECT_LE(*firstGroup, CleanupRunner::groupItems);
+    EXPECT_LE(*firstGroup, CleanupRunner::moveGroupItems);
 }
 
 TEST_F(CleanupRunnerTest, AnItemAnEarlierMoveChangesIsCheckedAfterThatMove) {
@@ -744,7 +744,7 @@ TEST_F(CleanupRunnerTest, ASessionThatCannotBeClosedIsReportedNotDropped) {
 // neither is written, the first group's moved items stay pending for the settling, and nothing
 // of the second group moves.
 TEST_F(CleanupRunnerTest, AFailedSharedCommitWritesNeitherGroupButReportsWhatMovedAndMovesNoMore) {
-    constexpr int count = CleanupRunner::groupItems + 20;
+    constexpr int count = CleanupRunner::moveGroupItems + 20;
     std::vector<ReviewItem> items;
     for (int i = 0; i < count; ++i)
         items.push_back(itemAt(tree.text("shared/" + std::to_string(i), "x")));
