@@ -206,10 +206,16 @@ CleanupRunner::trash(const std::string& path, const FileIdentity& identity,
     };
     auto moved = mover.move(path, identity, stamp, reserve);
     if (!moved) {
-        // A disk mounted inside since the re-check: the user reads the same reason as there.
-        const CleanupReason reason = moved.error().message == SystemTrash::mountedInside
+        const std::string& message = moved.error().message;
+        // A disk mounted inside since the re-check: the user reads the same reason as there. One that
+        // reached the item while it moved, when it could not go back, left it at its reserved place.
+        if (message == SystemTrash::mountedInsideInTrash) {
+            const CleanupReason reason{Code::mountedInside, std::nullopt};
+            return {ItemOutcome::unknown(reason.description(), std::move(place)), reason};
+        }
+        const CleanupReason reason = message == SystemTrash::mountedInside
                                          ? CleanupReason{Code::mountedInside, std::nullopt}
-                                         : CleanupReason{Code::trashFailed, moved.error().message};
+                                         : CleanupReason{Code::trashFailed, message};
         return {ItemOutcome::failed(reason.description()), reason};
     }
     if (*moved && TrashLocator::itemExists(**moved))

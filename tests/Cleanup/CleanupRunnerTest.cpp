@@ -1,5 +1,6 @@
 #include "tests/Cleanup/CleanupFixture.h"
 
+#include "Cleanup/RestoreRunner.h"
 #include "FileSystemPrimitives/MountWatch.h"
 #include "FileSystemPrimitives/SystemTrash.h"
 #include "tests/Support/MountNamespace.h"
@@ -350,6 +351,117 @@ TEST_F(CleanupRunnerTest, AMountMadeBetweenTwoItemsOfOneRunIsSeen) {
     EXPECT_EQ(status, 0);
     EXPECT_TRUE(isPresent(tree.path("run/app/own.txt")));
     EXPECT_FALSE(isPresent(first));
+}
+
+// A folder that already holds a mount is renamed into a folder item right before its move: no
+// mount or unmount happens, so the kernel tells nothing, yet the move would carry the disk into
+// the Trash. The mover reads the table again for a folder, and refuses it. The mount lives in a
+// child's own namespace and dies with it.
+TEST_F(CleanupRunnerTest, AMountARenameBringsIntoAFolderBetweenTwoItemsIsSeen) {
+    const auto first = tree.text("run/first.txt", "first");
+    tree.text("run/app/deep/own.txt", "own");
+    const fs::path holder = tree.folder("elsewhere/holder");
+    const fs::path mountPoint = fs::canonical(tree.folder("elsewhere/holder/mnt"));
+    const std::vector<ReviewItem> items{itemAt(first), itemAt(tree.path("run/app"))};
+    const int status = test::runWithOwnMounts([&] {
+        if (!test::mountTmpfs(mountPoint))
+            return test::cannotMount;
+        std::ofstream(mountPoint / "remote.txt") << "on the disk";
+        auto opened = HistoryStore::open(tree.path("renaming/history.sqlite"));
+        if (!opened)
+            return 10;
+        int moves = 0;
+        InterferingMover mover(environment(), [&] {
+            if (++moves == 2)
+                fs::rename(holder, tree.path("run/app/deep/holder"));
+        });
+        Revalidator checker = revalidator();
+        checker.mounts = nullptr; // the run's own watch, as the application has it
+        CleanupRunner runner{**opened, mover, checker,  locator(),
+                             nullptr,  {},    "review", [this] { return tick(); }};
+        const auto result = runner.run(items, none, {}, {});
+        const auto* finished = result.as<CleanupRunResult::Finished>();
+        if (finished == nullptr || finished->report.results.size() != 2)
+            return 11;
+        const auto& results = finished->report.results;
+        if (results[0].status != ItemStatus::trashed)
+            return 12;
+        if (results[1].status != ItemStatus::failed || !results[1].reason ||
+            results[1].reason->code != Code::mountedInside)
+            return 13;
+        if (isPresent(trashFiles() / "app"))
+            return 14;
+        return isPresent(tree.path("run/app/deep/holder/mnt/remote.txt")) ? 0 : 15;
+    });
+    if (status == test::cannotMount)
+        GTEST_SKIP() << "this system lets the test make no mount namespace of its own";
+    EXPECT_EQ(status, 0);
+    EXPECT_TRUE(isPresent(tree.path("run/app/deep/own.txt")));
+    EXPECT_FALSE(isPresent(first));
+}
+
+namespace {
+
+// The mount table as the test shows it to the run: a mount at `point` once `present` says so, the
+// change told once, at the first look after it.
+struct ChangingMounts final : MountTableSource {
+    ChangingMounts(fs::path point, std::function<bool()> present)
+        : point(std::move(point)), present(std::move(present)) {}
+    bool changed() override {
+        const bool now = present();
+        return std::exchange(shown, now) != now;
+    }
+    std::optional<std::vector<MountInfo::Mount>> read() override {
+        std::vector<MountInfo::Mount> table{{1, "/", "/", "ext4", "/dev/sda1"}};
+        if (present())
+            table.push_back({2, "/", point.string(), "tmpfs", "tmpfs"});
+        return table;
+    }
+    fs::path point;
+    std::function<bool()> present;
+    bool shown = false;
+};
+
+} // namespace
+
+// A folder that a mount reached while it moved, whose old name another item took meanwhile, cannot
+// go back: it is recorded unknown at its place in the Trash, with the mount as its reason, so
+// Recovery can still put it back, never as moved.
+TEST_F(CleanupRunnerTest, AFolderAMountReachedThatCannotGoBackIsRecordedUnknownWhereItLies) {
+    tree.text("stay/app/data/own.txt", "own");
+    tree.folder("data/Trash/files");
+    tree.folder("data/Trash/info");
+    const fs::path landed = fs::canonical(trashFiles()) / "app";
+    const MountWatch::Scope mounts(std::make_unique<ChangingMounts>(landed / "data", [&] {
+        if (!isPresent(landed))
+            return false;
+        if (!isPresent(tree.path("stay/app")))
+            tree.text("stay/app", "taken");
+        return true;
+    }));
+    SystemTrashMover mover(environment());
+    const auto result = watchingRunner(mover).run({itemAt(tree.path("stay/app"))}, none, {}, {});
+    const auto* finished = result.as<CleanupRunResult::Finished>();
+    ASSERT_NE(finished, nullptr);
+    ASSERT_EQ(finished->report.results.size(), 1u);
+    const ItemResult& r = finished->report.results[0];
+    EXPECT_EQ(r.status, ItemStatus::unknown);
+    EXPECT_EQ(r.trashPath, (trashFiles() / "app").string());
+    EXPECT_EQ(r.reason, (CleanupReason{Code::mountedInside, std::nullopt}));
+    const auto stored = store->item(*r.historyItemID);
+    ASSERT_TRUE(stored);
+    EXPECT_EQ(stored->status, ItemStatus::unknown);
+    EXPECT_EQ(stored->trashPath, (trashFiles() / "app").string());
+    EXPECT_EQ(stored->reason, "mountedInside");
+    EXPECT_TRUE(isPresent(trashFiles() / "app/data/own.txt"));
+    EXPECT_TRUE(isPresent(trashInfo() / "app.trashinfo"));
+
+    // Once its old name is free again, Recovery puts it back from there.
+    fs::remove(tree.path("stay/app"));
+    RestoreRunner restore{*store, mover, FileIdentityReader{}, locator()};
+    EXPECT_EQ(restore.putBack(*r.historyItemID, std::nullopt, tick()),
+              RestoreResult::restored(tree.path("stay/app").string()));
+    EXPECT_TRUE(isPresent(tree.path("stay/app/data/own.txt")));
 }
 
 namespace {
