@@ -4,6 +4,7 @@
 #include "FileSystemPrimitives/MountWatch.h"
 #include "FileSystemPrimitives/SystemTrash.h"
 #include "tests/Support/MountNamespace.h"
+#include "tests/Support/ShownMountTable.h"
 
 #include <fcntl.h>
 #include <sys/time.h>
@@ -74,6 +75,39 @@ public:
         CleanupRunner watching = runner(mover);
         watching.revalidator.mounts = nullptr;
         return watching;
+    }
+
+    // For a child with mounts of its own: cleans two items over a history of the child's own, with
+    // `interfere` called right before the second move (false: it could not). 0 when the first item
+    // moved and the second was refused for a disk mounted inside it and is not in the Trash; else a
+    // number that says what went otherwise.
+    int secondRefusedForAMount(const std::vector<ReviewItem>& items, const std::function<bool()>& interfere) {
+        auto opened = HistoryStore::open(tree.path("child/history.sqlite"));
+        if (!opened)
+            return 10;
+        int moves = 0;
+        bool interfered = false;
+        InterferingMover mover(environment(), [&] {
+            if (++moves == 2)
+                interfered = interfere();
+        });
+        Revalidator checker = revalidator();
+        checker.mounts = nullptr; // the run's own watch, as the application has it
+        CleanupRunner runner{**opened, mover, checker,  locator(),
+                             nullptr,  {},    "review", [this] { return tick(); }};
+        const auto result = runner.run(items, none, {}, {});
+        const auto* finished = result.as<CleanupRunResult::Finished>();
+        if (!interfered)
+            return 11;
+        if (finished == nullptr || finished->report.results.size() != 2)
+            return 12;
+        const auto& results = finished->report.results;
+        if (results[0].status != ItemStatus::trashed)
+            return 13;
+        if (results[1].status != ItemStatus::failed || !results[1].reason ||
+            results[1].reason->code != Code::mountedInside)
+            return 14;
+        return isPresent(trashFiles() / fs::path(items[1].url.path).filename()) ? 15 : 0;
     }
 };
 
@@ -319,32 +353,9 @@ TEST_F(CleanupRunnerTest, AMountMadeBetweenTwoItemsOfOneRunIsSeen) {
     const fs::path inside = fs::canonical(tree.folder("run/app/games"));
     const std::vector<ReviewItem> items{itemAt(first), itemAt(tree.path("run/app"))};
     const int status = test::runWithOwnMounts([&] {
-        auto opened = HistoryStore::open(tree.path("mounting/history.sqlite"));
-        if (!opened)
-            return 10;
-        int moves = 0;
-        bool mounted = false;
-        InterferingMover mover(environment(), [&] {
-            if (++moves == 2)
-                mounted = test::mountTmpfs(inside);
-        });
-        Revalidator checker = revalidator();
-        checker.mounts = nullptr; // the run's own watch, as the application has it
-        CleanupRunner runner{**opened, mover, checker,  locator(),
-                             nullptr,  {},    "review", [this] { return tick(); }};
-        const auto result = runner.run(items, none, {}, {});
-        const auto* finished = result.as<CleanupRunResult::Finished>();
-        if (!mounted)
-            return 11;
-        if (finished == nullptr || finished->report.results.size() != 2)
-            return 12;
-        const auto& results = finished->report.results;
-        if (results[0].status != ItemStatus::trashed)
-            return 13;
-        if (results[1].status != ItemStatus::failed || !results[1].reason ||
-            results[1].reason->code != Code::mountedInside)
-            return 14;
-        return isPresent(inside) && !isPresent(trashFiles() / "app") ? 0 : 15;
+        if (const int refused = secondRefusedForAMount(items, [&] { return test::mountTmpfs(inside); }))
+            return refused;
+        return isPresent(inside) ? 0 : 16;
     });
     if (status == test::cannotMount)
         GTEST_SKIP() << "this system lets the test make no mount namespace of its own";
@@ -367,31 +378,14 @@ TEST_F(CleanupRunnerTest, AMountARenameBringsIntoAFolderBetweenTwoItemsIsSeen) {
         if (!test::mountTmpfs(mountPoint))
             return test::cannotMount;
         std::ofstream(mountPoint / "remote.txt") << "on the disk";
-        auto opened = HistoryStore::open(tree.path("renaming/history.sqlite"));
-        if (!opened)
-            return 10;
-        int moves = 0;
-        InterferingMover mover(environment(), [&] {
-            if (++moves == 2)
-                fs::rename(holder, tree.path("run/app/deep/holder"));
-        });
-        Revalidator checker = revalidator();
-        checker.mounts = nullptr; // the run's own watch, as the application has it
-        CleanupRunner runner{**opened, mover, checker,  locator(),
-                             nullptr,  {},    "review", [this] { return tick(); }};
-        const auto result = runner.run(items, none, {}, {});
-        const auto* finished = result.as<CleanupRunResult::Finished>();
-        if (finished == nullptr || finished->report.results.size() != 2)
-            return 11;
-        const auto& results = finished->report.results;
-        if (results[0].status != ItemStatus::trashed)
-            return 12;
-        if (results[1].status != ItemStatus::failed || !results[1].reason ||
-            results[1].reason->code != Code::mountedInside)
-            return 13;
-        if (isPresent(trashFiles() / "app"))
-            return 14;
-        return isPresent(tree.path("run/app/deep/holder/mnt/remote.txt")) ? 0 : 15;
+        const auto renamed = [&] {
+            std::error_code error;
+            fs::rename(holder, tree.path("run/app/deep/holder"), error);
+            return !error;
+        };
+        if (const int refused = secondRefusedForAMount(items, renamed))
+            return refused;
+        return isPresent(tree.path("run/app/deep/holder/mnt/remote.txt")) ? 0 : 16;
     });
     if (status == test::cannotMount)
         GTEST_SKIP() << "this system lets the test make no mount namespace of its own";
@@ -399,30 +393,6 @@ TEST_F(CleanupRunnerTest, AMountARenameBringsIntoAFolderBetweenTwoItemsIsSeen) {
     EXPECT_TRUE(isPresent(tree.path("run/app/deep/own.txt")));
     EXPECT_FALSE(isPresent(first));
 }
-
-namespace {
-
-// The mount table as the test shows it to the run: a mount at `point` once `present` says so, the
-// change told once, at the first look after it.
-struct ChangingMounts final : MountTableSource {
-    ChangingMounts(fs::path point, std::function<bool()> present)
-        : point(std::move(point)), present(std::move(present)) {}
-    bool changed() override {
-        const bool now = present();
-        return std::exchange(shown, now) != now;
-    }
-    std::optional<std::vector<MountInfo::Mount>> read() override {
-        std::vector<MountInfo::Mount> table{{1, "/", "/", "ext4", "/dev/sda1"}};
-        if (present())
-            table.push_back({2, "/", point.string(), "tmpfs", "tmpfs"});
-        return table;
-    }
-    fs::path point;
-    std::function<bool()> present;
-    bool shown = false;
-};
-
-} // namespace
 
 // A folder that a mount reached while it moved, whose old name another item took meanwhile, cannot
 // go back: it is recorded unknown at its place in the Trash, with the mount as its reason, so
@@ -432,7 +402,7 @@ TEST_F(CleanupRunnerTest, AFolderAMountReachedThatCannotGoBackIsRecordedUnknownW
     tree.folder("data/Trash/files");
     tree.folder("data/Trash/info");
     const fs::path landed = fs::canonical(trashFiles()) / "app";
-    const MountWatch::Scope mounts(std::make_unique<ChangingMounts>(landed / "data", [&] {
+    const MountWatch::Scope mounts(std::make_unique<test::ShownMountTable>(landed / "data", [&] {
         if (!isPresent(landed))
             return false;
         if (!isPresent(tree.path("stay/app")))

@@ -2,6 +2,7 @@
 #include "FileSystemPrimitives/MountWatch.h"
 #include "tests/Support/HomeThroughALink.h"
 #include "tests/Support/RefusedRenameFlags.h"
+#include "tests/Support/ShownMountTable.h"
 #include "tests/Support/TempTree.h"
 
 #include <fcntl.h>
@@ -132,40 +133,12 @@ TEST_F(SystemTrashTest, AnItemWithAMountAtOrBelowItStaysWhereItIs) {
     }
 }
 
-namespace {
-
-MountInfo::Mount mountAt(const fs::path& point) {
-    return {1, "/", point.string(), "tmpfs", "tmpfs"};
-}
-
-// The mount table as the test shows it to the mover, with a mount at `point` once `present` says
-// so; the change is told once, at the first look after it.
-struct ShownTable final : MountTableSource {
-    ShownTable(fs::path point, std::function<bool()> present)
-        : point(std::move(point)), present(std::move(present)) {}
-    bool changed() override {
-        const bool now = present();
-        return std::exchange(shown, now) != now;
-    }
-    std::optional<std::vector<MountInfo::Mount>> read() override {
-        std::vector table{mountAt("/")};
-        if (present())
-            table.push_back(mountAt(point));
-        return table;
-    }
-    fs::path point;
-    std::function<bool()> present;
-    bool shown = false;
-};
-
-} // namespace
-
 // A mount the table shows below the item refuses it, whatever user runs the move: the environment
 // read earlier lists no such mount.
 TEST_F(SystemTrashTest, AMountTheTableShowsBelowAnItemRefusesIt) {
     home.text("app/data/games/save", "s");
     const fs::path games = fs::canonical(home.path("app/data/games"));
-    const MountWatch::Scope mounts(std::make_unique<ShownTable>(games, [] { return true; }));
+    const MountWatch::Scope mounts(std::make_unique<test::ShownMountTable>(games, [] { return true; }));
     for (const char* refused : {"app", "app/data/games"}) {
         SCOPED_TRACE(refused);
         const auto moved = SystemTrash::moveToTrash(home.path(refused), environment());
@@ -185,7 +158,7 @@ TEST_F(SystemTrashTest, AFolderThatAMountReachedWhileItMovedGoesBack) {
     home.folder("data/Trash/info");
     const fs::path landed = fs::canonical(homeTrash() / "files") / "app";
     const MountWatch::Scope mounts(
-        std::make_unique<ShownTable>(landed / "data", [&] { return entryExists(landed); }));
+        std::make_unique<test::ShownMountTable>(landed / "data", [&] { return entryExists(landed); }));
     const auto moved = SystemTrash::moveToTrash(home.path("app"), environment());
     ASSERT_FALSE(moved) << "moved to " << moved->string();
     EXPECT_EQ(moved.error().message, SystemTrash::mountedInside);
@@ -193,26 +166,6 @@ TEST_F(SystemTrashTest, AFolderThatAMountReachedWhileItMovedGoesBack) {
     EXPECT_TRUE(namesIn(homeTrash() / "files").empty());
     EXPECT_TRUE(namesIn(homeTrash() / "info").empty());
 }
-
-namespace {
-
-// A mount table whose changes the kernel never tells, as when a rename carries a mount along: it
-// shows a mount at `point` once `present` says so.
-struct SilentTable final : MountTableSource {
-    SilentTable(fs::path point, std::function<bool()> present)
-        : point(std::move(point)), present(std::move(present)) {}
-    bool changed() override { return false; }
-    std::optional<std::vector<MountInfo::Mount>> read() override {
-        std::vector table{mountAt("/")};
-        if (present())
-            table.push_back(mountAt(point));
-        return table;
-    }
-    fs::path point;
-    std::function<bool()> present;
-};
-
-} // namespace
 
 // Renaming a folder that holds a mount into a folder item, right before the item's rename or right
 // after it into its new place, brings the mount along without a word from the kernel: a folder's
@@ -231,9 +184,10 @@ TEST_F(SystemTrashTest, AMountARenameBringsIntoAFolderRefusesItWithoutTheKernels
         const fs::path app = fs::canonical(home.path("app"));
         const fs::path landed = fs::canonical(homeTrash() / "files") / "app";
         bool brought = false;
-        const MountWatch::Scope mounts(
-            std::make_unique<SilentTable>((c.beforeTheRename ? app : landed) / "deep/holder/mnt",
-                                          [&] { return c.beforeTheRename ? brought : entryExists(landed); }));
+        const MountWatch::Scope mounts(std::make_unique<test::ShownMountTable>(
+            (c.beforeTheRename ? app : landed) / "deep/holder/mnt",
+            [&] { return c.beforeTheRename ? brought : entryExists(landed); },
+            test::ShownMountTable::Changes::silent));
         const auto moved =
             SystemTrash::moveToTrash(home.path("app"), environment(), {}, [&](const fs::path&) {
                 fs::rename(home.path("elsewhere/holder"), home.path("app/deep/holder"));
@@ -258,7 +212,7 @@ TEST_F(SystemTrashTest, AFolderAMountReachedThatCannotGoBackStaysInTheTrashAndSa
     home.folder("data/Trash/info");
     const fs::path landed = fs::canonical(homeTrash() / "files") / "app";
     // Once the folder has landed, a mount shows inside it and a file takes its old name.
-    const MountWatch::Scope mounts(std::make_unique<ShownTable>(landed / "data", [&] {
+    const MountWatch::Scope mounts(std::make_unique<test::ShownMountTable>(landed / "data", [&] {
         if (!entryExists(landed))
             return false;
         if (!entryExists(home.path("app")))
@@ -285,7 +239,7 @@ TEST_F(SystemTrashTest, AMountMadeOnAFileRightBeforeItsRenameRefusesIt) {
     const auto item = home.text("docs/disk.img", "image");
     bool mounted = false;
     const MountWatch::Scope mounts(
-        std::make_unique<ShownTable>(fs::canonical(item), [&] { return mounted; }));
+        std::make_unique<test::ShownMountTable>(fs::canonical(item), [&] { return mounted; }));
     const auto moved = SystemTrash::moveToTrash(item, environment(), {}, [&](const fs::path&) {
         mounted = true;
         return true;
