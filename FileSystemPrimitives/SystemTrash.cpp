@@ -68,6 +68,9 @@ struct OpenedTrash {
     UniqueFd files;
     UniqueFd info;
     std::optional<TrashMachinery> machinery; // kept once files/ and info/ both exist
+    // The folders `files` and `info` hold, once a move into the Trash asked.
+    std::optional<FolderIdentity> filesHeld;
+    std::optional<FolderIdentity> infoHeld;
 };
 
 using TrashResult = std::expected<OpenedTrash, FileManagerError>;
@@ -618,20 +621,26 @@ std::string infoPath(const Item& item, const OpenedTrash& trash, const TrashEnvi
 }
 
 // The Trash's folder `name` (files or info) as held, while it is still the one of that name in its
-// Trash, else opened, and made when missing; `facts` gets what its descriptor tells. A held folder
-// renamed away or replaced since would take the item where the Trash no longer is.
-bool trashSubfolder(OpenedTrash& trash, UniqueFd& held, const char* name, struct stat& facts) {
+// Trash, else opened, and made when missing; `facts` gets what that folder is now. A held folder
+// renamed away or replaced since would take the item where the Trash no longer is. The name is
+// looked up for every item; the held folder's identity, which its descriptor keeps, only once.
+bool trashSubfolder(OpenedTrash& trash, UniqueFd& held, std::optional<FolderIdentity>& identity,
+                    const char* name, struct stat& facts) {
     if (held) {
-        struct stat named {};
-        if (::fstat(held.get(), &facts) == 0 &&
-            ::fstatat(trash.folder.get(), name, &named, AT_SYMLINK_NOFOLLOW) == 0 &&
-            named.st_dev == facts.st_dev && named.st_ino == facts.st_ino)
+        if (!identity)
+            identity = identityOf(held.get());
+        if (identity && ::fstatat(trash.folder.get(), name, &facts, AT_SYMLINK_NOFOLLOW) == 0 &&
+            FolderIdentity{facts.st_dev, facts.st_ino} == *identity)
             return true;
         held.reset();
         trash.machinery.reset();
     }
     held = openOrMakeFolderAt(trash.folder.get(), name, true);
-    return held && ::fstat(held.get(), &facts) == 0;
+    identity.reset();
+    if (!held || ::fstat(held.get(), &facts) != 0)
+        return false;
+    identity = FolderIdentity{facts.st_dev, facts.st_ino};
+    return true;
 }
 
 // Whether the folder `name` in `from` holds the folder `to`: a rename into itself, which the kernel
@@ -650,8 +659,8 @@ std::expected<fs::path, FileManagerError> moveInto(const Item& item, OpenedTrash
     // for each.
     struct stat st {};
     struct stat infoFacts {};
-    if (!trashSubfolder(trash, trash.files, "files", st) ||
-        !trashSubfolder(trash, trash.info, "info", infoFacts))
+    if (!trashSubfolder(trash, trash.files, trash.filesHeld, "files", st) ||
+        !trashSubfolder(trash, trash.info, trash.infoHeld, "info", infoFacts))
         return std::unexpected(noTrash(errno, "the Trash's folders cannot be opened or made"));
     const UniqueFd& files = trash.files;
     const UniqueFd& info = trash.info;
