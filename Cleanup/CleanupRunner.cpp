@@ -206,10 +206,16 @@ CleanupRunner::trash(const std::string& path, const FileIdentity& identity,
     };
     auto moved = mover.move(path, identity, stamp, reserve);
     if (!moved) {
-        // A disk mounted inside since the re-check: the user reads the same reason as there.
-        const CleanupReason reason = moved.error().message == SystemTrash::mountedInside
+        const std::string& message = moved.error().message;
+        // A disk mounted inside since the re-check: the user reads the same reason as there. One that
+        // reached the item while it moved, when it could not go back, left it at its reserved place.
+        if (message == SystemTrash::mountedInsideInTrash) {
+            const CleanupReason reason{Code::mountedInside, std::nullopt};
+            return {ItemOutcome::unknown(reason.description(), std::move(place)), reason};
+        }
+        const CleanupReason reason = message == SystemTrash::mountedInside
                                          ? CleanupReason{Code::mountedInside, std::nullopt}
-                                         : CleanupReason{Code::trashFailed, moved.error().message};
+                                         : CleanupReason{Code::trashFailed, message};
         return {ItemOutcome::failed(reason.description()), reason};
     }
     if (*moved && TrashLocator::itemExists(**moved))
@@ -629,7 +635,7 @@ CleanupRunResult CleanupRunner::run(const std::vector<ReviewItem>& items,
             progress(CleanupProgress{static_cast<std::int64_t>(report.results.size()), total,
                                      report.results.back()});
     };
-    GroupPace pace(groupItems);
+    GroupPace pace(moveGroupItems);
     std::optional<MovedGroup> moved; // outcomes not yet written
     // Tool objects of one kind are checked again as one group, whose answer is asked once the
     // kinds before them are gone: removing a container changes no other container, but frees the

@@ -36,10 +36,10 @@ struct CleanupRunner {
     std::string source = "review";
     std::function<double()> now; // seconds since 2001-01-01 UTC
 
-    // A group of moves is closed by its time; the count only bounds what one commit carries. On a
-    // disk each commit waits for several syncs, so groups as long as the time allows keep their
-    // number, and the syncs, few.
-    static constexpr std::size_t groupItems = 1024;
+    // The most items one group of moves holds: a group is closed by its time, and this count only
+    // bounds what one commit carries. On a disk each commit waits for several syncs, so groups as
+    // long as the time allows keep their number, and the syncs, few.
+    static constexpr std::size_t moveGroupItems = 1024;
 
     using RunningApplications = std::function<std::vector<RunningApplication>()>;
     using Progress = std::function<void(const CleanupProgress&)>;

@@ -48,7 +48,8 @@ public:
     // size and date) is refused, not moved, and so is one whose device, file number or change
     // time differ from the `stamp` read before its re-check.
     // `reserve` is told each place in the Trash before the item's info is written there, and
-    // stops the move with nothing written when it answers false.
+    // stops the move with nothing written when it answers false. A failure with
+    // `SystemTrash::mountedInsideInTrash` leaves the item at the place it was told last.
     using Reserve = std::function<bool(const std::string&)>;
     virtual std::expected<std::optional<std::string>, FileManagerError>
     move(const std::string& path, const std::optional<FileIdentity>& expected,

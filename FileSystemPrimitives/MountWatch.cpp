@@ -37,16 +37,26 @@ bool MountWatch::refresh() {
     const bool changed = source_->changed();
     if (read_ && !changed)
         return false;
-    auto table = source_->read();
-    // Every system has a root mount: an empty table is one that could not be read.
-    read_ = table && !table->empty();
-    mounts_ = read_ ? std::move(*table) : std::vector<MountInfo::Mount>{};
+    take(source_->read());
     return true;
 }
 
 const std::vector<MountInfo::Mount>& MountWatch::mounts() {
     refresh();
     return mounts_;
+}
+
+const std::vector<MountInfo::Mount>& MountWatch::readNow() {
+    // The word is taken first, as `refresh` takes it: this reading answers it.
+    (void)source_->changed();
+    take(source_->read());
+    return mounts_;
+}
+
+void MountWatch::take(std::optional<std::vector<MountInfo::Mount>> table) {
+    // Every system has a root mount: an empty table is one that could not be read.
+    read_ = table && !table->empty();
+    mounts_ = read_ ? std::move(*table) : std::vector<MountInfo::Mount>{};
 }
 
 MountWatch::Scope::Scope() : Scope(nullptr) {}

@@ -34,7 +34,8 @@ private:
 
 // The mount table read once and again only when its source reports a change, so checking an item
 // costs one poll, not a read of the whole table. A folder renamed above a mount moves the mount
-// without a word from the kernel; a table read before such a rename names the mount by its old path.
+// without a word from the kernel; a table read before such a rename names the mount by its old path,
+// so a check that must see such a move reads the table again (`readNow`).
 class MountWatch final {
 public:
     MountWatch();
@@ -47,6 +48,8 @@ public:
     const std::vector<MountInfo::Mount>& table() const { return mounts_; }
     // The mounts as they are now (`refresh`, then the table).
     const std::vector<MountInfo::Mount>& mounts();
+    // The table read again whatever the source says, taking its word of a change along.
+    const std::vector<MountInfo::Mount>& readNow();
 
     // While a scope lives, mount checks on its thread go through one watch: the outermost scope's.
     class Scope final {
@@ -64,6 +67,8 @@ public:
     static MountWatch* current();
 
 private:
+    void take(std::optional<std::vector<MountInfo::Mount>> table);
+
     std::unique_ptr<MountTableSource> source_;
     std::vector<MountInfo::Mount> mounts_;
     bool read_ = false; // whether `mounts_` holds a reading (an empty table is none)

@@ -4,6 +4,7 @@
 #include "FileSystemPrimitives/Log.h"
 #include "FileSystemPrimitives/MountInfo.h"
 #include "FileSystemPrimitives/MountWatch.h"
+#include "FileSystemPrimitives/RenameWithoutReplacing.h"
 #include "FileSystemPrimitives/UniqueFd.h"
 
 #include <fcntl.h>
@@ -67,6 +68,9 @@ struct OpenedTrash {
     UniqueFd files;
     UniqueFd info;
     std::optional<TrashMachinery> machinery; // kept once files/ and info/ both exist
+    // The folders `files` and `info` hold, once a move into the Trash asked.
+    std::optional<FolderIdentity> filesHeld;
+    std::optional<FolderIdentity> infoHeld;
 };
 
 using TrashResult = std::expected<OpenedTrash, FileManagerError>;
@@ -428,8 +432,10 @@ FileManagerError noMountTable() {
 
 // The mounts a move is checked against: the thread's watch, else one of its own for this move.
 // Before the rename the table must show no mount at or below the item; a mount made meanwhile
-// raises the kernel's word, so a poll right before the rename and one right after it keep that
-// exact without reading the table again.
+// raises the kernel's word, so for a file a poll right before the rename and one right after it
+// keep that exact without reading the table again. A folder renamed into a folder item brings
+// every mount inside it along without that word: a folder's table is read right before and right
+// after its rename.
 class MountGuard final {
 public:
     MountGuard() : watch_(MountWatch::current()) {
@@ -453,15 +459,24 @@ public:
         return verdict(item);
     }
 
-    // Right before the rename: the verdict given above still holds unless a mount came or went.
-    std::optional<FileManagerError> stillClear(const fs::path& item) {
-        return watch_->refresh() ? verdict(item) : std::nullopt;
+    // Right before the rename: for a file, the verdict given above still holds unless a mount came
+    // or went.
+    std::optional<FileManagerError> stillClear(const fs::path& item, bool folder) {
+        if (folder)
+            watch_->readNow();
+        else if (!watch_->refresh())
+            return std::nullopt;
+        return verdict(item);
     }
 
-    // Right after the rename: whether a mount came or went since, and one now lies at the item's
-    // new place (`where` answers it, asked only then) or below it.
-    std::optional<FileManagerError> landedClear(const std::function<fs::path()>& where) {
-        return watch_->refresh() ? verdict(where()) : std::nullopt;
+    // Right after the rename: whether a mount now lies at the item's new place (`where` answers
+    // it, asked only when the table was read again) or below it.
+    std::optional<FileManagerError> landedClear(bool folder, const std::function<fs::path()>& where) {
+        if (folder)
+            watch_->readNow();
+        else if (!watch_->refresh())
+            return std::nullopt;
+        return verdict(where());
     }
 
 private:
@@ -587,33 +602,76 @@ std::expected<Item, FileManagerError> openItem(const fs::path& given) {
     return item;
 }
 
-std::string infoPath(const Item& item, const OpenedTrash& trash) {
+// The path of an item of the home written with the home as the user names it; any other as it is.
+std::string asNamed(const fs::path& path, const TrashEnvironment& environment) {
+    const std::string& home = environment.home.native();
+    const std::string& named = environment.namedHome.native();
+    if (home.empty() || named.empty() || home == named || home == "/" || named == "/" ||
+        !MountInfo::isAtOrBelow(path.native(), home))
+        return path.native();
+    return named + path.native().substr(home.size());
+}
+
+std::string infoPath(const Item& item, const OpenedTrash& trash, const TrashEnvironment& environment) {
     const fs::path& full = item.path;
     if (trash.topdir.empty())
-        return full.string();
+        return asNamed(full, environment);
     const fs::path relative = full.lexically_relative(trash.topdir);
     return relative.empty() ? full.string() : relative.string();
 }
 
-std::expected<fs::path, FileManagerError> moveInto(const Item& item, OpenedTrash& trash, uid_t uid,
+// The Trash's folder `name` (files or info) as held, while it is still the one of that name in its
+// Trash, else opened, and made when missing; `facts` gets what that folder is now. A held folder
+// renamed away or replaced since would take the item where the Trash no longer is. The name is
+// looked up for every item; the held folder's identity, which its descriptor keeps, only once.
+bool trashSubfolder(OpenedTrash& trash, UniqueFd& held, std::optional<FolderIdentity>& identity,
+                    const char* name, struct stat& facts) {
+    if (held) {
+        if (!identity)
+            identity = identityOf(held.get());
+        if (identity && ::fstatat(trash.folder.get(), name, &facts, AT_SYMLINK_NOFOLLOW) == 0 &&
+            FolderIdentity{facts.st_dev, facts.st_ino} == *identity)
+            return true;
+        held.reset();
+        trash.machinery.reset();
+    }
+    held = openOrMakeFolderAt(trash.folder.get(), name, true);
+    identity.reset();
+    if (!held || ::fstat(held.get(), &facts) != 0)
+        return false;
+    identity = FolderIdentity{facts.st_dev, facts.st_ino};
+    return true;
+}
+
+// Whether the folder `name` in `from` holds the folder `to`: a rename into itself, which the kernel
+// refuses with the EINVAL a file system without exclusive renames gives as well.
+bool holds(int from, const std::string& name, int to) {
+    const auto source = openedPath(from);
+    const auto destination = openedPath(to);
+    return source && destination && MountInfo::isAtOrBelow(destination->native(), (*source / name).native());
+}
+
+std::expected<fs::path, FileManagerError> moveInto(const Item& item, OpenedTrash& trash,
+                                                   const TrashEnvironment& environment,
                                                    const Reserve& reserve, MountGuard& mounts) {
-    if (!trash.files)
-        trash.files = openOrMakeFolderAt(trash.folder.get(), "files", true);
-    if (!trash.info)
-        trash.info = openOrMakeFolderAt(trash.folder.get(), "info", true);
-    if (!trash.files || !trash.info)
+    const uid_t uid = environment.uid;
+    // The folders may be held from an earlier item: their names, owner and rights are read again
+    // for each.
+    struct stat st {};
+    struct stat infoFacts {};
+    if (!trashSubfolder(trash, trash.files, trash.filesHeld, "files", st) ||
+        !trashSubfolder(trash, trash.info, trash.infoHeld, "info", infoFacts))
         return std::unexpected(noTrash(errno, "the Trash's folders cannot be opened or made"));
     const UniqueFd& files = trash.files;
     const UniqueFd& info = trash.info;
-    // The folders may be held from an earlier item: their owner and rights are read again for each.
-    struct stat st {};
     // Items reach the Trash by rename alone; a Trash on another device would need a copy.
-    if (::fstat(files.get(), &st) != 0 || st.st_dev != item.facts.st_dev)
+    if (st.st_dev != item.facts.st_dev)
         return std::unexpected(FileManagerError::fromErrno(EXDEV));
-    if (!isOwnedFolder(st, uid, item.facts.st_dev) || !ownedFolderOn(info.get(), uid, item.facts.st_dev))
+    if (!isOwnedFolder(st, uid, item.facts.st_dev) || !isOwnedFolder(infoFacts, uid, item.facts.st_dev))
         return std::unexpected(noTrash(0, "the Trash's files or info folder is not the user's own"));
+    const bool folder = S_ISDIR(item.facts.st_mode);
 
-    const std::string text = trashInfoText(infoPath(item, trash), std::time(nullptr));
+    const std::string text = trashInfoText(infoPath(item, trash, environment), std::time(nullptr));
     // Names like "cache" recur: after a few numbered tries the numbers are drawn at random, so a
     // free name costs a few tries on average however many of that name the Trash holds.
     constexpr std::uint64_t attempts = std::uint64_t{1} << 20;
@@ -671,7 +729,7 @@ std::expected<fs::path, FileManagerError> moveInto(const Item& item, OpenedTrash
             return std::unexpected(FileManagerError::make(FileManagerError::Kind::failed, 0,
                                                           "the item changed before it could be moved"));
         }
-        if (auto refused = mounts.stillClear(item.path)) {
+        if (auto refused = mounts.stillClear(item.path, folder)) {
             forgetInfo();
             return std::unexpected(std::move(*refused));
         }
@@ -679,34 +737,43 @@ std::expected<fs::path, FileManagerError> moveInto(const Item& item, OpenedTrash
         const auto parentBefore = folderFacts(item.parent->get());
         const bool keepTimes =
             parentBefore && item.parentFacts.st_ino != 0 && sameTimes(item.parentFacts, *parentBefore);
-        // EINVAL (a file system without exclusive renames, or a folder into itself) is a
-        // failure: a plain rename could replace an item already in the Trash.
-        if (::renameat2(item.parent->get(), item.name.c_str(), files.get(), name.c_str(), RENAME_NOREPLACE) ==
-            0) {
+        // Never a plain rename, which could replace an item already in the Trash.
+        const auto renamed =
+            renameWithoutReplacing(item.parent->get(), item.name.c_str(), files.get(), name.c_str());
+        if (renamed) {
             // A disk mounted inside the item while it moved went along: it goes back, so emptying
             // the Trash never reaches that disk's files.
-            auto refused = mounts.landedClear([&] {
+            auto refused = mounts.landedClear(folder, [&] {
                 const auto files = openedPath(trash.files.get());
                 return (files ? *files : trash.path / "files") / name;
             });
-            if (refused && ::renameat2(files.get(), name.c_str(), item.parent->get(), item.name.c_str(),
-                                       RENAME_NOREPLACE) != 0) {
-                logError(logCategory, "cannot move " + place.string() +
-                                          " back, a disk may be mounted inside: " + systemErrorText(errno));
-                refused.reset(); // it lies in the Trash, where its record can still put it back
+            if (refused) {
+                if (const auto back = renameWithoutReplacing(files.get(), name.c_str(), item.parent->get(),
+                                                             item.name.c_str());
+                    !back) {
+                    logError(logCategory,
+                             "cannot move " + place.string() +
+                                 " back, a disk is mounted inside: " + systemErrorText(back.error()));
+                    // It lies in the Trash with its info, where its record can still put it back.
+                    refused =
+                        FileManagerError::make(FileManagerError::Kind::failed, EBUSY, mountedInsideInTrash);
+                } else {
+                    forgetInfo();
+                }
             }
-            if (refused)
-                forgetInfo();
             if (keepTimes)
                 putTimesBack(item.parent->get(), *parentBefore);
             if (refused)
                 return std::unexpected(std::move(*refused));
             return place;
         }
-        const int code = errno;
+        const int code = renamed.error();
         forgetInfo();
         if (code == EEXIST)
             continue;
+        if (code == EINVAL && folder && !holds(item.parent->get(), item.name, files.get()))
+            return std::unexpected(
+                FileManagerError::make(FileManagerError::Kind::failed, EINVAL, folderNeedsExclusiveRename));
         return std::unexpected(renameFailure(code, item.parent->get(), item.name));
     }
     return std::unexpected(FileManagerError::fromErrno(EEXIST));
@@ -899,8 +966,7 @@ std::expected<fs::path, FileManagerError> moveToTrash(const fs::path& given,
     // The home Trash found and checked is the one to use; only a missing one is made now, and the
     // next item reads the Trash folders again.
     if (!trashes.existing.empty() && trashes.existing.front().topdir.empty()) {
-        if (auto moved = moveInto(*item, trashes.existing.front(), environment.uid, reserve, mounts);
-            done(moved))
+        if (auto moved = moveInto(*item, trashes.existing.front(), environment, reserve, mounts); done(moved))
             return moved;
     } else if (!trashes.noHomeTrash) {
         auto home = homeTrash(device, environment, true);
@@ -909,7 +975,7 @@ std::expected<fs::path, FileManagerError> moveToTrash(const fs::path& given,
             return std::unexpected(home->error());
         if (home) {
             trashes.stale = true;
-            if (auto moved = moveInto(*item, **home, environment.uid, reserve, mounts); done(moved))
+            if (auto moved = moveInto(*item, **home, environment, reserve, mounts); done(moved))
                 return moved;
         }
     }
@@ -920,7 +986,7 @@ std::expected<fs::path, FileManagerError> moveToTrash(const fs::path& given,
         trashes.stale = trashes.stale || !isAmong(*trash, trashes.existing);
         trashes.volume = std::move(*trash);
     }
-    return moveInto(*item, *trashes.volume, environment.uid, reserve, mounts);
+    return moveInto(*item, *trashes.volume, environment, reserve, mounts);
 }
 
 std::vector<CheckedTrashFolder> checkedTrashFolders(const fs::path& onVolume,
@@ -1069,12 +1135,16 @@ renameFrom(int from, const std::string& name, const std::string& destination, co
     if (!to) // a missing destination folder is not a vanished item
         return std::unexpected(ExclusiveMoveError::failed(to.error()));
     const auto before = folderFacts(to->folder->get());
-    if (::renameat2(from, name.c_str(), to->folder->get(), to->name.c_str(), RENAME_NOREPLACE) == 0) {
+    const auto renamed = renameWithoutReplacing(from, name.c_str(), to->folder->get(), to->name.c_str());
+    if (renamed) {
         if (before)
             putTimesBack(to->folder->get(), *before);
         return {};
     }
-    const int code = errno;
+    const int code = renamed.error();
+    if (code == EINVAL && S_ISDIR(st.st_mode) && !holds(from, name, to->folder->get()))
+        return std::unexpected(
+            ExclusiveMoveError{ExclusiveMoveError::Kind::failed, EINVAL, folderNeedsExclusiveRename});
     switch (code) {
     case EEXIST:
         return std::unexpected(ExclusiveMoveError::destinationExists());

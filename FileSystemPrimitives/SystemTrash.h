@@ -29,13 +29,22 @@ inline constexpr const char* notInTrash = "The item is not directly in a Trash f
 // A move takes every mount inside a folder along, and whoever empties the Trash then deletes the
 // mounted disk's files: an item with a mount at or below it is refused with this message.
 inline constexpr const char* mountedInside = "A disk is mounted inside it.";
+// A folder that a mount reached while it moved and that could not go back (its old name was taken
+// meanwhile): it stays in the Trash with its trash info, at the place last given to `Reserve`.
+inline constexpr const char* mountedInsideInTrash =
+    "A disk is mounted inside it, and it stayed in the Trash.";
+// Where the file system takes no exclusive renames (NFS, 9p and many FUSE file systems) a file moves
+// by a link under its new name and the removal of the old one; a folder cannot be linked and stays.
+inline constexpr const char* folderNeedsExclusiveRename =
+    "This disk cannot move a folder without the risk of replacing another.";
 
 // While a scope lives, this thread keeps the Trash folders it finds and checks for moves into and
 // out of the Trash open, and the folders items move from and to, each opened without following a
 // link, and moves the items of one short stretch through them: each item is still examined on its
 // own through its held folder, and each held Trash folder's owner and rights are read again through
-// its descriptor for every item. A Trash made meanwhile is looked for again. A scope opened inside
-// another shares the outer one's folders.
+// its descriptor for every item. A held files/ or info/ that is no longer the one of that name in
+// its Trash (renamed away, or replaced) is opened again before an item moves into it. A Trash made
+// meanwhile is looked for again. A scope opened inside another shares the outer one's folders.
 struct HeldState;
 using HeldFolders = ThreadScope<HeldState>;
 
@@ -46,8 +55,12 @@ std::expected<std::filesystem::path, FileManagerError> moveToTrash(const std::fi
                                                                    const TrashEnvironment& environment);
 // An item with a mount at or below it, in the environment's listing or in the mount table as it is
 // right before the rename, is refused (`mountedInside`); one that a mount reached while it moved
-// is moved back and refused the same way. The table comes from the thread's `MountWatch` when a
-// scope holds one, else it is read for the move; a table that cannot be read refuses the item.
+// is moved back and refused the same way, or, when its old name was taken meanwhile, stays in the
+// Trash and fails with `mountedInsideInTrash`. The table comes from the thread's `MountWatch` when
+// a scope holds one, else it is read for the move; a table that cannot be read refuses the item.
+// A file's table is read again only on the kernel's word of a mount; a folder's right before and
+// right after its rename, since renaming a folder that holds a mount into it brings no such word.
+// A trash info names an item of the home as the environment's `namedHome` spells the home.
 // As above, and refuses an item that `isChecked` does not recognise. The folders on the item's way
 // are opened without following a link, and right before the rename the item is examined again
 // through its held folder: another device, file number, size, type, modification or change time
@@ -70,8 +83,10 @@ std::optional<std::filesystem::path> freePlace(const std::filesystem::path& item
                                                const TrashEnvironment& environment,
                                                const std::set<std::string>& taken);
 
-// Renames without ever replacing what is at the destination and without crossing volumes. When
-// the source lay in a Trash, its trash info is removed after the move. Both folders are opened
+// Renames without ever replacing what is at the destination and without crossing volumes (where
+// the file system refuses exclusive renames, a file is linked and unlinked and a folder fails with
+// `folderNeedsExclusiveRename`). When the source lay in a Trash, its trash info is removed after
+// the move. Both folders are opened
 // without following a link anywhere on the way (a link fails with ELOOP) and the source is
 // examined and renamed through its folder's descriptor.
 std::expected<void, ExclusiveMoveError> moveExclusively(const std::string& source,

@@ -41,6 +41,7 @@ std::vector<ResultRow> ResultRow::rows(const CleanupReport& report, const std::v
         std::vector<const ReviewItem*> items;
         std::optional<CleanupReason::Code> reason;
         std::optional<std::int64_t> freed;
+        std::optional<std::string> stayedAt;
     };
     std::vector<std::string> order;
     std::unordered_map<std::string, Key> keys;
@@ -51,7 +52,14 @@ std::vector<ResultRow> ResultRow::rows(const CleanupReport& report, const std::v
         const ReviewItem& item = *found->second;
         const Outcome out = outcomeOf(result.status);
         std::string key = ReviewGroup::groupID(item, rules) + "|" + std::string(name(out));
-        auto [slot, inserted] = keys.try_emplace(key, Key{out, {}, std::nullopt, std::nullopt});
+        // An item left in the Trash with a disk inside says where it lies, on a row of its own.
+        std::optional<std::string> stayedAt;
+        if (result.status == ItemStatus::unknown && result.trashPath && result.reason &&
+            result.reason->code == CleanupReason::Code::mountedInside) {
+            stayedAt = result.trashPath;
+            key += "|" + *stayedAt;
+        }
+        auto [slot, inserted] = keys.try_emplace(key, Key{out, {}, std::nullopt, std::nullopt, stayedAt});
         if (inserted)
             order.push_back(std::move(key));
         Key& k = slot->second;
@@ -68,6 +76,7 @@ std::vector<ResultRow> ResultRow::rows(const CleanupReport& report, const std::v
         const Key& k = keys.at(id);
         const ReviewItem& first = *k.items.front();
         ResultRow row{id, ItemLabel::of(first, rules, facts), k.outcome, 0, {}, k.reason};
+        row.stayedAt = k.stayedAt;
         if (first.toolObject)
             row.holdingTool = ToolCommandBridge::holdingTool(first.ruleID, name(first.toolObject->kind));
         std::int64_t sizes = 0;

@@ -28,6 +28,9 @@ struct ResultRow {
     std::optional<CleanupReason::Code> reason;
     // The tool that holds the row's object outside any folder of its own (ToolCommandBridge::holdingTool).
     std::optional<std::string> holdingTool;
+    // Where an item a disk was mounted inside while it moved stayed in the Trash, since it could not
+    // go back; such an item has a row of its own.
+    std::optional<std::string> stayedAt;
 
     static Outcome outcomeOf(ItemStatus status);
     // Moved rows first, then freed rows, then the rest, each in order of appearance.

@@ -5,6 +5,7 @@
 #include "Features/Review/ReasonTitle.h"
 #include "Features/Review/ReviewNote.h"
 #include "Features/Review/Safety.h"
+#include "FileSystemPrimitives/FileSystemEnvironment.h"
 #include "Rules/DeveloperCatalog.h"
 
 #include <algorithm>
@@ -198,7 +199,11 @@ ReviewPresentation::ReviewPresentation(const Input& input) {
         map[u"bytes"_s] = static_cast<double>(row.bytes);
         map[u"reviewItemIDs"_s] = ReviewMaps::idTexts(row.reviewItemIDs);
         map[u"reason"_s] = row.reason ? ReviewMaps::text(std::string(name(*row.reason))) : QString();
-        map[u"reasonTitle"_s] = row.reason ? reasonText(*row.reason, row.holdingTool) : QString();
+        map[u"reasonTitle"_s] =
+            row.stayedAt ? Texts::filled("A disk is mounted inside it: it stayed in the Trash at %@",
+                                         ReviewMaps::text(FileSystemEnvironment::inNamedHome(*row.stayedAt)))
+            : row.reason ? reasonText(*row.reason, row.holdingTool)
+                         : QString();
         resultMaps.push_back(map);
     }
 }

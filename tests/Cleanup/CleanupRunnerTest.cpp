@@ -1,8 +1,10 @@
 #include "tests/Cleanup/CleanupFixture.h"
 
+#include "Cleanup/RestoreRunner.h"
 #include "FileSystemPrimitives/MountWatch.h"
 #include "FileSystemPrimitives/SystemTrash.h"
 #include "tests/Support/MountNamespace.h"
+#include "tests/Support/ShownMountTable.h"
 
 #include <fcntl.h>
 #include <sys/time.h>
@@ -73,6 +75,39 @@ public:
         CleanupRunner watching = runner(mover);
         watching.revalidator.mounts = nullptr;
         return watching;
+    }
+
+    // For a child with mounts of its own: cleans two items over a history of the child's own, with
+    // `interfere` called right before the second move (false: it could not). 0 when the first item
+    // moved and the second was refused for a disk mounted inside it and is not in the Trash; else a
+    // number that says what went otherwise.
+    int secondRefusedForAMount(const std::vector<ReviewItem>& items, const std::function<bool()>& interfere) {
+        auto opened = HistoryStore::open(tree.path("child/history.sqlite"));
+        if (!opened)
+            return 10;
+        int moves = 0;
+        bool interfered = false;
+        InterferingMover mover(environment(), [&] {
+            if (++moves == 2)
+                interfered = interfere();
+        });
+        Revalidator checker = revalidator();
+        checker.mounts = nullptr; // the run's own watch, as the application has it
+        CleanupRunner runner{**opened, mover, checker,  locator(),
+                             nullptr,  {},    "review", [this] { return tick(); }};
+        const auto result = runner.run(items, none, {}, {});
+        const auto* finished = result.as<CleanupRunResult::Finished>();
+        if (!interfered)
+            return 11;
+        if (finished == nullptr || finished->report.results.size() != 2)
+            return 12;
+        const auto& results = finished->report.results;
+        if (results[0].status != ItemStatus::trashed)
+            return 13;
+        if (results[1].status != ItemStatus::failed || !results[1].reason ||
+            results[1].reason->code != Code::mountedInside)
+            return 14;
+        return isPresent(trashFiles() / fs::path(items[1].url.path).filename()) ? 15 : 0;
     }
 };
 
@@ -318,38 +353,85 @@ TEST_F(CleanupRunnerTest, AMountMadeBetweenTwoItemsOfOneRunIsSeen) {
     const fs::path inside = fs::canonical(tree.folder("run/app/games"));
     const std::vector<ReviewItem> items{itemAt(first), itemAt(tree.path("run/app"))};
     const int status = test::runWithOwnMounts([&] {
-        auto opened = HistoryStore::open(tree.path("mounting/history.sqlite"));
-        if (!opened)
-            return 10;
-        int moves = 0;
-        bool mounted = false;
-        InterferingMover mover(environment(), [&] {
-            if (++moves == 2)
-                mounted = test::mountTmpfs(inside);
-        });
-        Revalidator checker = revalidator();
-        checker.mounts = nullptr; // the run's own watch, as the application has it
-        CleanupRunner runner{**opened, mover, checker,  locator(),
-                             nullptr,  {},    "review", [this] { return tick(); }};
-        const auto result = runner.run(items, none, {}, {});
-        const auto* finished = result.as<CleanupRunResult::Finished>();
-        if (!mounted)
-            return 11;
-        if (finished == nullptr || finished->report.results.size() != 2)
-            return 12;
-        const auto& results = finished->report.results;
-        if (results[0].status != ItemStatus::trashed)
-            return 13;
-        if (results[1].status != ItemStatus::failed || !results[1].reason ||
-            results[1].reason->code != Code::mountedInside)
-            return 14;
-        return isPresent(inside) && !isPresent(trashFiles() / "app") ? 0 : 15;
+        if (const int refused = secondRefusedForAMount(items, [&] { return test::mountTmpfs(inside); }))
+            return refused;
+        return isPresent(inside) ? 0 : 16;
     });
     if (status == test::cannotMount)
         GTEST_SKIP() << "this system lets the test make no mount namespace of its own";
     EXPECT_EQ(status, 0);
     EXPECT_TRUE(isPresent(tree.path("run/app/own.txt")));
     EXPECT_FALSE(isPresent(first));
+}
+
+// A folder that already holds a mount is renamed into a folder item right before its move: no
+// mount or unmount happens, so the kernel tells nothing, yet the move would carry the disk into
+// the Trash. The mover reads the table again for a folder, and refuses it. The mount lives in a
+// child's own namespace and dies with it.
+TEST_F(CleanupRunnerTest, AMountARenameBringsIntoAFolderBetweenTwoItemsIsSeen) {
+    const auto first = tree.text("run/first.txt", "first");
+    tree.text("run/app/deep/own.txt", "own");
+    const fs::path holder = tree.folder("elsewhere/holder");
+    const fs::path mountPoint = fs::canonical(tree.folder("elsewhere/holder/mnt"));
+    const std::vector<ReviewItem> items{itemAt(first), itemAt(tree.path("run/app"))};
+    const int status = test::runWithOwnMounts([&] {
+        if (!test::mountTmpfs(mountPoint))
+            return test::cannotMount;
+        std::ofstream(mountPoint / "remote.txt") << "on the disk";
+        const auto renamed = [&] {
+            std::error_code error;
+            fs::rename(holder, tree.path("run/app/deep/holder"), error);
+            return !error;
+        };
+        if (const int refused = secondRefusedForAMount(items, renamed))
+            return refused;
+        return isPresent(tree.path("run/app/deep/holder/mnt/remote.txt")) ? 0 : 16;
+    });
+    if (status == test::cannotMount)
+        GTEST_SKIP() << "this system lets the test make no mount namespace of its own";
+    EXPECT_EQ(status, 0);
+    EXPECT_TRUE(isPresent(tree.path("run/app/deep/own.txt")));
+    EXPECT_FALSE(isPresent(first));
+}
+
+// A folder that a mount reached while it moved, whose old name another item took meanwhile, cannot
+// go back: it is recorded unknown at its place in the Trash, with the mount as its reason, so
+// Recovery can still put it back, never as moved.
+TEST_F(CleanupRunnerTest, AFolderAMountReachedThatCannotGoBackIsRecordedUnknownWhereItLies) {
+    tree.text("stay/app/data/own.txt", "own");
+    tree.folder("data/Trash/files");
+    tree.folder("data/Trash/info");
+    const fs::path landed = fs::canonical(trashFiles()) / "app";
+    const MountWatch::Scope mounts(std::make_unique<test::ShownMountTable>(landed / "data", [&] {
+        if (!isPresent(landed))
+            return false;
+        if (!isPresent(tree.path("stay/app")))
+            tree.text("stay/app", "taken");
+        return true;
+    }));
+    SystemTrashMover mover(environment());
+    const auto result = watchingRunner(mover).run({itemAt(tree.path("stay/app"))}, none, {}, {});
+    const auto* finished = result.as<CleanupRunResult::Finished>();
+    ASSERT_NE(finished, nullptr);
+    ASSERT_EQ(finished->report.results.size(), 1u);
+    const ItemResult& r = finished->report.results[0];
+    EXPECT_EQ(r.status, ItemStatus::unknown);
+    EXPECT_EQ(r.trashPath, (trashFiles() / "app").string());
+    EXPECT_EQ(r.reason, (CleanupReason{Code::mountedInside, std::nullopt}));
+    const auto stored = store->item(*r.historyItemID);
+    ASSERT_TRUE(stored);
+    EXPECT_EQ(stored->status, ItemStatus::unknown);
+    EXPECT_EQ(stored->trashPath, (trashFiles() / "app").string());
+    EXPECT_EQ(stored->reason, "mountedInside");
+    EXPECT_TRUE(isPresent(trashFiles() / "app/data/own.txt"));
+    EXPECT_TRUE(isPresent(trashInfo() / "app.trashinfo"));
+
+    // Once its old name is free again, Recovery puts it back from there.
+    fs::remove(tree.path("stay/app"));
+    RestoreRunner restore{*store, mover, FileIdentityReader{}, locator()};
+    EXPECT_EQ(restore.putBack(*r.historyItemID, std::nullopt, tick()),
+              RestoreResult::restored(tree.path("stay/app").string()));
+    EXPECT_TRUE(isPresent(tree.path("stay/app/data/own.txt")));
 }
 
 namespace {
@@ -668,7 +750,7 @@ TEST_F(CleanupRunnerTest, AGroupCommitsItsOutcomesBeforeItsProgressArrives) {
     EXPECT_EQ(report.count(ItemStatus::trashed), count);
     ASSERT_TRUE(firstGroup);
     EXPECT_GT(*firstGroup, 1u);
-    EXPECT_LE(*firstGroup, CleanupRunner::groupItems);
+    EXPECT_LE(*firstGroup, CleanupRunner::moveGroupItems);
 }
 
 TEST_F(CleanupRunnerTest, AnItemAnEarlierMoveChangesIsCheckedAfterThatMove) {
@@ -744,7 +826,7 @@ TEST_F(CleanupRunnerTest, ASessionThatCannotBeClosedIsReportedNotDropped) {
 // neither is written, the first group's moved items stay pending for the settling, and nothing
 // of the second group moves.
 TEST_F(CleanupRunnerTest, AFailedSharedCommitWritesNeitherGroupButReportsWhatMovedAndMovesNoMore) {
-    constexpr int count = CleanupRunner::groupItems + 20;
+    constexpr int count = CleanupRunner::moveGroupItems + 20;
     std::vector<ReviewItem> items;
     for (int i = 0; i < count; ++i)
         items.push_back(itemAt(tree.text("shared/" + std::to_string(i), "x")));

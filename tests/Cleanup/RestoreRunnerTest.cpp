@@ -4,7 +4,9 @@
 #include "Cleanup/ItemDate.h"
 #include "Cleanup/ProjectActivityReader.h"
 #include "Cleanup/RestoreRunner.h"
+#include "FileSystemPrimitives/SystemTrash.h"
 #include "tests/Persistence/HistoryTestSupport.h"
+#include "tests/Support/RefusedRenameFlags.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -51,6 +53,34 @@ TEST_F(RestoreRunnerTest, PutsBackOntoAFreeNameWithItsCompanion) {
     EXPECT_EQ(store->item(*results[0].historyItemID)->status, ItemStatus::restored);
     EXPECT_EQ(store->companions(*results[0].historyItemID)->at(0).status, ItemStatus::restored);
     EXPECT_EQ(putBack(results[0]), RestoreResult::notRestorable(ItemStatus::restored));
+}
+
+// A home on a file system that refuses exclusive renames (NFS, 9p and many FUSE file systems
+// answer EINVAL): files are cleaned and put back as the same files; a folder is refused with the
+// reason and stays whole where it is.
+TEST_F(RestoreRunnerTest, WithoutExclusiveRenamesFilesCleanAndComeBackAndFoldersStay) {
+    const test::RefusedRenameFlags refusal;
+    const auto file = tree.text("docs/report.txt", "report");
+    tree.text("docs/project/src/main.c", "int main;");
+    const auto inodeOf = [](const fs::path& path) {
+        struct stat st {};
+        return ::lstat(path.c_str(), &st) == 0 ? st.st_ino : 0;
+    };
+    const ino_t inode = inodeOf(file);
+    const auto results = clean({itemAt(file), itemAt(tree.path("docs/project"))});
+    ASSERT_EQ(results.size(), 2u);
+    EXPECT_GT(refusal.refused(), 0);
+    ASSERT_EQ(results[0].status, ItemStatus::trashed);
+    EXPECT_FALSE(isPresent(file));
+    EXPECT_EQ(results[1].status, ItemStatus::failed);
+    EXPECT_EQ(results[1].reason, (CleanupReason{Code::trashFailed, SystemTrash::folderNeedsExclusiveRename}));
+    EXPECT_TRUE(isPresent(tree.path("docs/project/src/main.c")));
+    EXPECT_FALSE(isPresent(trashFiles() / "project"));
+
+    EXPECT_EQ(putBack(results[0]), RestoreResult::restored(file.string()));
+    EXPECT_EQ(inodeOf(file), inode);
+    EXPECT_TRUE(fs::is_empty(trashFiles()));
+    EXPECT_TRUE(fs::is_empty(trashInfo()));
 }
 
 // The move out and the move back are the program's, not the user's: a project untouched for 200

@@ -1,5 +1,8 @@
 #include "FileSystemPrimitives/SystemTrash.h"
 #include "FileSystemPrimitives/MountWatch.h"
+#include "tests/Support/HomeThroughALink.h"
+#include "tests/Support/RefusedRenameFlags.h"
+#include "tests/Support/ShownMountTable.h"
 #include "tests/Support/TempTree.h"
 
 #include <fcntl.h>
@@ -130,40 +133,12 @@ TEST_F(SystemTrashTest, AnItemWithAMountAtOrBelowItStaysWhereItIs) {
     }
 }
 
-namespace {
-
-MountInfo::Mount mountAt(const fs::path& point) {
-    return {1, "/", point.string(), "tmpfs", "tmpfs"};
-}
-
-// The mount table as the test shows it to the mover, with a mount at `point` once `present` says
-// so; the change is told once, at the first look after it.
-struct ShownTable final : MountTableSource {
-    ShownTable(fs::path point, std::function<bool()> present)
-        : point(std::move(point)), present(std::move(present)) {}
-    bool changed() override {
-        const bool now = present();
-        return std::exchange(shown, now) != now;
-    }
-    std::optional<std::vector<MountInfo::Mount>> read() override {
-        std::vector table{mountAt("/")};
-        if (present())
-            table.push_back(mountAt(point));
-        return table;
-    }
-    fs::path point;
-    std::function<bool()> present;
-    bool shown = false;
-};
-
-} // namespace
-
 // A mount the table shows below the item refuses it, whatever user runs the move: the environment
 // read earlier lists no such mount.
 TEST_F(SystemTrashTest, AMountTheTableShowsBelowAnItemRefusesIt) {
     home.text("app/data/games/save", "s");
     const fs::path games = fs::canonical(home.path("app/data/games"));
-    const MountWatch::Scope mounts(std::make_unique<ShownTable>(games, [] { return true; }));
+    const MountWatch::Scope mounts(std::make_unique<test::ShownMountTable>(games, [] { return true; }));
     for (const char* refused : {"app", "app/data/games"}) {
         SCOPED_TRACE(refused);
         const auto moved = SystemTrash::moveToTrash(home.path(refused), environment());
@@ -183,11 +158,95 @@ TEST_F(SystemTrashTest, AFolderThatAMountReachedWhileItMovedGoesBack) {
     home.folder("data/Trash/info");
     const fs::path landed = fs::canonical(homeTrash() / "files") / "app";
     const MountWatch::Scope mounts(
-        std::make_unique<ShownTable>(landed / "data", [&] { return entryExists(landed); }));
+        std::make_unique<test::ShownMountTable>(landed / "data", [&] { return entryExists(landed); }));
     const auto moved = SystemTrash::moveToTrash(home.path("app"), environment());
     ASSERT_FALSE(moved) << "moved to " << moved->string();
     EXPECT_EQ(moved.error().message, SystemTrash::mountedInside);
     EXPECT_EQ(readFile(home.path("app/data/own.txt")), "own");
+    EXPECT_TRUE(namesIn(homeTrash() / "files").empty());
+    EXPECT_TRUE(namesIn(homeTrash() / "info").empty());
+}
+
+// Renaming a folder that holds a mount into a folder item, right before the item's rename or right
+// after it into its new place, brings the mount along without a word from the kernel: a folder's
+// table is read again right before and right after its rename, and the folder stays where it is.
+TEST_F(SystemTrashTest, AMountARenameBringsIntoAFolderRefusesItWithoutTheKernelsWord) {
+    struct Case {
+        const char* name;
+        bool beforeTheRename; // else once the folder has landed in the Trash
+    };
+    for (const Case c : {Case{"before the rename", true}, Case{"after the rename", false}}) {
+        SCOPED_TRACE(c.name);
+        home.text("app/deep/own.txt", "own");
+        home.folder("elsewhere/holder/mnt");
+        home.folder("data/Trash/files");
+        home.folder("data/Trash/info");
+        const fs::path app = fs::canonical(home.path("app"));
+        const fs::path landed = fs::canonical(homeTrash() / "files") / "app";
+        bool brought = false;
+        const MountWatch::Scope mounts(std::make_unique<test::ShownMountTable>(
+            (c.beforeTheRename ? app : landed) / "deep/holder/mnt",
+            [&] { return c.beforeTheRename ? brought : entryExists(landed); },
+            test::ShownMountTable::Changes::silent));
+        const auto moved =
+            SystemTrash::moveToTrash(home.path("app"), environment(), {}, [&](const fs::path&) {
+                fs::rename(home.path("elsewhere/holder"), home.path("app/deep/holder"));
+                brought = true;
+                return true;
+            });
+        ASSERT_FALSE(moved) << "moved to " << moved->string();
+        EXPECT_EQ(moved.error().message, SystemTrash::mountedInside);
+        EXPECT_EQ(readFile(home.path("app/deep/own.txt")), "own");
+        EXPECT_TRUE(entryExists(home.path("app/deep/holder/mnt")));
+        EXPECT_TRUE(namesIn(homeTrash() / "files").empty());
+        EXPECT_TRUE(namesIn(homeTrash() / "info").empty());
+        fs::remove_all(home.path("app"));
+    }
+}
+
+// A folder that a mount reached while it moved cannot go back when another item took its old name
+// meanwhile: it stays in the Trash with its trash info, and the move says so, never that it moved.
+TEST_F(SystemTrashTest, AFolderAMountReachedThatCannotGoBackStaysInTheTrashAndSaysSo) {
+    home.text("app/data/own.txt", "own");
+    home.folder("data/Trash/files");
+    home.folder("data/Trash/info");
+    const fs::path landed = fs::canonical(homeTrash() / "files") / "app";
+    // Once the folder has landed, a mount shows inside it and a file takes its old name.
+    const MountWatch::Scope mounts(std::make_unique<test::ShownMountTable>(landed / "data", [&] {
+        if (!entryExists(landed))
+            return false;
+        if (!entryExists(home.path("app")))
+            home.text("app", "taken");
+        return true;
+    }));
+    fs::path reserved;
+    const auto moved =
+        SystemTrash::moveToTrash(home.path("app"), environment(), {}, [&](const fs::path& place) {
+            reserved = place;
+            return true;
+        });
+    ASSERT_FALSE(moved) << "reported as moved to " << moved->string();
+    EXPECT_EQ(moved.error().message, SystemTrash::mountedInsideInTrash);
+    EXPECT_EQ(reserved, homeTrash() / "files/app");
+    EXPECT_EQ(readFile(homeTrash() / "files/app/data/own.txt"), "own");
+    EXPECT_TRUE(entryExists(homeTrash() / "info/app.trashinfo"));
+    EXPECT_EQ(readFile(home.path("app")), "taken");
+}
+
+// A disk mounted on a file after the move first read the table and right before its rename: only
+// the poll made then sees it, since after the rename the mount is no longer at the item's place.
+TEST_F(SystemTrashTest, AMountMadeOnAFileRightBeforeItsRenameRefusesIt) {
+    const auto item = home.text("docs/disk.img", "image");
+    bool mounted = false;
+    const MountWatch::Scope mounts(
+        std::make_unique<test::ShownMountTable>(fs::canonical(item), [&] { return mounted; }));
+    const auto moved = SystemTrash::moveToTrash(item, environment(), {}, [&](const fs::path&) {
+        mounted = true;
+        return true;
+    });
+    ASSERT_FALSE(moved) << "moved to " << moved->string();
+    EXPECT_EQ(moved.error().message, SystemTrash::mountedInside);
+    EXPECT_EQ(readFile(item), "image");
     EXPECT_TRUE(namesIn(homeTrash() / "files").empty());
     EXPECT_TRUE(namesIn(homeTrash() / "info").empty());
 }
@@ -759,6 +818,123 @@ TEST_F(SystemTrashTest, AHeldFolderSwappedForALinkNeverLeadsToAnotherItem) {
     EXPECT_EQ(readFile(*moved), "mine");
     EXPECT_FALSE(entryExists(home.path("moved/b.txt")));
     EXPECT_EQ(readFile(other), "not mine");
+}
+
+// The Trash's files/ or info/ renamed away and made anew while a stretch of items holds them (as
+// `mv files files.old; mkdir files`): the items after go into the Trash as it is now, never into
+// the folder renamed away, where nothing would find them.
+TEST_F(SystemTrashTest, AHeldFilesOrInfoFolderReplacedMeanwhileIsOpenedAgain) {
+    for (const std::string replaced : {"files", "info"}) {
+        SCOPED_TRACE(replaced);
+        const fs::path data = home.path("data-" + replaced);
+        const TrashEnvironment env{data, {"/"}, ::getuid()};
+        const fs::path trash = data / "Trash";
+        home.folder("data-" + replaced + "/Trash/files");
+        home.folder("data-" + replaced + "/Trash/info");
+        const SystemTrash::HeldFolders held;
+        const auto first = SystemTrash::moveToTrash(home.text("docs-" + replaced + "/first.txt", "1"), env);
+        ASSERT_TRUE(first) << first.error().message;
+        fs::rename(trash / replaced, trash / (replaced + ".old"));
+        ASSERT_EQ(::mkdir((trash / replaced).c_str(), 0700), 0);
+
+        const auto second = SystemTrash::moveToTrash(home.text("docs-" + replaced + "/second.txt", "2"), env);
+        ASSERT_TRUE(second) << second.error().message;
+        EXPECT_EQ(*second, trash / "files/second.txt");
+        EXPECT_EQ(readFile(trash / "files/second.txt"), "2");
+        EXPECT_TRUE(entryExists(trash / "info/second.txt.trashinfo"));
+        EXPECT_FALSE(entryExists(trash / (replaced + ".old") / "second.txt"));
+        EXPECT_FALSE(entryExists(trash / (replaced + ".old") / "second.txt.trashinfo"));
+        // The item moved into the new folder comes back from it.
+        EXPECT_TRUE(SystemTrash::moveOutOfTrash(
+            second->string(), home.path("docs-" + replaced + "/second.txt").string(), env, {}));
+        EXPECT_FALSE(entryExists(trash / "info/second.txt.trashinfo"));
+    }
+}
+
+// Where the file system refuses exclusive renames (NFS, 9p and many FUSE file systems answer
+// EINVAL), a file still goes to the Trash and comes back as the same file, by a link and an
+// unlink, never replacing anything; a folder cannot be linked, so it stays where it is and says why.
+TEST_F(SystemTrashTest, WithoutExclusiveRenamesFilesMoveAndFoldersStay) {
+    const auto env = environment();
+    const auto inodeOf = [](const fs::path& path) {
+        struct stat st {};
+        return ::lstat(path.c_str(), &st) == 0 ? st.st_ino : 0;
+    };
+    home.text("kept/project/src/main.c", "int main;");
+    const auto keptFolder = SystemTrash::moveToTrash(home.path("kept/project"), env);
+    ASSERT_TRUE(keptFolder) << keptFolder.error().message;
+
+    const test::RefusedRenameFlags refusal;
+    const auto file = home.text("docs/a.txt", "a");
+    const ino_t inode = inodeOf(file);
+    const auto moved = SystemTrash::moveToTrash(file, env);
+    ASSERT_TRUE(moved) << moved.error().message;
+    EXPECT_GT(refusal.refused(), 0);
+    EXPECT_FALSE(entryExists(file));
+    EXPECT_EQ(inodeOf(*moved), inode);
+    EXPECT_TRUE(entryExists(homeTrash() / "info/a.txt.trashinfo"));
+    // Its old name taken meanwhile: nothing replaces it, and the copy stays in the Trash.
+    home.text("docs/a.txt", "new");
+    const auto taken = SystemTrash::moveOutOfTrash(moved->string(), file.string(), env, {});
+    ASSERT_FALSE(taken);
+    EXPECT_EQ(taken.error().kind, ExclusiveMoveError::Kind::destinationExists);
+    EXPECT_EQ(readFile(file), "new");
+    EXPECT_EQ(inodeOf(*moved), inode);
+    fs::remove(file);
+    ASSERT_TRUE(SystemTrash::moveOutOfTrash(moved->string(), file.string(), env, {}));
+    EXPECT_EQ(inodeOf(file), inode);
+    EXPECT_FALSE(entryExists(*moved));
+    EXPECT_FALSE(entryExists(homeTrash() / "info/a.txt.trashinfo"));
+    const auto again = SystemTrash::moveToTrash(file, env);
+    ASSERT_TRUE(again) << again.error().message;
+    ASSERT_TRUE(SystemTrash::moveExclusively(again->string(), file.string(), env));
+    EXPECT_EQ(inodeOf(file), inode);
+
+    // A folder neither goes nor comes back.
+    home.text("work/project/src/main.c", "int main;");
+    const auto folder = SystemTrash::moveToTrash(home.path("work/project"), env);
+    ASSERT_FALSE(folder) << "moved to " << folder->string();
+    EXPECT_EQ(folder.error().message, SystemTrash::folderNeedsExclusiveRename);
+    EXPECT_EQ(readFile(home.path("work/project/src/main.c")), "int main;");
+    const auto back =
+        SystemTrash::moveOutOfTrash(keptFolder->string(), home.path("kept/project").string(), env, {});
+    ASSERT_FALSE(back);
+    EXPECT_EQ(back.error().message, SystemTrash::folderNeedsExclusiveRename);
+    EXPECT_EQ(readFile(*keptFolder / "src/main.c"), "int main;");
+    EXPECT_EQ(namesIn(homeTrash() / "files"), std::vector<std::string>{"project"});
+    EXPECT_EQ(namesIn(homeTrash() / "info"), std::vector<std::string>{"project.trashinfo"});
+}
+
+// In a home reached through a link the trash info names an item as the user spells the home, as
+// the desktop's own Trash client writes it; the program's own put back goes by the item's real path.
+TEST(SystemTrashLinkedHome, TheTrashInfoSpellsTheHomeAsTheUserDoes) {
+    test::HomeThroughALink home;
+    const TrashEnvironment current = TrashEnvironment::current();
+    EXPECT_EQ(current.home, home.real);
+    EXPECT_EQ(current.namedHome, home.named);
+    const fs::path real(home.real);
+    const TrashEnvironment env{real / ".local/share", {"/"}, ::getuid(), real, home.named};
+    struct Case {
+        fs::path item;
+        std::string path; // as the trash info names it
+    };
+    const Case cases[] = {
+        {home.tree.text("var/homes/u/docs/a b.txt", "a"), home.named + "/docs/a b.txt"},
+        {home.tree.text("var/homes/u-other/b.txt", "b"),
+         fs::canonical(home.tree.path("var/homes/u-other/b.txt")).string()},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.item.string());
+        const fs::path item = fs::canonical(c.item);
+        const auto moved = SystemTrash::moveToTrash(item, env);
+        ASSERT_TRUE(moved) << moved.error().message;
+        const std::string info =
+            readFile(real / ".local/share/Trash/info" / (moved->filename().string() + ".trashinfo"));
+        EXPECT_NE(info.find("\nPath=" + SystemTrash::encodeTrashInfoPath(c.path) + "\n"), std::string::npos)
+            << info;
+        ASSERT_TRUE(SystemTrash::moveOutOfTrash(moved->string(), item.string(), env, {}));
+        EXPECT_TRUE(entryExists(item));
+    }
 }
 
 TEST_F(SystemTrashTest, HeldFoldersPutBackOnlyWhatLiesDirectlyInATrashOfTheUser) {

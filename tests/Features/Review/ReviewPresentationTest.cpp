@@ -805,6 +805,55 @@ TEST(ResultRow, AnObjectItsToolHoldsIsCheckedInTheTool) {
               "Its tool took too long. Check the folder.");
 }
 
+// A folder a disk was mounted inside while it moved, left in the Trash since it could not go back,
+// has a row of its own that says why and where it lies; another item of its group that the same
+// reason kept, or that is only missing from the Trash, keeps the usual rows.
+TEST(ResultRow, AFolderLeftInTheTrashWithADiskInsideSaysWhereItLies) {
+    const RulesByID rules = rulesOf({rule("dev.builds", "builds")});
+    const std::vector<ReviewItem> run{item("/p/one/build", "dev.builds"), item("/p/two/build", "dev.builds"),
+                                      item("/p/three/build", "dev.builds"),
+                                      item("/p/four/build", "dev.builds")};
+    const auto result = [](const ReviewItem& i, ItemStatus status, CleanupReason::Code code,
+                           std::optional<std::string> trashPath = std::nullopt) {
+        ItemResult r;
+        r.reviewItemID = i.id;
+        r.path = i.path();
+        r.status = status;
+        r.trashPath = std::move(trashPath);
+        r.reason = CleanupReason{code, std::nullopt};
+        return r;
+    };
+    using enum CleanupReason::Code;
+    CleanupReport report;
+    report.results = {
+        result(run[0], ItemStatus::unknown, mountedInside, "/home/u/.local/share/Trash/files/build"),
+        result(run[1], ItemStatus::unknown, mountedInside, "/home/u/.local/share/Trash/files/build.2"),
+        result(run[2], ItemStatus::failed, mountedInside),
+        result(run[3], ItemStatus::unknown, trashLocationUnknown)};
+    const LabelFacts labels = facts(true);
+    const std::vector<RunningApplication> running;
+    const ReviewPresentation shown({.items = {},
+                                    .rules = rules,
+                                    .facts = labels,
+                                    .phase = ReviewPhase{ReviewPhase::Finished{report}},
+                                    .detailGroupID = std::nullopt,
+                                    .freeing = std::nullopt,
+                                    .lastRun = run,
+                                    .running = running});
+    std::vector<std::pair<QString, QString>> rows;
+    for (const QVariant& row : shown.resultMaps)
+        rows.emplace_back(row.toMap().value("outcome").toString(),
+                          row.toMap().value("reasonTitle").toString());
+    EXPECT_EQ(rows, (std::vector<std::pair<QString, QString>>{
+                        {"unknown", "A disk is mounted inside it: it stayed in the Trash at "
+                                    "/home/u/.local/share/Trash/files/build"},
+                        {"unknown", "A disk is mounted inside it: it stayed in the Trash at "
+                                    "/home/u/.local/share/Trash/files/build.2"},
+                        {"failed", "A disk is mounted inside it"},
+                        {"unknown", "Check the Trash"},
+                    }));
+}
+
 // A finished run's rows stand without their owners' headers: rows of several apps' data read
 // alike by title, so each names its app, by its name, else by its ID; an item of no app names none.
 TEST(ReviewPresentation, ResultRowsOfAppsDataNameTheirApp) {

@@ -164,7 +164,7 @@ TEST_F(ReviewStoreTest, TheGivenAppCheckGuardsItemsOfAbsentApplications) {
 // is recorded as cancelled, the session is finished and the saved list no longer holds what moved.
 TEST_F(ReviewStoreTest, QuittingMidRunStopsTheRunFinishesTheSessionAndSavesWhatIsLeft) {
     std::vector<ReviewItem> items;
-    for (std::size_t i = 0; i < CleanupRunner::groupItems + 100; ++i) // more than one group of the run
+    for (std::size_t i = 0; i < CleanupRunner::moveGroupItems + 100; ++i) // more than one group of the run
         items.push_back(measuredItem(tree.file("work/f" + std::to_string(i) + ".bin", 10)));
     auto c = collaborators();
     c.keeper = ReviewStore::keeperOver(provider);
