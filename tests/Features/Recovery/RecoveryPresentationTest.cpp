@@ -250,22 +250,40 @@ TEST(RecoveryTexts, ASessionOnlyToolsCleanedSaysWhyNothingGoesBack) {
     }
 }
 
-// Beside a row's title stands the app whose data it is, so rows of several apps' data tell apart.
-TEST(RecoveryTexts, ARowOfAnAppsDataNamesTheApp) {
-    HistoryItem gimp = item(ItemStatus::trashed, "/home/u/.var/app/org.gimp.GIMP");
-    gimp.ruleID = "footprint.linux.flatpak-data";
-    HistoryItem krita = gimp;
-    krita.id = Uuid::random();
-    krita.originalPath = "/home/u/.var/app/org.kde.krita";
-    RecoveryEntry entry;
-    entry.session.startedAt = midnight;
-    entry.items = {gimp, krita, item(ItemStatus::trashed, "/home/u/f")};
-    const RecoveryEntryView view = RecoveryTexts::entryView(entry, at(midnight + 60));
+// Beside a row's title stands the app whose data it is, while all of the row is that app's; a row
+// that folds several apps' data names none.
+TEST(RecoveryTexts, ARowOfOneAppsDataNamesTheApp) {
+    const auto sandbox = [](const char* app, ItemStatus status) {
+        HistoryItem data = item(status, std::string("/home/u/.var/app/") + app);
+        data.ruleID = "footprint.linux.flatpak-data";
+        return data;
+    };
+    struct Case {
+        const char* name;
+        std::vector<HistoryItem> items;
+        std::vector<QString> beside;
+    };
+    const Case cases[] = {
+        {"one app's data in each state",
+         {sandbox("org.gimp.GIMP", ItemStatus::trashed), sandbox("org.kde.krita", ItemStatus::restored),
+          item(ItemStatus::trashed, "/home/u/f")},
+         {"org.gimp.GIMP", "org.kde.krita", ""}},
+        {"two apps' data in one state",
+         {sandbox("org.gimp.GIMP", ItemStatus::trashed), sandbox("org.kde.krita", ItemStatus::trashed)},
+         {""}},
+    };
     const auto role = [](RecoveryRowRole r) { return qsizetype(std::to_underlying(r)); };
-    std::vector<QString> beside;
-    for (const RowListModel::Row& row : *view.rows)
-        beside.push_back(row.values[role(RecoveryRowRole::besideTitle)].toString());
-    EXPECT_EQ(beside, (std::vector<QString>{"org.gimp.GIMP", "org.kde.krita", ""}));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        RecoveryEntry entry;
+        entry.session.startedAt = midnight;
+        entry.items = c.items;
+        const RecoveryEntryView view = RecoveryTexts::entryView(entry, at(midnight + 60));
+        std::vector<QString> beside;
+        for (const RowListModel::Row& row : *view.rows)
+            beside.push_back(row.values[role(RecoveryRowRole::besideTitle)].toString());
+        EXPECT_EQ(beside, c.beside);
+    }
 }
 
 TEST(RecoveryTexts, ConflictAlertNamesTheItemExceptForAnotherDisk) {
