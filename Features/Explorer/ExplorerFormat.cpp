@@ -45,12 +45,8 @@ std::optional<Badge> badge(const ExplorerItemStatus& status, const RuleSet& rule
     switch (status.kind) {
     case Case::available:
     case Case::insideChecked:
-        return std::nullopt;
     case Case::listedFile:
-        // The scan counts a folder's small files together: such a file has no node to pick alone.
-        return make("doc.on.doc", "With its folder",
-                    "Small files are counted with their folder, not one by one: pick the folder to send "
-                    "them to Review");
+        return std::nullopt;
     case Case::package:
         if (!status.detail)
             return make("lock.fill", "Package",

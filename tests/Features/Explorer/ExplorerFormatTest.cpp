@@ -73,9 +73,7 @@ TEST_F(ExplorerFormatTest, EveryStatusHasItsBadgeWithNamesInsertedAsTheyAre) {
         {ExplorerItemStatus::of(Case::insideChecked), "", "", ""},
         {ExplorerItemStatus::of(Case::disconnected), "externaldrive.badge.xmark", "Disconnected",
          "The disk is not connected: this is the last result"},
-        // A small file listed with its folder says why it cannot be picked alone.
-        {ExplorerItemStatus::of(Case::listedFile), "doc.on.doc", "With its folder",
-         "Small files are counted with their folder, not one by one: pick the folder to send them to Review"},
+        {ExplorerItemStatus::of(Case::listedFile), "", "", ""},
         {ExplorerItemStatus::of(Case::ignored), "eye.slash", "Ignored",
          "In a folder you ignore, or holding one: change it in Settings, Scanning"},
         {ExplorerItemStatus::of(Case::tooBroad), "lock.fill", "Too broad",
