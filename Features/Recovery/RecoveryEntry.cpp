@@ -70,7 +70,8 @@ std::vector<RecoveryRow> RecoveryRow::rows(const std::vector<HistoryItem>& items
             row.state = state;
             row.objectName = std::move(objectName);
             if (item.object)
-                row.holdingTool = ToolCommandBridge::holdingTool(item.ruleID, item.object->kind);
+                row.holdingTool =
+                    ToolCommandBridge::holdingTool(item.ruleID, item.object->kind, item.object->context);
             rows.push_back(std::move(row));
         }
         RecoveryRow& row = rows[found->second];
