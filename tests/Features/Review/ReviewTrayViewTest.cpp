@@ -1,5 +1,7 @@
 #include "Features/HUD/KeyDispatcher.h"
+#include "Features/Review/ReviewPresentation.h"
 #include "Features/Review/ReviewStore.h"
+#include "tests/Cleanup/ReviewItemFixture.h"
 #include "tests/Features/Review/ReviewTrayFixture.h"
 #include "tests/QtSupport/QtTestApp.h"
 #include "tests/QtSupport/SessionTestSupport.h"
@@ -279,6 +281,101 @@ TEST(ReviewTrayView, NoRowLiesUnderTheFooterWhateverItsHeight) {
     // The steps did change the footer's height, up and down again.
     EXPECT_GT(*std::ranges::max_element(heights), heights.front());
     EXPECT_EQ(heights.back(), heights.front());
+    EXPECT_TRUE(loaded.warnings().isEmpty()) << loaded.warningText().toStdString();
+}
+
+// A row's tooltip holds in full what its line may cut: the note its items' checks give it, over
+// what its class means. It is read off the screen as the pointer rests on the row.
+TEST(ReviewTrayView, ARowsTooltipShowsItsNoteInFull) {
+    auto loaded = loadTray(false);
+    ASSERT_TRUE(loaded.object);
+    ReviewStore& store = ReviewStore::shared();
+    QQuickWindow* window = shownWindow(loaded);
+    ASSERT_TRUE(window);
+    store.setPhase(ReviewPhase{ReviewPhase::Changed{
+        {ItemCheck{store.list().items.front(), Revalidation::of(Revalidation::Kind::inUse)}}}});
+    loaded.settle();
+    QQuickItem* noted = nullptr;
+    for (QQuickItem* row : shownNamed(window, "trayRow"))
+        if (row->property("group").toMap().value("noteText").toString() != "")
+            noted = row;
+    ASSERT_TRUE(noted);
+    const QString help = noted->property("group").toMap().value("help").toString();
+    ASSERT_TRUE(help.startsWith("Open in an app\n")) << help.toStdString();
+    QTest::mouseMove(window, noted->mapToScene({noted->width() - 60, noted->height() / 2}).toPoint());
+    // The tip's text, drawn outside the row once the pointer has rested on it.
+    const auto shownTips = [&] {
+        std::vector<std::string> texts;
+        for (QQuickItem* item : test::itemsWhere(window->contentItem(), [&](QQuickItem* item) {
+                 return item->inherits("QQuickText") && item->isVisible() && !noted->isAncestorOf(item) &&
+                        item->property("text").toString().startsWith("Open in an app");
+             }))
+            texts.push_back(item->property("text").toString().toStdString());
+        return texts;
+    };
+    EXPECT_TRUE(test::eventually([&] { return !shownTips().empty(); }));
+    EXPECT_EQ(shownTips(), std::vector<std::string>{help.toStdString()});
+    store.setPhase(ReviewPhase{ReviewPhase::Editing{}});
+}
+
+// A finished run's rows of several apps' data read alike by title: the app each belongs to stands
+// beside it on the screen; a row of no app's data shows nothing there.
+TEST(ReviewTrayView, ResultRowsShowTheAppBesideTheirTitle) {
+    test::testApplication();
+    const auto sandbox = [](const std::string& id, std::string appName) {
+        ReviewItem data = test::itemAt("/home/u/.var/app/" + id, std::hash<std::string>{}(id), 2'200'000);
+        data.ruleID = "footprint.linux.flatpak-data";
+        data.owner = ItemOwner{.name = std::move(appName), .path = "/var/lib/flatpak/app/" + id};
+        return data;
+    };
+    ReviewItem cache = test::itemAt("/home/u/.cache/tool", 7, 1'000'000);
+    cache.ruleID = "fixture.cache";
+    const std::vector<ReviewItem> run{sandbox("org.gimp.GIMP", "GIMP"), sandbox("org.kde.krita", "Krita"),
+                                      cache};
+    CleanupReport report;
+    for (const ReviewItem& i : run) {
+        ItemResult result;
+        result.reviewItemID = i.id;
+        result.path = i.path();
+        result.status = ItemStatus::trashed;
+        report.results.push_back(result);
+    }
+    CleanupRule cacheRule;
+    cacheRule.id = "fixture.cache";
+    const RulesByID rules{{cacheRule.id, cacheRule}};
+    const LabelFacts facts{.isDirectory = [](const std::string&) { return true; }};
+    const std::vector<ReviewItem> none;
+    const std::vector<RunningApplication> running;
+    const ReviewPhase phase{ReviewPhase::Finished{report}};
+    const std::optional<std::string> detail;
+    const std::optional<Freeing> freeing;
+    const ReviewPresentation shown({.items = none,
+                                    .rules = rules,
+                                    .facts = facts,
+                                    .phase = phase,
+                                    .detailGroupID = detail,
+                                    .freeing = freeing,
+                                    .lastRun = run,
+                                    .running = running});
+    auto loaded = test::loadQmlText(R"(
+        import QtQuick
+        import Kelvarin.Review
+        Item {
+            id: root
+            width: 440; height: 720
+            property var rows: []
+            ReviewResultPanel { anchors.fill: parent; rows: root.rows }
+        })",
+                                    {{"rows", shown.resultMaps}});
+    ASSERT_TRUE(loaded.object) << loaded.warningText().toStdString();
+    loaded.settle();
+    std::vector<std::string> beside;
+    for (QQuickItem* text : test::itemsNamed(loaded.object.get(), "resultBesideTitle"))
+        if (text->isVisible())
+            beside.push_back(text->property("text").toString().toStdString());
+    std::ranges::sort(beside);
+    EXPECT_EQ(beside, (std::vector<std::string>{"GIMP", "Krita"}));
+    EXPECT_EQ(test::itemsNamed(loaded.object.get(), "resultBesideTitle").size(), 3u);
     EXPECT_TRUE(loaded.warnings().isEmpty()) << loaded.warningText().toStdString();
 }
 
