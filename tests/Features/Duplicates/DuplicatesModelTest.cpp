@@ -622,6 +622,15 @@ TEST_F(DuplicatesModelTest, TheFindGateSwaysAfterEachShowingThenRests) {
             return Seen::sways;
         return still && !movedOn ? Seen::standsStill : Seen::both;
     };
+    QWindow other;
+    other.show();
+    const auto backToTheFront = [&] {
+        other.requestActivate();
+        if (!QTest::qWaitForWindowActive(&other))
+            return false;
+        window->requestActivate();
+        return QTest::qWaitForWindowActive(window);
+    };
     window->requestActivate();
     ASSERT_TRUE(QTest::qWaitForWindowActive(window));
     EXPECT_EQ(watch(), Seen::sways);
@@ -629,12 +638,7 @@ TEST_F(DuplicatesModelTest, TheFindGateSwaysAfterEachShowingThenRests) {
     QCoreApplication::processEvents();
     EXPECT_EQ(watch(), Seen::standsStill);
     // Back to the front after a while elsewhere: another 30 s, then rest again.
-    QWindow other;
-    other.show();
-    other.requestActivate();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(&other));
-    window->requestActivate();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+    ASSERT_TRUE(backToTheFront());
     EXPECT_EQ(watch(), Seen::sways);
     clock.advance(30);
     QCoreApplication::processEvents();
@@ -642,10 +646,7 @@ TEST_F(DuplicatesModelTest, TheFindGateSwaysAfterEachShowingThenRests) {
     // A find holds it still, even when the window comes back to the front.
     model->showProgress(DuplicateFinder::Progress{DuplicateFinder::Progress::Step::sampling, 50, 100});
     loaded.settle();
-    other.requestActivate();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(&other));
-    window->requestActivate();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+    ASSERT_TRUE(backToTheFront());
     EXPECT_EQ(watch(), Seen::standsStill);
     model->showProgress(std::nullopt);
     loaded.settle();

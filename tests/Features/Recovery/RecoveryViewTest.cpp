@@ -73,6 +73,15 @@ protected:
         return loaded;
     }
 
+    // Shown once the history is loaded, wide enough for a row's texts.
+    test::LoadedQml showLoadedWide(RecoveryModel& shown) {
+        auto loaded = show(shown);
+        runUntil([&] { return shown.state() == RecoveryModel::State::loaded; });
+        loaded.window->resize(1100, 700);
+        qobject_cast<QQuickItem*>(loaded.object.get())->setSize({1100, 700});
+        return loaded;
+    }
+
     static bool visible(const test::LoadedQml& loaded, const char* name) {
         auto* item =
             qobject_cast<QQuickItem*>(test::findNamed(loaded.object.get(), QString::fromLatin1(name)));
@@ -240,10 +249,7 @@ TEST_F(RecoveryViewTest, TheAppBesideARowAndTheNoteUnderPutAllBackAreShown) {
     }
     auto model = makeModel(history, queue);
     model->home = "/home/u";
-    auto loaded = show(*model);
-    runUntil([&] { return model->state() == RecoveryModel::State::loaded; });
-    loaded.window->resize(1100, 700);
-    qobject_cast<QQuickItem*>(loaded.object.get())->setSize({1100, 700});
+    auto loaded = showLoadedWide(*model);
     const auto shownTexts = [&](const char* name) {
         std::vector<std::string> texts;
         for (QQuickItem* item : test::itemsNamed(loaded.object.get(), QString::fromLatin1(name)))
@@ -286,10 +292,7 @@ TEST_F(RecoveryViewTest, ThePathsShownOnHoverAreWrittenNotMarkup) {
     }
     auto model = makeModel(history, queue);
     model->home = "/home/u";
-    auto loaded = show(*model);
-    runUntil([&] { return model->state() == RecoveryModel::State::loaded; });
-    loaded.window->resize(1100, 700);
-    qobject_cast<QQuickItem*>(loaded.object.get())->setSize({1100, 700});
+    auto loaded = showLoadedWide(*model);
     loaded.settle();
     auto* line = qobject_cast<QQuickItem*>(test::findNamed(loaded.object.get(), "recoveryDetailLine"));
     ASSERT_NE(line, nullptr);
