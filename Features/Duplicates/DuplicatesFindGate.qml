@@ -19,15 +19,14 @@ HUDFrame {
     artLeading: 335
     artTrailing: 335
 
-    // The map is complete: like the other sections' gates after a scan, the art stands still while
-    // the gate waits, so an idle section draws nothing (live art sways again at every showing and
-    // every return to the window).
+    // Live while it waits for the person: it sways for a while after each showing or wake, then
+    // rests and draws nothing. A running find holds it still at the find's fraction.
     art: SleepingStacksView {
         anchors.fill: parent
         names: gate.model.folderNames.map(row => row.title)
         progress: gate.model.findFraction
         isLocked: false
-        isLive: false
+        isLive: !gate.isFinding
     }
 
     KeyClaim {

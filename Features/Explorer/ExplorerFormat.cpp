@@ -34,7 +34,10 @@ Badge make(const char* symbol, const char* title, const char* detail) {
 QString coveredDetail(const std::string& ruleID, const RuleSet& rules) {
     const auto rule =
         std::ranges::find_if(rules.cleanupRules, [&](const CleanupRule& r) { return r.id == ruleID; });
-    const bool developer = rule != rules.cleanupRules.end() && rule->category == DataCategory::developer;
+    // The project rules (node_modules, a Rust target, a virtual environment) carry no category, yet
+    // only the Developer section lists them: their module names the section as well.
+    const bool developer = rule != rules.cleanupRules.end() && (rule->category == DataCategory::developer ||
+                                                                rule->module == RuleModule::developer);
     const QString section = Texts::text(developer ? "Developer" : "Cleanup");
     return Texts::text("Identified by the rule %1: see %2, which handles it").arg(bytesText(ruleID), section);
 }
@@ -45,12 +48,8 @@ std::optional<Badge> badge(const ExplorerItemStatus& status, const RuleSet& rule
     switch (status.kind) {
     case Case::available:
     case Case::insideChecked:
-        return std::nullopt;
     case Case::listedFile:
-        // The scan counts a folder's small files together: such a file has no node to pick alone.
-        return make("doc.on.doc", "With its folder",
-                    "Small files are counted with their folder, not one by one: pick the folder to send "
-                    "them to Review");
+        return std::nullopt;
     case Case::package:
         if (!status.detail)
             return make("lock.fill", "Package",

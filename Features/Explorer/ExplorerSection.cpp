@@ -468,8 +468,7 @@ QVariantMap ExplorerSection::makeCard() const {
             {"kindTitle", ExplorerFormat::kindTitle(row.kind)},
             {"canOpen", details.cloud != ExplorerDetails::Cloud::notDownloaded && !noPicture},
             {"showsReveal", row.kind != Kind::smallFiles},
-            // Also for a small file listed with its folder: its help says why it cannot go alone.
-            {"showsAdd", true},
+            {"showsAdd", line.status.kind != Case::listedFile},
             {"addEnabled", addEnabled},
             {"addHelp", addEnabled || !badge ? Texts::text("Add to Review") : badge->detail},
             {"hasStatus", badge.has_value()},

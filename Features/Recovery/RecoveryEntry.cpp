@@ -40,15 +40,10 @@ std::vector<RecoveryRow> RecoveryRow::rows(const std::vector<HistoryItem>& items
     std::unordered_map<std::string, std::size_t> byKey;
     for (const HistoryItem& item : items) {
         const State state = stateOf(item);
-        // Data of several apps under one rule makes one row per app, each named by it.
         const std::optional<std::string> app = ItemLabel::appOfPlace(item.ruleID, item.originalPath, facts);
         std::string key = item.ruleID.value_or(item.originalPath);
         key += '|';
         key += name(state);
-        if (app) {
-            key += "|app:";
-            key += *app;
-        }
         if (item.object) {
             key += '|';
             key += item.object->kind;
@@ -75,10 +70,14 @@ std::vector<RecoveryRow> RecoveryRow::rows(const std::vector<HistoryItem>& items
             row.state = state;
             row.objectName = std::move(objectName);
             if (item.object)
-                row.holdingTool = ToolCommandBridge::holdingTool(item.ruleID, item.object->kind);
+                row.holdingTool =
+                    ToolCommandBridge::holdingTool(item.ruleID, item.object->kind, item.object->context);
             rows.push_back(std::move(row));
         }
         RecoveryRow& row = rows[found->second];
+        // Several apps' data under one rule fold into one row, which then names none of them.
+        if (!inserted && row.app != app)
+            row.app.reset();
         row.bytes = saturatingAdd(row.bytes, RecoveryEntry::freedSize(item));
         row.itemIDs.push_back(item.id);
         if (RecoveryEntry::isRestorable(item))

@@ -29,9 +29,10 @@ struct RecoveryRow {
     std::vector<std::string> paths;
     std::optional<CleanupReason::Code> reason;
     std::optional<std::string> objectName;
-    // The tool that holds the row's object outside any folder of its own: checkFolder points there.
+    // The tool that holds the row's object in a folder the user cannot open: checkFolder points there.
     std::optional<std::string> holdingTool;
-    // The application whose data the row holds, as its place names it; none for other data.
+    // The application whose data every item of the row is, as its place names it; none for other
+    // data or when the items are several apps' data.
     std::optional<std::string> app;
 
     static State stateOf(const HistoryItem& item);

@@ -78,7 +78,8 @@ std::vector<ResultRow> ResultRow::rows(const CleanupReport& report, const std::v
         ResultRow row{id, ItemLabel::of(first, rules, facts), k.outcome, 0, {}, k.reason};
         row.stayedAt = k.stayedAt;
         if (first.toolObject)
-            row.holdingTool = ToolCommandBridge::holdingTool(first.ruleID, name(first.toolObject->kind));
+            row.holdingTool = ToolCommandBridge::holdingTool(first.ruleID, name(first.toolObject->kind),
+                                                             first.toolObject->context);
         std::int64_t sizes = 0;
         for (const ReviewItem* item : k.items) {
             row.reviewItemIDs.push_back(item->id);

@@ -26,7 +26,7 @@ struct ResultRow {
     std::int64_t bytes = 0;
     std::vector<Uuid> reviewItemIDs;
     std::optional<CleanupReason::Code> reason;
-    // The tool that holds the row's object outside any folder of its own (ToolCommandBridge::holdingTool).
+    // The tool that holds the row's object in a folder the user cannot open (ToolCommandBridge::holdingTool).
     std::optional<std::string> holdingTool;
     // Where an item a disk was mounted inside while it moved stayed in the Trash, since it could not
     // go back; such an item has a row of its own.

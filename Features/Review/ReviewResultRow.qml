@@ -54,6 +54,7 @@ Item {
                 }
                 Text {
                     id: engineText
+                    objectName: "resultBesideTitle"
                     visible: text !== ""
                     anchors.baseline: titleText.baseline
                     text: line.row.besideTitle || ""

@@ -25,8 +25,8 @@ QVariantMap ReviewSelectionFacts::of(const std::vector<ReviewItem>& items) {
             {QStringLiteral("oneWayBytes"), double(oneWayBytes)},
             {QStringLiteral("backBytes"), double(backBytes)},
             {QStringLiteral("selectedCount"), selectedCount},
-            // Put back is promised only for what is ticked, and only when all of it comes back.
-            {QStringLiteral("allComesBack"), selectedCount > 0 && oneWayCount == 0}};
+            // No ticked item goes for good, nothing ticked included: put back is promised.
+            {QStringLiteral("allComesBack"), oneWayCount == 0}};
 }
 
 double ReviewSelectionFacts::freeingFraction(double bytes, double total) {

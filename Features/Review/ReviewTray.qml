@@ -213,6 +213,17 @@ Item {
                 ScrollBar.vertical: ScrollBar {
                 }
                 model: tray.store.entryRows
+                // The footer changes its height with what it holds (the hold control, a run's
+                // progress) and the list's bottom follows it: a list scrolled to its end stays at
+                // its end, so no row lies under the footer, nor does a second tick land on it. A
+                // list at its top stays there.
+                property real shownHeight: 0
+                onHeightChanged: {
+                    const wasAtEnd = shownHeight > 0 && contentY > originY && contentY + shownHeight >= originY + contentHeight - 1;
+                    shownHeight = height;
+                    if (wasAtEnd)
+                        contentY = Math.max(originY, originY + contentHeight - height);
+                }
                 delegate: Loader {
                     id: line
                     required property var model
@@ -249,6 +260,7 @@ Item {
 
             ReviewTrayFooter {
                 id: footer
+                objectName: "trayFooter"
                 store: tray.store
                 visible: !tray.finished
                 x: 20

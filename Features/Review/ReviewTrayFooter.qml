@@ -60,6 +60,7 @@ Column {
         onClean: footer.store.clean()
     }
     ReviewOneWayFacts {
+        objectName: "oneWayFacts"
         anchors.horizontalCenter: parent.horizontalCenter
         visible: footer.facts.oneWayCount > 0
         oneWayBytes: footer.facts.oneWayBytes

@@ -1,4 +1,6 @@
 #include "Features/Review/ToolCommandBridge.h"
+
+#include "Cleanup/ToolObject.h"
 #include "FileSystemPrimitives/PathComponents.h"
 
 #include "Integrations/ObjectCatalog.h"
@@ -281,9 +283,15 @@ std::optional<std::string> ToolCommandBridge::toolName(const std::string& ruleID
 }
 
 std::optional<std::string> ToolCommandBridge::holdingTool(const std::optional<std::string>& ruleID,
-                                                          std::string_view objectKind) {
+                                                          std::string_view objectKind,
+                                                          const std::optional<std::string>& context) {
     const auto kind = parse<ToolObjectKind>(objectKind);
-    if (!kind || isFolder(*kind) || !ruleID)
+    if (!kind || !isDocker(*kind) || !ruleID)
+        return std::nullopt;
+    // The system daemon keeps its objects under root's own folder; Docker Desktop's and rootless
+    // Docker's lie in the user's, which the folder's advice can point to.
+    const ToolObject object{.kind = *kind, .context = context};
+    if (std::string_view(dockerEngineName(*object.engine())) != "Docker Engine")
         return std::nullopt;
     if (const ObjectProfile* profile = ObjectCatalog::profile(*ruleID))
         return std::string(profile->toolName());

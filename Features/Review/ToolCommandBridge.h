@@ -37,11 +37,12 @@ public:
 
     // The tool that cleans a rule's items: the cache tool's name, else the object tool's.
     static std::optional<std::string> toolName(const std::string& ruleID);
-    // The tool that holds an object of the kind (its case name) outside any folder of its own, a
-    // Docker volume but not a simulator's device folder: the place to look once its command's end
-    // is unknown. None for any other item.
+    // The tool that holds an object of the kind (its case name) in a folder the user cannot open,
+    // Docker Engine's (the engine of `context`) under root's own: the place to look once its
+    // command's end is unknown. None for any other item, whose folder the user can look at.
     static std::optional<std::string> holdingTool(const std::optional<std::string>& ruleID,
-                                                  std::string_view objectKind);
+                                                  std::string_view objectKind,
+                                                  const std::optional<std::string>& context);
 
     const ToolProbe& probe() const { return probe_; }
     const ObjectProbe& objects() const { return objects_; }

@@ -120,14 +120,10 @@ QVariantMap facts(const std::vector<DeveloperTool>& tools, bool isIncomplete, bo
 QString itemTitle(const DeveloperItem& item) {
     const DeveloperCatalog::UsageTitle title = DeveloperCatalog::itemTitle(item.rule->id, item.usage);
     const bool madeUp = DeveloperCatalog::item(item.rule->id).isTitleMadeUp;
-    const QString shown = !title.title ? madeUp ? qtext(title.key) : translated(title.key)
-                                       : Texts::filled(title.key.c_str(), madeUp ? qtext(*title.title)
-                                                                                 : translated(*title.title));
-    // A rule's rows split by age stand side by side under one name: the ones kept say so.
-    if (item.usage || !item.retention || *item.retention == RetentionState::old)
-        return shown;
-    return Texts::filled(
-        *item.retention == RetentionState::recent ? "%@ (recent, kept)" : "%@ (undated, kept)", shown);
+    // A rule's rows split by age share its name: the row's "Recent" pill tells them apart.
+    if (!title.title)
+        return madeUp ? qtext(title.key) : translated(title.key);
+    return Texts::filled(title.key.c_str(), madeUp ? qtext(*title.title) : translated(*title.title));
 }
 
 QString engineName(const DeveloperItem& item, const DeveloperTool& tool) {

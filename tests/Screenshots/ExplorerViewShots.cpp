@@ -167,7 +167,7 @@ KELVARIN_SCREENSHOT(
     "  ExplorerRowView { width: parent.width; index: 0; pathKey: ''; location: undefined; badgeDetail: '';\n"
     "   displayName: 'notes.txt'; depth: 1; kind: 'listedFile'; isExpandable: false; isExpanded: false\n"
     "   share: 0.001; shareText: '0%'; itemCount: 1; sizeText: '4 KB'; isUnreadable: false\n"
-    "   status: 'listedFile'; isChecked: false; category: ''; badgeSymbol: 'doc.on.doc'; badgeTitle: 'With its folder' }\n"
+    "   status: 'listedFile'; isChecked: false; category: ''; badgeSymbol: ''; badgeTitle: '' }\n"
     "  ExplorerRowView { width: parent.width; index: 0; pathKey: ''; location: undefined; badgeDetail: '';\n"
     "   displayName: '1,204 small files'; depth: 1; kind: 'smallFiles'; isExpandable: true; isExpanded: false\n"
     "   share: 0.02; shareText: '2%'; itemCount: 1204; sizeText: '48 MB'; isUnreadable: false\n"

@@ -73,7 +73,8 @@ struct RecoveryFixture {
         }
         (void)store.finishSession(tools.id, now - 5 * day + 60, false);
 
-        // Three apps' sandbox data, four days ago: a row per app.
+        // Sandbox data, four days ago: three apps' in the Trash fold into one row that names no app;
+        // the one app's put back since is a row named by its app.
         const HistorySession sandboxes = begin(store, now - 4 * day);
         appsData = sandboxes.id;
         for (const char* app : {"org.gimp.GIMP", "org.inkscape.Inkscape", "org.kde.krita"}) {
@@ -81,6 +82,11 @@ struct RecoveryFixture {
             add(store, sandboxes, path, "footprint.linux.flatpak-data", 2'200'000,
                 [&](const Uuid& id) { trash(store, id, path); });
         }
+        const std::string vlc = "/home/al/.var/app/org.videolan.VLC";
+        add(store, sandboxes, vlc, "footprint.linux.flatpak-data", 1'400'000, [&](const Uuid& id) {
+            trash(store, id, vlc);
+            (void)store.markRestored(id, vlc, now);
+        });
         (void)store.finishSession(sandboxes.id, now - 4 * day + 60, false);
 
         // Every row state, part of it put back, yesterday.

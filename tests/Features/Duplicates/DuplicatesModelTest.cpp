@@ -541,7 +541,7 @@ test::LoadedQml loadGate(const char* gate, DuplicatesModel& model) {
     return loaded;
 }
 
-// Each gate draws the six folders as stacks: live only before any scan, locked on failure.
+// Each gate draws the six folders as stacks: live while it waits for the person, locked on failure.
 TEST_F(DuplicatesModelTest, GatesLoadWithoutWarningsOverTheirStacks) {
     copies({"Documents/a.pdf", "Downloads/a.pdf"}, 1);
     make();
@@ -553,7 +553,7 @@ TEST_F(DuplicatesModelTest, GatesLoadWithoutWarningsOverTheirStacks) {
     const Case cases[] = {
         {"DuplicatesGate", false, true}, // no scan has started
         {"DuplicatesLockedGate", true, false},
-        {"DuplicatesFindGate", false, false}, // the map is complete: it stands still
+        {"DuplicatesFindGate", false, true}, // no find runs
     };
     const QStringList folders{"Documents", "Desktop", "Downloads", "Pictures", "Videos", "Music"};
     for (const auto& c : cases) {
@@ -571,7 +571,7 @@ TEST_F(DuplicatesModelTest, GatesLoadWithoutWarningsOverTheirStacks) {
     }
 }
 
-// The find gate's stacks stand at the find's fraction, still while it reads and after.
+// The find gate's stacks stand at the find's fraction and rest while it reads; live again after.
 TEST_F(DuplicatesModelTest, FindGateStacksFollowTheFind) {
     copies({"Documents/a.pdf", "Downloads/a.pdf"}, 1);
     make();
@@ -586,13 +586,13 @@ TEST_F(DuplicatesModelTest, FindGateStacksFollowTheFind) {
     EXPECT_FALSE(art->property("isLive").toBool());
     model->showProgress(std::nullopt);
     loaded.settle();
-    EXPECT_FALSE(art->property("isLive").toBool());
+    EXPECT_TRUE(art->property("isLive").toBool());
 }
 
-// While the find gate waits for the person nothing on it moves: its art takes no steps of the
-// interface clock, shown or when the window comes back to the front, so the idle section draws
-// nothing.
-TEST_F(DuplicatesModelTest, TheFindGateTakesNoStepsWhileItWaits) {
+// While the find gate waits for the person its art sways for 30 s after it is shown, and again
+// after the window comes back to the front, then rests: the idle section takes no steps of the
+// interface clock and draws nothing. While a find runs it stands still.
+TEST_F(DuplicatesModelTest, TheFindGateSwaysAfterEachShowingThenRests) {
     copies({"Documents/a.pdf", "Downloads/a.pdf"}, 1);
     make();
     scan();
@@ -604,29 +604,52 @@ TEST_F(DuplicatesModelTest, TheFindGateTakesNoStepsWhileItWaits) {
     ASSERT_TRUE(window);
     QObject* canvas = test::findNamed(loaded.object.get(), "sleepingStacksCanvas");
     ASSERT_NE(canvas, nullptr);
-    // Two seconds of the clock, a step at a time: the art neither sways nor moves on.
-    const auto standsStill = [&] {
+    // Two seconds of the clock, a step at a time: whether the art swayed and moved on all along, or
+    // neither swayed nor moved at all.
+    enum class Seen { sways, standsStill, both };
+    const auto watch = [&] {
         const double time = canvas->property("time").toDouble();
+        bool swayed = true, still = true;
         for (double waited = 0; waited < 2; waited += InterfaceClock::ambientStep) {
             clock.advance(InterfaceClock::ambientStep);
             QCoreApplication::processEvents();
-            if (canvas->property("sways").toBool() || canvas->property("time").toDouble() != time)
-                return false;
+            const bool sways = canvas->property("sways").toBool();
+            swayed = swayed && sways;
+            still = still && !sways;
         }
-        return true;
+        const bool movedOn = canvas->property("time").toDouble() > time;
+        if (swayed && movedOn)
+            return Seen::sways;
+        return still && !movedOn ? Seen::standsStill : Seen::both;
+    };
+    QWindow other;
+    other.show();
+    const auto backToTheFront = [&] {
+        other.requestActivate();
+        if (!QTest::qWaitForWindowActive(&other))
+            return false;
+        window->requestActivate();
+        return QTest::qWaitForWindowActive(window);
     };
     window->requestActivate();
     ASSERT_TRUE(QTest::qWaitForWindowActive(window));
-    EXPECT_TRUE(standsStill());
-    // Back to the front after a while elsewhere.
-    clock.advance(40);
-    QWindow other;
-    other.show();
-    other.requestActivate();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(&other));
-    window->requestActivate();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(window));
-    EXPECT_TRUE(standsStill());
+    EXPECT_EQ(watch(), Seen::sways);
+    clock.advance(30);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(watch(), Seen::standsStill);
+    // Back to the front after a while elsewhere: another 30 s, then rest again.
+    ASSERT_TRUE(backToTheFront());
+    EXPECT_EQ(watch(), Seen::sways);
+    clock.advance(30);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(watch(), Seen::standsStill);
+    // A find holds it still, even when the window comes back to the front.
+    model->showProgress(DuplicateFinder::Progress{DuplicateFinder::Progress::Step::sampling, 50, 100});
+    loaded.settle();
+    ASSERT_TRUE(backToTheFront());
+    EXPECT_EQ(watch(), Seen::standsStill);
+    model->showProgress(std::nullopt);
+    loaded.settle();
 }
 
 TEST_F(DuplicatesModelTest, SectionShowsTheGateOfTheStageAndFollowsWhileShown) {

@@ -29,10 +29,12 @@ struct ExplorerFormatTest : ::testing::Test {
     }
     void TearDown() override { QLocale::setDefault(QLocale::c()); }
 
-    static CleanupRule rule(std::string id, std::optional<DataCategory> category) {
+    static CleanupRule rule(std::string id, std::optional<DataCategory> category,
+                            RuleModule module = RuleModule::system) {
         CleanupRule made;
         made.id = std::move(id);
         made.category = category;
+        made.module = module;
         return made;
     }
 };
@@ -73,9 +75,7 @@ TEST_F(ExplorerFormatTest, EveryStatusHasItsBadgeWithNamesInsertedAsTheyAre) {
         {ExplorerItemStatus::of(Case::insideChecked), "", "", ""},
         {ExplorerItemStatus::of(Case::disconnected), "externaldrive.badge.xmark", "Disconnected",
          "The disk is not connected: this is the last result"},
-        // A small file listed with its folder says why it cannot be picked alone.
-        {ExplorerItemStatus::of(Case::listedFile), "doc.on.doc", "With its folder",
-         "Small files are counted with their folder, not one by one: pick the folder to send them to Review"},
+        {ExplorerItemStatus::of(Case::listedFile), "", "", ""},
         {ExplorerItemStatus::of(Case::ignored), "eye.slash", "Ignored",
          "In a folder you ignore, or holding one: change it in Settings, Scanning"},
         {ExplorerItemStatus::of(Case::tooBroad), "lock.fill", "Too broad",
@@ -100,8 +100,13 @@ TEST_F(ExplorerFormatTest, EveryStatusHasItsBadgeWithNamesInsertedAsTheyAre) {
 TEST_F(ExplorerFormatTest, CoveredDetailNamesTheSectionOfTheFirstRuleWithTheExactID) {
     RuleSet rules;
     rules.cleanupRules = {rule("xcode.derived-data", DataCategory::developer),
-                          rule("Caches.Browser", DataCategory::developer), rule("twice", DataCategory::media),
-                          rule("twice", DataCategory::developer), rule("nocategory", std::nullopt)};
+                          rule("Caches.Browser", DataCategory::developer),
+                          rule("twice", DataCategory::media),
+                          rule("twice", DataCategory::developer),
+                          rule("nocategory", std::nullopt),
+                          rule("node.project-modules", std::nullopt, RuleModule::developer),
+                          rule("once", DataCategory::media, RuleModule::developer),
+                          rule("once", DataCategory::developer, RuleModule::system)};
     struct Row {
         const char* id;
         const char* section;
@@ -112,6 +117,9 @@ TEST_F(ExplorerFormatTest, CoveredDetailNamesTheSectionOfTheFirstRuleWithTheExac
         {"caches.browser", "Cleanup"},       // another case of letters
         {"twice", "Cleanup"},                // the first of two decides
         {"nocategory", "Cleanup"},
+        // A project rule has no category, but only the Developer section lists its module's rules.
+        {"node.project-modules", "Developer"},
+        {"once", "Developer"}, // the first of two decides, by its module
     };
     for (const Row& row : rows)
         EXPECT_EQ(ExplorerFormat::coveredDetail(row.id, rules),
@@ -119,6 +127,26 @@ TEST_F(ExplorerFormatTest, CoveredDetailNamesTheSectionOfTheFirstRuleWithTheExac
             << row.id;
     EXPECT_EQ(ExplorerFormat::badge(ExplorerItemStatus::covered("unknown.rule"), rules)->title,
               "Cleanup rule");
+}
+
+// Every built-in rule is named by the section that lists it: a rule of the developer module only
+// ever shows in Developer, whatever its category, and every other rule's section is Cleanup.
+TEST_F(ExplorerFormatTest, CoveredDetailOfEveryBuiltInRuleNamesTheSectionThatListsIt) {
+    const RuleSet rules = RuleSet::builtIn("/home/u", std::nullopt);
+    std::size_t developer = 0;
+    for (const CleanupRule& rule : rules.cleanupRules) {
+        SCOPED_TRACE(rule.id);
+        const bool listedByDeveloper = rule.module == RuleModule::developer;
+        const char* section = listedByDeveloper ? "Developer" : "Cleanup";
+        developer += listedByDeveloper;
+        EXPECT_EQ(ExplorerFormat::coveredDetail(rule.id, rules),
+                  QString("Identified by the rule %1: see %2, which handles it")
+                      .arg(QString::fromStdString(rule.id), section));
+    }
+    EXPECT_GT(developer, 0u);
+    EXPECT_LT(developer, rules.cleanupRules.size());
+    EXPECT_EQ(ExplorerFormat::coveredDetail("node.project-modules", rules),
+              "Identified by the rule node.project-modules: see Developer, which handles it");
 }
 
 TEST_F(ExplorerFormatTest, NamesKindsSizesAndShares) {

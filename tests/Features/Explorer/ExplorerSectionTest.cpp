@@ -112,7 +112,8 @@ TEST_F(ExplorerSectionTest, TheCardTellsWhatTheFocusedItemIsAndWhatCanBeDoneWith
     section.closeCard();
     EXPECT_FALSE(section.card()["isPresent"].toBool());
 
-    // A small file listed with its folder cannot go alone, and its card says why.
+    // A small file listed with its folder is only looked at: its card has no Add to Review at all,
+    // and no status line.
     const NodeID small = *node(*model, home + "/small");
     model->setExpanded(true, small);
     settle(*model);
@@ -122,12 +123,12 @@ TEST_F(ExplorerSectionTest, TheCardTellsWhatTheFocusedItemIsAndWhatCanBeDoneWith
     ASSERT_NE(listed, lines.end());
     model->setFocus(listed->row.id);
     card = section.card();
+    EXPECT_TRUE(card["isPresent"].toBool());
     EXPECT_TRUE(card["showsReveal"].toBool());
-    EXPECT_TRUE(card["showsAdd"].toBool());
+    EXPECT_FALSE(card["showsAdd"].toBool());
     EXPECT_FALSE(card["addEnabled"].toBool());
-    ASSERT_TRUE(card["hasStatus"].toBool());
-    EXPECT_TRUE(card["statusDetail"].toString().contains("pick the folder"));
-    EXPECT_EQ(card["addHelp"].toString(), card["statusDetail"].toString());
+    EXPECT_FALSE(card["hasStatus"].toBool());
+    EXPECT_EQ(card["statusDetail"].toString(), "");
 }
 
 // $HOME reaches the home through a link: the card shows the focused item's path the way the user names

@@ -145,25 +145,53 @@ TEST(RecoveryRow, GroupsByRuleOrPathStateAndObject) {
     }
 }
 
-// Three apps' sandbox data moved in one clean read alike by their rule's title: each app gets its
-// own row, named by the app as the place's name holds it.
-TEST(RecoveryRow, DataOfSeveralAppsUnderOneRuleMakesOneRowPerAppNamedByIt) {
-    std::vector<HistoryItem> items;
-    for (const char* app : {"org.gimp.GIMP", "org.inkscape.Inkscape", "org.gimp.GIMP", "org.kde.krita"})
-        items.push_back(
-            item({.rule = "footprint.linux.flatpak-data", .path = std::string("/home/u/.var/app/") + app}));
-    const auto rows = rowsOf(items);
-    ASSERT_EQ(rows.size(), 3u);
-    std::vector<std::string> apps;
-    for (const RecoveryRow& row : rows) {
-        ASSERT_TRUE(row.app);
-        apps.push_back(*row.app);
-        EXPECT_EQ(row.label.title, "Sandbox data");
+// Items of one rule, state and object fold into one row whatever app's data they are: the row
+// names the app beside its title only while every item is that app's.
+TEST(RecoveryRow, DataOfSeveralAppsUnderOneRuleFoldsIntoOneRow) {
+    const auto sandbox = [](const char* app, ItemStatus status = ItemStatus::trashed) {
+        return item({.status = status,
+                     .rule = "footprint.linux.flatpak-data",
+                     .path = std::string("/home/u/.var/app/") + app});
+    };
+    struct Case {
+        const char* name;
+        std::vector<HistoryItem> items;
+        std::vector<std::size_t> itemsPerRow;
+        std::vector<std::optional<std::string>> apps;
+    };
+    const Case cases[] = {
+        {"three apps' data in one state make one row that names none",
+         {sandbox("org.gimp.GIMP"), sandbox("org.inkscape.Inkscape"), sandbox("org.gimp.GIMP"),
+          sandbox("org.kde.krita")},
+         {4},
+         {std::nullopt}},
+        {"one app's data names it",
+         {sandbox("org.gimp.GIMP"), sandbox("org.gimp.GIMP")},
+         {2},
+         {"org.gimp.GIMP"}},
+        {"two states give two rows, each naming its only app",
+         {sandbox("org.gimp.GIMP"), sandbox("org.kde.krita", ItemStatus::restored)},
+         {1, 1},
+         {"org.gimp.GIMP", "org.kde.krita"}},
+        {"data of no app names none", {item({}), item({})}, {2}, {std::nullopt}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto rows = rowsOf(c.items);
+        std::vector<std::size_t> itemsPerRow;
+        std::vector<std::optional<std::string>> apps;
+        for (const RecoveryRow& row : rows) {
+            itemsPerRow.push_back(row.itemIDs.size());
+            apps.push_back(row.app);
+        }
+        EXPECT_EQ(itemsPerRow, c.itemsPerRow);
+        EXPECT_EQ(apps, c.apps);
     }
-    EXPECT_EQ(apps, (std::vector<std::string>{"org.gimp.GIMP", "org.inkscape.Inkscape", "org.kde.krita"}));
-    EXPECT_EQ(rows[0].itemIDs.size(), 2u);
-    // Data of no app keeps one row per rule.
-    EXPECT_FALSE(rowsOf({item({})}).front().app);
+    const auto folded = rowsOf(cases[0].items);
+    ASSERT_EQ(folded.size(), 1u);
+    EXPECT_EQ(folded[0].id, "footprint.linux.flatpak-data|inTrash");
+    EXPECT_EQ(folded[0].label.title, "Sandbox data");
+    EXPECT_EQ(folded[0].paths.size(), 4u);
 }
 
 TEST(RecoveryRow, AnItemPutBackIntoAChosenFolderIsShownWhereItWent) {

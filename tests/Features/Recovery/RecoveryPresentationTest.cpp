@@ -104,10 +104,11 @@ TEST(RecoveryTexts, ReasonShowsOnlyWhereTheFolderOrTrashNeedsALook) {
     }
 }
 
-// An object its tool holds outside any folder of its own (a Docker volume, under a folder the user
-// cannot open) is looked for through its tool: the row of a command whose end is unknown names the
-// tool where the row of a cache or a simulator device names its folder.
-TEST(RecoveryTexts, AnObjectItsToolHoldsIsCheckedInTheTool) {
+// An object its tool holds in a folder the user cannot open (Docker Engine's, under root's own) is
+// looked for through its tool: the row of a command whose end is unknown names the tool. Every other
+// tool object (Docker Desktop's, rootless Docker's, Homebrew's, Ollama's), a cache and a simulator
+// device keep the advice to check the folder.
+TEST(RecoveryTexts, AnObjectInAFolderTheUserCannotOpenIsCheckedInItsTool) {
     struct Case {
         const char* name;
         const char* rule;
@@ -129,6 +130,42 @@ TEST(RecoveryTexts, AnObjectItsToolHoldsIsCheckedInTheTool) {
          .reason = "toolTimedOut",
          .state = "Check Docker",
          .reasonText = "Its tool took too long. Check Docker."},
+        {.name = "a Docker Desktop image interrupted",
+         .rule = "docker.unused-image",
+         .object = HistoryObject{"dockerImage", "0123456789ab", "web", "desktop-linux"},
+         .reason = "interruptedToolCommand",
+         .state = "Check the folder",
+         .reasonText = "Interrupted. Check the folder."},
+        {.name = "a Docker volume saved before engines were told apart, Docker Desktop's",
+         .rule = "docker.unused-volume",
+         .object = HistoryObject{"dockerVolume", "web_db", "web_db"},
+         .reason = "toolTimedOut",
+         .state = "Check the folder",
+         .reasonText = "Its tool took too long. Check the folder."},
+        {.name = "a rootless Docker container whose tool took too long",
+         .rule = "docker.stopped-container",
+         .object = HistoryObject{"dockerContainer", "c1", "web", "rootless"},
+         .reason = "toolTimedOut",
+         .state = "Check the folder",
+         .reasonText = "Its tool took too long. Check the folder."},
+        {.name = "a Docker Engine container interrupted",
+         .rule = "docker.stopped-container",
+         .object = HistoryObject{"dockerContainer", "c2", "web", "default"},
+         .reason = "interruptedToolCommand",
+         .state = "Check Docker",
+         .reasonText = "Interrupted. Check Docker."},
+        {.name = "a Homebrew formula whose tool took too long",
+         .rule = "homebrew.old-versions",
+         .object = HistoryObject{"homebrewFormula", "wget", "wget"},
+         .reason = "toolTimedOut",
+         .state = "Check the folder",
+         .reasonText = "Its tool took too long. Check the folder."},
+        {.name = "an Ollama model interrupted",
+         .rule = "llm.ollama-model",
+         .object = HistoryObject{"ollamaModel", "llama3:8b", "llama3:8b"},
+         .reason = "interruptedToolCommand",
+         .state = "Check the folder",
+         .reasonText = "Interrupted. Check the folder."},
         {.name = "a cache its tool empties in the user's own folder",
          .rule = "node.npm-cache",
          .reason = "toolTimedOut",
@@ -250,22 +287,40 @@ TEST(RecoveryTexts, ASessionOnlyToolsCleanedSaysWhyNothingGoesBack) {
     }
 }
 
-// Beside a row's title stands the app whose data it is, so rows of several apps' data tell apart.
-TEST(RecoveryTexts, ARowOfAnAppsDataNamesTheApp) {
-    HistoryItem gimp = item(ItemStatus::trashed, "/home/u/.var/app/org.gimp.GIMP");
-    gimp.ruleID = "footprint.linux.flatpak-data";
-    HistoryItem krita = gimp;
-    krita.id = Uuid::random();
-    krita.originalPath = "/home/u/.var/app/org.kde.krita";
-    RecoveryEntry entry;
-    entry.session.startedAt = midnight;
-    entry.items = {gimp, krita, item(ItemStatus::trashed, "/home/u/f")};
-    const RecoveryEntryView view = RecoveryTexts::entryView(entry, at(midnight + 60));
+// Beside a row's title stands the app whose data it is, while all of the row is that app's; a row
+// that folds several apps' data names none.
+TEST(RecoveryTexts, ARowOfOneAppsDataNamesTheApp) {
+    const auto sandbox = [](const char* app, ItemStatus status) {
+        HistoryItem data = item(status, std::string("/home/u/.var/app/") + app);
+        data.ruleID = "footprint.linux.flatpak-data";
+        return data;
+    };
+    struct Case {
+        const char* name;
+        std::vector<HistoryItem> items;
+        std::vector<QString> beside;
+    };
+    const Case cases[] = {
+        {"one app's data in each state",
+         {sandbox("org.gimp.GIMP", ItemStatus::trashed), sandbox("org.kde.krita", ItemStatus::restored),
+          item(ItemStatus::trashed, "/home/u/f")},
+         {"org.gimp.GIMP", "org.kde.krita", ""}},
+        {"two apps' data in one state",
+         {sandbox("org.gimp.GIMP", ItemStatus::trashed), sandbox("org.kde.krita", ItemStatus::trashed)},
+         {""}},
+    };
     const auto role = [](RecoveryRowRole r) { return qsizetype(std::to_underlying(r)); };
-    std::vector<QString> beside;
-    for (const RowListModel::Row& row : *view.rows)
-        beside.push_back(row.values[role(RecoveryRowRole::besideTitle)].toString());
-    EXPECT_EQ(beside, (std::vector<QString>{"org.gimp.GIMP", "org.kde.krita", ""}));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        RecoveryEntry entry;
+        entry.session.startedAt = midnight;
+        entry.items = c.items;
+        const RecoveryEntryView view = RecoveryTexts::entryView(entry, at(midnight + 60));
+        std::vector<QString> beside;
+        for (const RowListModel::Row& row : *view.rows)
+            beside.push_back(row.values[role(RecoveryRowRole::besideTitle)].toString());
+        EXPECT_EQ(beside, c.beside);
+    }
 }
 
 TEST(RecoveryTexts, ConflictAlertNamesTheItemExceptForAnotherDisk) {

@@ -73,6 +73,15 @@ protected:
         return loaded;
     }
 
+    // Shown once the history is loaded, wide enough for a row's texts.
+    test::LoadedQml showLoadedWide(RecoveryModel& shown) {
+        auto loaded = show(shown);
+        runUntil([&] { return shown.state() == RecoveryModel::State::loaded; });
+        loaded.window->resize(1100, 700);
+        qobject_cast<QQuickItem*>(loaded.object.get())->setSize({1100, 700});
+        return loaded;
+    }
+
     static bool visible(const test::LoadedQml& loaded, const char* name) {
         auto* item =
             qobject_cast<QQuickItem*>(test::findNamed(loaded.object.get(), QString::fromLatin1(name)));
@@ -213,6 +222,63 @@ TEST_F(RecoveryViewTest, ConflictsComeOneAtATimeThenTheFailure) {
     EXPECT_TRUE(loaded.warnings().isEmpty()) << loaded.warningText().toStdString();
 }
 
+// What the panel shows beside a row's title and under a greyed "Put all back" is read off the
+// screen: the app whose data a row holds, and why a session its tools cleaned has nothing to put
+// back.
+TEST_F(RecoveryViewTest, TheAppBesideARowAndTheNoteUnderPutAllBackAreShown) {
+    std::vector<Uuid> sessions;
+    {
+        HistoryStore& store = **history->store();
+        const HistorySession tools = *store.beginSession("review", viewNow - 7'200);
+        NewHistoryItem image = test::newItem("/var/lib/docker");
+        image.ruleID = "docker.unused-image";
+        image.action = "toolCommand";
+        image.object = HistoryObject{"dockerImage", "0123456789ab", "web", "default"};
+        auto added = store.addItem(image, tools.id, viewNow);
+        ASSERT_TRUE(added.has_value());
+        ASSERT_TRUE(store.recordOutcome(ItemOutcome::cleanedByTool(1'000), added->id, viewNow));
+        ASSERT_TRUE(store.finishSession(tools.id, viewNow, false));
+        const HistorySession moved = *store.beginSession("review", viewNow - 3'600);
+        NewHistoryItem data = test::newItem("/home/u/.var/app/org.gimp.GIMP");
+        data.ruleID = "footprint.linux.flatpak-data";
+        added = store.addItem(data, moved.id, viewNow);
+        ASSERT_TRUE(added.has_value());
+        ASSERT_TRUE(store.recordOutcome(ItemOutcome::trashed("/t/org.gimp.GIMP"), added->id, viewNow));
+        ASSERT_TRUE(store.finishSession(moved.id, viewNow, false));
+        sessions = {moved.id, tools.id};
+    }
+    auto model = makeModel(history, queue);
+    model->home = "/home/u";
+    auto loaded = showLoadedWide(*model);
+    const auto shownTexts = [&](const char* name) {
+        std::vector<std::string> texts;
+        for (QQuickItem* item : test::itemsNamed(loaded.object.get(), QString::fromLatin1(name)))
+            if (item->isVisible() && item->width() > 0)
+                texts.push_back(item->property("text").toString().toStdString());
+        return texts;
+    };
+    struct Case {
+        const char* name;
+        Uuid session;
+        std::vector<std::string> beside;
+        std::vector<std::string> note;
+    };
+    const Case cases[] = {
+        {"a session of an app's data", sessions[0], {"org.gimp.GIMP"}, {}},
+        {"a session its tools cleaned",
+         sessions[1],
+         {},
+         {"Cleaned by its tool's own command. It can't be put back."}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        model->setSelection(c.session);
+        loaded.settle();
+        EXPECT_EQ(shownTexts("recoveryEngine"), c.beside);
+        EXPECT_EQ(shownTexts("recoveryPutBackNote"), c.note);
+    }
+}
+
 // A row's paths come from the disk, where a name may look like markup: the list of them that shows
 // on hover draws them as written, like the row itself.
 TEST_F(RecoveryViewTest, ThePathsShownOnHoverAreWrittenNotMarkup) {
@@ -226,10 +292,7 @@ TEST_F(RecoveryViewTest, ThePathsShownOnHoverAreWrittenNotMarkup) {
     }
     auto model = makeModel(history, queue);
     model->home = "/home/u";
-    auto loaded = show(*model);
-    runUntil([&] { return model->state() == RecoveryModel::State::loaded; });
-    loaded.window->resize(1100, 700);
-    qobject_cast<QQuickItem*>(loaded.object.get())->setSize({1100, 700});
+    auto loaded = showLoadedWide(*model);
     loaded.settle();
     auto* line = qobject_cast<QQuickItem*>(test::findNamed(loaded.object.get(), "recoveryDetailLine"));
     ASSERT_NE(line, nullptr);

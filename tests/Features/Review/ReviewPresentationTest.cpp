@@ -768,41 +768,87 @@ TEST(ResultRow, FoldsByGroupAndOutcomeMovedFirst) {
     EXPECT_TRUE(ResultRow::rows(report, {}, rules, facts()).empty());
 }
 
-// A result whose tool's command ended in doubt sends the user to look: at the folder of a cache,
-// but at the tool for an object the tool holds under a folder of its own, which the user may not
-// even be able to open.
-TEST(ResultRow, AnObjectItsToolHoldsIsCheckedInTheTool) {
-    ReviewItem image = item("/var/lib/docker", "docker.unused-image", 1000);
-    image.action = RuleAction::toolCommand;
-    image.toolObject = ToolObject{.kind = ToolObjectKind::dockerImage, .id = "0123456789ab", .name = "web"};
+// A result whose tool's command ended in doubt sends the user to look: at the tool for an object
+// it holds in a folder the user cannot open (Docker Engine's, under root's own), at the folder for
+// every other item, other tools' objects and Docker Desktop's included.
+TEST(ResultRow, AnObjectInAFolderTheUserCannotOpenIsCheckedInItsTool) {
+    const auto object = [](const char* path, const char* rule, ToolObject toolObject) {
+        ReviewItem made = item(path, rule, 1000);
+        made.action = RuleAction::toolCommand;
+        made.toolObject = std::move(toolObject);
+        return made;
+    };
+    struct Case {
+        const char* name;
+        ReviewItem item;
+        CleanupReason::Code code;
+        const char* reasonTitle;
+    };
     ReviewItem cache = item("/home/u/.npm/_cacache", "node.npm-cache", 1000);
     cache.action = RuleAction::toolCommand;
-    CleanupReport report;
-    for (const ReviewItem* i : {&image, &cache}) {
-        ItemResult r;
-        r.reviewItemID = i->id;
-        r.path = i->path();
-        r.status = ItemStatus::unknown;
-        r.reason = CleanupReason{CleanupReason::Code::toolTimedOut, std::nullopt};
-        report.results.push_back(r);
-    }
-    const RulesByID rules = rulesOf({rule("docker.unused-image", "docker"), rule("node.npm-cache", "node")});
-    const std::vector<ReviewItem> items{image, cache};
+    const Case cases[] = {
+        {"a Docker Engine image",
+         object("/var/lib/docker", "docker.unused-image",
+                ToolObject{.kind = ToolObjectKind::dockerImage,
+                           .id = "0123456789ab",
+                           .name = "web",
+                           .context = "default"}),
+         CleanupReason::Code::toolTimedOut, "Its tool took too long. Check Docker."},
+        {"a Docker Engine volume interrupted",
+         object("/var/lib/docker", "docker.unused-volume",
+                ToolObject{.kind = ToolObjectKind::dockerVolume,
+                           .id = "web_db",
+                           .name = "web_db",
+                           .context = "default"}),
+         CleanupReason::Code::interruptedToolCommand, "Interrupted. Check Docker."},
+        {"a Docker Desktop image",
+         object("/home/u/.docker/desktop", "docker.unused-image",
+                ToolObject{.kind = ToolObjectKind::dockerImage, .id = "0123456789ac", .name = "web"}),
+         CleanupReason::Code::toolTimedOut, "Its tool took too long. Check the folder."},
+        {"a rootless Docker image",
+         object("/home/u/.local/share/docker", "docker.unused-image",
+                ToolObject{.kind = ToolObjectKind::dockerImage,
+                           .id = "0123456789ad",
+                           .name = "web",
+                           .context = "rootless"}),
+         CleanupReason::Code::interruptedToolCommand, "Interrupted. Check the folder."},
+        {"a Homebrew formula",
+         object("/home/linuxbrew/.linuxbrew/Cellar", "homebrew.old-versions",
+                ToolObject{.kind = ToolObjectKind::homebrewFormula, .id = "wget", .name = "wget"}),
+         CleanupReason::Code::toolTimedOut, "Its tool took too long. Check the folder."},
+        {"an Ollama model",
+         object("/home/u/.ollama/models", "llm.ollama-model",
+                ToolObject{.kind = ToolObjectKind::ollamaModel, .id = "llama3:8b", .name = "llama3:8b"}),
+         CleanupReason::Code::interruptedToolCommand, "Interrupted. Check the folder."},
+        {"a cache", cache, CleanupReason::Code::toolTimedOut, "Its tool took too long. Check the folder."},
+    };
+    const RulesByID rules =
+        rulesOf({rule("docker.unused-image", "docker"), rule("docker.unused-volume", "docker"),
+                 rule("homebrew.old-versions", "homebrew"), rule("llm.ollama-model", "ollama"),
+                 rule("node.npm-cache", "node")});
     const LabelFacts labels = facts();
     const std::vector<RunningApplication> running;
-    const ReviewPresentation shown({.items = items,
-                                    .rules = rules,
-                                    .facts = labels,
-                                    .phase = ReviewPhase{ReviewPhase::Finished{report}},
-                                    .detailGroupID = std::nullopt,
-                                    .freeing = std::nullopt,
-                                    .lastRun = items,
-                                    .running = running});
-    ASSERT_EQ(shown.resultMaps.size(), 2);
-    EXPECT_EQ(shown.resultMaps[0].toMap().value("reasonTitle").toString(),
-              "Its tool took too long. Check Docker.");
-    EXPECT_EQ(shown.resultMaps[1].toMap().value("reasonTitle").toString(),
-              "Its tool took too long. Check the folder.");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CleanupReport report;
+        ItemResult r;
+        r.reviewItemID = c.item.id;
+        r.path = c.item.path();
+        r.status = ItemStatus::unknown;
+        r.reason = CleanupReason{c.code, std::nullopt};
+        report.results.push_back(r);
+        const std::vector<ReviewItem> items{c.item};
+        const ReviewPresentation shown({.items = items,
+                                        .rules = rules,
+                                        .facts = labels,
+                                        .phase = ReviewPhase{ReviewPhase::Finished{report}},
+                                        .detailGroupID = std::nullopt,
+                                        .freeing = std::nullopt,
+                                        .lastRun = items,
+                                        .running = running});
+        ASSERT_EQ(shown.resultMaps.size(), 1);
+        EXPECT_EQ(shown.resultMaps[0].toMap().value("reasonTitle").toString(), c.reasonTitle);
+    }
 }
 
 // A folder a disk was mounted inside while it moved, left in the Trash since it could not go back,

@@ -181,6 +181,39 @@ TEST(ReviewSelectionFacts, SumsOnlySelectedItemsByWhereTheyGo) {
     EXPECT_EQ(facts["backBytes"].toDouble(), 5);
 }
 
+// Put back is promised while no ticked item goes for good: with nothing ticked too, and whatever
+// unticked tool items the list holds.
+TEST(ReviewSelectionFacts, AllComesBackWhileNoTickedItemGoesForGood) {
+    const auto item = [](bool selected, RuleAction action) {
+        ReviewItem fields;
+        fields.allocatedSize = 10;
+        fields.action = action;
+        fields.isSelected = selected;
+        return fields;
+    };
+    struct Case {
+        const char* name;
+        std::vector<ReviewItem> items;
+        bool allComesBack;
+    };
+    const Case cases[] = {
+        {"an empty list", {}, true},
+        {"nothing ticked",
+         {item(false, RuleAction::moveToTrash), item(false, RuleAction::toolCommand)},
+         true},
+        {"a Trash item ticked",
+         {item(true, RuleAction::moveToTrash), item(false, RuleAction::toolCommand)},
+         true},
+        {"a tool item ticked",
+         {item(true, RuleAction::moveToTrash), item(true, RuleAction::toolCommand)},
+         false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(ReviewSelectionFacts::of(c.items)["allComesBack"].toBool(), c.allComesBack);
+    }
+}
+
 TEST(ReviewSelectionFacts, FreeingFractionNeverDividesByZero) {
     EXPECT_EQ(ReviewSelectionFacts::freeingFraction(5, 0), 0);
     EXPECT_EQ(ReviewSelectionFacts::freeingFraction(5, std::nan("")), 0);

@@ -1,5 +1,7 @@
 #include "Features/HUD/KeyDispatcher.h"
+#include "Features/Review/ReviewPresentation.h"
 #include "Features/Review/ReviewStore.h"
+#include "tests/Cleanup/ReviewItemFixture.h"
 #include "tests/Features/Review/ReviewTrayFixture.h"
 #include "tests/QtSupport/QtTestApp.h"
 #include "tests/QtSupport/SessionTestSupport.h"
@@ -13,6 +15,8 @@
 #include <QTest>
 #include <QWheelEvent>
 
+#include <algorithm>
+#include <functional>
 #include <numeric>
 
 namespace kelvarin {
@@ -58,6 +62,35 @@ QQuickItem* find(QObject* root, const char* name) {
     return qobject_cast<QQuickItem*>(test::findNamed(root, QString::fromLatin1(name)));
 }
 
+void clickAt(QQuickWindow* window, QQuickItem* item, QPointF at) {
+    QTest::mouseClick(window, Qt::LeftButton, {}, item->mapToScene(at).toPoint());
+}
+
+// Adds `count` small caches to the list, a group each, so it scrolls; they come after the
+// fixture's larger ones.
+void addGroups(ReviewStore& store, int count, bool selected) {
+    std::vector<ReviewItem> more;
+    std::vector<CleanupRule> rules;
+    for (int i = 0; i < count; ++i) {
+        CleanupRule rule;
+        rule.id = "fixture.extra" + std::to_string(i);
+        rule.risk = Risk::low;
+        rule.action = RuleAction::moveToTrash;
+        ReviewItem item;
+        item.fileIdentity = {"fixture-volume", std::uint64_t(1000 + i), 0, 0};
+        item.id = Uuid::random();
+        item.url = FileURL::fromPath("/home/u/.cache/extra" + std::to_string(i));
+        item.ruleID = rule.id;
+        item.allocatedSize = 1'000'000 - i;
+        item.risk = rule.risk;
+        item.confidence = Confidence::high;
+        item.action = rule.action;
+        more.push_back(ReviewItem::make(item, selected));
+        rules.push_back(rule);
+    }
+    store.add(more, rules);
+}
+
 TEST(ReviewTrayView, LoadsWithoutWarningsNarrowAndWide) {
     for (bool wide : {false, true}) {
         SCOPED_TRACE(wide ? "wide" : "narrow");
@@ -94,14 +127,15 @@ TEST(ReviewTrayView, FooterSwapsOnAOneWayItem) {
     EXPECT_TRUE(loaded.warnings().isEmpty()) << loaded.warningText().toStdString();
 }
 
-// "You can put it back anytime" speaks of what is ticked: it shows only while something is ticked
-// and all of it goes to the Trash, never for an unticked tool item alone.
-TEST(ReviewTrayView, ThePutBackLineShowsOnlyForTickedItemsThatComeBack) {
+// "You can put it back anytime" shows whenever no ticked item goes for good, nothing ticked
+// included; a ticked tool item swaps it for the one-way facts.
+TEST(ReviewTrayView, ThePutBackLineShowsWhileNoOneWayItemIsTicked) {
     auto loaded = loadTray(false);
     ASSERT_TRUE(loaded.object);
     ReviewStore& store = ReviewStore::shared();
     auto* promise = find(loaded.object.get(), "putBackPromise");
-    ASSERT_TRUE(promise);
+    auto* oneWay = find(loaded.object.get(), "oneWayFacts");
+    ASSERT_TRUE(promise && oneWay);
     std::vector<Uuid> tools, others, all;
     for (const ReviewItem& item : store.list().items) {
         all.push_back(item.id);
@@ -118,8 +152,9 @@ TEST(ReviewTrayView, ThePutBackLineShowsOnlyForTickedItemsThatComeBack) {
     const Case cases[] = {
         {.name = "items that go to the Trash", .ticked = &others, .promises = true},
         {.name = "a tool item among them", .ticked = &all, .promises = false},
-        {.name = "nothing ticked", .ticked = &none, .promises = false},
-        {.name = "an unticked tool item alone", .ticked = &none, .listsOnlyTheTool = true, .promises = false},
+        {.name = "the tool item alone", .ticked = &tools, .promises = false},
+        {.name = "nothing ticked", .ticked = &none, .promises = true},
+        {.name = "an unticked tool item alone", .ticked = &none, .listsOnlyTheTool = true, .promises = true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -128,6 +163,7 @@ TEST(ReviewTrayView, ThePutBackLineShowsOnlyForTickedItemsThatComeBack) {
         store.setSelected(false, all);
         store.setSelected(true, *c.ticked);
         EXPECT_EQ(promise->isVisible(), c.promises);
+        EXPECT_EQ(oneWay->isVisible(), !c.promises);
     }
     EXPECT_TRUE(loaded.warnings().isEmpty()) << loaded.warningText().toStdString();
 }
@@ -138,26 +174,7 @@ TEST(ReviewTrayView, APressThatMovesNothingSaysWhyAtTheTopAndShowsTheRow) {
     auto loaded = loadTray(false);
     ASSERT_TRUE(loaded.object);
     ReviewStore& store = ReviewStore::shared();
-    std::vector<ReviewItem> more;
-    std::vector<CleanupRule> rules;
-    for (int i = 0; i < 30; ++i) {
-        CleanupRule rule;
-        rule.id = "fixture.extra" + std::to_string(i); // a group each
-        rule.risk = Risk::low;
-        rule.action = RuleAction::moveToTrash;
-        ReviewItem item;
-        item.fileIdentity = {"fixture-volume", std::uint64_t(1000 + i), 0, 0};
-        item.id = Uuid::random();
-        item.url = FileURL::fromPath("/home/u/.cache/extra" + std::to_string(i));
-        item.ruleID = rule.id;
-        item.allocatedSize = 1'000'000 - i;
-        item.risk = rule.risk;
-        item.confidence = Confidence::high;
-        item.action = rule.action;
-        more.push_back(ReviewItem::make(item, true));
-        rules.push_back(rule);
-    }
-    store.add(more, rules);
+    addGroups(store, 30, true);
     QQuickWindow* window = shownWindow(loaded);
     ASSERT_TRUE(window);
     QQuickItem* list = find(window, "trayList");
@@ -185,6 +202,180 @@ TEST(ReviewTrayView, APressThatMovesNothingSaysWhyAtTheTopAndShowsTheRow) {
     EXPECT_LE(indexAt(top + 1), row);
     EXPECT_GE(indexAt(top + list->height() - 1), row);
     store.setPhase(ReviewPhase{ReviewPhase::Editing{}});
+    EXPECT_TRUE(loaded.warnings().isEmpty()) << loaded.warningText().toStdString();
+}
+
+// The footer changes its height with what it holds: the hold control in place of the button, a
+// run's progress and Stop. A list shown to its end keeps its last row above the footer whatever
+// the footer's height, so a tick on the lowest row is never covered, nor is the next one lost on
+// the footer.
+TEST(ReviewTrayView, NoRowLiesUnderTheFooterWhateverItsHeight) {
+    auto loaded = loadTray(false);
+    ASSERT_TRUE(loaded.object);
+    ReviewStore& store = ReviewStore::shared();
+    addGroups(store, 30, false);
+    std::vector<Uuid> all, tools;
+    for (const ReviewItem& item : store.list().items) {
+        all.push_back(item.id);
+        if (item.action == RuleAction::toolCommand)
+            tools.push_back(item.id);
+    }
+    store.setSelected(false, all);
+    QQuickWindow* window = shownWindow(loaded);
+    ASSERT_TRUE(window);
+    QQuickItem* list = find(window, "trayList");
+    QQuickItem* footer = find(window, "trayFooter");
+    ASSERT_TRUE(list && footer);
+    // Lines are measured as they are made: the end is reached once it stays put.
+    ASSERT_TRUE(test::eventually([&] {
+        QMetaObject::invokeMethod(list, "positionViewAtEnd");
+        loaded.settle();
+        return list->property("atYEnd").toBool();
+    }));
+    const auto lowestBottom = [&] {
+        double lowest = 0;
+        for (QQuickItem* line : list->property("contentItem").value<QQuickItem*>()->childItems())
+            if (line->isVisible() && line->height() > 0)
+                lowest = std::max(lowest, line->mapToScene({0, line->height()}).y());
+        return lowest;
+    };
+    const auto lowestBox = [&] {
+        const auto boxes = shownNamed(window, "trayRowCheck");
+        return *std::ranges::max_element(boxes, {}, [](QQuickItem* box) {
+            return box->mapToScene({0, box->height()}).y();
+        });
+    };
+    ASSERT_LE(lowestBottom(), list->mapToScene({0, list->height()}).y() + 0.5);
+
+    struct Step {
+        const char* name;
+        std::function<void()> act;
+    };
+    const Step steps[] = {
+        {"the lowest row ticked, a tool item: the hold control takes the button's place",
+         [&] {
+             QQuickItem* box = lowestBox();
+             clickAt(window, box, {box->width() / 2, box->height() / 2});
+         }},
+        {"a run: its progress and Stop",
+         [&] {
+             store.setPhase(ReviewPhase{ReviewPhase::Running{1, 4}});
+         }},
+        {"the run over", [&] { store.setPhase(ReviewPhase{ReviewPhase::Editing{}}); }},
+        {"the tool item unticked", [&] { store.setSelected(false, tools); }},
+    };
+    std::vector<double> heights{footer->height()};
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.name);
+        step.act();
+        loaded.settle();
+        heights.push_back(footer->height());
+        // Every line ends within the list, and the list above the footer.
+        const double listBottom = list->mapToScene({0, list->height()}).y();
+        EXPECT_LE(lowestBottom(), listBottom + 0.5);
+        EXPECT_LE(listBottom, footer->mapToScene({0, 0}).y());
+        EXPECT_TRUE(list->property("atYEnd").toBool());
+        if (&step == &steps[0])
+            EXPECT_EQ(store.selectedCount(), 1); // the click reached the row's box
+    }
+    // The steps did change the footer's height, up and down again.
+    EXPECT_GT(*std::ranges::max_element(heights), heights.front());
+    EXPECT_EQ(heights.back(), heights.front());
+    EXPECT_TRUE(loaded.warnings().isEmpty()) << loaded.warningText().toStdString();
+}
+
+// A row's tooltip holds in full what its line may cut: the note its items' checks give it, over
+// what its class means. It is read off the screen as the pointer rests on the row.
+TEST(ReviewTrayView, ARowsTooltipShowsItsNoteInFull) {
+    auto loaded = loadTray(false);
+    ASSERT_TRUE(loaded.object);
+    ReviewStore& store = ReviewStore::shared();
+    QQuickWindow* window = shownWindow(loaded);
+    ASSERT_TRUE(window);
+    store.setPhase(ReviewPhase{ReviewPhase::Changed{
+        {ItemCheck{store.list().items.front(), Revalidation::of(Revalidation::Kind::inUse)}}}});
+    loaded.settle();
+    QQuickItem* noted = nullptr;
+    for (QQuickItem* row : shownNamed(window, "trayRow"))
+        if (row->property("group").toMap().value("noteText").toString() != "")
+            noted = row;
+    ASSERT_TRUE(noted);
+    const QString help = noted->property("group").toMap().value("help").toString();
+    ASSERT_TRUE(help.startsWith("Open in an app\n")) << help.toStdString();
+    QTest::mouseMove(window, noted->mapToScene({noted->width() - 60, noted->height() / 2}).toPoint());
+    // The tip's text, drawn outside the row once the pointer has rested on it.
+    const auto shownTips = [&] {
+        std::vector<std::string> texts;
+        for (QQuickItem* item : test::itemsWhere(window->contentItem(), [&](QQuickItem* item) {
+                 return item->inherits("QQuickText") && item->isVisible() && !noted->isAncestorOf(item) &&
+                        item->property("text").toString().startsWith("Open in an app");
+             }))
+            texts.push_back(item->property("text").toString().toStdString());
+        return texts;
+    };
+    EXPECT_TRUE(test::eventually([&] { return !shownTips().empty(); }));
+    EXPECT_EQ(shownTips(), std::vector<std::string>{help.toStdString()});
+    store.setPhase(ReviewPhase{ReviewPhase::Editing{}});
+}
+
+// A finished run's rows of several apps' data read alike by title: the app each belongs to stands
+// beside it on the screen; a row of no app's data shows nothing there.
+TEST(ReviewTrayView, ResultRowsShowTheAppBesideTheirTitle) {
+    test::testApplication();
+    const auto sandbox = [](const std::string& id, std::string appName) {
+        ReviewItem data = test::itemAt("/home/u/.var/app/" + id, std::hash<std::string>{}(id), 2'200'000);
+        data.ruleID = "footprint.linux.flatpak-data";
+        data.owner = ItemOwner{.name = std::move(appName), .path = "/var/lib/flatpak/app/" + id};
+        return data;
+    };
+    ReviewItem cache = test::itemAt("/home/u/.cache/tool", 7, 1'000'000);
+    cache.ruleID = "fixture.cache";
+    const std::vector<ReviewItem> run{sandbox("org.gimp.GIMP", "GIMP"), sandbox("org.kde.krita", "Krita"),
+                                      cache};
+    CleanupReport report;
+    for (const ReviewItem& i : run) {
+        ItemResult result;
+        result.reviewItemID = i.id;
+        result.path = i.path();
+        result.status = ItemStatus::trashed;
+        report.results.push_back(result);
+    }
+    CleanupRule cacheRule;
+    cacheRule.id = "fixture.cache";
+    const RulesByID rules{{cacheRule.id, cacheRule}};
+    const LabelFacts facts{.isDirectory = [](const std::string&) { return true; }};
+    const std::vector<ReviewItem> none;
+    const std::vector<RunningApplication> running;
+    const ReviewPhase phase{ReviewPhase::Finished{report}};
+    const std::optional<std::string> detail;
+    const std::optional<Freeing> freeing;
+    const ReviewPresentation shown({.items = none,
+                                    .rules = rules,
+                                    .facts = facts,
+                                    .phase = phase,
+                                    .detailGroupID = detail,
+                                    .freeing = freeing,
+                                    .lastRun = run,
+                                    .running = running});
+    auto loaded = test::loadQmlText(R"(
+        import QtQuick
+        import Kelvarin.Review
+        Item {
+            id: root
+            width: 440; height: 720
+            property var rows: []
+            ReviewResultPanel { anchors.fill: parent; rows: root.rows }
+        })",
+                                    {{"rows", shown.resultMaps}});
+    ASSERT_TRUE(loaded.object) << loaded.warningText().toStdString();
+    loaded.settle();
+    std::vector<std::string> beside;
+    for (QQuickItem* text : test::itemsNamed(loaded.object.get(), "resultBesideTitle"))
+        if (text->isVisible())
+            beside.push_back(text->property("text").toString().toStdString());
+    std::ranges::sort(beside);
+    EXPECT_EQ(beside, (std::vector<std::string>{"GIMP", "Krita"}));
+    EXPECT_EQ(test::itemsNamed(loaded.object.get(), "resultBesideTitle").size(), 3u);
     EXPECT_TRUE(loaded.warnings().isEmpty()) << loaded.warningText().toStdString();
 }
 
@@ -557,10 +748,6 @@ TEST(ReviewTrayView, ReturnOnTheHoldControlDoesNotReachAGateBehindTheTray) {
     EXPECT_FALSE(model->property("holding").toBool());
     EXPECT_EQ(window->property("scans").toInt(), 1);
     EXPECT_TRUE(loaded.warnings().isEmpty()) << loaded.warningText().toStdString();
-}
-
-void clickAt(QQuickWindow* window, QQuickItem* item, QPointF at) {
-    QTest::mouseClick(window, Qt::LeftButton, {}, item->mapToScene(at).toPoint());
 }
 
 // A row's box only ticks: the detail stays shut, so the tray keeps its width and the list stays

@@ -159,9 +159,9 @@ TEST_F(SystemCleanupModelTest, TheShownGroupStaysShownWhenARescanReordersTheGrou
     }
 }
 
-// An old installer and one downloaded lately make two rows of one rule: the kept one says so in
-// its title, so the two rows do not read alike.
-TEST_F(SystemCleanupModelTest, TheKeptRecentRowOfARuleSaysSoInItsTitle) {
+// An old installer and one downloaded lately make two rows of one rule: both carry the rule's title,
+// and the kept one its "Recent" pill.
+TEST_F(SystemCleanupModelTest, TheRowsOfARuleShareItsTitleAndTheKeptOneSaysRecent) {
     tree.file("home/Downloads/fresh.deb", 1'500'000); // changed now: kept for 30 days
     model->setRunning(true);
     scan();
@@ -169,11 +169,13 @@ TEST_F(SystemCleanupModelTest, TheKeptRecentRowOfARuleSaysSoInItsTitle) {
     model->setSelection("installers");
     const RowListModel& rows = *model->groupCard()->items();
     const int titleRole = rows.roleNames().key("title");
-    QStringList titles;
+    const int statusRole = rows.roleNames().key("status");
+    QStringList shown;
     for (int i = 0; i < rows.rowCount(); ++i)
-        titles << rows.data(rows.index(i), titleRole).toString();
-    titles.sort();
-    EXPECT_EQ(titles, (QStringList{"Downloaded installers", "Downloaded installers (recent, kept)"}));
+        shown << rows.data(rows.index(i), titleRole).toString() + " / " +
+                     rows.data(rows.index(i), statusRole).toMap().value("shortText").toString();
+    shown.sort();
+    EXPECT_EQ(shown, (QStringList{"Downloaded installers / Check", "Downloaded installers / Recent"}));
 }
 
 // The rows of an application's data show its icon when the application is on this computer, as the
