@@ -68,7 +68,8 @@ struct OpenedTrash {
     UniqueFd files;
     UniqueFd info;
     std::optional<TrashMachinery> machinery; // kept once files/ and info/ both exist
-    // The folders `files` and `info` hold, once a move into the Trash asked.
+    // The folders `folder`, `files` and `info` hold, once a move into the Trash asked.
+    std::optional<FolderIdentity> folderHeld;
     std::optional<FolderIdentity> filesHeld;
     std::optional<FolderIdentity> infoHeld;
 };
@@ -153,7 +154,7 @@ std::optional<TrashResult> homeTrash(dev_t device, const TrashEnvironment& envir
     if (!ownedFolderOn(folder.get(), environment.uid, device))
         return TrashResult(
             std::unexpected(noTrash(0, "the home Trash is not the user's own folder on this volume")));
-    return TrashResult(OpenedTrash{std::move(folder), path, {}, {}, {}, {}});
+    return TrashResult(OpenedTrash{std::move(folder), path, {}, {}, {}, {}, {}});
 }
 
 bool isWithin(fs::path folder, const fs::path& path) {
@@ -218,7 +219,7 @@ std::optional<OpenedTrash> sharedVolumeTrash(const VolumeTop& top, dev_t device,
     }
     UniqueFd own = openOrMakeFolderAt(shared.get(), uid.c_str(), create);
     if (own && ownedFolderOn(own.get(), environment.uid, device))
-        return OpenedTrash{std::move(own), top.path / ".Trash" / uid, top.path, {}, {}, {}};
+        return OpenedTrash{std::move(own), top.path / ".Trash" / uid, top.path, {}, {}, {}, {}};
     if (create && (own || errno != ENOENT))
         logError(logCategory, "ignoring " + (top.path / ".Trash" / uid).string() + ": not the user's folder");
     return std::nullopt;
@@ -233,7 +234,7 @@ privateVolumeTrash(const VolumeTop& top, dev_t device, const TrashEnvironment& e
         return std::unexpected(noTrash(errno, "the volume's Trash cannot be opened or made"));
     if (!ownedFolderOn(own.get(), environment.uid, device))
         return std::unexpected(noTrash(0, "the volume's Trash is not the user's own folder"));
-    return OpenedTrash{std::move(own), top.path / name, top.path, {}, {}, {}};
+    return OpenedTrash{std::move(own), top.path / name, top.path, {}, {}, {}, {}};
 }
 
 // $topdir/.Trash/$uid when it passes its checks, else $topdir/.Trash-$uid.
@@ -643,6 +644,19 @@ bool trashSubfolder(OpenedTrash& trash, UniqueFd& held, std::optional<FolderIden
     return true;
 }
 
+// The Trash folder renamed away (and perhaps made again) while it was held: the move found it out
+// right before the rename, and the Trash at that path is to be found and checked again.
+constexpr std::string_view trashReplaced = "the Trash folder was replaced while the item was being moved";
+
+// Whether the held Trash folder is still the one at its path, its last part not followed: one
+// renamed away would take the item where nothing looks for it. The path is looked up for every
+// item; the held folder's identity, which its descriptor keeps, only once.
+bool isAtItsPath(OpenedTrash& trash) {
+    if (!trash.folderHeld)
+        trash.folderHeld = identityOf(trash.folder.get());
+    return trash.folderHeld && identityAt(AT_FDCWD, trash.path.c_str()) == trash.folderHeld;
+}
+
 // Whether the folder `name` in `from` holds the folder `to`: a rename into itself, which the kernel
 // refuses with the EINVAL a file system without exclusive renames gives as well.
 bool holds(int from, const std::string& name, int to) {
@@ -732,6 +746,10 @@ std::expected<fs::path, FileManagerError> moveInto(const Item& item, OpenedTrash
         if (auto refused = mounts.stillClear(item.path, folder)) {
             forgetInfo();
             return std::unexpected(std::move(*refused));
+        }
+        if (!isAtItsPath(trash)) {
+            forgetInfo();
+            return std::unexpected(noTrash(0, std::string(trashReplaced)));
         }
         // The folder's times are put back only when nobody changed it since the item was examined.
         const auto parentBefore = folderFacts(item.parent->get());
@@ -938,6 +956,60 @@ std::optional<fs::path> freePlace(const fs::path& given, const TrashEnvironment&
     return firstFreePlace(trash->path, trash->files.get(), trash->info.get(), name, taken);
 }
 
+namespace {
+
+// The item's move into the first Trash of its volume that takes it, as held or as found now.
+std::expected<fs::path, FileManagerError> moveIntoTrashOfVolume(const Item& item,
+                                                                const TrashEnvironment& environment,
+                                                                const Reserve& reserve, MountGuard& mounts) {
+    const dev_t device = item.facts.st_dev;
+    VolumeTrashes unheld;
+    VolumeTrashes& trashes = volumeTrashes(device, item.parentPath, environment, unheld);
+    if (isTrashMachinery(item, trashes.existing))
+        return std::unexpected(FileManagerError::make(FileManagerError::Kind::failed, EINVAL,
+                                                      "a Trash's own folders cannot be moved to the Trash"));
+
+    // The same file system mounted twice still refuses renames between the mounts; the volume's
+    // own Trash may take the item then.
+    const auto done = [](const std::expected<fs::path, FileManagerError>& moved) {
+        return moved || moved.error().kind != FileManagerError::Kind::otherVolume;
+    };
+    // A Trash no longer at its path drops every Trash held for this volume: the next look reads
+    // them all again through their checks.
+    const auto into = [&](OpenedTrash& trash) {
+        auto moved = moveInto(item, trash, environment, reserve, mounts);
+        if (!moved && moved.error().message == trashReplaced)
+            trashes.stale = true;
+        return moved;
+    };
+    // The home Trash found and checked is the one to use; only a missing one is made now, and the
+    // next item reads the Trash folders again.
+    if (!trashes.existing.empty() && trashes.existing.front().topdir.empty()) {
+        if (auto moved = into(trashes.existing.front()); done(moved))
+            return moved;
+    } else if (!trashes.noHomeTrash) {
+        auto home = homeTrash(device, environment, true);
+        trashes.noHomeTrash = !home;
+        if (home && !*home)
+            return std::unexpected(home->error());
+        if (home) {
+            trashes.stale = true;
+            if (auto moved = into(**home); done(moved))
+                return moved;
+        }
+    }
+    if (!trashes.volume) {
+        auto trash = volumeTrash(device, item.parentPath, environment, true);
+        if (!trash)
+            return std::unexpected(trash.error());
+        trashes.stale = trashes.stale || !isAmong(*trash, trashes.existing);
+        trashes.volume = std::move(*trash);
+    }
+    return into(*trashes.volume);
+}
+
+} // namespace
+
 std::expected<fs::path, FileManagerError> moveToTrash(const fs::path& given,
                                                       const TrashEnvironment& environment,
                                                       const ItemCheck& isChecked, const Reserve& reserve) {
@@ -951,42 +1023,12 @@ std::expected<fs::path, FileManagerError> moveToTrash(const fs::path& given,
     MountGuard mounts;
     if (auto refused = mounts.refusal(item->path, environment))
         return std::unexpected(std::move(*refused));
-    const dev_t device = item->facts.st_dev;
-    VolumeTrashes unheld;
-    VolumeTrashes& trashes = volumeTrashes(device, item->parentPath, environment, unheld);
-    if (isTrashMachinery(*item, trashes.existing))
-        return std::unexpected(FileManagerError::make(FileManagerError::Kind::failed, EINVAL,
-                                                      "a Trash's own folders cannot be moved to the Trash"));
-
-    // The same file system mounted twice still refuses renames between the mounts; the volume's
-    // own Trash may take the item then.
-    const auto done = [](const std::expected<fs::path, FileManagerError>& moved) {
-        return moved || moved.error().kind != FileManagerError::Kind::otherVolume;
-    };
-    // The home Trash found and checked is the one to use; only a missing one is made now, and the
-    // next item reads the Trash folders again.
-    if (!trashes.existing.empty() && trashes.existing.front().topdir.empty()) {
-        if (auto moved = moveInto(*item, trashes.existing.front(), environment, reserve, mounts); done(moved))
-            return moved;
-    } else if (!trashes.noHomeTrash) {
-        auto home = homeTrash(device, environment, true);
-        trashes.noHomeTrash = !home;
-        if (home && !*home)
-            return std::unexpected(home->error());
-        if (home) {
-            trashes.stale = true;
-            if (auto moved = moveInto(*item, **home, environment, reserve, mounts); done(moved))
-                return moved;
-        }
-    }
-    if (!trashes.volume) {
-        auto trash = volumeTrash(device, item->parentPath, environment, true);
-        if (!trash)
-            return std::unexpected(trash.error());
-        trashes.stale = trashes.stale || !isAmong(*trash, trashes.existing);
-        trashes.volume = std::move(*trash);
-    }
-    return moveInto(*item, *trashes.volume, environment, reserve, mounts);
+    // A Trash folder replaced since it was found is found and checked again once; replaced again
+    // meanwhile, the item stays where it is.
+    auto moved = moveIntoTrashOfVolume(*item, environment, reserve, mounts);
+    if (!moved && moved.error().message == trashReplaced)
+        moved = moveIntoTrashOfVolume(*item, environment, reserve, mounts);
+    return moved;
 }
 
 std::vector<CheckedTrashFolder> checkedTrashFolders(const fs::path& onVolume,

@@ -43,8 +43,10 @@ inline constexpr const char* folderNeedsExclusiveRename =
 // link, and moves the items of one short stretch through them: each item is still examined on its
 // own through its held folder, and each held Trash folder's owner and rights are read again through
 // its descriptor for every item. A held files/ or info/ that is no longer the one of that name in
-// its Trash (renamed away, or replaced) is opened again before an item moves into it. A Trash made
-// meanwhile is looked for again. A scope opened inside another shares the outer one's folders.
+// its Trash (renamed away, or replaced) is opened again before an item moves into it. A held Trash
+// folder that is no longer the one at its path is let go with every Trash held for its volume, and
+// the Trash there is found and checked again before the item moves. A Trash made meanwhile is
+// looked for again. A scope opened inside another shares the outer one's folders.
 struct HeldState;
 using HeldFolders = ThreadScope<HeldState>;
 

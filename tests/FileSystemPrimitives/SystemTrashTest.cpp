@@ -609,6 +609,107 @@ TEST_F(VolumeTrashTest, EveryTrashOfTheUserOnTheVolumeCounts) {
     EXPECT_TRUE(entryExists(sharedTrash() / "info/new.txt.trashinfo"));
 }
 
+// The whole Trash folder renamed away and made anew while a stretch of items holds it (as
+// `mv Trash Trash.old; mkdir Trash`), between two items or right before an item's rename: the item
+// goes into the Trash now at that path, found and checked again, or stays where it is; nothing new
+// lands in the folder renamed away, where nothing would find it.
+TEST_F(VolumeTrashTest, ATrashFolderReplacedMeanwhileIsFoundAndCheckedAgain) {
+    const std::string uid = std::to_string(::getuid());
+    struct Trash {
+        const char* name;
+        bool home = false;        // the home Trash, else a volume's
+        bool sharedTrash = false; // the volume holds a sticky .Trash
+        std::string path;         // relative to the tree
+        std::string fallback;     // where items go when the Trash made anew fails its checks
+    };
+    const Trash trashes[] = {
+        {.name = "the home Trash", .home = true, .path = "data/Trash"},
+        {.name = "the volume's own Trash", .path = ".Trash-" + uid},
+        {.name = "the user's folder in the shared Trash",
+         .sharedTrash = true,
+         .path = ".Trash/" + uid,
+         .fallback = ".Trash-" + uid},
+    };
+    enum class When { betweenTwoItems, rightBeforeTheRename, rightBeforeEveryRename };
+    struct Replacement {
+        const char* name;
+        When when;
+        mode_t mode = 0700; // of the Trash made anew
+    };
+    const Replacement replacements[] = {
+        {.name = "between two items", .when = When::betweenTwoItems},
+        {.name = "right before the item's rename", .when = When::rightBeforeTheRename},
+        {.name = "between two items, made anew open to all", .when = When::betweenTwoItems, .mode = 0777},
+        {.name = "right before every rename", .when = When::rightBeforeEveryRename},
+    };
+    for (const auto& trash : trashes) {
+        for (const auto& replacement : replacements) {
+            SCOPED_TRACE(std::string(trash.name) + ", replaced " + replacement.name);
+            test::TempTree tree;
+            if (trash.sharedTrash)
+                tree.folder(".Trash", 01777);
+            // A Trash the first move makes is looked for again anyway; one found is held.
+            for (const char* folder : {"", "/files", "/info"})
+                tree.folder(trash.path + folder, 0700);
+            const TrashEnvironment env = trash.home
+                                             ? TrashEnvironment{tree.path("data"), {tree.root()}, ::getuid()}
+                                             : TrashEnvironment{{}, {tree.root()}, ::getuid()};
+            const SystemTrash::HeldFolders held;
+            const auto first = SystemTrash::moveToTrash(tree.text("docs/first.txt", "1"), env);
+            ASSERT_TRUE(first) << first.error().message;
+            ASSERT_EQ(*first, tree.path(trash.path + "/files/first.txt"));
+
+            std::vector<fs::path> renamedAway;
+            const auto replace = [&] {
+                const fs::path current = tree.path(trash.path);
+                renamedAway.push_back(current.string() + ".old" + std::to_string(renamedAway.size() + 1));
+                fs::rename(current, renamedAway.back());
+                ASSERT_EQ(::mkdir(current.c_str(), 0700), 0);
+                ASSERT_EQ(::chmod(current.c_str(), replacement.mode), 0);
+            };
+            if (replacement.when == When::betweenTwoItems)
+                replace();
+            const SystemTrash::Reserve reserve = [&](const fs::path&) {
+                if (replacement.when == When::rightBeforeEveryRename ||
+                    (replacement.when == When::rightBeforeTheRename && renamedAway.empty()))
+                    replace();
+                return true;
+            };
+            const auto item = tree.text("docs/second.txt", "2");
+            const auto moved = SystemTrash::moveToTrash(item, env, {}, reserve);
+
+            std::string landing = replacement.mode == 0700 ? trash.path : trash.fallback;
+            if (replacement.when == When::rightBeforeEveryRename)
+                landing.clear();
+            if (landing.empty()) {
+                ASSERT_FALSE(moved) << "moved to " << moved->string();
+                EXPECT_EQ(moved.error().kind, FileManagerError::Kind::noTrash);
+                EXPECT_EQ(readFile(item), "2");
+            } else {
+                ASSERT_TRUE(moved) << moved.error().message;
+                const fs::path landed = tree.path(landing);
+                EXPECT_EQ(*moved, landed / "files/second.txt");
+                EXPECT_EQ(readFile(*moved), "2");
+                EXPECT_FALSE(entryExists(item));
+                EXPECT_TRUE(entryExists(landed / "info/second.txt.trashinfo"));
+                // Put back from where the move said it lies.
+                EXPECT_TRUE(SystemTrash::moveOutOfTrash(moved->string(), item.string(), env, {}));
+                EXPECT_FALSE(entryExists(landed / "info/second.txt.trashinfo"));
+            }
+            // Only the first item lies in the Trash renamed away; a later one renamed away holds nothing.
+            ASSERT_FALSE(renamedAway.empty());
+            for (std::size_t i = 0; i < renamedAway.size(); ++i) {
+                SCOPED_TRACE(renamedAway[i].string());
+                EXPECT_EQ(namesIn(renamedAway[i] / "files"),
+                          i == 0 ? std::vector<std::string>{"first.txt"} : std::vector<std::string>{});
+                EXPECT_EQ(namesIn(renamedAway[i] / "info"),
+                          i == 0 ? std::vector<std::string>{"first.txt.trashinfo"}
+                                 : std::vector<std::string>{});
+            }
+        }
+    }
+}
+
 TEST_F(SystemTrashTest, TheTrashsOwnFoldersAreNeverTrashed) {
     const auto env = environment();
     const auto keep = SystemTrash::moveToTrash(home.text("docs/keep.txt", "k"), env);
