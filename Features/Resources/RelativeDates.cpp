@@ -3,6 +3,7 @@
 #include <QLocale>
 
 #include <unicode/locid.h>
+#include <unicode/numfmt.h>
 #include <unicode/reldatefmt.h>
 #include <unicode/unistr.h>
 
@@ -15,6 +16,11 @@
 namespace kelvarin::RelativeDates {
 
 namespace {
+
+// English in the user's region ("en_DE"); ICU falls back to plain English where it has no such pair.
+icu::Locale wordsLocale(const icu::Locale& user) {
+    return icu::Locale("en", user.getCountry());
+}
 
 // The largest whole unit in the interval, counted from `now`; within a minute, seconds.
 std::pair<double, URelativeDateTimeUnit> amountAndUnit(double seconds) {
@@ -39,9 +45,16 @@ std::unique_ptr<icu::RelativeDateTimeFormatter> formatter(const char* locale) {
     // ("1 minutes ago"); their texts are English.
     const std::string_view name(locale ? locale : "");
     const bool posix = name == "C" || name.starts_with("C.") || name == "POSIX";
+    const icu::Locale user(posix ? "en" : locale);
+    // Every other word of the interface is English, its only language, so the words are too, as a
+    // desktop gives an application without the user's language; the numbers keep the user's form.
     UErrorCode status = U_ZERO_ERROR;
+    std::unique_ptr<icu::NumberFormat> numbers(icu::NumberFormat::createInstance(user, status));
+    if (U_FAILURE(status))
+        numbers.reset();
+    status = U_ZERO_ERROR;
     auto made = std::make_unique<icu::RelativeDateTimeFormatter>(
-        icu::Locale(posix ? "en" : locale), nullptr, UDAT_STYLE_LONG, UDISPCTX_CAPITALIZATION_NONE, status);
+        wordsLocale(user), numbers.release(), UDAT_STYLE_LONG, UDISPCTX_CAPITALIZATION_NONE, status);
     return U_FAILURE(status) ? nullptr : std::move(made);
 }
 
@@ -93,6 +106,10 @@ QString text(std::chrono::system_clock::time_point then, std::chrono::system_clo
     return QString::fromStdString(text(Seconds(then.time_since_epoch()).count(),
                                        Seconds(now.time_since_epoch()).count(),
                                        QLocale().name().toUtf8().constData()));
+}
+
+QLocale wordsLocale(const QLocale& user) {
+    return QLocale(QLocale::English, user.territory());
 }
 
 QString text(const QDateTime& then, const QDateTime& now) {

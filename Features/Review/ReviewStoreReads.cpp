@@ -2,6 +2,7 @@
 
 #include "Features/Review/ReviewStorePrivate.h"
 
+#include "Features/Resources/RelativeDates.h"
 #include "Features/Resources/Texts.h"
 #include "Features/Review/ItemLabel.h"
 #include "Features/Review/ReasonTitle.h"
@@ -13,7 +14,6 @@
 #include "FileSystemPrimitives/FileSystemEnvironment.h"
 #include "FileSystemPrimitives/PathComponents.h"
 
-#include <QLocale>
 #include <QMetaObject>
 #include <QTimeZone>
 
@@ -283,7 +283,8 @@ QDateTime ReviewStore::keptSinceTime() const {
 QString ReviewStore::keptSinceText() const {
     if (!keptSince_)
         return {};
-    return Texts::filled("Kept from %@", QLocale().toString(keptSinceTime().toLocalTime(), u"dddd d MMM"));
+    return Texts::filled("Kept from %@",
+                         RelativeDates::wordsLocale().toString(keptSinceTime().toLocalTime(), u"dddd d MMM"));
 }
 
 const ReviewGroup* ReviewStore::shownGroup(const QString& groupID) const {
