@@ -446,6 +446,9 @@ signals:
     void restored();
     // A run touched tool objects: the Developer section lists them again.
     void toolObjectsCleaned();
+    // Review again found tool objects changed or gone in their tool's own answer: the Developer
+    // section's listing of them is as stale, and lists them again.
+    void toolObjectsListedAgain();
     // Recovery is to show the session with this id: the one the shown result belongs to.
     void recoveryAsked(const QString& sessionID);
 

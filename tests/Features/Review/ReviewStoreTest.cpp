@@ -33,6 +33,7 @@
 
 #include <QCoreApplication>
 #include <QEventLoop>
+#include <QSignalSpy>
 
 #include <QTranslator>
 #include <gtest/gtest.h>
@@ -1207,6 +1208,7 @@ TEST_F(ReviewStoreTest, AGrownDockerVolumeIsChangedAndReviewAgainBringsItBackAtI
     // The row may cut its note; its tooltip holds it whole.
     EXPECT_TRUE(group.value("help").toString().startsWith("Changed since the scan\n"));
 
+    QSignalSpy listedAgain(&store, &ReviewStore::toolObjectsListedAgain);
     bool done = false;
     store.reviewAgain({volume.id}, [&] { done = true; });
     test::runUntil([&] { return done; });
@@ -1217,6 +1219,13 @@ TEST_F(ReviewStoreTest, AGrownDockerVolumeIsChangedAndReviewAgainBringsItBackAtI
     ASSERT_TRUE(again.toolObject.has_value());
     EXPECT_EQ(again.toolObject->bytes, 1500);
     EXPECT_EQ(again.toolObject->context, "default");
+    // The Developer section's listing holds the old size: it is told to list again, once.
+    EXPECT_EQ(listedAgain.count(), 1);
+    done = false;
+    store.reviewAgain({volume.id}, [&] { done = true; });
+    test::runUntil([&] { return done; });
+    EXPECT_EQ(store.list().items[0].bytes(), 1500);
+    EXPECT_EQ(listedAgain.count(), 1) << "an unchanged object leaves the listing as it is";
 }
 
 // A cache folder replaced by a link: Review again keeps the item, and what it tells is the link that
