@@ -30,5 +30,8 @@ QString text(const QDateTime& then, const QDateTime& now);
 
 // The locale to write a date with day or month names in: English in the user's region.
 QLocale wordsLocale(const QLocale& user = QLocale());
+// The same as an ICU name for an ICU locale name ("de_DE" gives "en_DE"): the region keeps its order
+// of day and month and its clock. The C and POSIX locales name no region: plain English.
+std::string wordsLocaleName(const char* locale);
 
 } // namespace kelvarin::RelativeDates

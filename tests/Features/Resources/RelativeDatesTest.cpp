@@ -1,4 +1,5 @@
 #include "Features/Resources/RelativeDates.h"
+#include "Features/Resources/AppFormat.h"
 #include "tests/QtSupport/QtTestApp.h"
 
 #include <QLocale>
@@ -112,6 +113,11 @@ TEST(RelativeDates, WordsInEnglishAndNumbersInTheUsersForm) {
     EXPECT_EQ(words.territory(), QLocale::Germany);
     EXPECT_EQ(words.toString(QDate(2026, 3, 5), u"dddd d MMM"), "Thursday 5 Mar");
     EXPECT_EQ(words.toString(270.55, 'f', 2), "270,55");
+    // The day a file changed, as Explorer and Applications write it.
+    EXPECT_EQ(AppFormat::dayText(system_clock::time_point(seconds(1'772'625'600))).toStdString(), // noon UTC
+              "Mar 4, 2026");
+    EXPECT_EQ(RelativeDates::wordsLocaleName("de_DE"), "en_DE");
+    EXPECT_EQ(RelativeDates::wordsLocaleName("C.UTF-8"), "en");
     QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
 }
 
