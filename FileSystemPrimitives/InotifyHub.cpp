@@ -543,9 +543,9 @@ void InotifyHub::reportBlindLocked(Sub& sub, std::uint64_t key, const std::strin
     // Every scan subscribes again and meets the same budget: the log says it once.
     if (std::exchange(budgetLogged_, true))
         return;
-    logError("events", "inotify watch budget reached (half of what fs.inotify.max_user_watches leaves "
-                       "free); changes below " +
-                           where + " cannot be seen");
+    logInfo("events", "inotify watch budget reached (half of what fs.inotify.max_user_watches leaves "
+                      "free); changes below " +
+                          where + " cannot be seen");
 }
 
 void InotifyHub::deliverLocked(Outputs& out) {

@@ -17,6 +17,7 @@
 #include <QQmlApplicationEngine>
 #include <QQuickWindow>
 #include <QSGRendererInterface>
+#include <QScreen>
 
 // The application's own QML module is linked statically without a plugin: its types are
 // registered by calling the generated function, which also keeps it from being dropped.
@@ -34,6 +35,21 @@ QString BralvikApp::displayName() const {
 
 QString BralvikApp::version() const {
     return QStringLiteral(KELVARIN_VERSION);
+}
+
+QSize BralvikApp::openingSize() const {
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    return openingSizeWithin(screen ? screen->availableGeometry() : QRect());
+}
+
+QSize BralvikApp::openingSizeWithin(const QRect& available) {
+    const QSize preferred(1280, 800);
+    if (!available.isValid())
+        return preferred;
+    // The frame is drawn by the window manager and is known only once the window shows; these hold
+    // the usual title bars (GNOME's, KDE's) and borders.
+    const QSize frame(8, 48);
+    return preferred.boundedTo((available.size() - frame).expandedTo(QSize(1, 1)));
 }
 
 bool BralvikApp::loadScenes(QQmlApplicationEngine& engine, RootView& rootView) {

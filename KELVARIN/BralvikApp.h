@@ -1,6 +1,8 @@
 #pragma once
 
 #include <QObject>
+#include <QRect>
+#include <QSize>
 #include <QString>
 #include <QtQml/qqmlregistration.h>
 
@@ -21,6 +23,9 @@ class BralvikApp : public QObject {
     QML_UNCREATABLE("The application entry")
     Q_PROPERTY(QString displayName READ displayName CONSTANT)
     Q_PROPERTY(QString version READ version CONSTANT)
+    // The main window's size as it opens on the screen it opens on.
+    Q_PROPERTY(int openingWidth READ openingWidth CONSTANT)
+    Q_PROPERTY(int openingHeight READ openingHeight CONSTANT)
 
 public:
     explicit BralvikApp(QObject* parent = nullptr);
@@ -28,6 +33,13 @@ public:
 
     QString displayName() const;
     QString version() const;
+    QSize openingSize() const;
+    int openingWidth() const { return openingSize().width(); }
+    int openingHeight() const { return openingSize().height(); }
+
+    // 1280 × 800, made smaller where the screen's free area (less its panels and docks) cannot hold
+    // that and a window manager's title bar and borders; the preferred size when the area is unknown.
+    static QSize openingSizeWithin(const QRect& available);
 
     // Builds the main window scene (which declares the one Settings window) in `engine`, handing
     // it `rootView` (built before the window loads, once per main window) and this entry as its

@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <array>
 #include <cstdlib>
+#include <optional>
 #include <utility>
 
 namespace kelvarin {
@@ -113,6 +114,13 @@ constexpr std::array kPlaces{
     LinuxPlace{"applications.folders", absolute, "/snap"},
     LinuxPlace{"applications.folders", absolute, "/var/lib/snapd/snaps"},
     LinuxPlace{"media.user-folders", home, "Videos"},
+    // The desktop names these in the user's language (~/Bilder, ~/Schreibtisch) or moves them.
+    LinuxPlace{"documents.user-folders", userFolder, "DOCUMENTS"},
+    LinuxPlace{"documents.user-folders", userFolder, "DESKTOP"},
+    LinuxPlace{"documents.user-folders", userFolder, "DOWNLOAD"},
+    LinuxPlace{"media.user-folders", userFolder, "MUSIC"},
+    LinuxPlace{"media.user-folders", userFolder, "PICTURES"},
+    LinuxPlace{"media.user-folders", userFolder, "VIDEOS"},
     LinuxPlace{"developer.homebrew", absolute, "/home/linuxbrew/.linuxbrew"},
     LinuxPlace{"developer.homebrew", home, ".linuxbrew"},
     LinuxPlace{"developer.toolchains", home, "Android/Sdk"},
@@ -146,16 +154,19 @@ bool isPlainFolder(std::string_view value) {
     return true;
 }
 
+// A plain folder without its trailing slashes; none for a value that is not one.
+std::optional<std::string> plainFolder(std::string_view value) {
+    if (!isPlainFolder(value))
+        return std::nullopt;
+    std::string folder(value);
+    while (folder.size() > 1 && folder.ends_with('/'))
+        folder.pop_back();
+    return folder;
+}
+
 std::string baseOr(const XdgBases::Lookup& lookup, const char* variable, std::string fallback) {
     const char* value = lookup(variable);
-    if (value == nullptr || !isPlainFolder(value)) {
-        return fallback;
-    }
-    std::string folder(value);
-    while (folder.size() > 1 && folder.ends_with('/')) {
-        folder.pop_back();
-    }
-    return folder;
+    return value == nullptr ? fallback : plainFolder(value).value_or(std::move(fallback));
 }
 
 void appendPlaces(const RuleSet& set, const XdgBases& bases, std::string_view id,
@@ -165,6 +176,8 @@ void appendPlaces(const RuleSet& set, const XdgBases& bases, std::string_view id
             continue;
         }
         std::string text = bases.text(place.base, place.rest);
+        if (text.empty())
+            continue;
         const auto parsed = set.pattern(text);
         if (!parsed) {
             continue;
@@ -230,6 +243,12 @@ std::string XdgBases::text(PlaceBase base, std::string_view rest) const {
         return under(data);
     case PlaceBase::state:
         return under(state);
+    case PlaceBase::userFolder: {
+        // The whole disk is no one's user folder.
+        const auto found = userFolders.find(std::string(rest));
+        const auto folder = found == userFolders.end() ? std::nullopt : plainFolder(found->second);
+        return folder && *folder != "/" ? *folder : std::string();
+    }
     case PlaceBase::absolute:
         break;
     }
@@ -272,8 +291,10 @@ RuleSet RuleSet::withLinuxPlaces(const XdgBases& bases) const {
 
 RuleSet RuleSet::builtInWithPlaces(std::string home, std::optional<std::string> temporary,
                                    const SystemVersion& version) {
-    return builtIn(std::move(home), std::move(temporary), version)
-        .withLinuxPlaces(XdgBases::fromEnvironment());
+    XdgBases bases = XdgBases::fromEnvironment();
+    // The same reader the duplicate search uses; its folders lie in the resolved home, as the scan's.
+    bases.userFolders = FileSystemEnvironment::userFolders();
+    return builtIn(std::move(home), std::move(temporary), version).withLinuxPlaces(bases);
 }
 
 } // namespace kelvarin

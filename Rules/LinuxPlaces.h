@@ -1,14 +1,16 @@
 #pragma once
 
 #include <functional>
+#include <map>
 #include <span>
 #include <string>
 #include <string_view>
 
 namespace kelvarin {
 
-// Where a Linux place starts: the home folder, one of the XDG base folders, or the file-system root.
-enum class PlaceBase { home, cache, config, data, state, absolute };
+// Where a Linux place starts: the home folder, one of the XDG base folders, the file-system root, or
+// one of the desktop's user folders (its rest is the folder's name in user-dirs.dirs: "PICTURES").
+enum class PlaceBase { home, cache, config, data, state, absolute, userFolder };
 
 // One place where a tool keeps a rule's data on Linux: the same rule, found where this platform keeps
 // it. `rest` is in the rule-path syntax, relative to the base ("pip", "Code/Cache"); for `absolute` it
@@ -36,14 +38,19 @@ struct XdgBases {
     // Where the Android emulator keeps its virtual devices: $ANDROID_AVD_HOME, else "avd" in
     // $ANDROID_EMULATOR_HOME, else in $ANDROID_USER_HOME, else ~/.android/avd.
     std::string androidDevices = "~/.android/avd";
+    // The desktop's user folders as user-dirs.dirs names them, keyed as FileSystemEnvironment::userFolders
+    // keys them ("DOCUMENTS", "PICTURES"): their names follow the user's language (~/Bilder).
+    std::map<std::string, std::string> userFolders;
 
     // Shaped like std::getenv: null when the variable is not set.
     using Lookup = std::function<const char*(const char*)>;
     static XdgBases resolve(const Lookup& lookup);
-    // A folder in the home, written with either spelling of the home, reads "~/…".
+    // A folder in the home, written with either spelling of the home, reads "~/…". The user folders
+    // are left out: reading them reads a file.
     static XdgBases fromEnvironment();
 
-    // The rule-path text of a place: "~/…" for the home, the base text followed by the rest otherwise.
+    // The rule-path text of a place: "~/…" for the home, the base text followed by the rest otherwise;
+    // for a user folder its folder, or empty when the file names none a rule path can hold.
     std::string text(PlaceBase base, std::string_view rest) const;
 
     friend bool operator==(const XdgBases&, const XdgBases&) = default;

@@ -44,8 +44,8 @@ struct RuleSet {
     static RuleSet builtIn(std::string home, std::optional<std::string> temporary,
                            const SystemVersion& version = kRuleSystemVersion);
     static RuleSet empty() { return RuleSet{}; }
-    // The built-in tables with the Linux places, XDG bases read from this process's environment:
-    // the rule set the application and every section use.
+    // The built-in tables with the Linux places, XDG bases read from this process's environment and
+    // the desktop's user folders from user-dirs.dirs: the rule set the application and every section use.
     static RuleSet builtInWithPlaces(std::string home, std::optional<std::string> temporary,
                                      const SystemVersion& version = kRuleSystemVersion);
     // This set with each rule's Linux places (Rules/LinuxPlaces.h) after its own paths, and the

@@ -23,7 +23,8 @@ Item {
     readonly property string iconSource: pathKey === "" ? "" : "image://fileicon/file/" + pathKey
     // What is loading: the picture first, then the icon when that picture failed. The failed
     // picture is remembered by its source, so a new one is tried without a handler writing back
-    // into what `wanted` reads (a binding loop).
+    // into what `wanted` reads (a binding loop). It is written after the answer's handler: a
+    // picture another view still holds fails as soon as it is asked, inside the update of `wanted`.
     property string failedSource: ""
     readonly property string wanted: thumbnailSource !== "" && thumbnailSource !== failedSource ? thumbnailSource : iconSource
     // The answer shown, and whether it is the picture (placed) or an icon (56 × 56).
@@ -31,6 +32,12 @@ Item {
     property bool shownIsThumbnail: false
     readonly property bool hasImage: shownSource !== "" && image.status === Image.Ready
     readonly property rect placement: root.model.coverPlacement(width, height, image.implicitWidth, image.implicitHeight)
+
+    // Only while it is still the picture wanted: a later one may have taken its place.
+    function markFailed(source: string) {
+        if (source === root.thumbnailSource)
+            root.failedSource = source;
+    }
 
     clip: true
     Accessible.ignored: true
@@ -80,7 +87,7 @@ Item {
                 root.shownSource = root.wanted;
                 root.shownIsThumbnail = thumbnail;
             } else if (thumbnail) {
-                root.failedSource = root.thumbnailSource;
+                Qt.callLater(root.markFailed, root.thumbnailSource);
             } else {
                 root.shownSource = "";
             }

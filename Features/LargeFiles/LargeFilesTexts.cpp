@@ -1,10 +1,10 @@
 #include "Features/LargeFiles/LargeFilesTexts.h"
 
+#include "Features/Resources/RelativeDates.h"
 #include "Features/Resources/Texts.h"
 #include "FileSystemPrimitives/PathComponents.h"
 
 #include <QDateTime>
-#include <QLocale>
 #include <QStringList>
 
 #include <algorithm>
@@ -134,7 +134,8 @@ LargeFilesChipLook largeFilesChipLook(LargeFilesFilter::Chip chip) {
 
 QString monthYearText(std::chrono::system_clock::time_point date) {
     const qint64 ms = std::chrono::duration_cast<std::chrono::milliseconds>(date.time_since_epoch()).count();
-    return QLocale().toString(QDateTime::fromMSecsSinceEpoch(ms).date(), QStringLiteral("MMM yyyy"));
+    return RelativeDates::wordsLocale().toString(QDateTime::fromMSecsSinceEpoch(ms).date(),
+                                                 QStringLiteral("MMM yyyy"));
 }
 
 } // namespace kelvarin

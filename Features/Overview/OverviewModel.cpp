@@ -96,6 +96,12 @@ OverviewModel::OverviewModel(ScanSessions& sessions, Dependencies dependencies, 
           &OverviewModel::systemDataCardChanged, &OverviewModel::presentationChanged})
         connect(this, signal, this, &OverviewModel::reportsChanged);
     connect(this, &OverviewModel::lensChanged, this, &OverviewModel::presentationChanged);
+    // The caption's "+" figure is the shown report's while the reclaim lens is on: a clean that
+    // moves some of its places changes it as it changes the Reclaimable fact.
+    connect(this, &OverviewModel::reclaimChanged, this, [this] {
+        if (lens_ == OverviewLens::reclaim)
+            Q_EMIT presentationChanged();
+    });
     // Card paths come from the scan, which holds the home where it lies.
     home_ = FileSystemEnvironment::homeFolder();
     if (!deps_.measureOutside)

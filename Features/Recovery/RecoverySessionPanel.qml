@@ -59,9 +59,8 @@ Rectangle {
         x: 22
         width: parent.width - 44
         anchors.top: header.bottom
-        anchors.topMargin: visible ? 6 : 0
+        anchors.topMargin: 6
         visible: panel.putBackNote !== ""
-        height: visible ? implicitHeight : 0
         textFormat: Text.PlainText
         text: panel.putBackNote
         horizontalAlignment: Text.AlignRight
@@ -75,7 +74,8 @@ Rectangle {
         objectName: "recoveryRows"
         x: 22
         width: parent.width - 44
-        anchors.top: note.bottom
+        // Below the note only while it shows: a wrapped text's height is its own.
+        anchors.top: note.visible ? note.bottom : header.bottom
         anchors.topMargin: 10 + 6
         anchors.bottom: parent.bottom
         anchors.bottomMargin: 20

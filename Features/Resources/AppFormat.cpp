@@ -1,10 +1,9 @@
 #include "Features/Resources/AppFormat.h"
 
 #include "Features/Resources/FileTexts.h"
+#include "Features/Resources/RelativeDates.h"
 #include "Features/Resources/SizeTexts.h"
 #include "Features/Resources/Texts.h"
-
-#include <QLocale>
 
 namespace kelvarin {
 
@@ -34,7 +33,7 @@ QString AppFormat::lastChanged(std::chrono::system_clock::time_point date) {
 QString AppFormat::dayText(std::chrono::system_clock::time_point date) {
     const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(date.time_since_epoch()).count();
     const QDate day = QDateTime::fromMSecsSinceEpoch(ms).date();
-    return QLocale().toString(day, QStringLiteral("MMM d, yyyy"));
+    return RelativeDates::wordsLocale().toString(day, QStringLiteral("MMM d, yyyy"));
 }
 
 QString AppFormat::lastChanged(const QDateTime& date) const {

@@ -3,6 +3,7 @@
 #include <QLocale>
 
 #include <unicode/locid.h>
+#include <unicode/numfmt.h>
 #include <unicode/reldatefmt.h>
 #include <unicode/unistr.h>
 
@@ -34,14 +35,25 @@ std::pair<double, URelativeDateTimeUnit> amountAndUnit(double seconds) {
     return {0, UDAT_REL_UNIT_SECOND};
 }
 
-std::unique_ptr<icu::RelativeDateTimeFormatter> formatter(const char* locale) {
-    // The C and POSIX locales name no language, and ICU reads them as one without a singular
-    // ("1 minutes ago"); their texts are English.
+// The C and POSIX locales name no language, and ICU reads them as one without a singular
+// ("1 minutes ago"); their texts are English.
+icu::Locale userLocale(const char* locale) {
     const std::string_view name(locale ? locale : "");
     const bool posix = name == "C" || name.starts_with("C.") || name == "POSIX";
+    return icu::Locale(posix ? "en" : locale);
+}
+
+std::unique_ptr<icu::RelativeDateTimeFormatter> formatter(const char* locale) {
+    // Every other word of the interface is English, its only language, so the words are too, as a
+    // desktop gives an application without the user's language; the numbers keep the user's form.
     UErrorCode status = U_ZERO_ERROR;
-    auto made = std::make_unique<icu::RelativeDateTimeFormatter>(
-        icu::Locale(posix ? "en" : locale), nullptr, UDAT_STYLE_LONG, UDISPCTX_CAPITALIZATION_NONE, status);
+    std::unique_ptr<icu::NumberFormat> numbers(icu::NumberFormat::createInstance(userLocale(locale), status));
+    if (U_FAILURE(status))
+        numbers.reset();
+    status = U_ZERO_ERROR;
+    auto made = std::make_unique<icu::RelativeDateTimeFormatter>(icu::Locale(wordsLocaleName(locale).c_str()),
+                                                                 numbers.release(), UDAT_STYLE_LONG,
+                                                                 UDISPCTX_CAPITALIZATION_NONE, status);
     return U_FAILURE(status) ? nullptr : std::move(made);
 }
 
@@ -93,6 +105,16 @@ QString text(std::chrono::system_clock::time_point then, std::chrono::system_clo
     return QString::fromStdString(text(Seconds(then.time_since_epoch()).count(),
                                        Seconds(now.time_since_epoch()).count(),
                                        QLocale().name().toUtf8().constData()));
+}
+
+std::string wordsLocaleName(const char* locale) {
+    // ICU falls back to plain English where it has no such pair, and still takes the region's clock.
+    const std::string country = userLocale(locale).getCountry();
+    return country.empty() ? "en" : "en_" + country;
+}
+
+QLocale wordsLocale(const QLocale& user) {
+    return QLocale(QLocale::English, user.territory());
 }
 
 QString text(const QDateTime& then, const QDateTime& now) {

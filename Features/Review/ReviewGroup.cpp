@@ -29,6 +29,20 @@ std::string ReviewGroup::groupID(const ReviewItem& item, const RulesByID& rules)
     return rule + "|" + item.project->path;
 }
 
+namespace {
+
+bool regenerates(const ReviewItem& item, const RulesByID& rules, const LabelFacts& facts) {
+    if (!item.ruleID)
+        return false;
+    if (const auto found = rules.find(*item.ruleID); found != rules.end())
+        return found->second->regenerable;
+    const auto& footprints = facts.footprintRules ? *facts.footprintRules : ItemLabel::footprintRules();
+    const auto found = footprints.find(*item.ruleID);
+    return found != footprints.end() && found->second.regenerable;
+}
+
+} // namespace
+
 std::optional<ReviewGroup> ReviewGroup::make(std::string key, std::span<const ReviewItem* const> items,
                                              const RulesByID& rules, const LabelFacts& facts) {
     if (items.empty())
@@ -47,6 +61,7 @@ std::optional<ReviewGroup> ReviewGroup::make(std::string key, std::span<const Re
         // A mixed group takes its most cautious class, never only its first item's.
         if (const Safety s = safetyOf(*item); caution(s) > caution(group.safety))
             group.safety = s;
+        group.comesBack = group.comesBack && regenerates(*item, rules, facts);
     }
     return group;
 }

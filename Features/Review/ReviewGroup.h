@@ -28,6 +28,9 @@ struct ReviewGroup {
     std::int64_t selectedBytes = 0;
     Safety safety = Safety::safe;                // the most cautious class among the items
     std::vector<std::string> requiresNotRunning; // of the first item
+    // Whether every item's data comes back by itself: each item's rule, cleanup or footprint, is
+    // regenerable. False for an item of no known rule.
+    bool comesBack = true;
 
     static std::string groupID(const ReviewItem& item, const RulesByID& rules);
     // One group per group id, in the order of first appearance.

@@ -228,7 +228,8 @@ QVariantMap ReviewPresentation::entryMap(const ReviewTrayEntry& entry, const std
         map[u"kind"_s] = "safety";
         map[u"safety"_s] = ReviewMaps::text(std::string(name(heading->safety)));
         map[u"safetyTitle"_s] = Texts::text(std::string(title(heading->safety)).c_str());
-        map[u"safetyDetail"_s] = Texts::text(std::string(detail(heading->safety)).c_str());
+        map[u"safetyDetail"_s] =
+            Texts::text(std::string(detail(heading->safety, heading->comesBack)).c_str());
         map[u"isInsideApp"_s] = heading->owner.has_value();
         map[u"ownerPath"_s] = heading->owner ? ReviewMaps::text(heading->owner->path) : QString();
     } else {
@@ -395,7 +396,7 @@ QVariantMap ReviewPresentation::groupMap(const ReviewGroup& group, const std::ve
     map[u"selectedBytes"_s] = static_cast<double>(group.selectedBytes);
     map[u"safety"_s] = ReviewMaps::text(std::string(name(group.safety)));
     map[u"safetyTitle"_s] = Texts::text(std::string(title(group.safety)).c_str());
-    map[u"safetyDetail"_s] = Texts::text(std::string(detail(group.safety)).c_str());
+    map[u"safetyDetail"_s] = Texts::text(std::string(detail(group.safety, group.comesBack)).c_str());
     QStringList apps;
     for (const std::string& app : group.requiresNotRunning)
         apps.push_back(ReviewMaps::text(app));

@@ -2,6 +2,7 @@
 
 #include "Features/Review/ReviewStorePrivate.h"
 
+#include "Features/Resources/RelativeDates.h"
 #include "Features/Resources/Texts.h"
 #include "Features/Review/ItemLabel.h"
 #include "Features/Review/ReasonTitle.h"
@@ -13,7 +14,6 @@
 #include "FileSystemPrimitives/FileSystemEnvironment.h"
 #include "FileSystemPrimitives/PathComponents.h"
 
-#include <QLocale>
 #include <QMetaObject>
 #include <QTimeZone>
 
@@ -194,6 +194,23 @@ QString ReviewStore::failureText() const {
     return finished && finished->report.historyError ? qs(*finished->report.historyError) : QString();
 }
 
+namespace {
+
+// Whether a press held anything for the Trash: one of tool items alone would have deleted, not
+// moved. A press not known reads as one that did.
+bool heldTrash(const std::vector<ReviewItem>& press) {
+    return press.empty() || std::ranges::any_of(press, &ReviewItem::movesToTrash);
+}
+
+} // namespace
+
+QString ReviewStore::failedLine() const {
+    if (!phase_.as<ReviewPhase::Failed>())
+        return {};
+    return Texts::text(heldTrash(lastRun_) ? "Nothing was moved. The history could not be opened."
+                                           : "Nothing was cleaned. The history could not be opened.");
+}
+
 QVariantMap ReviewStore::runSummary() const {
     QVariantMap map;
     const auto* finished = phase_.as<ReviewPhase::Finished>();
@@ -216,6 +233,7 @@ QVariantMap ReviewStore::runSummary() const {
             if (const auto tool = toolName(*item.ruleID); tool && !tools.contains(qs(*tool)))
                 tools.push_back(qs(*tool));
     map["tools"] = tools;
+    map["heldTrash"] = heldTrash(lastRun_);
     // A run whose history write failed reads as a failure, never as a success.
     map["historyError"] = finished->report.historyError ? qs(*finished->report.historyError) : QString();
     map["succeeded"] = !finished->report.historyError && counts[3] == 0 && counts[5] == 0;
@@ -239,7 +257,8 @@ QVariantMap ReviewStore::stayed() const {
             continue;
         const QString why =
             shown.entryMaps[qsizetype(e)].toMap().value("group").toMap().value("noteText").toString();
-        QString line = Texts::counted("Nothing was moved. Look at %lld items: %@",
+        QString line = Texts::counted(heldTrash(lastRun_) ? "Nothing was moved. Look at %lld items: %@"
+                                                          : "Nothing was cleaned. Look at %lld items: %@",
                                       static_cast<qint64>(changed->checks.size()));
         return {{"line", line.replace(QStringLiteral("%@"), why)}, {"entryRow", static_cast<int>(e)}};
     }
@@ -283,7 +302,8 @@ QDateTime ReviewStore::keptSinceTime() const {
 QString ReviewStore::keptSinceText() const {
     if (!keptSince_)
         return {};
-    return Texts::filled("Kept from %@", QLocale().toString(keptSinceTime().toLocalTime(), u"dddd d MMM"));
+    return Texts::filled("Kept from %@",
+                         RelativeDates::wordsLocale().toString(keptSinceTime().toLocalTime(), u"dddd d MMM"));
 }
 
 const ReviewGroup* ReviewStore::shownGroup(const QString& groupID) const {

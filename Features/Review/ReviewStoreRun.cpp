@@ -277,6 +277,12 @@ void ReviewStore::reviewAgain(const std::vector<Uuid>& ids, std::function<void()
 
 void ReviewStore::putBackMeasured(const std::vector<std::pair<ReviewItem, std::optional<ReviewItem>>>& pairs,
                                   const std::vector<Uuid>& ids) {
+    // An object its tool listed afresh with another size, or not at all.
+    const bool toolObjectsChanged = std::ranges::any_of(pairs, [](const auto& pair) {
+        const auto& [item, measured] = pair;
+        return item.toolObject && !isFolder(item.toolObject->kind) &&
+               (!measured || measured->bytes() != item.bytes());
+    });
     std::vector<ReviewItem> refreshed;
     std::vector<Uuid> measuredIDs;
     measuredIDs.reserve(pairs.size());
@@ -302,6 +308,8 @@ void ReviewStore::putBackMeasured(const std::vector<std::pair<ReviewItem, std::o
     dropChecks(ids);
     if (phase_.as<ReviewPhase::Finished>() && list_.items.empty())
         setPhase({ReviewPhase::Editing{}});
+    if (toolObjectsChanged)
+        emit toolObjectsListedAgain();
 }
 
 std::optional<std::string> ReviewStore::toolName(const std::string& ruleID) const {

@@ -1,5 +1,6 @@
 #include "Features/Review/ReviewTrayEntry.h"
 
+#include <algorithm>
 #include <unordered_map>
 
 namespace kelvarin {
@@ -55,11 +56,13 @@ std::vector<ReviewTrayEntry> ReviewTrayEntry::entries(const SharedGroups& groups
         }
         for (Safety safety : enumCases<Safety>()) {
             bool headed = false;
+            const bool comesBack = std::ranges::all_of(
+                byOwner[i], [&](std::size_t g) { return groups[g].safety != safety || groups[g].comesBack; });
             for (std::size_t g : byOwner[i]) {
                 if (groups[g].safety != safety)
                     continue;
                 if (!headed) {
-                    out.push_back({SafetyHeading{safety, owners[i]}});
+                    out.push_back({SafetyHeading{safety, owners[i], comesBack}});
                     heading();
                     headed = true;
                 }

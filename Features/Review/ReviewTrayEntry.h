@@ -19,6 +19,7 @@ struct ReviewTrayEntry {
     struct SafetyHeading {
         Safety safety = Safety::safe;
         std::optional<ItemOwner> owner;
+        bool comesBack = true; // every group under it comes back by itself
         friend bool operator==(const SafetyHeading&, const SafetyHeading&) = default;
     };
     struct Row {

@@ -87,9 +87,10 @@ Column {
         text: header.store.historyProblem
     }
     NoteLine {
-        visible: header.store.phase === "failed"
+        objectName: "failedLine"
+        visible: text !== ""
         width: header.width
-        text: qsTr("Nothing was moved. The history could not be opened.")
+        text: header.store.failedLine
     }
     // A press that moved nothing says so here, whatever rows of the list are in view.
     NoteLine {

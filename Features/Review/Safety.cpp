@@ -44,10 +44,12 @@ std::string_view title(Safety safety) {
     return "Check first";
 }
 
-std::string_view detail(Safety safety) {
+std::string_view detail(Safety safety, bool comesBack) {
     switch (safety) {
     case Safety::safe:
-        return "Comes back on its own when needed, so it is checked for you.";
+        return comesBack ? "Comes back on its own when needed, so it is checked for you."
+                         : "Known to be safe to remove, so it is checked for you. It does not come back on "
+                           "its own.";
     case Safety::oneWay:
         return "Cleaned by its tool's own command. It is gone for good and can't be put back.";
     case Safety::checkFirst:

@@ -29,7 +29,9 @@ Safety mostCautious(const std::vector<ReviewItem>& items);
 // One way is more cautious than check first, which is more cautious than safe.
 int caution(Safety safety);
 
-std::string_view title(Safety safety);  // English key
-std::string_view detail(Safety safety); // English key
+std::string_view title(Safety safety); // English key
+// English key. Safe data is promised to come back only where it does (`comesBack`: every item's rule
+// is regenerable); an uninstalled app's program, low in risk and known, does not.
+std::string_view detail(Safety safety, bool comesBack);
 
 } // namespace kelvarin

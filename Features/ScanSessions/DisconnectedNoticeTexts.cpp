@@ -1,5 +1,6 @@
 #include "Features/ScanSessions/DisconnectedNoticeTexts.h"
 
+#include "Features/Resources/RelativeDates.h"
 #include "Features/Resources/Texts.h"
 
 #include <QLocale>
@@ -41,7 +42,8 @@ QString DisconnectedNoticeTexts::ejectedTime(const QDateTime& ejectedAt, const Q
     const QString time = locale.toString(local.time(), QLocale::ShortFormat);
     if (local.date() == now.toLocalTime().date())
         return time;
-    return locale.toString(local.date(), QStringLiteral("MMM d, yyyy")) + QLatin1Char(' ') + time;
+    return RelativeDates::wordsLocale(locale).toString(local.date(), QStringLiteral("MMM d, yyyy")) +
+           QLatin1Char(' ') + time;
 }
 
 } // namespace kelvarin

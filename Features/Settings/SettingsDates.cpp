@@ -1,5 +1,7 @@
 #include "Features/Settings/SettingsDates.h"
 
+#include "Features/Resources/RelativeDates.h"
+
 #include <unicode/calendar.h>
 #include <unicode/dtptngen.h>
 #include <unicode/locid.h>
@@ -21,11 +23,12 @@ std::unique_ptr<icu::TimeZone> zoneOf(const std::optional<std::string>& timeZone
     return std::unique_ptr<icu::TimeZone>(icu::TimeZone::createDefault());
 }
 
-// The locale's best pattern for the given skeleton, applied in the zone.
+// The locale's best pattern for the given skeleton, applied in the zone. Month names are English, as
+// every other word; the order of the parts and the clock are the locale's region's.
 std::string formatted(const char* skeleton, double secondsSince1970, const char* locale,
                       const std::optional<std::string>& timeZone) {
     UErrorCode status = U_ZERO_ERROR;
-    const icu::Locale where(locale);
+    const icu::Locale where(RelativeDates::wordsLocaleName(locale).c_str());
     std::unique_ptr<icu::DateTimePatternGenerator> generator(
         icu::DateTimePatternGenerator::createInstance(where, status));
     if (U_FAILURE(status))

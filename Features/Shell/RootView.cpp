@@ -279,12 +279,14 @@ void RootView::appear() {
     connect(navigator_.get(), &SectionNavigator::tripFingerprintChanged, this,
             [this] { navigator_->checkTrip(); });
     connect(sessions_->startupSession(), &ScanSession::scanCountChanged, this, &RootView::startupScanBegan);
-    // A clean run that removed tool objects leaves the listed inventories stale.
+    // A clean run that removed tool objects, or Review again that found them changed, leaves the
+    // listed inventories stale.
     if (services_.reviewStore)
-        connect(services_.reviewStore, &ReviewStore::toolObjectsCleaned, this, [this] {
-            if (services_.resetToolInventories)
-                services_.resetToolInventories();
-        });
+        for (auto signal : {&ReviewStore::toolObjectsCleaned, &ReviewStore::toolObjectsListedAgain})
+            connect(services_.reviewStore, signal, this, [this] {
+                if (services_.resetToolInventories)
+                    services_.resetToolInventories();
+            });
     connect(&settings, &SettingsStore::developerPolicyChanged, this,
             [this, &settings, review] { sessions_->setProjectPolicy(settings.developerPolicy(), review); });
     connect(&settings, &SettingsStore::ignoredFoldersChanged, this,

@@ -12,8 +12,9 @@ ApplicationWindow {
     id: mainWindow
     objectName: "mainWindow"
     visible: true
-    width: 1280
-    height: 800
+    // Within the screen's free area: a smaller screen, or one with panels, shows the whole window.
+    width: bralvikApp.openingWidth
+    height: bralvikApp.openingHeight
     // Taller while an update is offered, for the rail's pill; no minimum width.
     minimumWidth: 0
     minimumHeight: updater && updater.hasOffer ? 732 : 682

@@ -288,6 +288,9 @@ TEST(InotifyHub, ArmsNoMoreThanHalfOfTheFreeWatches) {
          at = log.find("watch budget reached", at + 1))
         ++said;
     EXPECT_EQ(said, 1u) << log;
+    // A limit of the system, not a fault of the program: information.
+    EXPECT_NE(log.find("kelvarin[events] info: inotify watch budget reached"), std::string::npos) << log;
+    EXPECT_EQ(log.find("error: inotify watch budget"), std::string::npos) << log;
 }
 
 // A mount whose server never answers (a stale network mount) holds no walk: it is not entered,

@@ -11,9 +11,11 @@
 #include <QQmlComponent>
 #include <QQuickItem>
 #include <QQuickWindow>
+#include <QScreen>
 #include <QStandardPaths>
 #include <QTest>
 
+#include <algorithm>
 #include <memory>
 
 namespace kelvarin {
@@ -104,6 +106,38 @@ TEST_F(BralvikAppScenes, MainWindowOpensWithRootView) {
     // The window holds the root built before it loaded.
     EXPECT_EQ(window->property("rootView").value<QObject*>(), &rootView);
     EXPECT_EQ(window->property("title").toString(), "KELVARIN");
+}
+
+// The window opens whole on the screen it opens on: a small screen, or one whose panels and docks take
+// room, gets a smaller window; a large one gets 1280 × 800.
+TEST(BralvikAppOpening, TheWindowFitsTheScreensFreeArea) {
+    struct Case {
+        const char* screen;
+        QRect available;
+        QSize size;
+    };
+    const Case cases[] = {
+        {"1920 x 1200 with a top bar", QRect(0, 32, 1920, 1168), QSize(1280, 800)},
+        {"1280 x 800 with a top bar", QRect(0, 32, 1280, 768), QSize(1272, 720)},
+        {"1280 x 800 with a bottom panel", QRect(0, 0, 1280, 756), QSize(1272, 708)},
+        {"1366 x 768 with a dock and a top bar", QRect(64, 32, 1302, 736), QSize(1280, 688)},
+        {"a second screen to the left", QRect(-1440, 0, 1440, 900), QSize(1280, 800)},
+        {"an unknown screen", QRect(), QSize(1280, 800)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.screen);
+        EXPECT_EQ(BralvikApp::openingSizeWithin(c.available), c.size);
+    }
+}
+
+TEST_F(BralvikAppScenes, TheMainWindowOpensWithinTheScreen) {
+    const QRect available = QGuiApplication::primaryScreen()->availableGeometry();
+    const QSize opening = BralvikApp::openingSizeWithin(available);
+    EXPECT_EQ(entry.openingSize(), opening);
+    EXPECT_EQ(window->width(), opening.width());
+    EXPECT_LE(window->width(), available.width());
+    // Never below the height the rail needs.
+    EXPECT_EQ(window->height(), std::max(opening.height(), window->minimumHeight()));
 }
 
 // No strip under the window manager's title bar: no menu bar, and the root view starts at the

@@ -182,5 +182,46 @@ TEST(LinuxHomeThroughALink, TheRulesOfTheEnvironmentFindTheCachesWhereTheScanHol
     }
 }
 
+// A German desktop names the user folders in German in user-dirs.dirs: the rules the program makes
+// from its environment count Bilder and Musik as media and Dokumente and Schreibtisch as documents,
+// in a home reached through a link as well.
+TEST(LinuxHomeInAnotherLanguage, TheDesktopsUserFoldersHaveTheirCategories) {
+    for (const bool throughALink : {false, true}) {
+        SCOPED_TRACE(throughALink ? "home through a link" : "home");
+        test::TempTree disk;
+        for (const char* file : {"Bilder/urlaub.jpg", "Musik/lied.flac", "Dokumente/brief.odt",
+                                 "Schreibtisch/notiz.txt", "Vorlagen/leer.odt"})
+            disk.file("var/homes/u/" + std::string(file), 40'000);
+        disk.text("var/homes/u/.config/user-dirs.dirs", "# written by xdg-user-dirs-update\n"
+                                                        "XDG_DESKTOP_DIR=\"$HOME/Schreibtisch\"\n"
+                                                        "XDG_DOWNLOAD_DIR=\"$HOME/Downloads\"\n"
+                                                        "XDG_TEMPLATES_DIR=\"$HOME/Vorlagen\"\n"
+                                                        "XDG_DOCUMENTS_DIR=\"$HOME/Dokumente\"\n"
+                                                        "XDG_MUSIC_DIR=\"$HOME/Musik\"\n"
+                                                        "XDG_PICTURES_DIR=\"$HOME/Bilder\"\n"
+                                                        "XDG_VIDEOS_DIR=\"$HOME/Videos\"\n");
+        disk.symlink("var/homes", "homes");
+        const auto root = FileSystemEnvironment::realPath(disk.root().string());
+        ASSERT_TRUE(root.has_value());
+        const std::string named = throughALink ? disk.path("homes/u").string() : *root + "/var/homes/u";
+        const ScopedVariable home("HOME", named.c_str());
+        const ScopedVariable config("XDG_CONFIG_HOME", nullptr);
+        const ScanTree tree = Scanner().scan(ScanConfiguration(*root + "/var/homes/u", 1000, 2)).tree;
+        const RuleSet rules =
+            RuleSet::builtInWithPlaces(FileSystemEnvironment::homeFolderOrRoot(), std::nullopt);
+        const auto classification = Classifier(rules).classify(tree);
+        const auto categoryOf = [&](std::string_view folder) {
+            const NodeID node = test::RulesTreeFixture::find(tree, folder);
+            EXPECT_FALSE(node.isNone()) << folder;
+            return classification.category(node, tree);
+        };
+        EXPECT_EQ(categoryOf("Bilder"), DataCategory::media);
+        EXPECT_EQ(categoryOf("Musik"), DataCategory::media);
+        EXPECT_EQ(categoryOf("Dokumente"), DataCategory::documents);
+        EXPECT_EQ(categoryOf("Schreibtisch"), DataCategory::documents);
+        EXPECT_EQ(categoryOf("Vorlagen"), std::nullopt);
+    }
+}
+
 } // namespace
 } // namespace kelvarin

@@ -6,6 +6,8 @@
 #include "Rules/RuleSet.h"
 
 #include "RulesTreeFixture.h"
+#include "tests/Support/ScopedVariable.h"
+#include "tests/Support/TempTree.h"
 
 #include <gtest/gtest.h>
 
@@ -76,9 +78,56 @@ TEST(LinuxPlaces, EveryPlaceBelongsToABuiltInRuleAndParses) {
         EXPECT_TRUE(ids.contains(std::string(place.id)));
         EXPECT_EQ(place.rest.starts_with('/'), place.base == PlaceBase::absolute);
         EXPECT_FALSE(place.rest.starts_with('~'));
-        for (const auto& bases : bothLayouts()) {
+        for (auto bases : bothLayouts()) {
+            // A user folder the file does not name has no place.
+            if (place.base == PlaceBase::userFolder) {
+                EXPECT_EQ(bases.text(place.base, place.rest), "");
+                bases.userFolders[std::string(place.rest)] = "/srv/u/" + std::string(place.rest);
+            }
             EXPECT_TRUE(set.pattern(bases.text(place.base, place.rest)).has_value());
         }
+    }
+}
+
+// The desktop's user folders carry the user's language (~/Bilder) or lie elsewhere; their categories
+// follow them, beside the English names.
+TEST(LinuxPlaces, TheUserFoldersOfTheDesktopJoinTheirCategories) {
+    XdgBases bases;
+    bases.userFolders = {
+        {"DOCUMENTS", "/home/ann/Dokumente"},
+        {"DESKTOP", "/home/ann/Schreibtisch/"},
+        {"DOWNLOAD", "/home/ann/Downloads"},
+        {"MUSIC", "/home/ann/Musik"},
+        {"PICTURES", "/data/Fotos"},
+        {"VIDEOS", "/home/ann/Videos"},
+        // Folders no category names, and folders a rule path cannot hold.
+        {"TEMPLATES", "/home/ann/Vorlagen"},
+        {"PUBLICSHARE", "/home/ann/Öffentlich"},
+    };
+    const auto set = withPlaces(bases);
+    EXPECT_EQ(byID(set.categoryRules, "documents.user-folders").paths,
+              (std::vector<std::string>{"~/Documents", "~/Desktop", "~/Downloads", "/home/ann/Dokumente",
+                                        "/home/ann/Schreibtisch"}));
+    EXPECT_EQ(byID(set.categoryRules, "media.user-folders").paths,
+              (std::vector<std::string>{"~/Movies", "~/Music", "~/Pictures", "~/Videos", "/home/ann/Musik",
+                                        "/data/Fotos"}));
+    for (const auto& rule : set.categoryRules) {
+        if (rule.id == "documents.user-folders" || rule.id == "media.user-folders")
+            continue;
+        for (const auto& path : rule.paths)
+            EXPECT_EQ(path.find("Vorlagen"), std::string::npos) << rule.id;
+    }
+    EXPECT_EQ(set.cleanupRules, withPlaces().cleanupRules);
+    EXPECT_EQ(set.systemDataRules, withPlaces().systemDataRules);
+
+    for (const char* unusable :
+         {"/", "//", "Bilder", "/home/ann/*", "/home/ann/../bob", "/home/ann/./x", ""}) {
+        SCOPED_TRACE(unusable);
+        XdgBases odd;
+        odd.userFolders = {{"PICTURES", unusable}};
+        EXPECT_EQ(odd.text(PlaceBase::userFolder, "PICTURES"), "");
+        EXPECT_EQ(byID(withPlaces(odd).categoryRules, "media.user-folders").paths,
+                  byID(withPlaces().categoryRules, "media.user-folders").paths);
     }
 }
 
@@ -306,16 +355,16 @@ TEST(LinuxPlaces, FollowTheCacheVariable) {
 }
 
 TEST(LinuxPlaces, TheApplicationsRuleSetReadsTheEnvironment) {
-    const char* const saved = std::getenv("XDG_CACHE_HOME");
-    const std::optional<std::string> previous = saved ? std::optional<std::string>(saved) : std::nullopt;
-    ::setenv("XDG_CACHE_HOME", "/x", 1);
+    test::TempTree config;
+    config.text("user-dirs.dirs",
+                "XDG_PICTURES_DIR=\"$HOME/Bilder\"\nXDG_DOCUMENTS_DIR=\"$HOME/Dokumente\"\n");
+    const ScopedVariable home("HOME", kPlacesHome);
+    const ScopedVariable cache("XDG_CACHE_HOME", "/x");
+    const ScopedVariable configHome("XDG_CONFIG_HOME", config.root().c_str());
     const auto set = RuleSet::builtInWithPlaces(kPlacesHome, std::nullopt);
-    if (previous) {
-        ::setenv("XDG_CACHE_HOME", previous->c_str(), 1);
-    } else {
-        ::unsetenv("XDG_CACHE_HOME");
-    }
-    EXPECT_EQ(set, RuleSet::builtIn(kPlacesHome, std::nullopt).withLinuxPlaces(XdgBases{.cache = "/x"}));
+    XdgBases expected{.cache = "/x", .config = config.root().string()};
+    expected.userFolders = {{"PICTURES", "/home/ann/Bilder"}, {"DOCUMENTS", "/home/ann/Dokumente"}};
+    EXPECT_EQ(set, RuleSet::builtIn(kPlacesHome, std::nullopt).withLinuxPlaces(expected));
     EXPECT_TRUE(set.ruleMatches(byID(set.cleanupRules, "python.pip-cache"), "/x/pip"));
 }
 

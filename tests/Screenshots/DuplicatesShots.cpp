@@ -3,6 +3,7 @@
 #include "Features/Review/HistoryQueue.h"
 #include "Features/Review/ReviewStore.h"
 #include "tests/Features/Duplicates/DuplicateTestSupport.h"
+#include "tests/QtSupport/QtTestApp.h"
 #include "tests/QtSupport/ReviewCollaborators.h"
 #include "tests/QtSupport/SessionTestSupport.h"
 #include "tests/Screenshots/ScreenshotCase.h"
@@ -23,7 +24,17 @@ namespace {
 using namespace kelvarin;
 using Progress = DuplicateFinder::Progress;
 
-enum class State { idle, scanning, failed, ready, noCandidates, foundNothing, found, foundMany };
+enum class State {
+    idle,
+    scanning,
+    failed,
+    ready,
+    noCandidates,
+    foundNothing,
+    found,
+    foundMany,
+    foundUndecodable
+};
 
 struct DuplicatesFixture {
     test::TempTree tree;
@@ -65,6 +76,16 @@ void fillHome(test::TempTree& tree, State state) {
     if (state == State::noCandidates)
         return;
     const auto content = [&](unsigned seed, std::size_t size) { return test::patternedBytes(size, seed); };
+    // Copies named as pictures whose bytes no reader can decode: their covers fall back to icons.
+    if (state == State::foundUndecodable) {
+        for (unsigned i = 0; i < 3; ++i) {
+            const std::string name = "broken-" + std::to_string(i) + ".png";
+            for (const char* folder : {"Pictures/", "Downloads/"})
+                test::writeBytes(tree.path("home/" + std::string(folder) + name),
+                                 content(40 + i, 1'000'000 + i * 90'000));
+        }
+        return;
+    }
     if (state == State::foundNothing) {
         test::writeBytes(tree.path("home/Documents/a.pdf"), content(1, 1'100'000));
         test::writeBytes(tree.path("home/Downloads/b.pdf"), content(2, 1'100'000));
@@ -135,7 +156,8 @@ DuplicatesModel& modelIn(State state) {
         else
             test::runUntil([&] { return test::settled(session) && !model.isWalking(); });
     }
-    if (state == State::foundNothing || state == State::found || state == State::foundMany) {
+    if (state == State::foundNothing || state == State::found || state == State::foundMany ||
+        state == State::foundUndecodable) {
         model.find();
         test::runUntil([&] { return !model.isFinding(); });
     }
@@ -262,6 +284,23 @@ KELVARIN_SCREENSHOT({.view = "Duplicates",
                      .size = {900, 150},
                      .qml = HOSTED("DuplicatesStrip { x: 20; y: 20; width: 860; model: host.value }"),
                      .prepare = [](QObject* root) { duplicatesHand(root, results(State::foundMany)); }});
+// Pictures no reader can decode, chosen one group after another: each cover falls back to its
+// icon, with the strip, the card and the list all asking for the same failed pictures.
+KELVARIN_SCREENSHOT({.view = "Duplicates",
+                     .name = "section-undecodable",
+                     .size = {1280, 800},
+                     .qml = HOSTED("DuplicatesScreen { anchors.fill: parent; model: host.value }"),
+                     .prepare = [](QObject* root) { duplicatesHand(root, modelIn(State::foundUndecodable)); },
+                     .shown =
+                         [](QObject* root) {
+                             auto* model =
+                                 qobject_cast<DuplicatesModel*>(root->property("value").value<QObject*>());
+                             for (const auto& group : model->currentGroups()) {
+                                 model->setSelectionText(QString::fromStdString(group.id));
+                                 // The pictures are asked on the provider's threads; their answers come back.
+                                 test::runFor(300);
+                             }
+                         }});
 KELVARIN_SCREENSHOT({.view = "Duplicates",
                      .name = "bar-picked",
                      .size = {520, 90},

@@ -271,6 +271,23 @@ const bool registered = [] {
             model->setSelection(RecoveryFixture::shared().toolsOnly);
             return model;
         });
+        // The note under "Put all back" appears as the tools-only session is chosen after another.
+        shots::ScreenshotRegistry::add({.view = "Recovery",
+                                        .name = named("tools-only-chosen"),
+                                        .size = size,
+                                        .qml = HOSTED,
+                                        .prepare =
+                                            [](QObject* root) {
+                                                RecoveryModel* model = recoveryModel();
+                                                model->setSelection(RecoveryFixture::shared().everyState);
+                                                recoveryHand(root, model);
+                                            },
+                                        .shown =
+                                            [](QObject* root) {
+                                                auto* model = qobject_cast<RecoveryModel*>(
+                                                    root->property("value").value<QObject*>());
+                                                model->setSelection(RecoveryFixture::shared().toolsOnly);
+                                            }});
         registerShot(named("apps-data"), size, [] {
             RecoveryModel* model = recoveryModel();
             model->setSelection(RecoveryFixture::shared().appsData);

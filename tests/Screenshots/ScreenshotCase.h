@@ -19,6 +19,9 @@ struct ScreenshotCase {
     QSize size{1100, 720};                 // fixed window size
     QByteArray qml;                        // the whole QML document, imports included
     std::function<void(QObject*)> prepare; // optional: hand fixture models to the root object
+    // Optional: change what the view shows once it is on screen, as a person's action does; what a
+    // change prints (a binding loop) counts as the view's own warning.
+    std::function<void(QObject*)> shown;
 };
 
 class ScreenshotRegistry {

@@ -119,6 +119,11 @@ bool render(const ScreenshotCase& shot, ColorScheme scheme, const QDir& out) {
     if (!QTest::qWaitForWindowExposed(&window))
         return false;
     QCoreApplication::processEvents();
+    if (shot.shown) {
+        (void)window.grabWindow();
+        shot.shown(root.get());
+        QCoreApplication::processEvents();
+    }
     // Transitions run on real time: take the picture once two frames 100 ms apart agree (a view
     // that never rests, such as a spinner, is taken after half a second).
     QImage image = window.grabWindow();

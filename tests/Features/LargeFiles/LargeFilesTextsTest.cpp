@@ -2,6 +2,8 @@
 
 #include "tests/QtSupport/QtTestApp.h"
 
+#include <QLocale>
+
 #include <gtest/gtest.h>
 
 namespace kelvarin {
@@ -97,6 +99,16 @@ TEST(LargeFilesTexts, PlacesAgesAndNotes) {
         SCOPED_TRACE(age.text);
         EXPECT_EQ(shortAgeText(now - age.ago, now), QString::fromLatin1(age.text));
     }
+
+    // The month is English, as every other word, on a German desktop too.
+    for (const QLocale& locale :
+         {QLocale(QLocale::English, QLocale::UnitedStates), QLocale(QLocale::German, QLocale::Germany)}) {
+        QLocale::setDefault(locale);
+        EXPECT_EQ(monthYearText(std::chrono::system_clock::time_point(1'772'625'600s)),
+                  QStringLiteral("Mar 2026"))
+            << locale.name().toStdString();
+    }
+    QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
 
     EXPECT_EQ(refusedFolderNote("/media/usb/Photos/", QStringLiteral("Macintosh HD")),
               QStringLiteral(

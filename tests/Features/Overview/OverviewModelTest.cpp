@@ -976,6 +976,43 @@ TEST_F(Overview, OnlyNamedPartsGiveNoChipsAndTheCaptionNamesSystemData) {
     EXPECT_EQ(model->caption().value("extra").toString(), "");
 }
 
+// After a clean the caption's "+" figure beside the free space says what the Reclaimable fact says: the
+// screen is told, as it is told of the fact, whenever the shown report changes under the lens.
+TEST_F(Overview, TheCaptionsReclaimableFigureFollowsAClean) {
+    reports->reclaim = fixtureReclaim({{"fixture.safe", RuleModule::system, true, {"/f/a", "/f/b"}},
+                                       {"fixture.review", RuleModule::system, false, {"/f/c"}}});
+    auto model = makeModel();
+    scanStartup(*model);
+    model->toggleReclaimLens();
+    ASSERT_EQ(model->lens(), OverviewLens::reclaim);
+    const auto figures = [&] {
+        return std::pair{model->caption().value("extra").toString(),
+                         "+" + model->reclaimView().value("value").toString()};
+    };
+    EXPECT_EQ(figures().first, "+" + SizeTexts::formatBytes(2000));
+    EXPECT_EQ(figures().first, figures().second);
+    struct Step {
+        std::set<std::string> moved;
+        std::int64_t safe;
+    };
+    for (const Step& step : {Step{{"/f/a"}, 1000}, Step{{"/f/a", "/f/b"}, 0}}) {
+        SCOPED_TRACE(step.safe);
+        QSignalSpy told(model.get(), &OverviewModel::presentationChanged);
+        model->setMovedPaths(step.moved);
+        // The review tier's place is still shown: the lens stays on.
+        ASSERT_EQ(model->lens(), OverviewLens::reclaim);
+        EXPECT_GE(told.count(), 1);
+        EXPECT_EQ(figures().first, "+" + SizeTexts::formatBytes(step.safe));
+        EXPECT_EQ(figures().first, figures().second);
+    }
+    // Without the lens the caption holds no figure, and a clean does not touch it.
+    model->toggleReclaimLens();
+    QSignalSpy told(model.get(), &OverviewModel::presentationChanged);
+    model->setMovedPaths({});
+    EXPECT_EQ(told.count(), 0);
+    EXPECT_EQ(model->caption().value("extra").toString(), "");
+}
+
 // A file system without a label is named as the disk menu names it, never left blank.
 TEST_F(Overview, AVolumeWithoutANameIsCalledAsTheDiskMenuCallsIt) {
     volumeName.clear();

@@ -98,6 +98,33 @@ TEST(LargeFileKind, TheDesktopTypeDatabase) {
     }
 }
 
+// Office files are zip files underneath: every kind the office suite writes (LibreOffice, and the
+// Microsoft formats it reads and writes) is a document, never an archive.
+TEST(LargeFileKind, EveryOfficeSuiteFileIsADocument) {
+    const MimeFileTypes types;
+    const char* const documents[] = {
+        // OpenDocument: text, spreadsheet, presentation, graphics, formula, chart, database, with
+        // templates, masters and the flat XML forms.
+        "letter.odt", "letter.ott", "letter.fodt", "book.odm", "page.oth", "sheet.ods", "sheet.ots",
+        "sheet.fods", "slides.odp", "slides.otp", "slides.fodp", "drawing.odg", "drawing.otg", "drawing.fodg",
+        "formula.odf", "chart.odc", "base.odb",
+        // The StarOffice forms before them.
+        "old.sxw", "old.stw", "old.sxg", "old.sxc", "old.stc", "old.sxi", "old.sti", "old.sxd", "old.std",
+        "old.sxm",
+        // Office Open XML with templates, slide shows and macros; the binary Office forms.
+        "report.docx", "report.dotx", "report.docm", "report.dotm", "book.xlsx", "book.xltx", "book.xlsm",
+        "book.xltm", "book.xlsb", "talk.pptx", "talk.potx", "talk.ppsx", "talk.pptm", "talk.ppsm",
+        "talk.potm", "report.doc", "book.xls", "talk.ppt", "notes.rtf"};
+    for (const char* name : documents) {
+        SCOPED_TRACE(name);
+        EXPECT_EQ(largeFileKindForPath(name, types), LargeFileKind::document);
+    }
+    for (const char* name : {"logs.zip", "app.jar", "src.tar.gz", "disk.7z"}) {
+        SCOPED_TRACE(name);
+        EXPECT_EQ(largeFileKindForPath(name, types), LargeFileKind::archive);
+    }
+}
+
 TEST(LargePackage, FactsFromTheExtension) {
     struct Case {
         const char* path;

@@ -384,6 +384,13 @@ TEST_F(ReviewStoreNotices, KeptFromReadsTheDateNotAnObject) {
     EXPECT_EQ(store.keptSinceText(), "Kept from " + QLocale().toString(local, u"dddd d MMM"));
     EXPECT_TRUE(store.keptSinceText().contains("Dec")) << store.keptSinceText().toStdString();
     EXPECT_FALSE(store.keptSinceText().contains("2026"));
+    // A German desktop reads the day and month in English, as every other word of the program.
+    QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
+    const QString german = store.keptSinceText();
+    QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+    EXPECT_EQ(german, "Kept from " + QLocale(QLocale::English).toString(local, u"dddd d MMM"));
+    EXPECT_TRUE(german.contains("Dec")) << german.toStdString();
+    EXPECT_FALSE(german.contains("Dez")) << german.toStdString();
 }
 
 } // namespace

@@ -333,6 +333,76 @@ TEST(ReviewTrayEntry, OwnersInFirstAppearanceSplitBySafety) {
                                              "safety:oneWay:/Applications/B.app", "row:b1"}));
 }
 
+// Safe data is promised to come back only where it does: an uninstalled AppImage, low in risk and
+// known, goes to the Trash and never comes back by itself; a cache does.
+TEST(ReviewPresentation, TheSafeClassPromisesToComeBackOnlyWhereTheDataDoes) {
+    CleanupRule cache = rule("dev.cache", "Tool");
+    cache.regenerable = true;
+    const RulesByID rules = rulesOf({cache, rule("installers.downloads", "installers")});
+    const ItemOwner app{"Editor", "/home/u/Applications/Editor.AppImage"};
+    const auto owned = [&](ReviewItem i) {
+        i.owner = app;
+        return i;
+    };
+    const std::string comesBack = "Comes back on its own when needed, so it is checked for you.";
+    const std::string staysGone =
+        "Known to be safe to remove, so it is checked for you. It does not come back on its own.";
+    struct Case {
+        const char* name;
+        std::vector<ReviewItem> items;
+        std::vector<std::string> groupDetails; // in list order
+        std::string headingDetail;             // of the first safe heading
+    };
+    const Case cases[] = {
+        {.name = "a cache",
+         .items = {item("/c/a", "dev.cache"), item("/c/b", "dev.cache")},
+         .groupDetails = {comesBack},
+         .headingDetail = comesBack},
+        {.name = "an uninstalled AppImage",
+         .items = {owned(item(app.path, "footprint.linux.appimage"))},
+         .groupDetails = {staysGone},
+         .headingDetail = staysGone},
+        {.name = "a cache and a downloaded installer under one heading",
+         .items = {item("/c/a", "dev.cache"), item("/dl/tool.deb", "installers.downloads")},
+         .groupDetails = {comesBack, staysGone},
+         .headingDetail = staysGone},
+        {.name = "an item of no known rule",
+         .items = {item("/x/file", std::nullopt)},
+         .groupDetails = {staysGone},
+         .headingDetail = staysGone},
+    };
+    const LabelFacts labels = facts();
+    const std::optional<Freeing> freeing;
+    const std::vector<ReviewItem> lastRun;
+    const std::vector<RunningApplication> running;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const ReviewPresentation shown({.items = c.items,
+                                        .rules = rules,
+                                        .facts = labels,
+                                        .phase = ReviewPhase{ReviewPhase::Editing{}},
+                                        .detailGroupID = std::nullopt,
+                                        .freeing = freeing,
+                                        .lastRun = lastRun,
+                                        .running = running});
+        std::vector<std::string> details;
+        for (const QVariant& map : shown.groupMaps) {
+            EXPECT_EQ(map.toMap().value("safety").toString(), "safe");
+            details.push_back(map.toMap().value("safetyDetail").toString().toStdString());
+        }
+        EXPECT_EQ(details, c.groupDetails);
+        const auto heading = std::ranges::find_if(shown.entryMaps, [](const QVariant& map) {
+            return map.toMap().value("kind").toString() == "safety";
+        });
+        ASSERT_NE(heading, shown.entryMaps.end());
+        EXPECT_EQ(heading->toMap().value("safetyTitle").toString(), "Safe to clean");
+        EXPECT_EQ(heading->toMap().value("safetyDetail").toString().toStdString(), c.headingDetail);
+    }
+    // The other classes say what they always say.
+    EXPECT_EQ(detail(Safety::oneWay, true), detail(Safety::oneWay, false));
+    EXPECT_EQ(detail(Safety::checkFirst, true), detail(Safety::checkFirst, false));
+}
+
 // The tray's presentation made from a list and a phase alone: the entries, their maps and their
 // rows agree one for one, and the open group is marked on the meter only until the run finished.
 TEST(ReviewPresentation, TurnsAListAndAPhaseIntoGroupsEntriesAndRows) {

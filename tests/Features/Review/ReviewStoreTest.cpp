@@ -10,6 +10,7 @@
 #include "Features/Review/ItemLabel.h"
 #include "Features/Review/RestoredReview.h"
 #include "Features/Review/ResultRow.h"
+#include "Features/Review/ReviewResultLine.h"
 #include "Features/Review/ReviewSaver.h"
 #include "Features/Review/ToolCommandBridge.h"
 #include "Features/ScanSessions/DiskChange.h"
@@ -34,6 +35,7 @@
 
 #include <QCoreApplication>
 #include <QEventLoop>
+#include <QSignalSpy>
 
 #include <QTranslator>
 #include <gtest/gtest.h>
@@ -378,6 +380,60 @@ TEST_F(ReviewStoreTest, RunResultsMoveThePhaseAndTheList) {
         // Late progress is dropped once the result is in.
         store.noteProgress(CleanupProgress{3, 3, {}});
         EXPECT_EQ(store.phaseName().toStdString(), test.phase) << test.name;
+    }
+}
+
+// A press that cleaned nothing says so by what it held: items for the Trash were not moved; tool
+// items alone, which their tools would have deleted, were not cleaned.
+TEST_F(ReviewStoreTest, APressThatCleanedNothingSaysMovedOrCleanedByWhatItHeld) {
+    const auto toolItem = [](std::string path, std::uint64_t inode) {
+        ReviewItem item = test::itemAt(std::move(path), inode);
+        item.action = RuleAction::toolCommand;
+        return ReviewItem::make(item, true);
+    };
+    const ReviewItem file = test::itemAt("/v/file", 1);
+    const ReviewItem image = toolItem("/v/image", 2);
+    const ReviewItem volume = toolItem("/v/volume", 3);
+    struct Case {
+        const char* name;
+        std::vector<ReviewItem> press;
+        std::string verb;
+    };
+    const Case cases[] = {
+        {.name = "an item for the Trash", .press = {file}, .verb = "moved"},
+        {.name = "tool items alone", .press = {image, volume}, .verb = "cleaned"},
+        {.name = "both kinds", .press = {file, image}, .verb = "moved"},
+    };
+    const auto pressed = [&](const std::vector<ReviewItem>& press, CleanupRunResult result) {
+        auto c = collaborators();
+        c.cleanup = FakeCleanup{std::move(result)}.function();
+        auto store = std::make_unique<ReviewStore>(c);
+        store->add(press, {});
+        EXPECT_TRUE(store->clean());
+        test::runUntil([&] { return !store->isBusy(); });
+        return store;
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto failed = pressed(c.press, {CleanupRunResult::HistoryUnavailable{"no history"}});
+        EXPECT_EQ(failed->failedLine().toStdString(),
+                  "Nothing was " + c.verb + ". The history could not be opened.");
+
+        const auto changed = pressed(
+            c.press, {CleanupRunResult::NeedsReview{
+                         {ItemCheck{c.press.back(), Revalidation::of(Revalidation::Kind::missing)}}}});
+        EXPECT_EQ(changed->failedLine(), "");
+        const std::string line = changed->stayed().value("line").toString().toStdString();
+        EXPECT_TRUE(line.starts_with("Nothing was " + c.verb + ". Look at 1 item: ")) << line;
+
+        CleanupReport report;
+        for (const ReviewItem& item : c.press)
+            report.results.push_back(resultFor(item, ItemStatus::failed));
+        const auto finished = pressed(c.press, {CleanupRunResult::Finished{report}});
+        EXPECT_EQ(finished->runSummary().value("heldTrash").toBool(), c.verb == "moved");
+        const QVariantMap panel = ReviewResultLine::panel(finished->resultRows(), finished->runSummary());
+        EXPECT_TRUE(panel.value("nothingMoved").toBool());
+        EXPECT_EQ(panel.value("trashLabel").toString().toStdString(), "Nothing was " + c.verb);
     }
 }
 
@@ -1155,6 +1211,7 @@ TEST_F(ReviewStoreTest, AGrownDockerVolumeIsChangedAndReviewAgainBringsItBackAtI
     // The row may cut its note; its tooltip holds it whole.
     EXPECT_TRUE(group.value("help").toString().startsWith("Changed since the scan\n"));
 
+    QSignalSpy listedAgain(&store, &ReviewStore::toolObjectsListedAgain);
     bool done = false;
     store.reviewAgain({volume.id}, [&] { done = true; });
     test::runUntil([&] { return done; });
@@ -1165,6 +1222,13 @@ TEST_F(ReviewStoreTest, AGrownDockerVolumeIsChangedAndReviewAgainBringsItBackAtI
     ASSERT_TRUE(again.toolObject.has_value());
     EXPECT_EQ(again.toolObject->bytes, 1500);
     EXPECT_EQ(again.toolObject->context, "default");
+    // The Developer section's listing holds the old size: it is told to list again, once.
+    EXPECT_EQ(listedAgain.count(), 1);
+    done = false;
+    store.reviewAgain({volume.id}, [&] { done = true; });
+    test::runUntil([&] { return done; });
+    EXPECT_EQ(store.list().items[0].bytes(), 1500);
+    EXPECT_EQ(listedAgain.count(), 1) << "an unchanged object leaves the listing as it is";
 }
 
 // A cache folder replaced by a link: Review again keeps the item, and what it tells is the link that

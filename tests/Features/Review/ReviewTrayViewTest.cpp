@@ -201,7 +201,17 @@ TEST(ReviewTrayView, APressThatMovesNothingSaysWhyAtTheTopAndShowsTheRow) {
     EXPECT_GT(top, 0);
     EXPECT_LE(indexAt(top + 1), row);
     EXPECT_GE(indexAt(top + list->height() - 1), row);
+    // A press whose history could not be opened says so at the top as well.
+    QQuickItem* failed = find(window, "failedLine");
+    ASSERT_TRUE(failed);
+    EXPECT_FALSE(failed->isVisible());
+    store.setPhase(ReviewPhase{ReviewPhase::Failed{"no history"}});
+    loaded.settle();
+    EXPECT_TRUE(failed->isVisible());
+    EXPECT_EQ(failed->property("text").toString(), "Nothing was moved. The history could not be opened.");
     store.setPhase(ReviewPhase{ReviewPhase::Editing{}});
+    loaded.settle();
+    EXPECT_FALSE(failed->isVisible());
     EXPECT_TRUE(loaded.warnings().isEmpty()) << loaded.warningText().toStdString();
 }
 

@@ -36,6 +36,11 @@ TEST(DisconnectedNotice, SaysWhatIsShownAndHowToScanAgain) {
                     .startsWith("Showing what was counted before it was "
                                 "ejected at Mar 9, 2026 "));
     EXPECT_EQ(Texts::buttonLabel("Macintosh HD"), QStringLiteral("Show Macintosh HD"));
+    // A German desktop reads the month in English, as every other word; its clock stays its own.
+    QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
+    const QString german = Texts::ejectedTime(yesterday, now);
+    QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+    EXPECT_EQ(german, QStringLiteral("Mar 9, 2026 09:05"));
 }
 
 TEST(DisconnectedNotice, LoadsOffscreenAndShowsTheButtonOnlyWithNameAndAction) {

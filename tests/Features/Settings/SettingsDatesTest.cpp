@@ -23,6 +23,30 @@ TEST(SettingsDates, DayAndMonthAndTimeFollowTheLocale) {
     EXPECT_EQ(SettingsDates::timeOfDay(date, "en_GB", "UTC"), "21:05");
 }
 
+// Month names are English, as every other word; the region keeps its order and its clock, as far
+// as English in that region is known.
+TEST(SettingsDates, MonthNamesAreEnglishInTheUsersRegion) {
+    const double date = 1'772'658'300.0; // 2026-03-04 21:05 UTC
+    struct Case {
+        const char* locale;
+        const char* abbreviated;
+        const char* dayAndMonth;
+        const char* time;
+    };
+    const Case cases[] = {
+        {.locale = "de_DE", .abbreviated = "4 Mar 2026", .dayAndMonth = "4 Mar", .time = "21:05"},
+        {.locale = "fr_FR", .abbreviated = "Mar 4, 2026", .dayAndMonth = "Mar 4", .time = "21:05"},
+        {.locale = "en_US", .abbreviated = "Mar 4, 2026", .dayAndMonth = "Mar 4", .time = "9:05\u202fPM"},
+        {.locale = "C", .abbreviated = "Mar 4, 2026", .dayAndMonth = "Mar 4", .time = "9:05\u202fPM"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.locale);
+        EXPECT_EQ(SettingsDates::abbreviatedDate(date, c.locale, "UTC"), c.abbreviated);
+        EXPECT_EQ(SettingsDates::dayAndMonth(date, c.locale, "UTC"), c.dayAndMonth);
+        EXPECT_EQ(SettingsDates::timeOfDay(date, c.locale, "UTC"), c.time);
+    }
+}
+
 TEST(SettingsDates, CalendarDaysCountMidnightsNotHours) {
     const double midnight = 1'772'582'400.0; // 2026-03-04 00:00 UTC
     struct Case {

@@ -2,10 +2,12 @@
 #include "Features/Resources/ByteUnitsStore.h"
 #include "Features/Resources/UserDefaults.h"
 #include "Features/Settings/AccessProbe.h"
+#include "Features/Settings/ReadableFolder.h"
 #include "Features/Settings/SettingsModel.h"
 #include "Features/Settings/SettingsStore.h"
 #include "tests/QtSupport/DefaultsFile.h"
 #include "tests/QtSupport/QtTestApp.h"
+#include "tests/Support/TempTree.h"
 
 #include <QAccessible>
 #include <QFontMetricsF>
@@ -554,6 +556,145 @@ FolderChooser {
     ASSERT_TRUE(QTest::qWaitFor([&] { return !chooser->property("answer").toList().isEmpty(); }));
     EXPECT_EQ(chooser->property("answer").toList().value(0).toUrl(), beta);
     EXPECT_TRUE(loaded.warnings().isEmpty()) << loaded.warningText().toStdString();
+}
+
+// The chooser over Qt's own dialog, opened on `start`, with its answers kept in `answer` and its
+// cancels counted.
+struct OpenedChooser {
+    test::LoadedQml loaded = test::loadQmlText(R"(
+import QtQuick
+import Kelvarin.Settings
+FolderChooser {
+    property var answer: []
+    property int cancels: 0
+    onChosen: folders => answer = folders
+    onCancelled: cancels += 1
+}
+)");
+    QObject* chooser = loaded.object.get();
+
+    bool open(const std::filesystem::path& start) {
+        chooser->setProperty("startFolder", QUrl::fromLocalFile(QString::fromStdString(start.string())));
+        QMetaObject::invokeMethod(chooser, "choose");
+        if (!QTest::qWaitFor([&] { return chooser->property("isOpen").toBool(); }))
+            return false;
+        // Qt's own dialog lists the folder's contents on its own thread and selects the first.
+        QTest::qWait(300);
+        return true;
+    }
+    QObject* dialog() const { return chooser->property("dialog").value<QObject*>(); }
+    // The row of Qt's own dialog that shows `folder`.
+    QQuickItem* row(const std::filesystem::path& folder) const {
+        const QUrl url = QUrl::fromLocalFile(QString::fromStdString(folder.string()));
+        for (QQuickItem* item : test::itemsWhere(loaded.window.get(), [](QQuickItem* i) {
+                 return i->objectName().startsWith(QLatin1String("folderDialogDelegate"));
+             }))
+            if (item->property("file").toUrl() == url)
+                return item;
+        return nullptr;
+    }
+    void click(QQuickItem* item) const {
+        const QPointF centre = item->mapToScene(QPointF(item->width() / 2, item->height() / 2));
+        QTest::mouseClick(loaded.window.get(), Qt::LeftButton, {}, centre.toPoint());
+    }
+    QUrl answer() const { return chooser->property("answer").toList().value(0).toUrl(); }
+};
+
+// Qt's own dialog highlights the first folder it lists by itself: a person who picks that very folder
+// chooses it, not the folder around it; one who picks nothing chooses the folder shown.
+TEST_F(SettingsWindowView, TheFolderChooserChoosesTheFolderPickedEvenTheOneTheDialogHighlighted) {
+    test::TempTree tree;
+    tree.folder("first/alpha");
+    tree.folder("first/beta");
+    OpenedChooser opened;
+    ASSERT_TRUE(opened.chooser) << opened.loaded.warningText().toStdString();
+    struct Case {
+        const char* name;
+        const char* picked; // none: accepted at once
+        const char* chosen;
+    };
+    const Case cases[] = {
+        {.name = "the highlighted folder, picked", .picked = "first/alpha", .chosen = "first/alpha"},
+        {.name = "another folder", .picked = "first/beta", .chosen = "first/beta"},
+        {.name = "nothing picked", .picked = nullptr, .chosen = "first"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        opened.chooser->setProperty("answer", QVariantList{});
+        ASSERT_TRUE(opened.open(tree.path("first")));
+        if (c.picked) {
+            QQuickItem* row = opened.row(tree.path(c.picked));
+            ASSERT_NE(row, nullptr);
+            opened.click(row);
+        }
+        QMetaObject::invokeMethod(opened.dialog(), "accept");
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !opened.answer().isEmpty(); }));
+        EXPECT_EQ(opened.answer(), QUrl::fromLocalFile(QString::fromStdString(tree.path(c.chosen).string())));
+        EXPECT_FALSE(opened.chooser->property("isOpen").toBool());
+    }
+    EXPECT_TRUE(opened.loaded.warnings().isEmpty()) << opened.loaded.warningText().toStdString();
+}
+
+// A folder the user cannot read is refused with a note that says so: nothing is chosen in its place,
+// and closing the note cancels the choice.
+TEST_F(SettingsWindowView, TheFolderChooserRefusesAFolderThatCannotBeRead) {
+    test::TempTree tree;
+    tree.folder("home/Locked/inside");
+    tree.folder("home/Open");
+    OpenedChooser opened;
+    ASSERT_TRUE(opened.chooser) << opened.loaded.warningText().toStdString();
+    auto* check = qobject_cast<ReadableFolder*>(test::findNamed(opened.chooser, "folderChooserCheck"));
+    ASSERT_NE(check, nullptr);
+    const std::string locked = tree.path("home/Locked").string();
+    check->setProbe([locked](const std::string& path) { return path != locked; });
+    QObject* refusal = test::findNamed(opened.chooser, "folderChooserRefusal");
+    ASSERT_NE(refusal, nullptr);
+
+    ASSERT_TRUE(opened.open(tree.path("home/Locked")));
+    QMetaObject::invokeMethod(opened.dialog(), "accept");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return refusal->property("visible").toBool(); }));
+    EXPECT_EQ(refusal->property("text").toString(), "Locked can't be read, so it can't be chosen.");
+    EXPECT_TRUE(opened.answer().isEmpty());
+    EXPECT_TRUE(opened.chooser->property("isOpen").toBool());
+    EXPECT_EQ(opened.chooser->property("cancels").toInt(), 0);
+    QObject* ok = test::findNamed(opened.loaded.window.get(), "folderChooserRefusalOK");
+    ASSERT_NE(ok, nullptr);
+    QMetaObject::invokeMethod(ok, "clicked");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return opened.chooser->property("cancels").toInt() == 1; }));
+    EXPECT_FALSE(opened.chooser->property("isOpen").toBool());
+    EXPECT_TRUE(opened.answer().isEmpty());
+
+    // A readable folder beside it is chosen as before.
+    ASSERT_TRUE(opened.open(tree.path("home/Open")));
+    QMetaObject::invokeMethod(opened.dialog(), "accept");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !opened.answer().isEmpty(); }));
+    EXPECT_EQ(opened.answer(), QUrl::fromLocalFile(QString::fromStdString(tree.path("home/Open").string())));
+    EXPECT_TRUE(opened.loaded.warnings().isEmpty()) << opened.loaded.warningText().toStdString();
+}
+
+// The probe itself, as a user who is not root: a folder of someone else's that only its owner may
+// open, one nobody may open and one that is not there cannot be read.
+TEST(ReadableFolder, AFolderReadsWhenItsUserMayOpenItAndReachItsItems) {
+    test::TempTree tree;
+    tree.folder("open/inside");
+    tree.folder("owners", 0700);
+    tree.unreadableFolder("nobodys");
+    tree.folder("listOnly", 0744); // may be read, not searched
+    struct Case {
+        const char* folder;
+        bool readable;
+    };
+    const Case cases[] = {
+        {.folder = "open", .readable = true},      {.folder = "open/inside", .readable = true},
+        {.folder = "owners", .readable = false},   {.folder = "nobodys", .readable = false},
+        {.folder = "listOnly", .readable = false}, {.folder = "missing", .readable = false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.folder);
+        const std::string path = tree.path(c.folder).string();
+        EXPECT_EQ(test::runAsUnprivileged([&] { return ReadableFolder::canList(path) ? 1 : 0; }),
+                  c.readable ? 1 : 0);
+    }
 }
 
 } // namespace

@@ -347,6 +347,10 @@ TEST(RootReactions, ACleanRunOfToolObjectsResetsTheInventoriesOnce) {
     emit r.ownStore.toolObjectsCleaned();
     EXPECT_EQ(r.inventoriesReset, 1);
     EXPECT_EQ(r.toolChecksCleared, 0);
+    // Review again that found an object changed in its tool's answer: the Developer rows list again.
+    emit r.ownStore.toolObjectsListedAgain();
+    EXPECT_EQ(r.inventoriesReset, 2);
+    EXPECT_EQ(r.toolChecksCleared, 0);
 }
 
 TEST(RootReactions, TheLargeFilesModelFollowsTheSelectedSession) {
