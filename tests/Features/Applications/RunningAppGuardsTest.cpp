@@ -14,8 +14,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <filesystem>
+#include <fstream>
 #include <iterator>
+#include <string>
+#include <thread>
 
 namespace kelvarin {
 namespace {
@@ -190,9 +194,19 @@ public:
         char program[] = "sleep";
         char duration[] = "infinity";
         char* argv[] = {program, duration, nullptr};
-        // posix_spawn returns once the program runs: its environment is in place by then.
-        if (::posix_spawn(&pid_, "/bin/sleep", nullptr, nullptr, argv, envp.data()) != 0)
+        if (::posix_spawn(&pid_, "/bin/sleep", nullptr, nullptr, argv, envp.data()) != 0) {
             pid_ = 0;
+            return;
+        }
+        // posix_spawn returns as the new program replaces the old one, a moment before the kernel
+        // records where its environment lies: until then /proc shows none.
+        const std::string environ = "/proc/" + std::to_string(pid_) + "/environ";
+        for (int attempt = 0; attempt < 10000; ++attempt) {
+            std::ifstream in(environ);
+            if (in.get() != std::char_traits<char>::eof())
+                return;
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
     }
     ~RunningProgram() {
         if (pid_ > 0) {
