@@ -32,6 +32,8 @@ std::vector<ExplorerDetails::Item> ExplorerDetails::largestItems(NodeID folder, 
             item.kind = Item::Kind::unreadable;
         else if (flags.contains(NodeFlags::aggregate))
             item.kind = Item::Kind::smallFiles;
+        else if (flags.contains(NodeFlags::mountPoint))
+            item.kind = Item::Kind::mountedDisk;
         else if (flags.isDirectory())
             item.kind = item.files == 0 ? Item::Kind::empty : Item::Kind::folder;
         if (item.kind != Item::Kind::smallFiles)

@@ -22,7 +22,8 @@ struct ExplorerDetails {
 
     // One of the six largest children of a folder.
     struct Item {
-        enum class Kind { folder, file, smallFiles, unreadable, empty };
+        // mountedDisk: a folder another disk is mounted on, whose size the scan of this one never counts.
+        enum class Kind { folder, file, smallFiles, unreadable, empty, mountedDisk };
         NodeID id;
         std::string name; // "" for small files; invalid bytes repaired
         std::int64_t size = 0;
@@ -75,6 +76,7 @@ inline constexpr auto enumNames<ExplorerDetails::Item::Kind> = nameTable<Explore
     {ExplorerDetails::Item::Kind::smallFiles, "smallFiles"},
     {ExplorerDetails::Item::Kind::unreadable, "unreadable"},
     {ExplorerDetails::Item::Kind::empty, "empty"},
+    {ExplorerDetails::Item::Kind::mountedDisk, "mountedDisk"},
 });
 
 // The facts of one path that the scan does not hold, read when the place card shows it.

@@ -65,21 +65,26 @@ QVariantMap itemValues(const ExplorerDetails::Item& item, const std::string& fol
     case Kind::empty:
         detail = Texts::text("Empty");
         break;
+    case Kind::mountedDisk:
+        detail = Texts::text("A disk is mounted here");
+        break;
     }
     const bool showsIcon = item.kind == Kind::folder || item.kind == Kind::file || item.kind == Kind::empty;
-    return {{"id", double(item.id.raw)},
-            {"name", item.kind == Kind::smallFiles ? Texts::text("Small files") : bytesText(item.name)},
-            {"detail", detail},
-            {"size", item.kind == Kind::unreadable || item.kind == Kind::empty
-                         ? QString()
-                         : SizeTexts::formatBytes(item.size)},
-            {"kind", item.kind == Kind::file ? QStringLiteral("file") : QStringLiteral("folder")},
-            {"isEnabled", item.kind == Kind::folder},
-            {"isDimmed", item.kind == Kind::empty},
-            {"iconSource", showsIcon ? FileIconProvider::fileSource(joinPath(folder, item.name)) : QString()},
-            {"symbol", item.kind == Kind::smallFiles   ? QStringLiteral("doc.on.doc")
-                       : item.kind == Kind::unreadable ? QStringLiteral("lock.fill")
-                                                       : QString()}};
+    return {
+        {"id", double(item.id.raw)},
+        {"name", item.kind == Kind::smallFiles ? Texts::text("Small files") : bytesText(item.name)},
+        {"detail", detail},
+        {"size", item.kind == Kind::unreadable || item.kind == Kind::empty || item.kind == Kind::mountedDisk
+                     ? QString()
+                     : SizeTexts::formatBytes(item.size)},
+        {"kind", item.kind == Kind::file ? QStringLiteral("file") : QStringLiteral("folder")},
+        {"isEnabled", item.kind == Kind::folder},
+        {"isDimmed", item.kind == Kind::empty},
+        {"iconSource", showsIcon ? FileIconProvider::fileSource(joinPath(folder, item.name)) : QString()},
+        {"symbol", item.kind == Kind::smallFiles    ? QStringLiteral("doc.on.doc")
+                   : item.kind == Kind::unreadable  ? QStringLiteral("lock.fill")
+                   : item.kind == Kind::mountedDisk ? QStringLiteral("externaldrive")
+                                                    : QString()}};
 }
 
 // The most facts a card tells.

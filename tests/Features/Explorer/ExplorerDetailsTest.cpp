@@ -41,6 +41,7 @@ TEST(ExplorerDetails, NamesKindsAndCategories) {
                               .file("d/locked/x", 4)
                               .folder("d/locked", 0, NodeFlags::unreadable)
                               .folder("d/hollow")
+                              .folder("d/usb", 0, NodeFlags::mountPoint)
                               .file("d/song.mp3", 3)
                               .file("d/sub/x", 2)
                               .aggregate("d", 5)
@@ -49,7 +50,7 @@ TEST(ExplorerDetails, NamesKindsAndCategories) {
     Classification classification;
     classification.categories[RulesTreeFixture::find(tree, "d/song.mp3")] = DataCategory::media;
     const auto items = ExplorerDetails::largestItems(d, tree, classification);
-    ASSERT_EQ(items.size(), 5u);
+    ASSERT_EQ(items.size(), 6u);
     EXPECT_EQ(items[0].kind, Item::Kind::smallFiles);
     EXPECT_EQ(items[0].name, "");
     EXPECT_EQ(items[1].kind, Item::Kind::unreadable);
@@ -58,6 +59,9 @@ TEST(ExplorerDetails, NamesKindsAndCategories) {
     EXPECT_EQ(items[3].kind, Item::Kind::folder);
     EXPECT_EQ(items[4].kind, Item::Kind::empty);
     EXPECT_EQ(items[4].category, std::nullopt); // neither it nor the folder has one
+    // Another disk mounted on a folder counts for nothing in this scan, and is not an empty folder.
+    EXPECT_EQ(items[5].name, "usb");
+    EXPECT_EQ(items[5].kind, Item::Kind::mountedDisk);
     classification.categories[d] = DataCategory::documents;
     EXPECT_EQ(ExplorerDetails::largestItems(d, tree, classification)[4].category, DataCategory::documents);
 }
