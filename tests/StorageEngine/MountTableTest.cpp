@@ -1,0 +1,86 @@
+#include "StorageEngine/MountTable.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace kelvarin {
+namespace {
+
+// A look into a network file system waits on another machine, one into a FUSE file system on the
+// program serving it: whichever way it is mounted, neither may be entered unasked.
+TEST(MountTable, TellsTheFileSystemsALookMayWaitOn) {
+    struct Case {
+        const char* type;
+        bool mayWait;
+    };
+    const Case cases[] = {
+        {.type = "nfs4", .mayWait = true},
+        {.type = "cifs", .mayWait = true},
+        {.type = "smb3", .mayWait = true},
+        {.type = "9p", .mayWait = true},
+        {.type = "ceph", .mayWait = true},
+        {.type = "fuse.sshfs", .mayWait = true},
+        {.type = "fuse.rclone", .mayWait = true},
+        {.type = "fuse.s3fs", .mayWait = true},
+        {.type = "fuse.gvfsd-fuse", .mayWait = true},
+        {.type = "fuse.portal", .mayWait = true},
+        {.type = "fuse", .mayWait = true},
+        {.type = "autofs", .mayWait = true},
+        {.type = "ext4", .mayWait = false},
+        {.type = "btrfs", .mayWait = false},
+        {.type = "tmpfs", .mayWait = false},
+        {.type = "overlay", .mayWait = false},
+        // ntfs-3g serves a disk of its own, which the program lists and cleans like any other.
+        {.type = "fuseblk", .mayWait = false},
+        {.type = "fusectl", .mayWait = false},
+        {.type = "vfat", .mayWait = false},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(MountTable::mayWait(c.type), c.mayWait) << c.type;
+}
+
+// Every path to a mount inside a network or FUSE mount walks through that mount's folders; a mount
+// stacked on the same point, or made by an automount trigger, is reached without asking it.
+TEST(MountTable, AMountReachedThroughOneThatMayWaitMayWaitAsWell) {
+    const MountTable table = MountTable::parse("1 0 8:1 / / rw - ext4 /dev/sda1 rw\n"
+                                               "2 1 8:2 / /home rw - ext4 /dev/sda2 rw\n"
+                                               "3 2 0:50 / /home/u/remote rw - fuse.rclone drive: rw\n"
+                                               "4 3 0:51 / /home/u/remote/inner rw - tmpfs tmpfs rw\n"
+                                               "5 2 0:52 / /home/u/remote-two rw - tmpfs tmpfs rw\n"
+                                               "6 1 0:53 / /mnt/over rw - fuse.sshfs host: rw\n"
+                                               "7 6 0:54 / /mnt/over rw - tmpfs tmpfs rw\n"
+                                               "8 1 0:55 / /net rw - autofs systemd-1 rw\n"
+                                               "9 8 8:3 / /net/disk rw - ext4 /dev/sda3 rw\n"
+                                               "10 1 0:56 / /srv/share rw - nfs4 host:/share rw\n"
+                                               "11 10 0:57 / /srv/share/deep/er rw - ext4 /dev/sdb1 rw\n");
+    ASSERT_EQ(table.mounts.size(), 11u);
+    struct Case {
+        const char* mountPoint;
+        const char* type;
+        bool mayWait;
+    };
+    const Case cases[] = {
+        {.mountPoint = "/", .type = "ext4", .mayWait = false},
+        {.mountPoint = "/home", .type = "ext4", .mayWait = false},
+        {.mountPoint = "/home/u/remote", .type = "fuse.rclone", .mayWait = true},
+        {.mountPoint = "/home/u/remote/inner", .type = "tmpfs", .mayWait = true},
+        {.mountPoint = "/home/u/remote-two", .type = "tmpfs", .mayWait = false},
+        {.mountPoint = "/mnt/over", .type = "fuse.sshfs", .mayWait = true},
+        {.mountPoint = "/mnt/over", .type = "tmpfs", .mayWait = false},
+        {.mountPoint = "/net", .type = "autofs", .mayWait = true},
+        {.mountPoint = "/net/disk", .type = "ext4", .mayWait = false},
+        {.mountPoint = "/srv/share", .type = "nfs4", .mayWait = true},
+        {.mountPoint = "/srv/share/deep/er", .type = "ext4", .mayWait = true},
+    };
+    for (std::size_t i = 0; i < std::size(cases); ++i) {
+        const MountTable::Mount& mount = table.mounts[i];
+        SCOPED_TRACE(mount.mountPoint + " " + mount.fileSystemType);
+        ASSERT_EQ(mount.mountPoint, cases[i].mountPoint);
+        ASSERT_EQ(mount.fileSystemType, cases[i].type);
+        EXPECT_EQ(table.mayWait(mount), cases[i].mayWait);
+    }
+}
+
+} // namespace
+} // namespace kelvarin
