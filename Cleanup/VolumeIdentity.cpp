@@ -3,6 +3,7 @@
 #include "FileSystemPrimitives/MountInfo.h"
 #include "FileSystemPrimitives/UniqueFd.h"
 #include "FileSystemPrimitives/Uuid.h"
+#include "StorageEngine/MountTable.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -73,34 +74,49 @@ std::string derived(const struct statfs& fs, dev_t device) {
     return Uuid(bytes).text();
 }
 
-std::optional<std::string> readUuid(int fd, dev_t device) {
+// `folder` gives a descriptor of a folder on the device; it is asked only for a device without a
+// UUID link, whose file system's facts are read then.
+template <class Folder> std::optional<std::string> readUuid(dev_t device, const Folder& folder) {
     if (auto named = byUuid(device))
         return named;
+    const int fd = folder();
     struct statfs fs {};
-    if (::fstatfs(fd, &fs) != 0)
+    if (fd < 0 || ::fstatfs(fd, &fs) != 0)
         return std::nullopt;
     return derived(fs, device);
 }
 
 // A device's UUID stays what it was for the life of a scope.
-std::optional<std::string> uuidOf(int fd, dev_t device) {
+template <class Folder> std::optional<std::string> uuidOf(dev_t device, const Folder& folder) {
     if (Scope::current() == nullptr)
-        return readUuid(fd, device);
+        return readUuid(device, folder);
     if (const auto known = Scope::current()->devices.find(device); known != Scope::current()->devices.end())
         return known->second;
-    auto uuid = readUuid(fd, device);
+    auto uuid = readUuid(device, folder);
     Scope::current()->devices.emplace(device, uuid);
     return uuid;
 }
 
+// Mounts that may wait on a server or a program are left out, as if not connected: nothing on them
+// is examined, so nothing on them is taken for gone either. The others' roots are looked at without
+// a sync or an automount, and opened only for a file system without a UUID link (tmpfs, overlay,
+// btrfs), which answers from the kernel.
 std::set<std::string> readMounted() {
     std::set<std::string> result;
-    for (const MountInfo::Mount& mount : MountInfo::readOwn()) {
-        const UniqueFd fd(::open(mount.mountPoint.c_str(), O_PATH | O_CLOEXEC));
-        struct stat info {};
-        if (!fd || ::fstat(fd.get(), &info) != 0)
+    const MountTable table = MountTable::current();
+    for (const MountInfo::Mount& mount : table.mounts) {
+        if (!mount.mountPoint.starts_with('/') || table.mayWait(mount))
             continue;
-        if (auto uuid = uuidOf(fd.get(), info.st_dev))
+        struct statx facts {};
+        if (::statx(AT_FDCWD, mount.mountPoint.c_str(),
+                    AT_SYMLINK_NOFOLLOW | AT_NO_AUTOMOUNT | AT_STATX_DONT_SYNC, STATX_TYPE, &facts) != 0)
+            continue;
+        UniqueFd root;
+        auto uuid = uuidOf(makedev(facts.stx_dev_major, facts.stx_dev_minor), [&] {
+            root = UniqueFd(::open(mount.mountPoint.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC));
+            return root.get();
+        });
+        if (uuid)
             result.insert(std::move(*uuid));
     }
     return result;
@@ -114,7 +130,7 @@ std::optional<std::string> uuidOfPath(std::string_view path) {
     struct stat info {};
     if (!fd || ::fstat(fd.get(), &info) != 0)
         return std::nullopt;
-    return uuidOf(fd.get(), info.st_dev);
+    return uuidOf(info.st_dev, [&] { return fd.get(); });
 }
 
 std::optional<std::string> uuidOfPath(std::string_view path, dev_t device) {
