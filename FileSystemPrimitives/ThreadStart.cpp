@@ -3,6 +3,7 @@
 #include "FileSystemPrimitives/Log.h"
 
 #include <pthread.h>
+#include <stdlib.h>
 #include <sys/resource.h>
 #include <unistd.h>
 
@@ -10,6 +11,9 @@
 #include <atomic>
 #include <cctype>
 #include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <mutex>
 #include <vector>
 
 namespace kelvarin {
@@ -21,6 +25,35 @@ constexpr int backgroundNiceness = 10; // added to the starting thread's level
 constexpr int maxNiceness = 19;
 
 std::atomic<void (*)()> preparation{nullptr};
+
+// Threads of the program whose work has not ended (ThreadEnd).
+std::atomic<int> threadsAtWork{0};
+
+// The threads left behind. Never destroyed: a thread may still be at work as the program exits.
+struct LeftBehind {
+    struct Entry {
+        std::jthread thread;
+        std::shared_ptr<ThreadEnd> end;
+    };
+    std::mutex lock;
+    std::vector<Entry> threads;
+    bool atExit = false;
+};
+
+LeftBehind& leftBehind() {
+    static LeftBehind* const left = new LeftBehind;
+    return *left;
+}
+
+void leftAtExit(int status) {
+    exitAtOnceIfThreadsAtWork(status);
+    // None is at work: the ones left behind have ended, and are joined like any other.
+    LeftBehind& left = leftBehind();
+    const std::lock_guard hold(left.lock);
+    for (LeftBehind::Entry& entry : left.threads)
+        entry.thread.join();
+    left.threads.clear();
+}
 
 std::string initials(std::string_view part) {
     std::string out;
@@ -67,12 +100,97 @@ std::string kernelThreadName(std::string_view name) {
     return shortName;
 }
 
+ThreadEnd::ThreadEnd() {
+    threadsAtWork.fetch_add(1);
+}
+
+ThreadEnd::~ThreadEnd() {
+    // A thread that never started never ends.
+    if (!ended_)
+        threadsAtWork.fetch_sub(1);
+}
+
+void ThreadEnd::finish() {
+    {
+        const std::lock_guard hold(lock_);
+        if (ended_)
+            return;
+        ended_ = true;
+        threadsAtWork.fetch_sub(1);
+    }
+    changed_.notify_all();
+}
+
+bool ThreadEnd::ended() const {
+    const std::lock_guard hold(lock_);
+    return ended_;
+}
+
+bool ThreadEnd::waitUntil(std::chrono::steady_clock::time_point deadline) const {
+    std::unique_lock hold(lock_);
+    return changed_.wait_until(hold, deadline, [this] { return ended_; });
+}
+
+void leaveBehind(std::jthread thread, std::shared_ptr<ThreadEnd> end) {
+    LeftBehind& left = leftBehind();
+    const std::lock_guard hold(left.lock);
+    if (!left.atExit) {
+        // Registered as late as can be: exit handlers run newest first, so this one comes before
+        // the destructors of everything made until now.
+        ::on_exit([](int status, void*) { leftAtExit(status); }, nullptr);
+        left.atExit = true;
+    }
+    std::erase_if(left.threads, [](LeftBehind::Entry& entry) {
+        if (!entry.end->ended())
+            return false;
+        entry.thread.join();
+        return true;
+    });
+    logDebug("threads", "a thread still at work was left behind");
+    left.threads.push_back({std::move(thread), std::move(end)});
+}
+
+void exitAtOnceIfThreadsAtWork(int status) {
+    if (threadsAtWork.load() == 0)
+        return;
+    logInfo("threads", "the program ends beside a thread still at work");
+    std::fflush(nullptr);
+    ::_exit(status);
+}
+
+LeavableThread& LeavableThread::operator=(LeavableThread&& other) noexcept {
+    if (this != &other) {
+        leave(std::chrono::steady_clock::now() + leaveGrace);
+        thread_ = std::move(other.thread_);
+        end_ = std::move(other.end_);
+    }
+    return *this;
+}
+
+void LeavableThread::join() {
+    if (thread_.joinable())
+        thread_.join();
+    end_.reset();
+}
+
+void LeavableThread::leave(std::chrono::steady_clock::time_point deadline) {
+    if (!thread_.joinable())
+        return;
+    thread_.request_stop();
+    if (end_->waitUntil(deadline))
+        thread_.join();
+    else
+        leaveBehind(std::move(thread_), std::move(end_));
+    thread_ = {};
+    end_.reset();
+}
+
 void ThreadList::settle() {
     for (Entry& entry : threads_) {
-        if (entry.done->load())
+        if (entry.end->ended())
             entry.thread.join();
         else
-            entry.thread.detach();
+            leaveBehind(std::move(entry.thread), std::move(entry.end));
     }
     threads_.clear();
 }
