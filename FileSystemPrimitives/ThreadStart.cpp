@@ -181,7 +181,6 @@ void LeavableThread::leave(std::chrono::steady_clock::time_point deadline) {
         thread_.join();
     else
         leaveBehind(std::move(thread_), std::move(end_));
-    thread_ = {};
     end_.reset();
 }
 
