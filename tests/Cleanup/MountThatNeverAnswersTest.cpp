@@ -38,8 +38,7 @@ TEST(MountThatNeverAnswers, VolumesReviewListAndTrashFoldersAreReadBesideIt) {
         const auto present = tree.file("home/user/present.txt", 3).string();
         tree.folder("home/user/.local/share/Trash/files", 0700);
         tree.text("home/user/.local/share/Trash/files/old.txt", "old");
-        const std::string dead = place == test::DeadMountPlace::inTheHome ? root + "/home/user/remote"
-                                                                          : root + "/elsewhere/remote";
+        const std::string dead = test::deadMountPoint(root, place);
         fs::create_directories(dead);
         const auto volume = VolumeIdentity::uuidOfPath(present);
         ASSERT_TRUE(volume.has_value());
@@ -72,7 +71,7 @@ TEST(MountThatNeverAnswers, VolumesReviewListAndTrashFoldersAreReadBesideIt) {
             return listed ? 0 : 13;
         });
         if (status == test::cannotMount)
-            GTEST_SKIP() << "mounting a FUSE file system needs root, /dev/fuse and a mount namespace";
+            GTEST_SKIP() << test::cannotMountReason;
         EXPECT_EQ(status, 0) << "128 + " << SIGALRM
                              << ": the child waited on the mount until its time ran out";
     }

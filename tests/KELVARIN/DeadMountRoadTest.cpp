@@ -73,8 +73,8 @@ TEST(DeadMountRoad, TheProgramStartsAndQuitsBesideAMountThatNeverAnswers) {
         // loaded machine.
         if (!child.waitReady(std::chrono::seconds(90))) {
             const auto status = child.signalAndWait(SIGKILL, std::chrono::seconds(5));
-            if (test::couldNotMount(status))
-                GTEST_SKIP() << "mounting a FUSE file system needs root, /dev/fuse and a mount namespace";
+            if (status && WIFEXITED(*status) && WEXITSTATUS(*status) == test::cannotMount)
+                GTEST_SKIP() << test::cannotMountReason;
             FAIL() << "no window, or the saved Review list never came back";
         }
         child.signal(SIGTERM);

@@ -1,12 +1,14 @@
 #include "tests/Support/DeadMountChild.h"
 
 #include "tests/Support/ChildTest.h"
+#include "tests/Support/Sanitizer.h"
 
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/prctl.h>
 #include <sys/wait.h>
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 
@@ -25,22 +27,26 @@ std::vector<std::string> deadMountChildEnvironment(const std::filesystem::path& 
             "QT_QPA_PLATFORM=offscreen"};
 }
 
-std::optional<int> runBesideDeadMount(const std::string& childTest, DeadMountPlace place,
-                                      std::chrono::seconds limit) {
-    TempTree folder;
-    ChildTest child(childTest, deadMountChildEnvironment(folder.root(), place));
-    if (!child.started())
-        return std::nullopt;
-    // Signal 0 only waits; a child still running at the limit is killed as `child` goes.
-    return child.signalAndWait(0, limit);
-}
-
-bool couldNotMount(const std::optional<int>& status) {
-    return status && WIFEXITED(*status) && WEXITSTATUS(*status) == cannotMount;
-}
-
-bool endedWell(const std::optional<int>& status) {
-    return status && WIFEXITED(*status) && WEXITSTATUS(*status) == 0;
+BesideDeadMounts runBesideDeadMounts(const std::string& childTest) {
+    // A sanitizer makes the child several times slower, and its leak check at exit takes seconds.
+    const std::chrono::seconds limit(underSanitizer ? 300 : 100);
+    BesideDeadMounts outcome;
+    for (const auto place : {DeadMountPlace::inTheHome, DeadMountPlace::outsideTheHome}) {
+        TempTree folder;
+        ChildTest child(childTest, deadMountChildEnvironment(folder.root(), place));
+        // Signal 0 only waits; a child still running at the limit is killed as `child` goes.
+        const auto status = child.started() ? child.signalAndWait(0, limit) : std::nullopt;
+        if (status && WIFEXITED(*status) && WEXITSTATUS(*status) == cannotMount) {
+            outcome.couldNotMount = true;
+            return outcome;
+        }
+        if (!status)
+            outcome.failures.push_back(std::string(placeName(place)) + ": did not end");
+        else if (!WIFEXITED(*status) || WEXITSTATUS(*status) != 0)
+            outcome.failures.push_back(std::string(placeName(place)) + ": ended with " +
+                                       std::to_string(*status));
+    }
+    return outcome;
 }
 
 std::optional<DeadMountChild> DeadMountChild::begin() {
@@ -55,8 +61,7 @@ std::optional<DeadMountChild> DeadMountChild::begin() {
     child.home_ = child.root_ + "/home/user";
     child.place_ =
         std::string_view(place) == "home" ? DeadMountPlace::inTheHome : DeadMountPlace::outsideTheHome;
-    child.dead_ = child.place_ == DeadMountPlace::inTheHome ? child.home_ + "/remote"
-                                                            : child.root_ + "/elsewhere/remote";
+    child.dead_ = deadMountPoint(child.root_, child.place_);
     child.tree_->folder("home/user/.local/share");
     child.tree_->folder("home/user/.config");
     child.tree_->folder("home/user/.cache");

@@ -2,7 +2,6 @@
 
 #include "tests/Support/TempTree.h"
 
-#include <chrono>
 #include <filesystem>
 #include <memory>
 #include <optional>
@@ -19,22 +18,27 @@ inline const char* placeName(DeadMountPlace place) {
     return place == DeadMountPlace::inTheHome ? "in the home" : "outside the home";
 }
 
+// The mount point a test makes in its tree at `root`, whose home is `root`/home/user.
+inline std::string deadMountPoint(const std::string& root, DeadMountPlace place) {
+    return root + (place == DeadMountPlace::inTheHome ? "/home/user/remote" : "/elsewhere/remote");
+}
+
 // The environment that has a child make its folders and mount with a DeadMountChild, inside the
 // parent's temporary `folder`.
 std::vector<std::string> deadMountChildEnvironment(const std::filesystem::path& folder, DeadMountPlace place);
 
 // The parent side: runs `childTest` of this same test program as a child (ChildTest) that makes
-// its folders with a DeadMountChild, and waits at most `limit` for it to end by itself. Its wait
-// status, or none when it had to be killed (it waited on the mount). The limit only guards
-// against a hang; nothing is measured against it.
-std::optional<int> runBesideDeadMount(const std::string& childTest, DeadMountPlace place,
-                                      std::chrono::seconds limit);
+// its folders with a DeadMountChild, once with the mount in the home and once outside it, and
+// waits for each to end by itself. The limit only guards against a hang (the child is killed
+// then); nothing is measured against it.
+struct BesideDeadMounts {
+    bool couldNotMount = false;        // no root, no /dev/fuse or no mount namespace: the test is skipped
+    std::vector<std::string> failures; // "in the home: ..." for each child that did not end with 0
+};
+BesideDeadMounts runBesideDeadMounts(const std::string& childTest);
 
-// Whether a status of runBesideDeadMount tells that the mount could not be made here (no root,
-// no /dev/fuse or no mount namespace): the test is skipped then.
-bool couldNotMount(const std::optional<int>& status);
-// Whether it tells the child passed: it ended by itself, with status 0.
-bool endedWell(const std::optional<int>& status);
+inline constexpr const char* cannotMountReason =
+    "mounting a FUSE file system needs root, /dev/fuse and a mount namespace";
 
 // The child side, made first in the child's test, before any thread starts: a temporary tree in
 // the folder its parent gave, a home in it (home/user, where HOME and the XDG folders point), and

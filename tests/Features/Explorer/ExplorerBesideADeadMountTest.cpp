@@ -7,15 +7,14 @@
 #include "tests/QtSupport/ManualInterfaceClock.h"
 #include "tests/QtSupport/SessionTestSupport.h"
 #include "tests/Support/DeadMountChild.h"
-#include "tests/Support/Sanitizer.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
 #include <atomic>
-#include <chrono>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace kelvarin {
 namespace {
@@ -105,15 +104,11 @@ TEST(ExplorerBesideADeadMount, ChildSelectsTheMountPointAndLetsTheModelGo) {
 // it) shows its card, the Explorer's policy is built, and neither the model's end nor the
 // program's waits for work stuck on it. A child that waits on the mount is killed and fails.
 TEST(ExplorerBesideADeadMount, SelectingTheMountPointAnswersAndTheModelGoesWithoutWaiting) {
-    for (const auto place : {test::DeadMountPlace::inTheHome, test::DeadMountPlace::outsideTheHome}) {
-        SCOPED_TRACE(test::placeName(place));
-        const auto status =
-            test::runBesideDeadMount("ExplorerBesideADeadMount.ChildSelectsTheMountPointAndLetsTheModelGo",
-                                     place, std::chrono::seconds(test::underSanitizer ? 300 : 100));
-        if (test::couldNotMount(status))
-            GTEST_SKIP() << "mounting a FUSE file system needs root, /dev/fuse and a mount namespace";
-        EXPECT_TRUE(test::endedWell(status)) << (status ? *status : -1);
-    }
+    const auto outcome =
+        test::runBesideDeadMounts("ExplorerBesideADeadMount.ChildSelectsTheMountPointAndLetsTheModelGo");
+    if (outcome.couldNotMount)
+        GTEST_SKIP() << test::cannotMountReason;
+    EXPECT_EQ(outcome.failures, std::vector<std::string>{});
 }
 
 } // namespace

@@ -26,8 +26,7 @@ TEST(HomePlaces, TheRunningUsersPlacesAreReadBesideAMountThatNeverAnswers) {
         const std::string root = fs::canonical(tree.root()).string();
         const std::string home = root + "/home/user";
         tree.folder("home/user/.local/share/Trash/files", 0700);
-        const std::string dead =
-            place == test::DeadMountPlace::inTheHome ? home + "/remote" : root + "/elsewhere/remote";
+        const std::string dead = test::deadMountPoint(root, place);
         fs::create_directories(dead);
 
         const int status = test::runWithDeadFuseAt(dead, [&] {
@@ -46,7 +45,7 @@ TEST(HomePlaces, TheRunningUsersPlacesAreReadBesideAMountThatNeverAnswers) {
             return intoTheMount ? 12 : 0;
         });
         if (status == test::cannotMount)
-            GTEST_SKIP() << "mounting a FUSE file system needs root, /dev/fuse and a mount namespace";
+            GTEST_SKIP() << test::cannotMountReason;
         EXPECT_EQ(status, 0) << "128 + " << SIGALRM
                              << ": the child waited on the mount until its time ran out";
     }

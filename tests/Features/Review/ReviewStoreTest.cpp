@@ -794,7 +794,7 @@ TEST_F(ReviewStoreTest, RestoreIsNotHeldByAMountThatNeverAnswers) {
                        : 1;
         });
         if (status == test::cannotMount)
-            GTEST_SKIP() << "mounting a FUSE file system needs root, /dev/fuse and a mount namespace";
+            GTEST_SKIP() << test::cannotMountReason;
         EXPECT_EQ(status, 0) << "128 + " << SIGALRM
                              << ": the child waited on the mount until its time ran out";
     }

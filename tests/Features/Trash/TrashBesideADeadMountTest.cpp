@@ -4,15 +4,14 @@
 #include "tests/QtSupport/QtTestApp.h"
 #include "tests/QtSupport/SessionTestSupport.h"
 #include "tests/Support/DeadMountChild.h"
-#include "tests/Support/Sanitizer.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
 #include <atomic>
-#include <chrono>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace kelvarin {
 namespace {
@@ -52,15 +51,11 @@ TEST(TrashBesideADeadMount, ChildLoadsThePageAndLetsAStuckModelGo) {
 // stale network mount, in the home or beside it), and a page whose read is stuck on such a mount
 // goes without waiting for it, as does the program. A child that waits is killed and fails.
 TEST(TrashBesideADeadMount, TheTrashPageLoadsAndItsEndDoesNotWaitOnTheMount) {
-    for (const auto place : {test::DeadMountPlace::inTheHome, test::DeadMountPlace::outsideTheHome}) {
-        SCOPED_TRACE(test::placeName(place));
-        const auto status =
-            test::runBesideDeadMount("TrashBesideADeadMount.ChildLoadsThePageAndLetsAStuckModelGo", place,
-                                     std::chrono::seconds(test::underSanitizer ? 300 : 100));
-        if (test::couldNotMount(status))
-            GTEST_SKIP() << "mounting a FUSE file system needs root, /dev/fuse and a mount namespace";
-        EXPECT_TRUE(test::endedWell(status)) << (status ? *status : -1);
-    }
+    const auto outcome =
+        test::runBesideDeadMounts("TrashBesideADeadMount.ChildLoadsThePageAndLetsAStuckModelGo");
+    if (outcome.couldNotMount)
+        GTEST_SKIP() << test::cannotMountReason;
+    EXPECT_EQ(outcome.failures, std::vector<std::string>{});
 }
 
 } // namespace
