@@ -14,6 +14,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <mutex>
+#include <set>
 #include <vector>
 
 namespace kelvarin {
@@ -45,14 +46,40 @@ LeftBehind& leftBehind() {
     return *left;
 }
 
+// Every thread list of the program, so its end can join what has ended. Never destroyed.
+struct Lists {
+    std::mutex lock;
+    std::set<ThreadList*> lists;
+};
+
+Lists& allLists() {
+    static Lists* const lists = new Lists;
+    return *lists;
+}
+
+// Joins every thread of the program that has ended and that nobody joined yet: a sanitizer counts
+// one still unjoined as the process ends as leaked.
+void joinEndedThreads() {
+    {
+        Lists& lists = allLists();
+        const std::lock_guard hold(lists.lock);
+        for (ThreadList* list : lists.lists)
+            list->joinEnded();
+    }
+    LeftBehind& left = leftBehind();
+    const std::lock_guard hold(left.lock);
+    std::erase_if(left.threads, [](LeftBehind::Entry& entry) {
+        if (!entry.end->ended())
+            return false;
+        entry.thread.join();
+        return true;
+    });
+}
+
 void leftAtExit(int status) {
     exitAtOnceIfThreadsAtWork(status);
     // None is at work: the ones left behind have ended, and are joined like any other.
-    LeftBehind& left = leftBehind();
-    const std::lock_guard hold(left.lock);
-    for (LeftBehind::Entry& entry : left.threads)
-        entry.thread.join();
-    left.threads.clear();
+    joinEndedThreads();
 }
 
 std::string initials(std::string_view part) {
@@ -153,6 +180,7 @@ void leaveBehind(std::jthread thread, std::shared_ptr<ThreadEnd> end) {
 void exitAtOnceIfThreadsAtWork(int status) {
     if (threadsAtWork.load() == 0)
         return;
+    joinEndedThreads();
     logInfo("threads", "the program ends beside a thread still at work");
     std::fflush(nullptr);
     ::_exit(status);
@@ -184,7 +212,32 @@ void LeavableThread::leave(std::chrono::steady_clock::time_point deadline) {
     end_.reset();
 }
 
+ThreadList::ThreadList() {
+    Lists& lists = allLists();
+    const std::lock_guard hold(lists.lock);
+    lists.lists.insert(this);
+}
+
+ThreadList::~ThreadList() {
+    {
+        Lists& lists = allLists();
+        const std::lock_guard hold(lists.lock);
+        lists.lists.erase(this);
+    }
+    clear();
+}
+
+void ThreadList::clear() {
+    std::vector<Entry> threads;
+    {
+        const std::lock_guard hold(lock_);
+        threads.swap(threads_);
+    }
+    // Joined as they go, with the list free for others meanwhile.
+}
+
 void ThreadList::settle() {
+    const std::lock_guard hold(lock_);
     for (Entry& entry : threads_) {
         if (entry.end->ended())
             entry.thread.join();
@@ -192,6 +245,11 @@ void ThreadList::settle() {
             leaveBehind(std::move(entry.thread), std::move(entry.end));
     }
     threads_.clear();
+}
+
+void ThreadList::joinEnded() {
+    const std::lock_guard hold(lock_);
+    std::erase_if(threads_, [](const Entry& entry) { return entry.end->ended(); });
 }
 
 void setThreadPreparation(void (*prepare)()) {

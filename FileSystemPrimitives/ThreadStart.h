@@ -126,24 +126,34 @@ private:
 };
 
 // Threads started one after another for short work. Each flags its end, so the finished ones are
-// joined as the next starts instead of piling up; the list joins the rest when it goes.
+// joined as the next starts instead of piling up; the list joins the rest when it goes. The
+// program's end (exitAtOnceIfThreadsAtWork) joins the finished ones of every list as well.
 class ThreadList {
 public:
+    ThreadList();
+    ~ThreadList();
+    ThreadList(const ThreadList&) = delete;
+    ThreadList& operator=(const ThreadList&) = delete;
+
     template <class Work> void start(std::string name, Work work) {
+        const std::lock_guard hold(lock_);
         std::erase_if(threads_, [](const Entry& entry) { return entry.end->ended(); });
         auto [thread, end] = startCountedThread(std::move(name), ThreadPriority::normal, std::move(work));
         threads_.push_back({std::move(thread), std::move(end)});
     }
-    void clear() { threads_.clear(); }
+    void clear();
     // For a list kept by an object that is never destroyed, as the program exits: finished threads
     // are joined, one still at work is left behind rather than holding the exit.
     void settle();
+    // Joins the threads whose work has ended; the others stay.
+    void joinEnded();
 
 private:
     struct Entry {
         std::jthread thread;
         std::shared_ptr<ThreadEnd> end;
     };
+    std::mutex lock_;
     std::vector<Entry> threads_;
 };
 
