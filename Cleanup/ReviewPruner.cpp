@@ -1,6 +1,7 @@
 #include "Cleanup/ReviewPruner.h"
 
 #include "Cleanup/VolumeIdentity.h"
+#include "FileSystemPrimitives/FileSystemEnvironment.h"
 #include "StorageEngine/MountTable.h"
 
 #include <fcntl.h>
@@ -29,8 +30,9 @@ ReviewPruner::Result ReviewPruner::prune(const std::vector<ReviewItem>& items) c
     // them would wait on that mount's server.
     std::vector<std::string> waiting;
     const MountTable table = MountTable::current();
+    const std::string home = FileSystemEnvironment::homeFolderOrRoot();
     for (const MountTable::Mount& mount : table.mounts) {
-        if (table.mayWait(mount))
+        if (table.mayWaitUnasked(mount, home))
             waiting.push_back(mount.mountPoint);
     }
     const auto insideWaiting = [&](const std::string& path) {

@@ -1,5 +1,6 @@
 #include "Cleanup/VolumeIdentity.h"
 
+#include "FileSystemPrimitives/FileSystemEnvironment.h"
 #include "FileSystemPrimitives/MountInfo.h"
 #include "FileSystemPrimitives/UniqueFd.h"
 #include "FileSystemPrimitives/Uuid.h"
@@ -98,14 +99,16 @@ template <class Folder> std::optional<std::string> uuidOf(dev_t device, const Fo
 }
 
 // Mounts that may wait on a server or a program are left out, as if not connected: nothing on them
-// is examined, so nothing on them is taken for gone either. The others' roots are looked at without
-// a sync or an automount, and opened only for a file system without a UUID link (tmpfs, overlay,
-// btrfs), which answers from the kernel.
+// is examined, so nothing on them is taken for gone either. The home's own is not: the program
+// enters it all the time. The others' roots are looked at without a sync or an automount, and
+// opened only for a file system without a UUID link (tmpfs, overlay, btrfs), which answers from
+// the kernel.
 std::set<std::string> readMounted() {
     std::set<std::string> result;
     const MountTable table = MountTable::current();
+    const std::string home = FileSystemEnvironment::homeFolderOrRoot();
     for (const MountInfo::Mount& mount : table.mounts) {
-        if (!mount.mountPoint.starts_with('/') || table.mayWait(mount))
+        if (!mount.mountPoint.starts_with('/') || table.mayWaitUnasked(mount, home))
             continue;
         struct statx facts {};
         if (::statx(AT_FDCWD, mount.mountPoint.c_str(),

@@ -108,6 +108,20 @@ bool MountTable::mayWait(const Mount& mount) const {
     });
 }
 
+bool MountTable::mayWaitUnasked(const Mount& mount, std::string_view home) const {
+    if (!mayWait(mount))
+        return false;
+    // The mount holding the home: the longest mount point at or above it, the last listed of those
+    // on one point.
+    const Mount* holder = nullptr;
+    for (const Mount& candidate : mounts) {
+        if (contains(candidate.mountPoint, home) &&
+            (holder == nullptr || candidate.mountPoint.size() >= holder->mountPoint.size()))
+            holder = &candidate;
+    }
+    return holder != &mount;
+}
+
 std::string MountTable::volumeName(const std::string& path) {
     struct stat facts {};
     if (::stat(path.c_str(), &facts) != 0)

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 namespace kelvarin {
 namespace {
@@ -79,6 +80,37 @@ TEST(MountTable, AMountReachedThroughOneThatMayWaitMayWaitAsWell) {
         ASSERT_EQ(mount.mountPoint, cases[i].mountPoint);
         ASSERT_EQ(mount.fileSystemType, cases[i].type);
         EXPECT_EQ(table.mayWait(mount), cases[i].mayWait);
+    }
+}
+
+// The home's own mount is entered by everything the program does, whatever it is; any other that
+// may wait is not entered unasked.
+TEST(MountTable, TheMountHoldingTheHomeIsEnteredWhateverItIs) {
+    const MountTable table = MountTable::parse("1 0 8:1 / / rw - ext4 /dev/sda1 rw\n"
+                                               "2 1 0:40 / /home rw - nfs4 server:/home rw\n"
+                                               "3 2 0:41 / /home/ann/remote rw - fuse.sshfs host: rw\n"
+                                               "4 1 0:42 / /srv/share rw - nfs4 server:/share rw\n"
+                                               "5 1 0:43 / /mnt/stack rw - fuse.rclone drive: rw\n"
+                                               "6 5 0:44 / /mnt/stack rw - fuse.s3fs bucket rw\n");
+    ASSERT_EQ(table.mounts.size(), 6u);
+    struct Case {
+        const char* home;
+        std::vector<bool> unasked; // per mount, in table order
+    };
+    const Case cases[] = {
+        {.home = "/home/ann", .unasked = {false, false, true, true, true, true}},
+        {.home = "/home/ann/remote/work", .unasked = {false, true, false, true, true, true}},
+        {.home = "/srv/share", .unasked = {false, true, true, false, true, true}},
+        // Of two mounts on one point, the last listed holds what lies below it.
+        {.home = "/mnt/stack/u", .unasked = {false, true, true, true, true, false}},
+        {.home = "/root", .unasked = {false, true, true, true, true, true}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.home);
+        std::vector<bool> unasked;
+        for (const MountTable::Mount& mount : table.mounts)
+            unasked.push_back(table.mayWaitUnasked(mount, c.home));
+        EXPECT_EQ(unasked, c.unasked);
     }
 }
 
