@@ -100,9 +100,8 @@ template <class Folder> std::optional<std::string> uuidOf(dev_t device, const Fo
 
 // Mounts that may wait on a server or a program are left out, as if not connected: nothing on them
 // is examined, so nothing on them is taken for gone either. The home's own is not: the program
-// enters it all the time. The others' roots are looked at without a sync or an automount, and
-// opened only for a file system without a UUID link (tmpfs, overlay, btrfs), which answers from
-// the kernel.
+// enters it all the time. The roots are looked at without a sync or an automount, and opened only
+// for a kernel file system without a UUID link (tmpfs, overlay, btrfs).
 std::set<std::string> readMounted() {
     std::set<std::string> result;
     const MountTable table = MountTable::current();
@@ -114,8 +113,16 @@ std::set<std::string> readMounted() {
         if (::statx(AT_FDCWD, mount.mountPoint.c_str(),
                     AT_SYMLINK_NOFOLLOW | AT_NO_AUTOMOUNT | AT_STATX_DONT_SYNC, STATX_TYPE, &facts) != 0)
             continue;
+        const dev_t device = makedev(facts.stx_dev_major, facts.stx_dev_minor);
+        // The kernel gives a FUSE file system no file-system id of its own: its UUID is derived
+        // from the device alone, without asking its server.
+        if (MountTable::isUserSpace(mount.fileSystemType)) {
+            const struct statfs none {};
+            result.insert(derived(none, device));
+            continue;
+        }
         UniqueFd root;
-        auto uuid = uuidOf(makedev(facts.stx_dev_major, facts.stx_dev_minor), [&] {
+        auto uuid = uuidOf(device, [&] {
             root = UniqueFd(::open(mount.mountPoint.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC));
             return root.get();
         });

@@ -26,8 +26,9 @@ std::optional<std::string> uuidOfPath(std::string_view path);
 std::optional<std::string> uuidOfPath(std::string_view path, dev_t device);
 
 // The UUIDs of the mounted file systems that can be looked into without waiting; volumes that
-// cannot be examined are skipped, and so are network and FUSE mounts and those inside them (see
-// MountTable::mayWait): a server that never answers would hold the caller for ever.
+// cannot be examined are skipped, and so are network and FUSE mounts and those inside them, but
+// for the one holding the home (MountTable::mayWaitUnasked): a server that never answers would
+// hold the caller for ever.
 std::set<std::string> mountedVolumeUUIDs();
 
 // Folder identities (device, file number) that `read` gives for `key`, such as the Trash folders

@@ -1,6 +1,8 @@
 #include "Cleanup/ReviewPruner.h"
 #include "Cleanup/TrashReader.h"
 #include "Cleanup/VolumeIdentity.h"
+#include "FileSystemPrimitives/Uuid.h"
+#include "StorageEngine/MountTable.h"
 #include "tests/Cleanup/ReviewItemFixture.h"
 #include "tests/Support/DeadMountChild.h"
 #include "tests/Support/TempTree.h"
@@ -8,8 +10,11 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <stdlib.h>
+#include <sys/sysmacros.h>
 
 #include <algorithm>
+#include <array>
+#include <cstdint>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -75,6 +80,32 @@ TEST(MountThatNeverAnswers, VolumesReviewListAndTrashFoldersAreReadBesideIt) {
         EXPECT_EQ(status, 0) << "128 + " << SIGALRM
                              << ": the child waited on the mount until its time ran out";
     }
+}
+
+// A home that is itself such a mount is entered by everything the program does, so its volume
+// counts as connected; its UUID, derived from the device as for any FUSE file system, is found
+// without asking the server.
+TEST(MountThatNeverAnswers, AHomeOnItCountsAsConnectedWithoutAskingIt) {
+    test::TempTree tree;
+    const std::string home = fs::canonical(tree.root()).string() + "/home";
+    fs::create_directories(home);
+    const int status = test::runWithDeadFuseAt(home, [&] {
+        ::setenv("HOME", home.c_str(), 1);
+        const auto mounts = MountTable::current().mounts;
+        const auto mount = std::ranges::find(mounts, home, &MountTable::Mount::mountPoint);
+        if (mount == mounts.end())
+            return 10;
+        // No file-system id, then the device's major and minor numbers, each four bytes big-endian.
+        std::array<std::uint8_t, 16> bytes{};
+        const std::uint32_t numbers[2] = {major(mount->device), minor(mount->device)};
+        for (int i = 0; i < 2; ++i)
+            for (int b = 0; b < 4; ++b)
+                bytes[8 + i * 4 + b] = static_cast<std::uint8_t>(numbers[i] >> (8 * (3 - b)));
+        return VolumeIdentity::mountedVolumeUUIDs().contains(Uuid(bytes).text()) ? 0 : 11;
+    });
+    if (status == test::cannotMount)
+        GTEST_SKIP() << test::cannotMountReason;
+    EXPECT_EQ(status, 0) << "128 + " << SIGALRM << ": the child waited on the mount until its time ran out";
 }
 
 } // namespace
