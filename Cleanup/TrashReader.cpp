@@ -407,10 +407,11 @@ std::vector<TrashFolder> TrashReader::foldersOf(const TrashEnvironment& environm
 std::vector<TrashFolder> TrashReader::mountedVolumes() {
     TrashEnvironment environment = TrashEnvironment::current();
     environment.mountPoints.clear();
-    // Looking into a network or automounted file system may wait on a server.
-    for (const MountTable::Mount& mount : MountTable::current().mounts) {
-        if (mount.mountPoint.starts_with('/') && !MountTable::isNetwork(mount.fileSystemType) &&
-            !MountTable::isAutomount(mount.fileSystemType))
+    // Looking into a network, FUSE or automounted file system, or anything mounted inside one, may
+    // wait on a server that never answers.
+    const MountTable table = MountTable::current();
+    for (const MountTable::Mount& mount : table.mounts) {
+        if (mount.mountPoint.starts_with('/') && !table.mayWait(mount))
             environment.mountPoints.emplace_back(mount.mountPoint);
     }
     return foldersOf(environment);

@@ -119,7 +119,8 @@ struct TrashReader {
                        TrashReadTimes& times) const;
 
     // The home Trash first, then per mount point its `.Trash/$uid` and `.Trash-$uid` folders; only
-    // folders that exist; network and automounted file systems are not looked into.
+    // folders that exist; network, FUSE and automounted file systems, and mounts inside them, are
+    // not looked into (MountTable::mayWait).
     static std::vector<TrashFolder> mountedVolumes();
     // The same over a given environment, whose mount points are all looked into.
     static std::vector<TrashFolder> foldersOf(const TrashEnvironment& environment);

@@ -1,8 +1,10 @@
 #include "Cleanup/VolumeIdentity.h"
 
+#include "FileSystemPrimitives/FileSystemEnvironment.h"
 #include "FileSystemPrimitives/MountInfo.h"
 #include "FileSystemPrimitives/UniqueFd.h"
 #include "FileSystemPrimitives/Uuid.h"
+#include "StorageEngine/MountTable.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -73,34 +75,58 @@ std::string derived(const struct statfs& fs, dev_t device) {
     return Uuid(bytes).text();
 }
 
-std::optional<std::string> readUuid(int fd, dev_t device) {
+// `folder` gives a descriptor of a folder on the device; it is asked only for a device without a
+// UUID link, whose file system's facts are read then.
+template <class Folder> std::optional<std::string> readUuid(dev_t device, const Folder& folder) {
     if (auto named = byUuid(device))
         return named;
+    const int fd = folder();
     struct statfs fs {};
-    if (::fstatfs(fd, &fs) != 0)
+    if (fd < 0 || ::fstatfs(fd, &fs) != 0)
         return std::nullopt;
     return derived(fs, device);
 }
 
 // A device's UUID stays what it was for the life of a scope.
-std::optional<std::string> uuidOf(int fd, dev_t device) {
+template <class Folder> std::optional<std::string> uuidOf(dev_t device, const Folder& folder) {
     if (Scope::current() == nullptr)
-        return readUuid(fd, device);
+        return readUuid(device, folder);
     if (const auto known = Scope::current()->devices.find(device); known != Scope::current()->devices.end())
         return known->second;
-    auto uuid = readUuid(fd, device);
+    auto uuid = readUuid(device, folder);
     Scope::current()->devices.emplace(device, uuid);
     return uuid;
 }
 
+// Mounts that may wait on a server or a program are left out, as if not connected: nothing on them
+// is examined, so nothing on them is taken for gone either. The home's own is not: the program
+// enters it all the time. The roots are looked at without a sync or an automount, and opened only
+// for a kernel file system without a UUID link (tmpfs, overlay, btrfs).
 std::set<std::string> readMounted() {
     std::set<std::string> result;
-    for (const MountInfo::Mount& mount : MountInfo::readOwn()) {
-        const UniqueFd fd(::open(mount.mountPoint.c_str(), O_PATH | O_CLOEXEC));
-        struct stat info {};
-        if (!fd || ::fstat(fd.get(), &info) != 0)
+    const MountTable table = MountTable::current();
+    const std::string home = FileSystemEnvironment::homeFolderOrRoot();
+    for (const MountInfo::Mount& mount : table.mounts) {
+        if (!mount.mountPoint.starts_with('/') || table.mayWaitUnasked(mount, home))
             continue;
-        if (auto uuid = uuidOf(fd.get(), info.st_dev))
+        struct statx facts {};
+        if (::statx(AT_FDCWD, mount.mountPoint.c_str(),
+                    AT_SYMLINK_NOFOLLOW | AT_NO_AUTOMOUNT | AT_STATX_DONT_SYNC, STATX_TYPE, &facts) != 0)
+            continue;
+        const dev_t device = makedev(facts.stx_dev_major, facts.stx_dev_minor);
+        // The kernel gives a FUSE file system no file-system id of its own: its UUID is derived
+        // from the device alone, without asking its server.
+        if (MountTable::isUserSpace(mount.fileSystemType)) {
+            const struct statfs none {};
+            result.insert(derived(none, device));
+            continue;
+        }
+        UniqueFd root;
+        auto uuid = uuidOf(device, [&] {
+            root = UniqueFd(::open(mount.mountPoint.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC));
+            return root.get();
+        });
+        if (uuid)
             result.insert(std::move(*uuid));
     }
     return result;
@@ -114,7 +140,7 @@ std::optional<std::string> uuidOfPath(std::string_view path) {
     struct stat info {};
     if (!fd || ::fstat(fd.get(), &info) != 0)
         return std::nullopt;
-    return uuidOf(fd.get(), info.st_dev);
+    return uuidOf(info.st_dev, [&] { return fd.get(); });
 }
 
 std::optional<std::string> uuidOfPath(std::string_view path, dev_t device) {

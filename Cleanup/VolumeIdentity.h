@@ -25,7 +25,10 @@ std::optional<std::string> uuidOfPath(std::string_view path);
 // the device nothing is read again, else as uuidOfPath.
 std::optional<std::string> uuidOfPath(std::string_view path, dev_t device);
 
-// The UUIDs of all mounted file systems; volumes that cannot be examined are skipped.
+// The UUIDs of the mounted file systems that can be looked into without waiting; volumes that
+// cannot be examined are skipped, and so are network and FUSE mounts and those inside them, but
+// for the one holding the home (MountTable::mayWaitUnasked): a server that never answers would
+// hold the caller for ever.
 std::set<std::string> mountedVolumeUUIDs();
 
 // Folder identities (device, file number) that `read` gives for `key`, such as the Trash folders

@@ -1,11 +1,14 @@
 #pragma once
 
-#include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <memory>
+#include <mutex>
 #include <stop_token>
 #include <string>
 #include <string_view>
 #include <thread>
+#include <tuple>
 #include <type_traits>
 #include <utility>
 #include <vector>
@@ -38,29 +41,119 @@ template <class Body> std::jthread startThread(std::string name, Body body) {
     return startThread(std::move(name), ThreadPriority::normal, std::move(body));
 }
 
+// Whether a thread's work has ended, shared by the thread and whoever may wait for it. Until it
+// has, the thread counts among the program's threads at work (see exitAtOnceIfThreadsAtWork).
+class ThreadEnd final {
+public:
+    ThreadEnd();
+    ~ThreadEnd();
+    ThreadEnd(const ThreadEnd&) = delete;
+    ThreadEnd& operator=(const ThreadEnd&) = delete;
+
+    // The work has ended and what it held is freed.
+    void finish();
+    bool ended() const;
+    // Waits for the end until `deadline`: whether it came.
+    bool waitUntil(std::chrono::steady_clock::time_point deadline) const;
+
+private:
+    mutable std::mutex lock_;
+    mutable std::condition_variable changed_;
+    bool ended_ = false;
+};
+
+// Starts `work` on a thread whose end is told by the returned ThreadEnd; what the work holds is
+// freed before it says so.
+template <class Work>
+std::pair<std::jthread, std::shared_ptr<ThreadEnd>> startCountedThread(std::string name,
+                                                                       ThreadPriority priority, Work work) {
+    auto end = std::make_shared<ThreadEnd>();
+    std::jthread thread =
+        startThread(std::move(name), priority, [work = std::move(work), end](std::stop_token stop) mutable {
+            {
+                Work running = std::move(work);
+                if constexpr (std::is_invocable_v<Work&, std::stop_token>)
+                    running(std::move(stop));
+                else
+                    running();
+            }
+            end->finish();
+        });
+    return {std::move(thread), std::move(end)};
+}
+
+// Takes a thread whose work has not ended and may never end: one sitting in a call that never
+// returns (a folder of a network or FUSE mount whose server went away waits in the kernel, where
+// not even a signal ends the wait) cannot be joined. The program keeps it to its end, joined once
+// it has ended; while one is still at work as the program exits, it ends through
+// exitAtOnceIfThreadsAtWork.
+void leaveBehind(std::jthread thread, std::shared_ptr<ThreadEnd> end);
+
+// The program's end: when a thread of the program is still at work (one left behind, or one of a
+// ThreadList or a LeavableThread not yet ended), flushes the standard streams and ends the process
+// at once with `status`. Static destructors would otherwise run beside that thread, which may come
+// back from its call into objects already gone, and a sanitizer's check at exit would wait for it.
+// Returns when no thread is at work.
+void exitAtOnceIfThreadsAtWork(int status);
+
+// A thread whose work may sit in a call that never returns, as above. Going away asks it to stop
+// and gives it `leaveGrace` to end: it is joined when it has, else left behind. What the work
+// holds must be its own (values, shared ownership), never its owner's: it may outlive the owner.
+class LeavableThread final {
+public:
+    static constexpr std::chrono::milliseconds leaveGrace{1000};
+
+    LeavableThread() = default;
+    template <class Body>
+    LeavableThread(std::string name, Body body, ThreadPriority priority = ThreadPriority::normal) {
+        std::tie(thread_, end_) = startCountedThread(std::move(name), priority, std::move(body));
+    }
+    LeavableThread(LeavableThread&&) noexcept = default;
+    LeavableThread& operator=(LeavableThread&& other) noexcept;
+    ~LeavableThread() { leave(std::chrono::steady_clock::now() + leaveGrace); }
+
+    bool joinable() const { return thread_.joinable(); }
+    void request_stop() { thread_.request_stop(); }
+    // For work known to be ending, such as one that has handed over its result.
+    void join();
+    // Asks the work to stop and waits until `deadline` for its end: joined when it came, else
+    // left behind. Nothing is left to this object.
+    void leave(std::chrono::steady_clock::time_point deadline);
+
+private:
+    std::jthread thread_;
+    std::shared_ptr<ThreadEnd> end_;
+};
+
 // Threads started one after another for short work. Each flags its end, so the finished ones are
-// joined as the next starts instead of piling up; the list joins the rest when it goes.
+// joined as the next starts instead of piling up; the list joins the rest when it goes. The
+// program's end (exitAtOnceIfThreadsAtWork) joins the finished ones of every list as well.
 class ThreadList {
 public:
+    ThreadList();
+    ~ThreadList();
+    ThreadList(const ThreadList&) = delete;
+    ThreadList& operator=(const ThreadList&) = delete;
+
     template <class Work> void start(std::string name, Work work) {
-        std::erase_if(threads_, [](const Entry& entry) { return entry.done->load(); });
-        auto done = std::make_shared<std::atomic<bool>>(false);
-        std::jthread thread = startThread(std::move(name), [work = std::move(work), done]() mutable {
-            work();
-            done->store(true);
-        });
-        threads_.push_back({std::move(thread), std::move(done)});
+        const std::lock_guard hold(lock_);
+        std::erase_if(threads_, [](const Entry& entry) { return entry.end->ended(); });
+        auto [thread, end] = startCountedThread(std::move(name), ThreadPriority::normal, std::move(work));
+        threads_.push_back({std::move(thread), std::move(end)});
     }
-    void clear() { threads_.clear(); }
+    void clear();
     // For a list kept by an object that is never destroyed, as the program exits: finished threads
-    // are joined, one still at work is let go rather than holding the exit.
+    // are joined, one still at work is left behind rather than holding the exit.
     void settle();
+    // Joins the threads whose work has ended; the others stay.
+    void joinEnded();
 
 private:
     struct Entry {
         std::jthread thread;
-        std::shared_ptr<std::atomic<bool>> done;
+        std::shared_ptr<ThreadEnd> end;
     };
+    std::mutex lock_;
     std::vector<Entry> threads_;
 };
 

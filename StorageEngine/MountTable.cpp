@@ -82,9 +82,44 @@ std::optional<MountTable::Mount> MountTable::mountHolding(std::string_view resol
 }
 
 bool MountTable::isNetwork(std::string_view fileSystemType) {
-    static constexpr std::array<std::string_view, 6> networkTypes{"nfs",  "nfs4",  "cifs",
-                                                                  "smb3", "sshfs", "fuse.sshfs"};
+    static constexpr std::array<std::string_view, 16> networkTypes{
+        "nfs", "nfs4", "cifs", "smb3",   "smbfs",    "sshfs", "fuse.sshfs", "9p",
+        "afs", "ceph", "coda", "lustre", "orangefs", "ncpfs", "davfs",      "glusterfs"};
     return std::ranges::find(networkTypes, fileSystemType) != networkTypes.end();
+}
+
+bool MountTable::isUserSpace(std::string_view fileSystemType) {
+    return fileSystemType == "fuse" || fileSystemType.starts_with("fuse.");
+}
+
+bool MountTable::mayWait(std::string_view fileSystemType) {
+    return isNetwork(fileSystemType) || isUserSpace(fileSystemType) || isAutomount(fileSystemType);
+}
+
+bool MountTable::mayWait(const Mount& mount) const {
+    if (mayWait(mount.fileSystemType))
+        return true;
+    // A mount on an automount trigger's own point was mounted by it, and crossing into a mount
+    // asks nothing of the file system below; only a path through another's folders waits on it.
+    return std::ranges::any_of(mounts, [&](const Mount& other) {
+        return (isNetwork(other.fileSystemType) || isUserSpace(other.fileSystemType)) &&
+               other.mountPoint != mount.mountPoint &&
+               MountInfo::isAtOrBelow(mount.mountPoint, other.mountPoint);
+    });
+}
+
+bool MountTable::mayWaitUnasked(const Mount& mount, std::string_view home) const {
+    if (!mayWait(mount))
+        return false;
+    // The mount holding the home: the longest mount point at or above it, the last listed of those
+    // on one point.
+    const Mount* holder = nullptr;
+    for (const Mount& candidate : mounts) {
+        if (contains(candidate.mountPoint, home) &&
+            (holder == nullptr || candidate.mountPoint.size() >= holder->mountPoint.size()))
+            holder = &candidate;
+    }
+    return holder != &mount;
 }
 
 std::string MountTable::volumeName(const std::string& path) {

@@ -29,6 +29,20 @@ struct MountTable {
     // server or mount something.
     static bool isNetwork(std::string_view fileSystemType);
     static bool isAutomount(std::string_view fileSystemType) { return fileSystemType == "autofs"; }
+    // A file system whose answers come from a program (FUSE: sshfs, rclone, s3fs, gvfsd-fuse, the
+    // document portal) rather than from a disk; "fuseblk" serves a disk of its own and is not one.
+    static bool isUserSpace(std::string_view fileSystemType);
+    // Whether a call that looks into a mount of this type may wait for ever: on another machine, on
+    // another program, or on an automount. Such a mount is never entered unless the user asked to.
+    static bool mayWait(std::string_view fileSystemType);
+
+    // Whether reaching `mount` may wait for ever: it is of a type above, or its mount point lies
+    // inside a network or FUSE mount of this table, whose folders every path to it goes through.
+    bool mayWait(const Mount& mount) const;
+    // The same, but never for the mount holding `home` (absolute, without links): the program
+    // reads and writes the home all the time, so that mount is entered whatever it is. `mount` is
+    // one of this table's own.
+    bool mayWaitUnasked(const Mount& mount, std::string_view home) const;
 
     // A volume's name: its file-system label when it has one, else the last component of its mount
     // point; empty for a root volume without a label.

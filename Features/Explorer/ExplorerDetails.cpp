@@ -4,6 +4,9 @@
 #include "Rules/Classification.h"
 #include "StorageEngine/Utf8Repair.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+
 namespace kelvarin {
 
 std::vector<ExplorerDetails::Item> ExplorerDetails::largestItems(NodeID folder, const ScanTree& tree,
@@ -65,6 +68,13 @@ bool ExplorerDetails::canPreview(ExplorerRow::Kind kind, NodeFlags flags, Cloud 
 
 ExplorerFacts ExplorerFacts::read(const std::string& path) {
     ExplorerFacts facts;
+    // First the kernel's own facts, with no sync: a folder has no date to show, and a mount point
+    // is not asked of its file system, whose server may never answer (a network or FUSE mount).
+    struct statx status {};
+    if (::statx(AT_FDCWD, path.c_str(), AT_SYMLINK_NOFOLLOW | AT_NO_AUTOMOUNT | AT_STATX_DONT_SYNC,
+                STATX_TYPE, &status) != 0 ||
+        S_ISDIR(status.stx_mode) || (status.stx_attributes & STATX_ATTR_MOUNT_ROOT) != 0)
+        return facts;
     if (const auto access = ItemAccess::read(path); access && !access->isDirectory)
         facts.lastOpened = access->lastAccess;
     return facts;

@@ -349,17 +349,23 @@ void FileIconProvider::install(QQmlEngine& engine) {
 QStringList FileIconProvider::iconNames(const std::string& path) {
     static const QMimeDatabase database;
     QMimeType type;
-    struct stat status {};
-    if (::lstat(path.c_str(), &status) == 0 && S_ISDIR(status.st_mode)) {
+    // The kernel's own facts, never a sync with the file system: a mount point whose server no
+    // longer answers (a network or FUSE mount) still gets its folder icon at once.
+    struct statx status {};
+    if (::statx(AT_FDCWD, path.c_str(), AT_SYMLINK_NOFOLLOW | AT_NO_AUTOMOUNT | AT_STATX_DONT_SYNC,
+                STATX_TYPE, &status) != 0)
+        status = {};
+    if (S_ISDIR(status.stx_mode)) {
         type = database.mimeTypeForName(QStringLiteral("inode/directory"));
-    } else if (S_ISLNK(status.st_mode)) {
+    } else if (S_ISLNK(status.stx_mode)) {
         type = database.mimeTypeForName(QStringLiteral("inode/symlink"));
     } else {
         // The content of a regular file settles what its name leaves open; the name itself may not
         // be UTF-8, so the file is read through its exact bytes, without changing its access time
-        // (again without the flag when the kernel refuses it for a file of another owner).
+        // (again without the flag when the kernel refuses it for a file of another owner). A file
+        // mounted in its own right is named by its name alone: its content is another file system's.
         QByteArray head;
-        if (S_ISREG(status.st_mode)) {
+        if (S_ISREG(status.stx_mode) && (status.stx_attributes & STATX_ATTR_MOUNT_ROOT) == 0) {
             constexpr int flags = O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC;
             UniqueFd fd(retryOnInterrupt([&] { return ::open(path.c_str(), flags | O_NOATIME); }));
             if (!fd && errno == EPERM)

@@ -63,11 +63,9 @@ RecoveryModel::RecoveryModel(std::shared_ptr<HistoryProvider> history, HistoryQu
       entryList_(RowListModel::of<RecoveryEntryRole>(this)),
       rowList_(RowListModel::of<RecoveryRowRole>(this)) {}
 
-RecoveryModel::~RecoveryModel() {
-    // The thread's result is posted to the application and finds the model gone.
-    if (worker_.joinable())
-        worker_.join();
-}
+// The thread's result is posted to the application and finds the model gone. Its work may sit on
+// a mount whose server never answers: the worker leaves it behind then rather than wait.
+RecoveryModel::~RecoveryModel() = default;
 
 std::optional<int> RecoveryModel::keptDays(HistoryRetention retention) {
     if (retention == HistoryRetention::forever)
@@ -89,8 +87,8 @@ void RecoveryModel::runOperation(const char* name, std::function<Apply()> work,
     if (worker_.joinable())
         worker_.join();
     QPointer<RecoveryModel> guard(this);
-    worker_ = startThread(name, [work = std::move(work), guard, finished = std::move(finished),
-                                 done = std::move(done)]() mutable {
+    worker_ = LeavableThread(name, [work = std::move(work), guard, finished = std::move(finished),
+                                    done = std::move(done)]() mutable {
         auto apply = std::make_shared<Apply>(work());
         // Posted to the application, not the model: the queue must hear `finished` even when the
         // model is gone.

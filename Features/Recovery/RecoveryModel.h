@@ -8,6 +8,7 @@
 #include "Features/Review/PutBacks.h"
 #include "Features/ScanSessions/DiskChange.h"
 #include "Features/Settings/StoredValues.h"
+#include "FileSystemPrimitives/ThreadStart.h"
 #include "FileSystemPrimitives/Uuid.h"
 
 #include <QObject>
@@ -21,7 +22,6 @@
 #include <optional>
 #include <span>
 #include <string>
-#include <thread>
 #include <vector>
 
 namespace kelvarin {
@@ -176,7 +176,7 @@ private:
     std::vector<Conflict> conflicts_;
     std::optional<std::string> failure_;
     int putBacksInFlight_ = 0;
-    std::jthread worker_;
+    LeavableThread worker_;
 };
 
 } // namespace kelvarin

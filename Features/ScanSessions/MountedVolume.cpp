@@ -135,7 +135,8 @@ fromMountTable(const MountTable& table, std::string_view home,
     for (const MountTable::Mount& mount : table.mounts) {
         if (isPseudoFileSystem(mount.fileSystemType) || (joined && mount.mountPoint == *joined))
             continue;
-        if (MountTable::isNetwork(mount.fileSystemType))
+        // Its name and capacity are read from the mount itself, which may wait for ever.
+        if (table.mayWait(mount))
             continue;
         if (!mount.source.starts_with("/dev/") && mount.mountPoint != "/")
             continue;

@@ -3,6 +3,7 @@
 #include "FileSystemPrimitives/SystemErase.h"
 #include "FileSystemPrimitives/UniqueFd.h"
 #include "FileSystemPrimitives/WholeFile.h"
+#include "tests/Support/ChildTest.h"
 #include "tests/Support/TempTree.h"
 #include "tests/Support/Watchdog.h"
 
@@ -18,6 +19,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <cstring>
 #include <functional>
 #include <thread>
@@ -351,6 +353,25 @@ TEST(OpenFiles, EndedProcessesAreTheZombiesWithNoThreadLeft) {
         EXPECT_EQ(OpenFiles::hasEnded(c.line), c.ended) << c.line;
 }
 
+constexpr char threadLeftVariable[] = "KELVARIN_THREAD_LEFT_CHILD";
+
+// The child side: the main thread ends alone while a second one runs on. A process of its own,
+// started afresh: one forked from this multi-threaded test program may not start a thread under
+// ThreadSanitizer.
+TEST(OpenFiles, ChildEndsItsMainThreadWithAnotherLeft) {
+    if (!std::getenv(threadLeftVariable))
+        GTEST_SKIP() << "runs only as the child of TheKernelsStatLinesTellAnEndedChildFromOneWithAThreadLeft";
+    // It says so once its leader shows as a zombie, then waits to be ended; never destroyed.
+    new std::thread([] {
+        while (WholeFile::read(AT_FDCWD, "/proc/self/stat").value_or("").find(") Z ") == std::string::npos)
+            ::sched_yield();
+        test::ChildTest::tellReady();
+        for (;;)
+            ::pause();
+    });
+    ::syscall(SYS_exit, 0);
+}
+
 // The kernel's own stat lines, read as the snapshot reads them: a child that ended and waits to
 // be reaped has ended; a running one has not, nor one whose main thread ended while another of
 // its threads still runs (the kernel shows that leader as a zombie too).
@@ -360,19 +381,15 @@ TEST(OpenFiles, TheKernelsStatLinesTellAnEndedChildFromOneWithAThreadLeft) {
     };
     const test::Watchdog watchdog("the stat lines of three children", std::chrono::seconds(60));
     int release[2];
-    int ready[2];
     ASSERT_EQ(::pipe2(release, O_CLOEXEC), 0);
-    ASSERT_EQ(::pipe2(ready, O_CLOEXEC), 0);
-    UniqueFd releaseRead(release[0]), releaseWrite(release[1]), readyRead(ready[0]), readyWrite(ready[1]);
+    UniqueFd releaseRead(release[0]), releaseWrite(release[1]);
 
-    // Each child keeps only the ends it uses: a write end of `release` left in one would keep the
-    // others from ever seeing it closed.
+    // The forked children start no thread. The running one keeps only the end it reads: a write
+    // end left in it would keep it from ever seeing the release.
     const pid_t running = ::fork();
     ASSERT_GE(running, 0);
     if (running == 0) {
         releaseWrite.reset();
-        readyRead.reset();
-        readyWrite.reset();
         char ignored;
         (void)::read(releaseRead.get(), &ignored, 1);
         ::_exit(0);
@@ -381,37 +398,19 @@ TEST(OpenFiles, TheKernelsStatLinesTellAnEndedChildFromOneWithAThreadLeft) {
     ASSERT_GE(ended, 0);
     if (ended == 0)
         ::_exit(0);
-    const pid_t threadLeft = ::fork();
-    ASSERT_GE(threadLeft, 0);
-    if (threadLeft == 0) {
-        releaseWrite.reset();
-        readyRead.reset();
-        // A second thread outlives the main one: it says so once its leader shows as a zombie,
-        // then waits for the release; its own end takes the process with it.
-        const std::thread left([readyFd = readyWrite.get(), releaseFd = releaseRead.get()] {
-            while (WholeFile::read(AT_FDCWD, "/proc/self/stat").value_or("").find(") Z ") ==
-                   std::string::npos)
-                ::sched_yield();
-            (void)::write(readyFd, "y", 1);
-            char ignored;
-            (void)::read(releaseFd, &ignored, 1);
-            ::_exit(0);
-        });
-        // Ends the main thread alone; `left` is never destroyed, its thread ends the process.
-        ::syscall(SYS_exit, 0);
-    }
     releaseRead.reset();
-    readyWrite.reset();
+    test::ChildTest threadLeft("OpenFiles.ChildEndsItsMainThreadWithAnotherLeft",
+                               {std::string(threadLeftVariable) + "=1"});
+    ASSERT_TRUE(threadLeft.started());
 
     siginfo_t info{};
     ASSERT_EQ(::waitid(P_PID, static_cast<id_t>(ended), &info, WEXITED | WNOWAIT), 0);
-    char signal = 'n';
-    ASSERT_EQ(::read(readyRead.get(), &signal, 1), 1);
+    ASSERT_TRUE(threadLeft.waitReady());
     const std::string endedLine = statOf(ended);
     const std::string runningLine = statOf(running);
-    const std::string threadLeftLine = statOf(threadLeft);
+    const std::string threadLeftLine = statOf(threadLeft.pid());
     releaseWrite.reset();
-    for (const pid_t child : {running, ended, threadLeft})
+    for (const pid_t child : {running, ended})
         ::waitpid(child, nullptr, 0);
 
     EXPECT_TRUE(OpenFiles::hasEnded(endedLine)) << endedLine;

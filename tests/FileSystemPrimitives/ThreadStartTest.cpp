@@ -1,5 +1,8 @@
 #include "FileSystemPrimitives/ThreadStart.h"
 
+#include "tests/Support/TempTree.h"
+
+#include <fcntl.h>
 #include <gtest/gtest.h>
 
 #include <pthread.h>
@@ -8,7 +11,12 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
 #include <mutex>
 #include <string>
 
@@ -99,6 +107,96 @@ TEST(ThreadStart, HandsTheBodyItsStopToken) {
     thread.request_stop();
     thread.join();
     EXPECT_TRUE(sawStop);
+}
+
+// A call that never returns, as one into a mount whose server went away: a read of a pipe nobody
+// writes.
+void waitForEver(int fd) {
+    char byte = 0;
+    (void)::read(fd, &byte, 1);
+}
+
+// How a program ends beside a thread still in such a call: at once, with the status it gave, and
+// without its static destructors, which the thread could meet if its call came back meanwhile; as
+// ever when no thread is at work. Each case is a child whose static object tells, as it is
+// destroyed, that the destructors ran.
+TEST(ThreadStart, AProgramEndsAtOnceBesideAThreadStillAtWork) {
+    struct Case {
+        const char* what;
+        std::function<void(int never)> end;
+        int status;
+        bool destructorsRan;
+    };
+    const Case cases[] = {
+        {.what = "nothing at work, exit",
+         .end = [](int) { std::exit(3); },
+         .status = 3,
+         .destructorsRan = true},
+        {.what = "a thread left behind at work, exit",
+         .end =
+             [](int never) {
+                 LeavableThread thread("stuck", [never] { waitForEver(never); });
+                 thread.leave(std::chrono::steady_clock::now());
+                 std::exit(3);
+             },
+         .status = 3,
+         .destructorsRan = false},
+        {.what = "a list settled at exit with a thread at work, as the scan's work threads are",
+         .end =
+             [](int never) {
+                 static ThreadList* const list = new ThreadList;
+                 std::atexit([] { list->settle(); });
+                 list->start("stuck", [never] { waitForEver(never); });
+                 std::exit(3);
+             },
+         .status = 3,
+         .destructorsRan = false},
+        {.what = "the program's end with a thread at work",
+         .end =
+             [](int never) {
+                 LeavableThread thread("stuck", [never] { waitForEver(never); });
+                 exitAtOnceIfThreadsAtWork(4);
+                 std::exit(5);
+             },
+         .status = 4,
+         .destructorsRan = false},
+        {.what = "the program's end with nothing at work",
+         .end =
+             [](int) {
+                 LeavableThread thread("quick", [] {});
+                 thread.join();
+                 exitAtOnceIfThreadsAtWork(4);
+                 std::exit(5);
+             },
+         .status = 5,
+         .destructorsRan = true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        test::TempTree tree;
+        const std::string marker = tree.path("destructors ran").string();
+        int never[2];
+        ASSERT_EQ(::pipe2(never, O_CLOEXEC), 0);
+        const int status = test::runInChild(
+            [] {
+                // A child that hangs ends all the same (128 + SIGALRM).
+                ::alarm(60);
+                return 0;
+            },
+            [&] {
+                struct Marker {
+                    std::string path;
+                    ~Marker() { std::ofstream(path) << "ran"; }
+                };
+                static const Marker made{marker};
+                c.end(never[0]);
+                return 99;
+            });
+        ::close(never[0]);
+        ::close(never[1]);
+        EXPECT_EQ(status, c.status);
+        EXPECT_EQ(std::filesystem::exists(marker), c.destructorsRan);
+    }
 }
 
 } // namespace

@@ -21,6 +21,8 @@ public:
     ChildTest& operator=(const ChildTest&) = delete;
 
     bool started() const { return pid_ > 0; }
+    // Its process id while it runs or is not yet waited for; 0 after.
+    pid_t pid() const { return pid_; }
     // Waits for the child's word; false when it ended without one.
     bool waitReady();
     // The same for at most `limit`: false as well when the word has not come by then.

@@ -25,12 +25,14 @@
 #include "tests/QtSupport/SessionTestSupport.h"
 #include "tests/Rules/RulesTreeFixture.h"
 #include "tests/Support/ChangeTime.h"
+#include "tests/Support/DeadMountChild.h"
 #include "tests/Support/PostedWork.h"
 #include "tests/Support/ScopedVariable.h"
 #include "tests/Support/TempTree.h"
 #include "tests/Support/Watchdog.h"
 
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
 
 #include <QCoreApplication>
@@ -825,6 +827,36 @@ TEST_F(ReviewStoreTest, RestoreCountsAnItemItMayNotExamineAsPresent) {
                    : 1;
     });
     EXPECT_EQ(status, 0);
+}
+
+// The saved list is read back at every start beside a FUSE mount whose server never answers (a
+// stale network mount, in the home or beside it), with the mounts judged as the program judges
+// them: the gone item still leaves, and a hang ends the child (128 + SIGALRM).
+TEST_F(ReviewStoreTest, RestoreIsNotHeldByAMountThatNeverAnswers) {
+    const auto kept = tree.file("home/kept", 10);
+    const auto gone = tree.file("home/gone", 10);
+    const std::vector<SavedReviewItem> rows{*ReviewItemCodec::encode(measuredItem(kept), 10),
+                                            *ReviewItemCodec::encode(measuredItem(gone), 20)};
+    std::filesystem::remove(gone);
+    const ReviewRuleCatalog catalog = ReviewRuleCatalog::builtIn(tree.path("home").string());
+    for (const auto place : {test::DeadMountPlace::inTheHome, test::DeadMountPlace::outsideTheHome}) {
+        SCOPED_TRACE(test::placeName(place));
+        const auto dead =
+            tree.folder(place == test::DeadMountPlace::inTheHome ? "home/remote" : "elsewhere/remote");
+        const int status = test::runWithDeadFuseAt(dead, [&] {
+            const ReviewKeeper keeper{
+                [&]() -> std::expected<std::vector<SavedReviewItem>, std::string> { return rows; }, {}};
+            const auto restored = RestoredReview::load(keeper, catalog, ReviewPruner{});
+            return restored && restored->items.size() == 1 && restored->items[0].path() == kept.string() &&
+                           restored->goneCount == 1
+                       ? 0
+                       : 1;
+        });
+        if (status == test::cannotMount)
+            GTEST_SKIP() << test::cannotMountReason;
+        EXPECT_EQ(status, 0) << "128 + " << SIGALRM
+                             << ": the child waited on the mount until its time ran out";
+    }
 }
 
 TEST_F(ReviewStoreTest, AddMatchesBuildsOffTheMainThreadAndAttachesToolObjects) {

@@ -88,6 +88,20 @@ TEST(VolumeList, ListsLocalVolumesRootFirstWithoutPseudoFileSystemsOrTheJoinedHo
     EXPECT_FALSE(VolumeList::volume("/hidden/x", {"/hidden"}, volumes));
 }
 
+// A disk's name and capacity are read from its mount point: one reached through a network or FUSE
+// mount would wait on that mount's server, which may never answer. A FUSE file system serving a
+// disk of its own (NTFS through ntfs-3g) is a disk like any other.
+TEST(VolumeList, LeavesOutADiskReachedThroughAMountThatMayWait) {
+    const MountTable table = MountTable::parse("22 1 8:1 / / rw - ext4 /dev/sda1 rw\n"
+                                               "40 22 0:50 / /home/ann/remote rw - fuse.sshfs host: rw\n"
+                                               "41 40 8:49 / /home/ann/remote/usb rw - ext4 /dev/sdd1 rw\n"
+                                               "42 22 8:65 / /media/win rw - fuseblk /dev/sde1 rw\n");
+    std::vector<std::string> paths;
+    for (const auto& volume : VolumeList::fromMountTable(table, "/home/ann", describe))
+        paths.push_back(volume.path);
+    EXPECT_EQ(paths, (std::vector<std::string>{"/", "/media/win"}));
+}
+
 TEST(VolumeEvent, DiffsListingsIntoMountsRenamesAndUnmounts) {
     const MountedVolume root{.id = "R", .name = "", .path = "/"};
     const MountedVolume photos{.id = "P", .name = "Photos", .path = "/media/Photos"};
