@@ -172,10 +172,10 @@ std::vector<RestoreResult> RestoreRunner::putBack(std::span<const RestoreRequest
         // The rows the group may need, read in one go; when that fails each request reads its own.
         const std::size_t first = next;
         std::vector<Uuid> ids;
-        for (std::size_t i = first; i < requests.size() && ids.size() < groupItems; ++i)
+        for (std::size_t i = first; i < requests.size() && ids.size() < putBackGroupItems; ++i)
             ids.push_back(requests[i].id);
         const auto known = store.itemsAndCompanions(ids);
-        while (next < requests.size() && group.size() < groupItems) {
+        while (next < requests.size() && group.size() < putBackGroupItems) {
             Attempt attempt = prepare(requests[next], known ? &(*known)[next - first] : nullptr);
             // Checks an earlier move of the group could change wait for the next group.
             if (!group.empty() && attempt.reaches(footprint))

@@ -74,7 +74,7 @@ struct RestoreRunner {
 
     // A put back shows no progress until it ends, so its groups are bounded by count alone: every
     // group's history changes share one commit, and each commit waits for the disk.
-    static constexpr std::size_t groupItems = 1024;
+    static constexpr std::size_t putBackGroupItems = 1024;
 
     static constexpr const char* disappeared = "The item or its destination folder disappeared.";
     static constexpr const char* notInTrash = "The item is no longer in the Trash.";

@@ -212,9 +212,10 @@ std::shared_ptr<QueuedTask> RecoveryModel::putBack(std::vector<Request> requests
                 // The Trash paths the disk change names, read in groups before they go back rather
                 // than item by item after.
                 std::unordered_map<Uuid, std::optional<std::string>> trashPaths;
-                for (std::size_t at = 0; at < run.size(); at += RestoreRunner::groupItems) {
+                for (std::size_t at = 0; at < run.size(); at += RestoreRunner::putBackGroupItems) {
                     std::vector<Uuid> ids;
-                    for (std::size_t i = at; i < std::min(run.size(), at + RestoreRunner::groupItems); ++i)
+                    for (std::size_t i = at; i < std::min(run.size(), at + RestoreRunner::putBackGroupItems);
+                         ++i)
                         ids.push_back(run[i].id);
                     if (const auto read = (*store)->itemsAndCompanions(ids))
                         for (const auto& entry : *read)
