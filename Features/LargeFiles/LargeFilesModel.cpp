@@ -2,6 +2,7 @@
 #include "FileSystemPrimitives/PathComponents.h"
 
 #include "Features/Resources/FileTexts.h"
+#include "Features/Resources/HandOver.h"
 #include "Features/Resources/MimeFileTypes.h"
 #include "Features/Resources/UserDefaults.h"
 #include "Features/Settings/StoredValues.h"
@@ -254,26 +255,21 @@ void LargeFilesModel::setRunning(bool running) {
             HeardChanges::Reading reading = HeardChanges::read(watches, {home}, since);
             if (stop.stop_requested())
                 return;
-            QMetaObject::invokeMethod(
-                this,
-                [this, weak, scans, reading = std::move(reading)] {
-                    const auto finish = [self = QPointer(this), weak, scans, mark = reading.mark](bool read) {
-                        if (!self)
-                            return;
-                        if (const auto session = weak.lock();
-                            session && read && session->scanCount() == scans)
-                            self->heard_.readThrough(*session, mark);
-                        self->readingHome_ = false;
-                        self->requestRefresh();
-                    };
-                    const auto session = weak.lock();
-                    if (!session || reading.changes.isEmpty())
-                        return finish(session != nullptr);
-                    session->update(
-                        reading.changes, ScanSession::UpdateKind::change, {},
-                        [finish](std::optional<ScanUpdate> applied) { finish(applied.has_value()); });
-                },
-                Qt::QueuedConnection);
+            postHandedOver(this, [this, weak, scans, reading = std::move(reading)] {
+                const auto finish = [self = QPointer(this), weak, scans, mark = reading.mark](bool read) {
+                    if (!self)
+                        return;
+                    if (const auto session = weak.lock(); session && read && session->scanCount() == scans)
+                        self->heard_.readThrough(*session, mark);
+                    self->readingHome_ = false;
+                    self->requestRefresh();
+                };
+                const auto session = weak.lock();
+                if (!session || reading.changes.isEmpty())
+                    return finish(session != nullptr);
+                session->update(reading.changes, ScanSession::UpdateKind::change, {},
+                                [finish](std::optional<ScanUpdate> applied) { finish(applied.has_value()); });
+            });
         });
     }
     requestRefresh();
@@ -379,14 +375,12 @@ void LargeFilesModel::runRefresh(bool serial) {
                    LargeFilesReport::build(tree, rules, context, threshold, places(rules), *types);
                if (stop.stop_requested())
                    return;
-               QMetaObject::invokeMethod(
-                   this,
-                   [this, report = std::move(report), weak, generation, id, serial]() mutable {
-                       if (auto session = weak.lock())
-                           applyReport(std::move(report), generation, session, id);
-                       finishRefresh(serial);
-                   },
-                   Qt::QueuedConnection);
+               postHandedOver(this,
+                              [this, report = std::move(report), weak, generation, id, serial]() mutable {
+                                  if (auto session = weak.lock())
+                                      applyReport(std::move(report), generation, session, id);
+                                  finishRefresh(serial);
+                              });
            });
 }
 
@@ -443,15 +437,12 @@ void LargeFilesModel::loadMetadata() {
         return;
     metadataTask_ = launch("LargeFiles.facts", [this, paths = std::move(paths), reader = deps_.reader,
                                                 generation = generation_](std::stop_token stop) {
-        LargeFileMetadata::load(paths, reader, kMetadataBatch, stop,
-                                [this, generation](LargeFileMetadata::Batch batch) {
-                                    QMetaObject::invokeMethod(
-                                        this,
-                                        [this, batch = std::move(batch), generation]() mutable {
-                                            mergeMetadata(std::move(batch), generation);
-                                        },
-                                        Qt::QueuedConnection);
-                                });
+        LargeFileMetadata::load(
+            paths, reader, kMetadataBatch, stop, [this, generation](LargeFileMetadata::Batch batch) {
+                postHandedOver(this, [this, batch = std::move(batch), generation]() mutable {
+                    mergeMetadata(std::move(batch), generation);
+                });
+            });
     });
 }
 
@@ -550,23 +541,20 @@ void LargeFilesModel::useFolder(std::string folder) {
                    resolved = coverage.canonical(folder);
                if (stop.stop_requested())
                    return;
-               QMetaObject::invokeMethod(
-                   this,
-                   [this, folder, resolved = std::move(resolved), weak, asked] {
-                       const auto session = weak.lock();
-                       if (asked != folderChoices_ || !session || session != sessions_.selected() ||
-                           followed_.lock() != session)
-                           return;
-                       if (!resolved) {
-                           setRefusedFolder(folder);
-                           return;
-                       }
-                       LargeFilesFilter changed = filter_;
-                       changed.scope = LargeFilesFilter::Scope::at(*resolved);
-                       setFilter(std::move(changed));
-                       setRefusedFolder(std::nullopt);
-                   },
-                   Qt::QueuedConnection);
+               postHandedOver(this, [this, folder, resolved = std::move(resolved), weak, asked] {
+                   const auto session = weak.lock();
+                   if (asked != folderChoices_ || !session || session != sessions_.selected() ||
+                       followed_.lock() != session)
+                       return;
+                   if (!resolved) {
+                       setRefusedFolder(folder);
+                       return;
+                   }
+                   LargeFilesFilter changed = filter_;
+                   changed.scope = LargeFilesFilter::Scope::at(*resolved);
+                   setFilter(std::move(changed));
+                   setRefusedFolder(std::nullopt);
+               });
            });
 }
 
@@ -601,12 +589,8 @@ void LargeFilesModel::sendToReview() {
                                scannedAt = session->result()->startedAt, sent = std::move(sent),
                                weak = std::weak_ptr<ScanSession>(session)](std::stop_token) mutable {
         LargeFilesPicking::Result result = LargeFilesPicking::pick(files, rule, tree, scannedAt);
-        QMetaObject::invokeMethod(
-            this,
-            [this, result = std::move(result), sent = std::move(sent), weak, rule = std::move(rule)] {
-                finishSend(result, sent, weak, rule);
-            },
-            Qt::QueuedConnection);
+        postHandedOver(this, [this, result = std::move(result), sent = std::move(sent), weak,
+                              rule = std::move(rule)] { finishSend(result, sent, weak, rule); });
     });
 }
 
