@@ -19,9 +19,10 @@ using Phase = ScanSession::Phase;
 using test::runUntil;
 using test::settled;
 
-// A history whose catch-up answer the test chooses.
+// A history whose catch-up answer the test chooses. Shared by every arming, so a late arming may
+// take its mark beside the next one.
 struct ScriptedHistory final : RescanHistory {
-    std::uint64_t event = 10;
+    std::atomic<std::uint64_t> event{10};
     CatchUp answer = CatchUp::needsFullRescan(WatchRescanReason::historyUnavailable());
     HistoryMark mark() override { return HistoryMark{std::nullopt, event++}; }
     CatchUp catchUp(const HistoryMark&, std::stop_token) override { return answer; }
