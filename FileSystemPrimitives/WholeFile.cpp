@@ -6,25 +6,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <utility>
+
 namespace kelvarin::WholeFile {
-namespace {
-
-// Everything up to the end, none past `limit` bytes or on a failed read.
-std::optional<std::string> readToEnd(const UniqueFd& fd, std::size_t limit) {
-    std::string text;
-    char chunk[16 * 1024];
-    while (text.size() <= limit) {
-        const ssize_t n = retryOnInterrupt([&] { return ::read(fd.get(), chunk, sizeof chunk); });
-        if (n < 0)
-            return std::nullopt;
-        if (n == 0)
-            return text;
-        text.append(chunk, static_cast<std::size_t>(n));
-    }
-    return std::nullopt;
-}
-
-} // namespace
 
 std::optional<std::string> readRegular(int folder, const char* name, std::size_t limit, FinalLink link) {
     const int flags =
@@ -34,11 +19,28 @@ std::optional<std::string> readRegular(int folder, const char* name, std::size_t
     if (!fd || ::fstat(fd.get(), &info) != 0 || !S_ISREG(info.st_mode) ||
         static_cast<std::size_t>(info.st_size) > limit)
         return std::nullopt;
-    return readToEnd(fd, limit);
+    auto text = readToEnd(fd.get(), limit);
+    if (!text)
+        return std::nullopt;
+    return std::move(*text);
 }
 
 std::optional<std::string> read(int folder, const char* name) {
     return readRegular(folder, name, defaultLimit);
+}
+
+std::expected<std::string, int> readToEnd(int fd, std::size_t limit) {
+    std::string text;
+    char chunk[16 * 1024];
+    while (text.size() <= limit) {
+        const ssize_t n = retryOnInterrupt([&] { return ::read(fd, chunk, sizeof chunk); });
+        if (n < 0)
+            return std::unexpected(errno);
+        if (n == 0)
+            return text;
+        text.append(chunk, static_cast<std::size_t>(n));
+    }
+    return std::unexpected(EFBIG);
 }
 
 } // namespace kelvarin::WholeFile

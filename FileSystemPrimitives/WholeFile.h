@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <expected>
 #include <optional>
 #include <string>
 
@@ -23,5 +24,10 @@ std::optional<std::string> readRegular(int folder, const char* name, std::size_t
                                        FinalLink link = FinalLink::refused);
 // The same with `defaultLimit`.
 std::optional<std::string> read(int folder, const char* name);
+
+// Everything from the open descriptor `fd` to its end, for a reader that checked the file itself:
+// EFBIG past `limit` bytes (the size a file tells is only a hint, it may grow while it is read),
+// else the failed read's errno.
+std::expected<std::string, int> readToEnd(int fd, std::size_t limit);
 
 } // namespace kelvarin::WholeFile

@@ -4,6 +4,7 @@
 #include "FileSystemPrimitives/Log.h"
 #include "FileSystemPrimitives/ProgramFolders.h"
 #include "FileSystemPrimitives/RenameWithoutReplacing.h"
+#include "FileSystemPrimitives/SystemErrorText.h"
 #include "Persistence/DatabaseException.h"
 
 #include <fcntl.h>
@@ -218,7 +219,7 @@ std::expected<void, int> moveAside(const std::string& path, const std::string& a
                     renameWithoutReplacing(AT_FDCWD, kept.c_str(), AT_FDCWD, original.c_str());
                 !undone)
                 logError(logCategory, "could not put " + kept + " back as " + original + ": " +
-                                          std::strerror(undone.error()));
+                                          systemErrorText(undone.error()));
         }
         return std::unexpected(done.error());
     }
@@ -269,7 +270,7 @@ HistoryEntry lookAtEntry(const std::filesystem::path& path) {
     if (!file) {
         const int error = errno;
         if (error == EACCES || error == EPERM)
-            return unusable(std::string("it cannot be read: ") + std::strerror(error));
+            return unusable(std::string("it cannot be read: ") + systemErrorText(error));
         entry.kind = HistoryEntry::Kind::unknown;
         entry.error = error;
         return entry;
@@ -423,8 +424,7 @@ std::expected<void, HistoryOpenError> makeNew(const std::filesystem::path& path,
     }
     if (const auto placed = renameWithoutReplacing(AT_FDCWD, making.c_str(), AT_FDCWD, path.c_str());
         !placed) {
-        logError(logCategory,
-                 "history could not be put in place: " + std::string(std::strerror(placed.error())));
+        logError(logCategory, "history could not be put in place: " + systemErrorText(placed.error()));
         for (const char* suffix : {"", "-journal"})
             ::unlink((making + suffix).c_str());
         return std::unexpected(openError(HistoryOpenError::Kind::folderUnavailable, placed.error()));
@@ -548,7 +548,7 @@ HistoryStore::open(const std::filesystem::path& path, Configuration configuratio
         [&] { return ::open(lockPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600); }));
     if (!lock) {
         const int error = errno;
-        logError(logCategory, "history lock file unavailable: " + std::string(std::strerror(error)));
+        logError(logCategory, "history lock file unavailable: " + systemErrorText(error));
         return std::unexpected(openError(HistoryOpenError::Kind::lockUnavailable, error));
     }
     if (retryOnInterrupt([&] { return ::flock(lock.get(), LOCK_EX | LOCK_NB); }) != 0) {
@@ -593,9 +593,9 @@ HistoryStore::open(const std::filesystem::path& path, Configuration configuratio
         return storeOver(DatabaseQueue::unopened(
             queueConfiguration, DatabaseError{SQLITE_CANTOPEN, SQLITE_CANTOPEN, entry.problem, {}}));
     case HistoryEntry::Kind::unknown: {
-        logError(logCategory, "history could not be looked at: " + std::string(std::strerror(entry.error)));
+        logError(logCategory, "history could not be looked at: " + systemErrorText(entry.error));
         auto error = openError(HistoryOpenError::Kind::database, entry.error);
-        error.database = DatabaseError{SQLITE_CANTOPEN, SQLITE_CANTOPEN, std::strerror(entry.error), {}};
+        error.database = DatabaseError{SQLITE_CANTOPEN, SQLITE_CANTOPEN, systemErrorText(entry.error), {}};
         return std::unexpected(std::move(error));
     }
     case HistoryEntry::Kind::file:
@@ -678,8 +678,7 @@ std::expected<void, HistoryOpenError> HistoryStore::startAfresh() {
         return moved.has_value();
     });
     if (!reopened && moveError != 0) {
-        logError(logCategory,
-                 "the damaged history could not be kept aside: " + std::string(std::strerror(moveError)));
+        logError(logCategory, "the damaged history could not be kept aside: " + systemErrorText(moveError));
         return std::unexpected(openError(HistoryOpenError::Kind::folderUnavailable, moveError));
     }
     if (!reopened) {

@@ -2,6 +2,7 @@
 
 #include "FileSystemPrimitives/RenameWithoutReplacing.h"
 #include "FileSystemPrimitives/Uuid.h"
+#include "FileSystemPrimitives/WholeFile.h"
 
 #include <fcntl.h>
 #include <sys/file.h>
@@ -39,26 +40,20 @@ SettingsFile::Contents readAt(int folder, const char* name, std::size_t limit) {
         contents.kind = Kind::foreign;
         return contents;
     }
-    contents.kind = Kind::tooLarge;
-    if (static_cast<std::size_t>(facts.st_size) > limit)
+    if (static_cast<std::size_t>(facts.st_size) > limit) {
+        contents.kind = Kind::tooLarge;
         return contents;
-    // The size was only a hint: the file may grow while it is read.
-    char chunk[16 * 1024];
-    while (contents.bytes.size() <= limit) {
-        const ssize_t n = retryOnInterrupt([&] { return ::read(fd.get(), chunk, sizeof chunk); });
-        if (n < 0) {
-            contents.error = errno;
-            contents.kind = Kind::foreign;
-            contents.bytes.clear();
-            return contents;
-        }
-        if (n == 0) {
-            contents.kind = Kind::read;
-            return contents;
-        }
-        contents.bytes.append(chunk, static_cast<std::size_t>(n));
     }
-    contents.bytes.clear();
+    auto bytes = WholeFile::readToEnd(fd.get(), limit);
+    if (bytes) {
+        contents.kind = Kind::read;
+        contents.bytes = std::move(*bytes);
+    } else if (bytes.error() == EFBIG) {
+        contents.kind = Kind::tooLarge;
+    } else {
+        contents.kind = Kind::foreign;
+        contents.error = bytes.error();
+    }
     return contents;
 }
 

@@ -2,6 +2,7 @@
 
 #include "Features/Resources/SettingsFile.h"
 #include "FileSystemPrimitives/ProgramFolders.h"
+#include "FileSystemPrimitives/SystemErrorText.h"
 #include "FileSystemPrimitives/ThreadStart.h"
 
 #include <QDateTime>
@@ -173,7 +174,7 @@ QString shown(const std::filesystem::path& path) {
 }
 
 QString errorText(int error) {
-    return QString::fromLocal8Bit(std::strerror(error));
+    return QString::fromStdString(systemErrorText(error));
 }
 
 // Renames the unreadable file found with `stamp` to a name of its own beside it; `then` says what

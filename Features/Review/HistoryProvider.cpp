@@ -1,6 +1,7 @@
 #include "Features/Review/HistoryProvider.h"
 
 #include "Cleanup/HistoryErrorText.h"
+#include "FileSystemPrimitives/SystemErrorText.h"
 
 #include <cstring>
 
@@ -11,9 +12,9 @@ std::string describe(const HistoryOpenError& error) {
     case HistoryOpenError::Kind::noLocation:
         return "The history has no place: no home folder is known.";
     case HistoryOpenError::Kind::folderUnavailable:
-        return std::string("The history folder could not be made: ") + std::strerror(error.error);
+        return std::string("The history folder could not be made: ") + systemErrorText(error.error);
     case HistoryOpenError::Kind::lockUnavailable:
-        return std::string("The history lock could not be taken: ") + std::strerror(error.error);
+        return std::string("The history lock could not be taken: ") + systemErrorText(error.error);
     case HistoryOpenError::Kind::inUse:
         return "Another copy of the program is using the history.";
     case HistoryOpenError::Kind::database:
@@ -99,7 +100,7 @@ std::expected<void, std::string> HistoryProvider::startAfresh() {
         // The store makes no folder here: this kind says an entry could not be moved aside.
         if (started.error().kind == HistoryOpenError::Kind::folderUnavailable)
             return std::unexpected(std::string("The history could not be kept aside: ") +
-                                   std::strerror(started.error().error) + keptIn(place_));
+                                   systemErrorText(started.error().error) + keptIn(place_));
         return std::unexpected(describe(started.error(), place_));
     }
     return {};
