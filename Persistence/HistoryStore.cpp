@@ -5,6 +5,7 @@
 #include "FileSystemPrimitives/ProgramFolders.h"
 #include "FileSystemPrimitives/RenameWithoutReplacing.h"
 #include "FileSystemPrimitives/SystemErrorText.h"
+#include "FileSystemPrimitives/WholeFile.h"
 #include "Persistence/DatabaseException.h"
 
 #include <fcntl.h>
@@ -315,20 +316,12 @@ std::string soundNotePath(const std::filesystem::path& path) {
 std::optional<SoundFacts> takeSoundNote(const std::filesystem::path& path) {
     const std::string note = soundNotePath(path);
     std::optional<SoundFacts> noted;
-    {
-        const UniqueFd file(retryOnInterrupt(
-            [&] { return ::open(note.c_str(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC); }));
-        struct stat facts {};
-        char text[256] = {};
-        if (file && ::fstat(file.get(), &facts) == 0 && S_ISREG(facts.st_mode) &&
-            facts.st_size < static_cast<off_t>(sizeof text)) {
-            const ssize_t size = retryOnInterrupt([&] { return ::read(file.get(), text, sizeof text - 1); });
-            SoundFacts read;
-            if (size > 0 && std::sscanf(text, "%llu %llu %lld %lld %lld %lld %lld", &read.device, &read.inode,
-                                        &read.size, &read.modifiedSeconds, &read.modifiedNanoseconds,
-                                        &read.changedSeconds, &read.changedNanoseconds) == 7)
-                noted = read;
-        }
+    if (const auto text = WholeFile::readRegular(AT_FDCWD, note.c_str(), 255)) {
+        SoundFacts read;
+        if (std::sscanf(text->c_str(), "%llu %llu %lld %lld %lld %lld %lld", &read.device, &read.inode,
+                        &read.size, &read.modifiedSeconds, &read.modifiedNanoseconds, &read.changedSeconds,
+                        &read.changedNanoseconds) == 7)
+            noted = read;
     }
     ::unlink(note.c_str());
     return noted;
