@@ -118,15 +118,18 @@ bool MountTable::mayWait(const Mount& mount) const {
     return waitsOnTheWay(mounts, mount, nullptr);
 }
 
-bool MountTable::mayWaitUnasked(const Mount& mount, std::string_view home) const {
-    // The mount holding the home: the longest mount point at or above it, the last listed of those
-    // on one point.
+const MountTable::Mount* MountTable::holderOf(std::string_view path) const {
     const Mount* holder = nullptr;
     for (const Mount& candidate : mounts) {
-        if (contains(candidate.mountPoint, home) &&
+        if (contains(candidate.mountPoint, path) &&
             (holder == nullptr || candidate.mountPoint.size() >= holder->mountPoint.size()))
             holder = &candidate;
     }
+    return holder;
+}
+
+bool MountTable::mayWaitUnasked(const Mount& mount, std::string_view home) const {
+    const Mount* holder = holderOf(home);
     return holder != &mount && waitsOnTheWay(mounts, mount, holder);
 }
 
