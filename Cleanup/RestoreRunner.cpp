@@ -240,6 +240,11 @@ std::vector<RestoreResult> RestoreRunner::putBack(std::span<const RestoreRequest
 
         std::vector<RestoredUpdate> restored;
         std::vector<Attempt*> moved;
+        // A copy renamed inside the Trash left its info under the recorded name.
+        const auto dropRecordedInfo = [&](const std::string& from, const HistoryItem& item) {
+            if (from != *item.trashPath)
+                SystemTrash::removeOrphanInfo(*item.trashPath, locator.environment);
+        };
         for (auto& attempt : group) {
             if (!attempt.moves())
                 continue;
@@ -264,11 +269,6 @@ std::vector<RestoreResult> RestoreRunner::putBack(std::span<const RestoreRequest
                 continue;
             }
             restored.push_back({attempt.item->id, attempt.destination});
-            // A copy renamed inside the Trash left its info under the recorded name.
-            const auto dropRecordedInfo = [&](const std::string& from, const HistoryItem& item) {
-                if (from != *item.trashPath)
-                    SystemTrash::removeOrphanInfo(*item.trashPath, locator.environment);
-            };
             dropRecordedInfo(attempt.trashPath, *attempt.item);
             for (const auto& planned : attempt.plan) {
                 if (mover.putBack(planned.trashPath, planned.destination, planned.item.identity)) {
