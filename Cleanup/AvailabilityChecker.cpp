@@ -2,83 +2,10 @@
 
 #include "Cleanup/CleanupReason.h"
 #include "Cleanup/GroupPace.h"
+#include "Cleanup/RenamedCopies.h"
 #include "FileSystemPrimitives/SystemTrash.h"
-#include "FileSystemPrimitives/UniqueFd.h"
-
-#include <dirent.h>
-#include <fcntl.h>
-#include <sys/stat.h>
-
-#include <filesystem>
-#include <map>
-#include <string_view>
-#include <unordered_map>
 
 namespace kelvarin {
-
-namespace {
-
-// Finds copies renamed inside the Trash: the Trash folders of an item's volume, each listed once
-// per check by file number, and only once some item's copy is not at its recorded path.
-class RenamedCopies final {
-public:
-    RenamedCopies(const TrashLocator& locator, const FileIdentityReader& reader)
-        : locator_(locator), reader_(reader) {}
-
-    // The item's own copy lies under another name directly in one of those folders: the same
-    // volume, file number, size and date, and no other name shares its file (as the Trash page
-    // tells it ours).
-    bool holds(const HistoryItem& item) {
-        const std::string recorded = std::filesystem::path(*item.trashPath).lexically_normal().string();
-        const std::string parent = std::filesystem::path(recorded).parent_path().string();
-        auto folders = foldersByParent_.find(parent);
-        if (folders == foldersByParent_.end())
-            folders = foldersByParent_.emplace(parent, locator_.trashFolders(recorded)).first;
-        for (const std::string& folder : folders->second) {
-            const auto [first, last] = listing(folder).equal_range(item.identity.inode);
-            for (auto named = first; named != last; ++named) {
-                const std::string path = (std::filesystem::path(folder) / named->second).string();
-                if (path == recorded)
-                    continue;
-                const auto measured = reader_.measure(path);
-                if (measured && *measured && (*measured)->identity == item.identity &&
-                    !(*measured)->hasHardLinks)
-                    return true;
-            }
-        }
-        return false;
-    }
-
-private:
-    using Names = std::unordered_multimap<std::uint64_t, std::string>;
-
-    const Names& listing(const std::string& folder) {
-        const auto [listed, added] = listings_.try_emplace(folder);
-        if (!added)
-            return listed->second;
-        UniqueFd opened(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
-        const int descriptor = opened.get();
-        const FolderStream stream = opened ? openFolderStream(std::move(opened)) : FolderStream();
-        if (!stream)
-            return listed->second;
-        while (const dirent* entry = ::readdir(stream.get())) {
-            const std::string_view name(entry->d_name);
-            if (name == "." || name == "..")
-                continue;
-            struct stat facts {};
-            if (::fstatat(descriptor, entry->d_name, &facts, AT_SYMLINK_NOFOLLOW | AT_NO_AUTOMOUNT) == 0)
-                listed->second.emplace(static_cast<std::uint64_t>(facts.st_ino), std::string(name));
-        }
-        return listed->second;
-    }
-
-    const TrashLocator& locator_;
-    const FileIdentityReader& reader_;
-    std::map<std::string, std::vector<std::string>> foldersByParent_;
-    std::map<std::string, Names> listings_;
-};
-
-} // namespace
 
 HistoryResult<AvailabilityChecker::Changes> AvailabilityChecker::check(double now) {
     using Code = CleanupReason::Code;
@@ -102,7 +29,7 @@ HistoryResult<AvailabilityChecker::Changes> AvailabilityChecker::check(double no
             if (*copy && (*copy)->identity == item.identity)
                 return;
             // Renamed inside the Trash: still there, and the Trash page lists it as ours.
-            if (renamed.holds(item))
+            if (renamed.find(item))
                 return;
             Code reason = Code::trashCopyChanged;
             if (!*copy) {

@@ -559,8 +559,10 @@ HistoryResult<ItemResult> CleanupRunner::cleanWithTool(const ReviewItem& item, c
         break;
     }
     case ToolCleanOutcome::Kind::timedOut:
-        // Ended by the stop, or by its time-out: either way it may have done part of its work.
-        reason = CleanupReason{stop.stop_requested() ? Code::cancelled : Code::toolTimedOut, std::nullopt};
+        // Ended by the stop, or by its time-out: either way it may have done part of its work. A
+        // command the stop cut had begun, as one a kill cut has.
+        reason = CleanupReason{stop.stop_requested() ? Code::interruptedToolCommand : Code::toolTimedOut,
+                               std::nullopt};
         outcome = ItemOutcome::unknown(reason->description());
         break;
     case ToolCleanOutcome::Kind::couldNotRun:

@@ -63,7 +63,7 @@ struct CleanupRunner {
     // Within `group`, the check shares what the tool told the group's earlier checks.
     ToolReadiness toolReadiness(const ReviewItem& item, ToolCheckGroup* group = nullptr);
     // A stop request while the tool runs ends its command (the program is quitting): the item is
-    // then recorded unknown, cancelled, since the tool may have done part of its work, unless the
+    // then recorded unknown, interrupted, since the tool may have done part of its work, unless the
     // tool had already ended, whose outcome is recorded.
     HistoryResult<ItemResult> cleanWithTool(const ReviewItem& item, const HistorySession& session,
                                             const RunningApplications& runningApplications,

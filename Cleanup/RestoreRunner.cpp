@@ -2,6 +2,7 @@
 
 #include "Cleanup/GroupPace.h"
 #include "Cleanup/HistoryErrorText.h"
+#include "Cleanup/RenamedCopies.h"
 #include "Cleanup/VolumeIdentity.h"
 #include "FileSystemPrimitives/FolderWithoutLinks.h"
 #include "FileSystemPrimitives/SystemTrash.h"
@@ -57,6 +58,23 @@ TrashCopyCheck checkTrashCopy(const HistoryItem& item, const std::string& trashP
     return {TrashCopyCheck::Kind::present, std::nullopt, {}};
 }
 
+namespace {
+
+// The copy at its recorded path, else the same copy renamed inside the Trash, which goes back from
+// where it lies: the availability check and the Trash page keep it as ours too.
+std::pair<TrashCopyCheck, std::string> findCopy(const HistoryItem& item, const TrashLocator& locator,
+                                                const FileIdentityReader& reader, RenamedCopies& renamed) {
+    const std::string& recorded = *item.trashPath;
+    TrashCopyCheck copy = checkTrashCopy(item, recorded, reader);
+    if (copy.kind != TrashCopyCheck::Kind::unavailable)
+        return {std::move(copy), recorded};
+    if (auto lies = renamed.find(item); lies && locator.isInTrash(*lies))
+        return {TrashCopyCheck{}, std::move(*lies)};
+    return {std::move(copy), recorded};
+}
+
+} // namespace
+
 // One request's checks, made before anything of its group moves: either its result, or a plan to
 // move. Both may wait on companions that planning found missing or changed, to be marked
 // unavailable first.
@@ -84,7 +102,8 @@ struct RestoreRunner::Attempt {
 };
 
 RestoreRunner::Attempt RestoreRunner::prepare(const RestoreRequest& request,
-                                              const HistoryStore::ItemAndCompanions* known) const {
+                                              const HistoryStore::ItemAndCompanions* known,
+                                              RenamedCopies& renamed) const {
     Attempt attempt;
     const auto decided = [&](RestoreResult result) {
         attempt.result = std::move(result);
@@ -99,13 +118,13 @@ RestoreRunner::Attempt RestoreRunner::prepare(const RestoreRequest& request,
     if (!locator.isMounted(item.identity.volumeUUID))
         return decided(RestoreResult::volumeNotConnected());
 
-    const std::string trashPath = *item.trashPath;
-    attempt.reads.push_back(trashPath);
+    attempt.reads.push_back(*item.trashPath);
     // The history is a file any program of the user can write: a Trash path that names a file
     // outside the Trash must never move it.
-    if (!locator.isInTrash(trashPath))
+    if (!locator.isInTrash(*item.trashPath))
         return decided(RestoreResult::failed(notInTrash));
-    const auto copy = checkTrashCopy(item, trashPath, reader);
+    const auto [copy, trashPath] = findCopy(item, locator, reader, renamed);
+    attempt.reads.push_back(trashPath);
     if (copy.kind == TrashCopyCheck::Kind::unreadable)
         return decided(RestoreResult::failed(copy.message));
     if (copy.kind == TrashCopyCheck::Kind::unavailable) {
@@ -132,7 +151,8 @@ RestoreRunner::Attempt RestoreRunner::prepare(const RestoreRequest& request,
             !locator.isInTrash(*companion.trashPath))
             continue;
         attempt.reads.push_back(*companion.trashPath);
-        const auto check = checkTrashCopy(companion, *companion.trashPath, reader);
+        const auto [check, companionPath] = findCopy(companion, locator, reader, renamed);
+        attempt.reads.push_back(companionPath);
         if (check.kind == TrashCopyCheck::Kind::unreadable)
             continue;
         if (check.kind == TrashCopyCheck::Kind::unavailable) {
@@ -140,7 +160,7 @@ RestoreRunner::Attempt RestoreRunner::prepare(const RestoreRequest& request,
             continue;
         }
         attempt.plan.push_back(
-            {companion, *companion.trashPath, (fs::path(folder) / nameOf(companion.originalPath)).string()});
+            {companion, companionPath, (fs::path(folder) / nameOf(companion.originalPath)).string()});
         attempt.reads.push_back(attempt.plan.back().destination);
     }
     for (const auto& planned : attempt.plan) {
@@ -167,6 +187,7 @@ std::vector<RestoreResult> RestoreRunner::putBack(std::span<const RestoreRequest
     while (next < requests.size()) {
         VolumeIdentity::Scope volumes;
         const SystemTrash::HeldFolders trashFolders;
+        RenamedCopies renamed(locator, reader);
         std::vector<Attempt> group;
         PathFootprint footprint;
         // The rows the group may need, read in one go; when that fails each request reads its own.
@@ -176,7 +197,7 @@ std::vector<RestoreResult> RestoreRunner::putBack(std::span<const RestoreRequest
             ids.push_back(requests[i].id);
         const auto known = store.itemsAndCompanions(ids);
         while (next < requests.size() && group.size() < putBackGroupItems) {
-            Attempt attempt = prepare(requests[next], known ? &(*known)[next - first] : nullptr);
+            Attempt attempt = prepare(requests[next], known ? &(*known)[next - first] : nullptr, renamed);
             // Checks an earlier move of the group could change wait for the next group.
             if (!group.empty() && attempt.reaches(footprint))
                 break;
@@ -219,6 +240,11 @@ std::vector<RestoreResult> RestoreRunner::putBack(std::span<const RestoreRequest
 
         std::vector<RestoredUpdate> restored;
         std::vector<Attempt*> moved;
+        // A copy renamed inside the Trash left its info under the recorded name.
+        const auto dropRecordedInfo = [&](const std::string& from, const HistoryItem& item) {
+            if (from != *item.trashPath)
+                SystemTrash::removeOrphanInfo(*item.trashPath, locator.environment);
+        };
         for (auto& attempt : group) {
             if (!attempt.moves())
                 continue;
@@ -243,9 +269,12 @@ std::vector<RestoreResult> RestoreRunner::putBack(std::span<const RestoreRequest
                 continue;
             }
             restored.push_back({attempt.item->id, attempt.destination});
+            dropRecordedInfo(attempt.trashPath, *attempt.item);
             for (const auto& planned : attempt.plan) {
-                if (mover.putBack(planned.trashPath, planned.destination, planned.item.identity))
+                if (mover.putBack(planned.trashPath, planned.destination, planned.item.identity)) {
                     restored.push_back({planned.item.id, planned.destination});
+                    dropRecordedInfo(planned.trashPath, planned.item);
+                }
                 // A companion that cannot move stays in the Trash with its status.
             }
             attempt.result = RestoreResult::restored(attempt.destination);

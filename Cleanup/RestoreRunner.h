@@ -17,6 +17,8 @@
 
 namespace kelvarin {
 
+class RenamedCopies;
+
 // Whether a history item's Trash copy is still the file that was moved.
 struct TrashCopyCheck {
     enum class Kind { present, unavailable, unreadable };
@@ -88,7 +90,8 @@ struct RestoreRunner {
 
 private:
     // `known`: the request's item and companions as the group read them, or none to read them now.
-    Attempt prepare(const RestoreRequest& request, const HistoryStore::ItemAndCompanions* known) const;
+    Attempt prepare(const RestoreRequest& request, const HistoryStore::ItemAndCompanions* known,
+                    RenamedCopies& renamed) const;
 };
 
 } // namespace kelvarin

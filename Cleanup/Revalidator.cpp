@@ -1,9 +1,11 @@
 #include "Cleanup/Revalidator.h"
 
 #include "Cleanup/DeviceImages.h"
+#include "FileSystemPrimitives/FileSystemEnvironment.h"
 #include "FileSystemPrimitives/MountWatch.h"
 #include "FileSystemPrimitives/SystemErrorText.h"
 #include "Rules/AndroidImages.h"
+#include "StorageEngine/MountTable.h"
 
 #include <stdlib.h>
 
@@ -97,15 +99,33 @@ bool Revalidator::isIntact(const KeptCopy& copy) const {
            (!copy.changeTime || *copy.changeTime == m.changeTime);
 }
 
-std::optional<Revalidation> Revalidator::mountCheck(const std::string& path) const {
+const std::vector<MountInfo::Mount>& Revalidator::mountTable(std::vector<MountInfo::Mount>& read) const {
     // A run's watch reads the table again only after a mount came or went.
     MountWatch* watch = MountWatch::current();
-    std::vector<MountInfo::Mount> read;
     if (mounts)
         read = mounts();
     else if (watch == nullptr)
         read = MountInfo::readOwn();
-    const std::vector<MountInfo::Mount>& table = mounts || watch == nullptr ? read : watch->mounts();
+    return mounts || watch == nullptr ? read : watch->mounts();
+}
+
+std::optional<Revalidation> Revalidator::connectionCheck(const std::string& path) const {
+    std::vector<MountInfo::Mount> read;
+    const std::vector<MountInfo::Mount>& table = mountTable(read);
+    // Most systems have no mount that may wait: nothing more to look at.
+    if (std::ranges::none_of(
+            table, [](const MountInfo::Mount& mount) { return MountTable::mayWait(mount.fileSystemType); }))
+        return std::nullopt;
+    const MountTable whole{table};
+    const MountTable::Mount* holder = whole.holderOf(path);
+    if (holder && whole.mayWaitUnasked(*holder, FileSystemEnvironment::homeFolderOrRoot()))
+        return Revalidation::of(Kind::notCleanable);
+    return std::nullopt;
+}
+
+std::optional<Revalidation> Revalidator::mountCheck(const std::string& path) const {
+    std::vector<MountInfo::Mount> read;
+    const std::vector<MountInfo::Mount>& table = mountTable(read);
     // Every system has a root mount: an empty table is one that could not be read.
     if (table.empty())
         return Revalidation::changed(Change::unreadable("The mount table could not be read."));
@@ -163,6 +183,11 @@ Revalidation Revalidator::check(const ReviewItem& item,
         return runningCheck();
     }
 
+    // Asked before the item is read, which would ask the disk's server.
+    if (item.action == RuleAction::moveToTrash) {
+        if (auto unconnected = connectionCheck(path))
+            return *unconnected;
+    }
     const auto measured = reader.measure(path);
     if (!measured)
         return Revalidation::changed(Change::unreadable(measured.error().unreadable));

@@ -32,6 +32,15 @@ struct Revalidator {
     // `mountedInside` when a disk is mounted at the item or anywhere below it: a move would take
     // that disk's files along to the Trash, where emptying it deletes them.
     std::optional<Revalidation> mountCheck(const std::string& path) const;
+    // `notCleanable` when the item lies on a network or FUSE disk other than the home's, or on one
+    // reached through such a disk: its volume never counts as connected, since asking it may wait
+    // for ever, so from that disk's Trash it could never be put back, deleted for good or settled.
+    std::optional<Revalidation> connectionCheck(const std::string& path) const;
+
+private:
+    // The table as `mounts` gives it, else the run's watch, else this process's own, read into
+    // `read` when it is not the watch's.
+    const std::vector<MountInfo::Mount>& mountTable(std::vector<MountInfo::Mount>& read) const;
 };
 
 } // namespace kelvarin

@@ -4,6 +4,7 @@
 #include "Cleanup/GroupWork.h"
 #include "Cleanup/VolumeIdentity.h"
 #include "FileSystemPrimitives/BulkDirectoryReader.h"
+#include "FileSystemPrimitives/FileSystemEnvironment.h"
 #include "FileSystemPrimitives/SystemTrash.h"
 #include "FileSystemPrimitives/UniqueFd.h"
 #include "StorageEngine/CanonicalText.h"
@@ -408,10 +409,12 @@ std::vector<TrashFolder> TrashReader::mountedVolumes() {
     TrashEnvironment environment = TrashEnvironment::current();
     environment.mountPoints.clear();
     // Looking into a network, FUSE or automounted file system, or anything mounted inside one, may
-    // wait on a server that never answers.
+    // wait on a server that never answers; the home's own is entered anyway, as the history's
+    // checks enter it.
     const MountTable table = MountTable::current();
+    const std::string home = FileSystemEnvironment::homeFolderOrRoot();
     for (const MountTable::Mount& mount : table.mounts) {
-        if (mount.mountPoint.starts_with('/') && !table.mayWait(mount))
+        if (mount.mountPoint.starts_with('/') && !table.mayWaitUnasked(mount, home))
             environment.mountPoints.emplace_back(mount.mountPoint);
     }
     return foldersOf(environment);

@@ -47,6 +47,24 @@ std::string labelOf(const std::string& source) {
     return label;
 }
 
+// Whether `mount` is of a type that may wait, or lies inside a network or FUSE mount other than
+// `entered` (none: any), whose folders every path to it goes through.
+bool waitsOnTheWay(const std::vector<MountTable::Mount>& mounts, const MountTable::Mount& mount,
+                   const MountTable::Mount* entered) {
+    if (MountTable::mayWait(mount.fileSystemType))
+        return true;
+    // A mount on an automount trigger's own point was mounted by it, and crossing into a mount
+    // asks nothing of the file system below; only a path through another's folders waits on it.
+    // The folders of `entered`, and of what it hides on its point, are entered anyway.
+    return std::ranges::any_of(mounts, [&](const MountTable::Mount& other) {
+        return (MountTable::isNetwork(other.fileSystemType) ||
+                MountTable::isUserSpace(other.fileSystemType)) &&
+               other.mountPoint != mount.mountPoint &&
+               (entered == nullptr || other.mountPoint != entered->mountPoint) &&
+               MountInfo::isAtOrBelow(mount.mountPoint, other.mountPoint);
+    });
+}
+
 } // namespace
 
 std::string MountTable::decodeLabel(std::string_view linkName) {
@@ -97,29 +115,22 @@ bool MountTable::mayWait(std::string_view fileSystemType) {
 }
 
 bool MountTable::mayWait(const Mount& mount) const {
-    if (mayWait(mount.fileSystemType))
-        return true;
-    // A mount on an automount trigger's own point was mounted by it, and crossing into a mount
-    // asks nothing of the file system below; only a path through another's folders waits on it.
-    return std::ranges::any_of(mounts, [&](const Mount& other) {
-        return (isNetwork(other.fileSystemType) || isUserSpace(other.fileSystemType)) &&
-               other.mountPoint != mount.mountPoint &&
-               MountInfo::isAtOrBelow(mount.mountPoint, other.mountPoint);
-    });
+    return waitsOnTheWay(mounts, mount, nullptr);
 }
 
-bool MountTable::mayWaitUnasked(const Mount& mount, std::string_view home) const {
-    if (!mayWait(mount))
-        return false;
-    // The mount holding the home: the longest mount point at or above it, the last listed of those
-    // on one point.
+const MountTable::Mount* MountTable::holderOf(std::string_view path) const {
     const Mount* holder = nullptr;
     for (const Mount& candidate : mounts) {
-        if (contains(candidate.mountPoint, home) &&
+        if (contains(candidate.mountPoint, path) &&
             (holder == nullptr || candidate.mountPoint.size() >= holder->mountPoint.size()))
             holder = &candidate;
     }
-    return holder != &mount;
+    return holder;
+}
+
+bool MountTable::mayWaitUnasked(const Mount& mount, std::string_view home) const {
+    const Mount* holder = holderOf(home);
+    return holder != &mount && waitsOnTheWay(mounts, mount, holder);
 }
 
 std::string MountTable::volumeName(const std::string& path) {

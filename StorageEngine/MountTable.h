@@ -36,12 +36,16 @@ struct MountTable {
     // another program, or on an automount. Such a mount is never entered unless the user asked to.
     static bool mayWait(std::string_view fileSystemType);
 
+    // The mount holding `path` (absolute, without links): the longest mount point at or above it,
+    // the last listed of those on one point; none when no mount holds it.
+    const Mount* holderOf(std::string_view path) const;
+
     // Whether reaching `mount` may wait for ever: it is of a type above, or its mount point lies
     // inside a network or FUSE mount of this table, whose folders every path to it goes through.
     bool mayWait(const Mount& mount) const;
-    // The same, but never for the mount holding `home` (absolute, without links): the program
-    // reads and writes the home all the time, so that mount is entered whatever it is. `mount` is
-    // one of this table's own.
+    // The same, but never for the mount holding `home` (absolute, without links), nor for a mount
+    // reached only through that one's folders: the program reads and writes the home all the time,
+    // so that mount is entered whatever it is. `mount` is one of this table's own.
     bool mayWaitUnasked(const Mount& mount, std::string_view home) const;
 
     // A volume's name: its file-system label when it has one, else the last component of its mount

@@ -100,6 +100,17 @@ void readBlockFlags(const std::string& sysBlock, dev_t device, MountedVolume& vo
     volume.isInternal = !volume.isRemovable;
 }
 
+bool reportsTheSameDisk(const struct statfs& root, const struct statfs& home) {
+    int rootID[2];
+    int homeID[2];
+    std::memcpy(rootID, &root.f_fsid, sizeof rootID);
+    std::memcpy(homeID, &home.f_fsid, sizeof homeID);
+    const bool noID = homeID[0] == 0 && homeID[1] == 0;
+    if (!noID && (rootID[0] != homeID[0] || rootID[1] != homeID[1]))
+        return false;
+    return root.f_blocks == home.f_blocks && root.f_frsize == home.f_frsize && root.f_files == home.f_files;
+}
+
 bool isPseudoFileSystem(std::string_view type) {
     return std::ranges::find(pseudoTypes, type) != pseudoTypes.end();
 }
@@ -116,10 +127,10 @@ std::optional<std::string> separateHome(const MountTable& table, std::string_vie
             holder = &mount;
         }
     }
-    // A home kept in memory (tmpfs) holds the user's files like a disk does.
-    const bool inMemory = holder && holder->fileSystemType == "tmpfs";
-    if (!holder || holder->mountPoint == "/" ||
-        (!inMemory && (isPseudoFileSystem(holder->fileSystemType) || !holder->source.starts_with("/dev/"))))
+    // The home's own file system holds the user's files whatever it is: a disk, memory (tmpfs), a
+    // server (NFS, SMB, 9p) or a program (FUSE: sshfs, bindfs). An automount trigger holds none: what
+    // it mounts lies over it.
+    if (!holder || holder->mountPoint == "/" || MountTable::isAutomount(holder->fileSystemType))
         return std::nullopt;
     if (root != table.mounts.end() && root->device == holder->device)
         return std::nullopt;
@@ -130,13 +141,15 @@ std::vector<MountedVolume>
 fromMountTable(const MountTable& table, std::string_view home,
                const std::function<MountedVolume(const MountTable::Mount&)>& describe) {
     const auto joined = separateHome(table, home);
+    const std::string resolvedHome = canonicalPath(home);
     std::vector<MountedVolume> volumes;
     std::set<std::uint64_t> devices;
     for (const MountTable::Mount& mount : table.mounts) {
         if (isPseudoFileSystem(mount.fileSystemType) || (joined && mount.mountPoint == *joined))
             continue;
-        // Its name and capacity are read from the mount itself, which may wait for ever.
-        if (table.mayWait(mount))
+        // Its name and capacity are read from the mount itself, which may wait for ever; the
+        // home's own mount is entered anyway.
+        if (table.mayWaitUnasked(mount, resolvedHome))
             continue;
         if (!mount.source.starts_with("/dev/") && mount.mountPoint != "/")
             continue;
@@ -162,12 +175,21 @@ std::vector<MountedVolume> mounted() {
         volume.name = MountTable::volumeName(mount.mountPoint);
         readBlockFlags("/sys/dev/block", mount.device, volume);
         if (auto capacity = VolumeCapacity::read(mount.mountPoint)) {
-            // The separate home is part of the startup disk: its space adds to the root's.
+            // The separate home is part of the startup disk: its space adds to the root's, unless
+            // it only shows the startup disk again through a layer of its own (bindfs over a folder
+            // of the root's).
             if (volume.path == "/" && joined) {
-                if (const auto home = VolumeCapacity::read(*joined)) {
-                    capacity->total += home->total;
-                    capacity->free += home->free;
-                    capacity->reserved += home->reserved;
+                struct statfs rootFigures {};
+                struct statfs homeFigures {};
+                const bool sameDisk = ::statfs(mount.mountPoint.c_str(), &rootFigures) == 0 &&
+                                      ::statfs(joined->c_str(), &homeFigures) == 0 &&
+                                      reportsTheSameDisk(rootFigures, homeFigures);
+                if (!sameDisk) {
+                    if (const auto home = VolumeCapacity::read(*joined)) {
+                        capacity->total += home->total;
+                        capacity->free += home->free;
+                        capacity->reserved += home->reserved;
+                    }
                 }
             }
             volume.capacity = std::move(*capacity);

@@ -3,6 +3,7 @@
 #include "StorageEngine/MountTable.h"
 #include "StorageEngine/VolumeCapacity.h"
 
+#include <sys/statfs.h>
 #include <sys/types.h>
 
 #include <functional>
@@ -42,11 +43,18 @@ using Lister = std::function<std::vector<MountedVolume>()>;
 // Pseudo file systems (proc, cgroup, tmpfs, ...) are no volumes.
 bool isPseudoFileSystem(std::string_view type);
 
-// The home folder's file system when it is not the root's: joined to the startup disk, so it is
-// scanned with "/" and never offered as a disk of its own. None when the home lies on "/".
+// The home folder's file system when it is not the root's, whatever its type (a disk, tmpfs, NFS,
+// 9p, FUSE): joined to the startup disk, so it is scanned with "/" and never offered as a disk of
+// its own. None when the home lies on "/".
 std::optional<std::string> separateHome(const MountTable& table, std::string_view home);
 
-// The local volumes of a mount table, "/" first; one entry per device; the separate home left out.
+// Whether the statfs figures of the home's file system are those of the root's: the same disk
+// shown again through a layer (bindfs, another FUSE or network view), whose space must not be
+// counted twice. A file system that gives no id of its own is judged by its totals alone.
+bool reportsTheSameDisk(const struct statfs& root, const struct statfs& home);
+
+// The local volumes of a mount table, "/" first; one entry per device; the separate home left out,
+// and every disk reached through a network or FUSE mount other than the home's.
 // `describe` fills in identity, flags and capacity of one mount.
 std::vector<MountedVolume>
 fromMountTable(const MountTable& table, std::string_view home,

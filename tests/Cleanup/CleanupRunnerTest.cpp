@@ -4,6 +4,7 @@
 #include "FileSystemPrimitives/MountWatch.h"
 #include "FileSystemPrimitives/SystemTrash.h"
 #include "tests/Support/MountNamespace.h"
+#include "tests/Support/ScopedVariable.h"
 #include "tests/Support/ShownMountTable.h"
 
 #include <fcntl.h>
@@ -341,6 +342,76 @@ TEST_F(CleanupRunnerTest, AFolderWithARealMountInsideIsRefusedByTheCheckAndTheMo
     EXPECT_EQ(status, 0);
     EXPECT_TRUE(isPresent(tree.path("disk/save.dat")));
     EXPECT_TRUE(isPresent(tree.path("app")));
+}
+
+// A network or FUSE disk other than the home's never counts as connected, as asking it may wait for
+// ever: what went into its Trash could never be put back, deleted for good or settled. The clean
+// refuses its items before anything moves. The home's own such disk, and a disk reached through
+// it, are entered all the time: their items are cleaned and come back.
+TEST_F(CleanupRunnerTest, ItemsOnANetworkOrFUSEDiskAreCleanedOnlyWhereTheHomeLies) {
+    const std::string root = fs::canonical(tree.root()).string();
+    const ScopedVariable home("HOME", (root + "/home/user").c_str());
+    struct Case {
+        const char* name;
+        std::vector<std::string> mounts; // mount point below the tree and type
+        const char* item;                // below the tree
+        bool refused;
+    };
+    const std::vector<Case> cases{
+        {.name = "a FUSE disk outside the home",
+         .mounts = {"/elsewhere/remote fuse.bindfs"},
+         .item = "elsewhere/remote/a.txt",
+         .refused = true},
+        {.name = "a disk reached through a network disk outside the home",
+         .mounts = {"/elsewhere nfs4", "/elsewhere/usb ext4"},
+         .item = "elsewhere/usb/b.txt",
+         .refused = true},
+        {.name = "a FUSE disk in the home",
+         .mounts = {"/home/user/remote fuse.sshfs"},
+         .item = "home/user/remote/c.txt",
+         .refused = true},
+        {.name = "the home's own FUSE disk",
+         .mounts = {"/home/user fuse.bindfs"},
+         .item = "home/user/d.txt",
+         .refused = false},
+        {.name = "a disk reached through the home's own network disk",
+         .mounts = {"/home nfs4", "/home/user/usb ext4"},
+         .item = "home/user/usb/e.txt",
+         .refused = false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string table = "22 1 8:1 / / rw - ext4 /dev/sda1 rw\n";
+        for (std::size_t i = 0; i < c.mounts.size(); ++i) {
+            const std::string& mount = c.mounts[i];
+            const auto space = mount.find(' ');
+            const std::string id = std::to_string(40 + i);
+            table += id + " 22 0:" + id + " / " + root + mount.substr(0, space) + " rw - " +
+                     mount.substr(space + 1) + " source rw\n";
+        }
+        mountTable = MountInfo::parse(table);
+        const auto file = tree.text(c.item, c.name);
+        const ReviewItem item = itemAt(file);
+        SystemTrashMover mover(environment());
+        const auto result = runner(mover).run({item}, none, {}, {});
+        if (c.refused) {
+            const auto* review = result.as<CleanupRunResult::NeedsReview>();
+            ASSERT_NE(review, nullptr);
+            ASSERT_EQ(review->checks.size(), 1u);
+            EXPECT_EQ(review->checks[0].result.reason(), (CleanupReason{Code::notCleanable, std::nullopt}));
+            EXPECT_TRUE(isPresent(file));
+            continue;
+        }
+        const auto* finished = result.as<CleanupRunResult::Finished>();
+        ASSERT_NE(finished, nullptr);
+        ASSERT_EQ(finished->report.results.size(), 1u);
+        ASSERT_EQ(finished->report.results[0].status, ItemStatus::trashed);
+        EXPECT_FALSE(isPresent(file));
+        RestoreRunner restore{*store, mover, FileIdentityReader{}, locator()};
+        EXPECT_EQ(restore.putBack(*finished->report.results[0].historyItemID, std::nullopt, tick()),
+                  RestoreResult::restored(file.string()));
+    }
+    EXPECT_EQ(store->sessions()->size(), 2u);
 }
 
 // A disk mounted inside an item after the run checked it, between the moves of two items of one

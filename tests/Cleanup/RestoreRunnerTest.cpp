@@ -13,6 +13,7 @@
 
 #include <chrono>
 #include <fstream>
+#include <functional>
 
 namespace kelvarin {
 
@@ -308,6 +309,78 @@ TEST_F(RestoreRunnerTest, ABatchChecksEachItemAfterTheMovesBeforeItThatConcernIt
                                                      tree.path("tree/inner/file").string()}));
     EXPECT_EQ(results[2], RestoreResult::restored(file.string()));
     EXPECT_EQ(results[3], RestoreResult::notRestorable(ItemStatus::restored));
+}
+
+// A copy renamed inside the Trash is the item still: it goes back from where it lies, with its
+// companion renamed as well, and no info of it stays behind. A copy that is no longer the same
+// file, or that shares its file with another name, is unavailable as before.
+TEST_F(RestoreRunnerTest, ACopyRenamedInTheTrashGoesBackFromWhereItLies) {
+    struct Case {
+        const char* name;
+        std::function<void(const fs::path& copy, const fs::path& renamed)> disturb;
+        std::optional<Code> unavailable; // none: put back
+    };
+    const std::vector<Case> cases{
+        {"renamed", [](const fs::path& copy, const fs::path& renamed) { fs::rename(copy, renamed); }},
+        {"renamed, and another item took its name",
+         [](const fs::path& copy, const fs::path& renamed) {
+             fs::rename(copy, renamed);
+             std::ofstream(copy) << "someone else's";
+         }},
+        {"renamed, then written to",
+         [](const fs::path& copy, const fs::path& renamed) {
+             fs::rename(copy, renamed);
+             std::ofstream(renamed, std::ios::app) << " and more";
+         },
+         Code::trashCopyMissing},
+        {"renamed, and another name shares its file",
+         [](const fs::path& copy, const fs::path& renamed) {
+             fs::rename(copy, renamed);
+             fs::create_hard_link(renamed, renamed.string() + ".link");
+         },
+         Code::trashCopyMissing},
+        {"emptied", [](const fs::path& copy, const fs::path&) { fs::remove(copy); }, Code::trashCopyMissing},
+    };
+    for (std::size_t i = 0; i < cases.size(); ++i) {
+        const Case& c = cases[i];
+        SCOPED_TRACE(c.name);
+        const std::string name = "item" + std::to_string(i);
+        const auto photo = tree.text("photos/" + name + ".heic", "photo " + name);
+        const auto sidecar = tree.text("photos/" + name + ".xmp", "sidecar " + name);
+        auto item = itemAt(photo);
+        item.companion = KeptCopy{sidecar.string(), itemAt(sidecar).fileIdentity};
+        const auto results = clean({item});
+        ASSERT_EQ(results.at(0).status, ItemStatus::trashed);
+        const fs::path copy = *results[0].trashPath;
+        const auto companion = store->companions(*results[0].historyItemID);
+        ASSERT_TRUE(companion && companion->size() == 1u && companion->at(0).trashPath);
+        const fs::path companionCopy = *companion->at(0).trashPath;
+        c.disturb(copy, trashFiles() / ("renamed-" + name + ".heic"));
+        fs::rename(companionCopy, trashFiles() / ("renamed-" + name + ".xmp"));
+
+        const RestoreResult back = putBack(results[0]);
+        const auto stored = store->item(*results[0].historyItemID);
+        ASSERT_TRUE(stored);
+        if (c.unavailable) {
+            EXPECT_EQ(back, RestoreResult::unavailable(CleanupReason{*c.unavailable, std::nullopt}));
+            EXPECT_EQ(stored->status, ItemStatus::unavailable);
+            EXPECT_FALSE(isPresent(photo));
+            continue;
+        }
+        EXPECT_EQ(back, RestoreResult::restored(photo.string()));
+        EXPECT_EQ(stored->status, ItemStatus::restored);
+        EXPECT_EQ(store->companions(*results[0].historyItemID)->at(0).status, ItemStatus::restored);
+        std::string text;
+        std::getline(std::ifstream(photo), text);
+        EXPECT_EQ(text, "photo " + name);
+        EXPECT_TRUE(isPresent(sidecar));
+        for (const fs::path& recorded : {copy, companionCopy}) {
+            const bool taken = isPresent(recorded);
+            // The info under the recorded name goes with the copy, unless another item now has it.
+            EXPECT_EQ(isPresent(trashInfo() / (recorded.filename().string() + ".trashinfo")), taken)
+                << recorded;
+        }
+    }
 }
 
 } // namespace kelvarin

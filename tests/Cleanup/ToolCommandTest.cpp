@@ -225,9 +225,9 @@ TEST_F(ToolBranchTest, QuittingDuringAToolCommandStopsTheToolAndSettlesTheRun) {
     ASSERT_NE(done, nullptr);
     EXPECT_FALSE(done->report.historyError);
     ASSERT_EQ(done->report.results.size(), 2u);
-    // The stopped tool may have done part of its work; the next item never started.
+    // The stopped tool had begun and may have done part of its work; the next item never started.
     EXPECT_EQ(done->report.results[0].status, ItemStatus::unknown);
-    EXPECT_EQ(done->report.results[0].reason, (CleanupReason{Code::cancelled, std::nullopt}));
+    EXPECT_EQ(done->report.results[0].reason, (CleanupReason{Code::interruptedToolCommand, std::nullopt}));
     EXPECT_EQ(done->report.results[1].status, ItemStatus::skipped);
     EXPECT_EQ(done->report.results[1].reason, (CleanupReason{Code::cancelled, std::nullopt}));
     const auto session = store->session(done->report.session.id);
@@ -236,10 +236,10 @@ TEST_F(ToolBranchTest, QuittingDuringAToolCommandStopsTheToolAndSettlesTheRun) {
     const auto rows = store->items(done->report.session.id);
     ASSERT_TRUE(rows);
     ASSERT_EQ(rows->size(), 2u);
-    for (const HistoryItem& row : *rows) {
+    for (const HistoryItem& row : *rows)
         EXPECT_NE(row.status, ItemStatus::pending);
-        EXPECT_EQ(row.reason, "cancelled");
-    }
+    EXPECT_EQ((*rows)[0].reason, "interruptedToolCommand");
+    EXPECT_EQ((*rows)[1].reason, "cancelled");
     for (const auto& file : pidFiles) {
         SCOPED_TRACE(file.filename().string());
         const pid_t pid = test::readPid(file);

@@ -83,27 +83,29 @@ TEST(MountTable, AMountReachedThroughOneThatMayWaitMayWaitAsWell) {
     }
 }
 
-// The home's own mount is entered by everything the program does, whatever it is; any other that
-// may wait is not entered unasked.
+// The home's own mount is entered by everything the program does, whatever it is, and so is a disk
+// reached only through its folders; any other that may wait is not entered unasked.
 TEST(MountTable, TheMountHoldingTheHomeIsEnteredWhateverItIs) {
     const MountTable table = MountTable::parse("1 0 8:1 / / rw - ext4 /dev/sda1 rw\n"
                                                "2 1 0:40 / /home rw - nfs4 server:/home rw\n"
                                                "3 2 0:41 / /home/ann/remote rw - fuse.sshfs host: rw\n"
                                                "4 1 0:42 / /srv/share rw - nfs4 server:/share rw\n"
                                                "5 1 0:43 / /mnt/stack rw - fuse.rclone drive: rw\n"
-                                               "6 5 0:44 / /mnt/stack rw - fuse.s3fs bucket rw\n");
-    ASSERT_EQ(table.mounts.size(), 6u);
+                                               "6 5 0:44 / /mnt/stack rw - fuse.s3fs bucket rw\n"
+                                               "7 2 8:17 / /home/ann/usb rw - ext4 /dev/sdb1 rw\n"
+                                               "8 6 8:33 / /mnt/stack/u/usb rw - ext4 /dev/sdc1 rw\n");
+    ASSERT_EQ(table.mounts.size(), 8u);
     struct Case {
         const char* home;
         std::vector<bool> unasked; // per mount, in table order
     };
     const Case cases[] = {
-        {.home = "/home/ann", .unasked = {false, false, true, true, true, true}},
-        {.home = "/home/ann/remote/work", .unasked = {false, true, false, true, true, true}},
-        {.home = "/srv/share", .unasked = {false, true, true, false, true, true}},
-        // Of two mounts on one point, the last listed holds what lies below it.
-        {.home = "/mnt/stack/u", .unasked = {false, true, true, true, true, false}},
-        {.home = "/root", .unasked = {false, true, true, true, true, true}},
+        {.home = "/home/ann", .unasked = {false, false, true, true, true, true, false, true}},
+        {.home = "/home/ann/remote/work", .unasked = {false, true, false, true, true, true, true, true}},
+        {.home = "/srv/share", .unasked = {false, true, true, false, true, true, true, true}},
+        // Of two mounts on one point, the last listed holds what lies below it, and hides the other.
+        {.home = "/mnt/stack/u", .unasked = {false, true, true, true, true, false, true, false}},
+        {.home = "/root", .unasked = {false, true, true, true, true, true, true, true}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.home);

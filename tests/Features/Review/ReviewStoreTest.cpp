@@ -235,7 +235,8 @@ TEST_F(ReviewStoreTest, QuittingMidRunStopsTheRunFinishesTheSessionAndSavesWhatI
 }
 
 // Quitting while a tool's command hangs: the quit's bounded stop ends the tool and everything it
-// started, the item is settled as cancelled and the session is finished.
+// started, the item is settled as interrupted (the command had begun, as after a kill) and the
+// session is finished.
 TEST_F(ReviewStoreTest, QuittingDuringAHangingToolCommandStopsTheToolAndFinishesTheSession) {
     test::Watchdog watchdog("a quit during a tool command", std::chrono::seconds(60));
     TempTree tools{test::toolFolder()};
@@ -282,7 +283,7 @@ TEST_F(ReviewStoreTest, QuittingDuringAHangingToolCommandStopsTheToolAndFinishes
     ASSERT_TRUE(rows.has_value());
     ASSERT_EQ(rows->size(), 1u);
     EXPECT_EQ(rows->front().status, ItemStatus::unknown);
-    EXPECT_EQ(rows->front().reason, "cancelled");
+    EXPECT_EQ(rows->front().reason, "interruptedToolCommand");
     for (const auto& file : {leaderFile, helperFile}) {
         const bool ended = test::waitForExit(test::readPid(file), 10000);
         EXPECT_TRUE(ended) << file.filename();

@@ -5,6 +5,10 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
+#include <cstring>
+#include <functional>
+
 namespace kelvarin {
 namespace {
 
@@ -86,6 +90,82 @@ TEST(VolumeList, ListsLocalVolumesRootFirstWithoutPseudoFileSystemsOrTheJoinedHo
     ASSERT_TRUE(holder);
     EXPECT_EQ(holder->path, "/media/stick");
     EXPECT_FALSE(VolumeList::volume("/hidden/x", {"/hidden"}, volumes));
+}
+
+// The home's own file system is joined to the startup disk whatever it is, so the startup disk's
+// scan enters it and covers it; a disk reached only through its folders is a disk like any other.
+TEST(VolumeList, JoinsTheHomeOnAnyFileSystemItCanLiveOn) {
+    struct Case {
+        const char* mount; // the home's mount line
+        std::optional<std::string> joined;
+    };
+    const Case cases[] = {
+        {.mount = "23 22 8:2 / /home rw - ext4 /dev/sda2 rw", .joined = "/home"},
+        {.mount = "23 22 0:50 / /home rw - tmpfs tmpfs rw", .joined = "/home"},
+        {.mount = "23 22 0:51 / /home rw - nfs4 server:/home rw", .joined = "/home"},
+        {.mount = "23 22 0:52 / /home rw - cifs //server/home rw", .joined = "/home"},
+        {.mount = "23 22 0:53 / /home rw - 9p home rw", .joined = "/home"},
+        {.mount = "23 22 0:54 / /home/ann rw - fuse.bindfs /srv/ann rw", .joined = "/home/ann"},
+        {.mount = "23 22 0:55 / /home/ann rw - fuse.sshfs ann@server: rw", .joined = "/home/ann"},
+        {.mount = "23 22 0:56 / /home rw - zfs rpool/home rw", .joined = "/home"},
+        // A bind mount of the root's own disk is no disk of its own; a trigger holds nothing.
+        {.mount = "23 22 8:1 /srv/home /home rw - ext4 /dev/sda1 rw", .joined = std::nullopt},
+        {.mount = "23 22 0:57 / /home rw - autofs systemd-1 rw", .joined = std::nullopt},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.mount);
+        const MountTable table =
+            MountTable::parse("22 1 8:1 / / rw - ext4 /dev/sda1 rw\n" + std::string(c.mount) +
+                              "\n"
+                              "40 23 8:17 / /home/ann/usb rw - ext4 /dev/sdb1 rw\n"
+                              "41 22 0:60 / /srv/share rw - nfs4 server:/share rw\n"
+                              "42 41 8:33 / /srv/share/usb rw - ext4 /dev/sdc1 rw\n");
+        EXPECT_EQ(VolumeList::separateHome(table, "/home/ann"), c.joined);
+        std::vector<std::string> paths;
+        for (const auto& volume : VolumeList::fromMountTable(table, "/home/ann", describe))
+            paths.push_back(volume.path);
+        EXPECT_EQ(paths, (std::vector<std::string>{"/", "/home/ann/usb"}));
+    }
+}
+
+// The space of the home's file system adds to the startup disk's only when it is a disk of its own:
+// a layer over a folder of the root's disk (bindfs) reports the root's figures again.
+TEST(VolumeList, CountsTheHomesSpaceOnceWhenItShowsTheRootDiskAgain) {
+    struct statfs root {};
+    root.f_blocks = 1000;
+    root.f_frsize = 4096;
+    root.f_files = 64;
+    std::memcpy(&root.f_fsid, std::array<int, 2>{7, 9}.data(), sizeof root.f_fsid);
+    struct Case {
+        const char* name;
+        std::function<void(struct statfs&)> change;
+        bool same;
+    };
+    const std::vector<Case> cases{
+        {"the same file system", [](struct statfs&) {}, true},
+        {"a layer that gives no id of its own",
+         [](struct statfs& home) { std::memset(&home.f_fsid, 0, sizeof home.f_fsid); }, true},
+        {"another disk of the same size",
+         [](struct statfs& home) { reinterpret_cast<int*>(&home.f_fsid)[0] = 8; }, false},
+        {"a server's disk of another size",
+         [](struct statfs& home) {
+             std::memset(&home.f_fsid, 0, sizeof home.f_fsid);
+             home.f_blocks = 2000;
+         },
+         false},
+        {"another count of files",
+         [](struct statfs& home) {
+             std::memset(&home.f_fsid, 0, sizeof home.f_fsid);
+             home.f_files = 65;
+         },
+         false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        struct statfs home = root;
+        c.change(home);
+        EXPECT_EQ(VolumeList::reportsTheSameDisk(root, home), c.same);
+    }
 }
 
 // A disk's name and capacity are read from its mount point: one reached through a network or FUSE

@@ -1,0 +1,40 @@
+#pragma once
+
+#include "Cleanup/FileIdentityReader.h"
+#include "Cleanup/TrashLocator.h"
+#include "Persistence/HistoryItem.h"
+
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+namespace kelvarin {
+
+// Finds copies renamed inside the Trash: the Trash folders of an item's volume, each listed once
+// per finder by file number, and only once some item's copy is not at its recorded path. The
+// availability check keeps such a copy in the Trash and a put back takes it from where it lies.
+class RenamedCopies final {
+public:
+    RenamedCopies(const TrashLocator& locator, const FileIdentityReader& reader)
+        : locator_(locator), reader_(reader) {}
+
+    // Where the item's own copy lies under another name directly in one of those folders: the
+    // same volume, file number, size and date, and no other name shares its file (as the Trash
+    // page tells it ours). None when no entry is.
+    std::optional<std::string> find(const HistoryItem& item);
+
+private:
+    using Names = std::unordered_multimap<std::uint64_t, std::string>;
+
+    const Names& listing(const std::string& folder);
+
+    const TrashLocator& locator_;
+    const FileIdentityReader& reader_;
+    std::map<std::string, std::vector<std::string>> foldersByParent_;
+    std::map<std::string, Names> listings_;
+};
+
+} // namespace kelvarin
