@@ -179,20 +179,18 @@ class ReviewStore : public QObject {
     Q_PROPERTY(int completed READ completedCount NOTIFY phaseChanged)
     Q_PROPERTY(int total READ totalCount NOTIFY phaseChanged)
     Q_PROPERTY(QString failureText READ failureText NOTIFY phaseChanged)
-    // After a press whose history could not be opened, the line that says so: nothing was moved, or
-    // cleaned when the press held no item for the Trash; empty otherwise.
+    // After a press whose history could not be opened, the line that says nothing was moved; empty
+    // otherwise.
     Q_PROPERTY(QString failedLine READ failedLine NOTIFY phaseChanged)
     // After a finished run: one map per result row: id, title, ecosystem, symbol, category, ownerName,
     // ownerPath, engine, besideTitle (the engine, else the app), outcome, bytes, reviewItemIDs,
     // reason (code name or ""), reasonTitle.
     Q_PROPERTY(QVariantList resultRows READ resultRows NOTIFY presentationChanged)
     // Counts of a finished run: moved, freed, failed, skipped, changed, unknown; freedBytes;
-    // historyError; tools (the names of the tools that did its one-way work, each once); heldTrash
-    // (whether the press held an item for the Trash).
+    // historyError; tools (the names of the tools that did its one-way work, each once).
     Q_PROPERTY(QVariantMap runSummary READ runSummary NOTIFY phaseChanged)
     // After a press that moved nothing because items need a look: line (how many and why, one
-    // sentence; "cleaned" for a press of tool items alone) and entryRow (the first such group's row in
-    // `entryRows`); empty otherwise.
+    // sentence) and entryRow (the first such group's row in `entryRows`); empty otherwise.
     Q_PROPERTY(QVariantMap stayed READ stayed NOTIFY presentationChanged)
     // The tool deletion under way: itemID, groupID, bytes, total, fraction, tool; empty when none.
     Q_PROPERTY(QVariantMap freeing READ freeingMap NOTIFY freeingChanged)

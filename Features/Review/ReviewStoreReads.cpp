@@ -194,21 +194,11 @@ QString ReviewStore::failureText() const {
     return finished && finished->report.historyError ? qs(*finished->report.historyError) : QString();
 }
 
-namespace {
-
-// Whether a press held anything for the Trash: one of tool items alone would have deleted, not
-// moved. A press not known reads as one that did.
-bool heldTrash(const std::vector<ReviewItem>& press) {
-    return press.empty() || std::ranges::any_of(press, &ReviewItem::movesToTrash);
-}
-
-} // namespace
-
 QString ReviewStore::failedLine() const {
+    // True of any press, tool items alone included: each of them failed or stayed.
     if (!phase_.as<ReviewPhase::Failed>())
         return {};
-    return Texts::text(heldTrash(lastRun_) ? "Nothing was moved. The history could not be opened."
-                                           : "Nothing was cleaned. The history could not be opened.");
+    return Texts::text("Nothing was moved. The history could not be opened.");
 }
 
 QVariantMap ReviewStore::runSummary() const {
@@ -233,7 +223,6 @@ QVariantMap ReviewStore::runSummary() const {
             if (const auto tool = toolName(*item.ruleID); tool && !tools.contains(qs(*tool)))
                 tools.push_back(qs(*tool));
     map["tools"] = tools;
-    map["heldTrash"] = heldTrash(lastRun_);
     // A run whose history write failed reads as a failure, never as a success.
     map["historyError"] = finished->report.historyError ? qs(*finished->report.historyError) : QString();
     map["succeeded"] = !finished->report.historyError && counts[3] == 0 && counts[5] == 0;
@@ -257,8 +246,7 @@ QVariantMap ReviewStore::stayed() const {
             continue;
         const QString why =
             shown.entryMaps[qsizetype(e)].toMap().value("group").toMap().value("noteText").toString();
-        QString line = Texts::counted(heldTrash(lastRun_) ? "Nothing was moved. Look at %lld items: %@"
-                                                          : "Nothing was cleaned. Look at %lld items: %@",
+        QString line = Texts::counted("Nothing was moved. Look at %lld items: %@",
                                       static_cast<qint64>(changed->checks.size()));
         return {{"line", line.replace(QStringLiteral("%@"), why)}, {"entryRow", static_cast<int>(e)}};
     }

@@ -385,9 +385,9 @@ TEST_F(ReviewStoreTest, RunResultsMoveThePhaseAndTheList) {
     }
 }
 
-// A press that cleaned nothing says so by what it held: items for the Trash were not moved; tool
-// items alone, which their tools would have deleted, were not cleaned.
-TEST_F(ReviewStoreTest, APressThatCleanedNothingSaysMovedOrCleanedByWhatItHeld) {
+// A press that cleaned nothing says nothing was moved, whatever it held: tool items alone failed or
+// stayed as well.
+TEST_F(ReviewStoreTest, APressThatCleanedNothingSaysNothingWasMovedWhateverItHeld) {
     const auto toolItem = [](std::string path, std::uint64_t inode) {
         ReviewItem item = test::itemAt(std::move(path), inode);
         item.action = RuleAction::toolCommand;
@@ -399,12 +399,11 @@ TEST_F(ReviewStoreTest, APressThatCleanedNothingSaysMovedOrCleanedByWhatItHeld) 
     struct Case {
         const char* name;
         std::vector<ReviewItem> press;
-        std::string verb;
     };
     const Case cases[] = {
-        {.name = "an item for the Trash", .press = {file}, .verb = "moved"},
-        {.name = "tool items alone", .press = {image, volume}, .verb = "cleaned"},
-        {.name = "both kinds", .press = {file, image}, .verb = "moved"},
+        {.name = "an item for the Trash", .press = {file}},
+        {.name = "tool items alone", .press = {image, volume}},
+        {.name = "both kinds", .press = {file, image}},
     };
     const auto pressed = [&](const std::vector<ReviewItem>& press, CleanupRunResult result) {
         auto c = collaborators();
@@ -418,24 +417,22 @@ TEST_F(ReviewStoreTest, APressThatCleanedNothingSaysMovedOrCleanedByWhatItHeld) 
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const auto failed = pressed(c.press, {CleanupRunResult::HistoryUnavailable{"no history"}});
-        EXPECT_EQ(failed->failedLine().toStdString(),
-                  "Nothing was " + c.verb + ". The history could not be opened.");
+        EXPECT_EQ(failed->failedLine().toStdString(), "Nothing was moved. The history could not be opened.");
 
         const auto changed = pressed(
             c.press, {CleanupRunResult::NeedsReview{
                          {ItemCheck{c.press.back(), Revalidation::of(Revalidation::Kind::missing)}}}});
         EXPECT_EQ(changed->failedLine(), "");
         const std::string line = changed->stayed().value("line").toString().toStdString();
-        EXPECT_TRUE(line.starts_with("Nothing was " + c.verb + ". Look at 1 item: ")) << line;
+        EXPECT_TRUE(line.starts_with("Nothing was moved. Look at 1 item: ")) << line;
 
         CleanupReport report;
         for (const ReviewItem& item : c.press)
             report.results.push_back(resultFor(item, ItemStatus::failed));
         const auto finished = pressed(c.press, {CleanupRunResult::Finished{report}});
-        EXPECT_EQ(finished->runSummary().value("heldTrash").toBool(), c.verb == "moved");
         const QVariantMap panel = ReviewResultLine::panel(finished->resultRows(), finished->runSummary());
         EXPECT_TRUE(panel.value("nothingMoved").toBool());
-        EXPECT_EQ(panel.value("trashLabel").toString().toStdString(), "Nothing was " + c.verb);
+        EXPECT_EQ(panel.value("trashLabel").toString().toStdString(), "Nothing was moved");
     }
 }
 
