@@ -2,6 +2,7 @@
 
 #include "Features/Review/ReviewStorePrivate.h"
 
+#include "Features/Resources/FileTexts.h"
 #include "Features/Resources/RelativeDates.h"
 #include "Features/Resources/Texts.h"
 #include "Features/Review/ItemLabel.h"
@@ -132,7 +133,7 @@ QVariantMap ReviewStore::itemMap(const ReviewItem& item) const {
     map["isSelected"] = item.isSelected;
     map["canBeSelected"] = item.canBeSelected();
     map["safety"] = qs(std::string(name(safetyOf(item))));
-    map["groupID"] = qs(ReviewGroup::groupID(item, rules_));
+    map["groupID"] = pathKey(ReviewGroup::groupID(item, rules_));
     map["action"] = qs(std::string(name(item.action)));
     map["ruleID"] = item.ruleID ? qs(*item.ruleID) : QString();
     // Rows tell their items apart by name; the tooltip says where the item lies.
@@ -258,7 +259,7 @@ QVariantMap ReviewStore::freeingMap() const {
     if (!freeing_)
         return map;
     map["itemID"] = qs(freeing_->itemID.text());
-    map["groupID"] = qs(freeing_->groupID);
+    map["groupID"] = pathKey(freeing_->groupID);
     map["bytes"] = static_cast<double>(freeing_->bytes);
     map["total"] = static_cast<double>(freeing_->total);
     map["fraction"] =
@@ -270,7 +271,7 @@ QVariantMap ReviewStore::freeingMap() const {
 }
 
 QString ReviewStore::detailGroupIDText() const {
-    return detailGroupID_ ? qs(*detailGroupID_) : QString();
+    return detailGroupID_ ? pathKey(*detailGroupID_) : QString();
 }
 
 QString ReviewStore::policyNoteText() const {
@@ -295,8 +296,11 @@ QString ReviewStore::keptSinceText() const {
 }
 
 const ReviewGroup* ReviewStore::shownGroup(const QString& groupID) const {
+    const auto id = pathOfKey(groupID);
+    if (!id)
+        return nullptr;
     refreshPresentation();
-    const auto found = d_->shown.groupAt(groupID.toStdString());
+    const auto found = d_->shown.groupAt(*id);
     return found ? &d_->shown.groups()[*found] : nullptr;
 }
 
@@ -332,8 +336,11 @@ QVariantList ReviewStore::groupItems(const QString& groupID) const {
 }
 
 QVariantMap ReviewStore::group(const QString& groupID) const {
+    const auto id = pathOfKey(groupID);
+    if (!id)
+        return {};
     refreshPresentation();
-    const auto found = d_->shown.groupAt(groupID.toStdString());
+    const auto found = d_->shown.groupAt(*id);
     // Read without detaching: a list a reader still holds would otherwise be copied whole.
     return found ? d_->shown.groupMaps.at(static_cast<qsizetype>(*found)).toMap() : QVariantMap{};
 }
@@ -367,7 +374,7 @@ QVariantMap ReviewStore::detailInfo(const QString& groupID) const {
         QVariantMap tool;
         tool["command"] = qs(*info.command);
         tool["ruleID"] = qs(line.ruleID);
-        tool["folder"] = qs(line.folder);
+        tool["folder"] = pathKey(line.folder);
         QVariantMap object;
         if (first.toolObject) {
             object["kind"] = qs(std::string(name(first.toolObject->kind)));

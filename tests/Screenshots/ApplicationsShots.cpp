@@ -2,6 +2,7 @@
 #include "Features/Applications/ApplicationsModel.h"
 #include "Features/Applications/ProgramPlaces.h"
 #include "Features/HUD/AppIconRegistry.h"
+#include "Features/HUD/FileIconProvider.h"
 #include "Rules/LinuxPlaces.h"
 #include "tests/QtSupport/SessionTestSupport.h"
 #include "tests/Screenshots/ScreenshotCase.h"
@@ -338,10 +339,10 @@ KELVARIN_SCREENSHOT(
                        "  AppIcon { side: 38; path: host.value.iconPath }\n"
                        "  AppIcon { side: 38; path: host.value.missingPath } }\n"
                        "Row { spacing: 16\n"
-                       "  ItemIcon { side: 32; symbol: \"folder\"; ownerName: \"Fake Notes\"; ownerPath: "
-                       "host.value.iconPath }\n"
-                       "  ItemIcon { side: 32; symbol: \"folder\"; ownerName: \"Hand Tool\"; ownerPath: "
-                       "host.value.missingPath } }\n"),
+                       "  ItemIcon { side: 32; symbol: \"folder\"; ownerName: \"Fake Notes\"; ownerIcon: "
+                       "host.value.iconSource }\n"
+                       "  ItemIcon { side: 32; symbol: \"folder\"; ownerName: \"Hand Tool\"; ownerIcon: "
+                       "host.value.missingSource } }\n"),
      .prepare = [](QObject* root) {
          static test::TempTree tree;
          InstalledApp shown{.path = tree.path("app/Shown.AppImage").string(), .name = "Shown"};
@@ -349,8 +350,11 @@ KELVARIN_SCREENSHOT(
          InstalledApp missing{.path = tree.path("app/Missing.AppImage").string(), .name = "Missing"};
          missing.icon = tree.path("icons/none.png").string();
          AppIconRegistry::shared().remember({shown, missing});
-         root->setProperty("value", QVariantMap{{"iconPath", QString::fromStdString(shown.path)},
-                                                {"missingPath", QString::fromStdString(missing.path)}});
+         root->setProperty("value",
+                           QVariantMap{{"iconPath", QString::fromStdString(shown.path)},
+                                       {"missingPath", QString::fromStdString(missing.path)},
+                                       {"iconSource", FileIconProvider::appSource(shown.path)},
+                                       {"missingSource", FileIconProvider::appSource(missing.path)}});
      }});
 
 // The card of each kind of application: what goes and how the rest is removed.
