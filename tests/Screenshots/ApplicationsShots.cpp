@@ -334,10 +334,10 @@ KELVARIN_SCREENSHOT(
      .name = "icons",
      .size = {520, 200},
      .qml = APPS_PARTS("Row { spacing: 16\n"
-                       "  AppIcon { side: 64; path: host.value.iconPath }\n"
-                       "  AppIcon { side: 64; path: host.value.missingPath }\n"
-                       "  AppIcon { side: 38; path: host.value.iconPath }\n"
-                       "  AppIcon { side: 38; path: host.value.missingPath } }\n"
+                       "  AppIcon { side: 64; source: host.value.iconSource }\n"
+                       "  AppIcon { side: 64; source: host.value.missingSource }\n"
+                       "  AppIcon { side: 38; source: host.value.iconSource }\n"
+                       "  AppIcon { side: 38; source: host.value.missingSource } }\n"
                        "Row { spacing: 16\n"
                        "  ItemIcon { side: 32; symbol: \"folder\"; ownerName: \"Fake Notes\"; ownerIcon: "
                        "host.value.iconSource }\n"
@@ -351,9 +351,7 @@ KELVARIN_SCREENSHOT(
          missing.icon = tree.path("icons/none.png").string();
          AppIconRegistry::shared().remember({shown, missing});
          root->setProperty("value",
-                           QVariantMap{{"iconPath", QString::fromStdString(shown.path)},
-                                       {"missingPath", QString::fromStdString(missing.path)},
-                                       {"iconSource", FileIconProvider::appSource(shown.path)},
+                           QVariantMap{{"iconSource", FileIconProvider::appSource(shown.path)},
                                        {"missingSource", FileIconProvider::appSource(missing.path)}});
      }});
 
