@@ -20,6 +20,7 @@
 #include "Persistence/HistoryStore.h"
 #include "Rules/RuleMatch.h"
 #include "tests/Cleanup/ReviewItemFixture.h"
+#include "tests/Features/Review/ReviewTrayFixture.h"
 #include "tests/Integrations/FakeRunner.h"
 #include "tests/Integrations/FakeTool.h"
 #include "tests/QtSupport/QtTestApp.h"
@@ -1032,8 +1033,8 @@ TEST_F(ReviewStoreTest, ListBookkeepingAndTray) {
 TEST_F(ReviewStoreTest, EveryGroupIsNamedToTheViewsByItsExactBytes) {
     const CleanupRule& picked = *ItemLabel::builtInRules().at("explorer.user-picked");
     std::vector<ReviewItem> items;
-    for (const char* name : {"bad\xff\xfename.bin", "bad\uFFFD\uFFFDname.bin"}) {
-        ReviewItem item = measuredItem(tree.file(std::string("home/TrashMe/") + name, 10));
+    for (const std::string& name : test::namesReadingAlike) {
+        ReviewItem item = measuredItem(tree.file("home/TrashMe/" + name, 10));
         item.ruleID = picked.id;
         item.source = ModuleID::explorer;
         items.push_back(ReviewItem::make(item, true));
@@ -1052,12 +1053,6 @@ TEST_F(ReviewStoreTest, EveryGroupIsNamedToTheViewsByItsExactBytes) {
                 return map.toMap()["groupID"].toString();
         return QString();
     };
-    const auto selected = [&] {
-        std::vector<bool> out;
-        for (const ReviewItem& item : items)
-            out.push_back(store.isSelected(QString::fromStdString(item.id.text())));
-        return out;
-    };
     for (std::size_t i = 0; i < items.size(); ++i) {
         const ReviewItem& item = items[i];
         SCOPED_TRACE(item.path());
@@ -1069,7 +1064,7 @@ TEST_F(ReviewStoreTest, EveryGroupIsNamedToTheViewsByItsExactBytes) {
         EXPECT_EQ(store.group(id)["id"].toString(), id);
 
         store.selectGroup(id, false);
-        EXPECT_EQ(selected(), (std::vector<bool>{i != 0, i != 1}));
+        EXPECT_EQ(test::ticked(store, items), (std::vector<bool>{i != 0, i != 1}));
         store.selectGroup(id, true);
 
         store.openDetail(id);

@@ -807,8 +807,8 @@ TEST(ReviewTrayView, EachRowTicksAndOpensItsOwnFileWhenNamesReadAlike) {
     ReviewStore& store = ReviewStore::shared();
     const CleanupRule& picked = *ItemLabel::builtInRules().at("explorer.user-picked");
     std::vector<ReviewItem> items;
-    for (const char* name : {"bad\xff\xfename.bin", "bad\uFFFD\uFFFDname.bin"}) {
-        ReviewItem item = test::itemAt(std::string("/home/u/TrashMe/") + name, 700 + items.size());
+    for (const std::string& name : test::namesReadingAlike) {
+        ReviewItem item = test::itemAt("/home/u/TrashMe/" + name, 700 + items.size());
         item.ruleID = picked.id;
         item.source = ModuleID::explorer;
         items.push_back(ReviewItem::make(item, true));
@@ -816,12 +816,6 @@ TEST(ReviewTrayView, EachRowTicksAndOpensItsOwnFileWhenNamesReadAlike) {
     store.add(items, {picked});
     store.setTrayOpen(true);
     loaded.settle();
-    const auto selected = [&] {
-        std::vector<bool> out;
-        for (const ReviewItem& item : items)
-            out.push_back(store.isSelected(QString::fromStdString(item.id.text())));
-        return out;
-    };
     for (std::size_t i = 0; i < items.size(); ++i) {
         SCOPED_TRACE(items[i].path());
         QQuickItem* row = nullptr;
@@ -837,10 +831,10 @@ TEST(ReviewTrayView, EachRowTicksAndOpensItsOwnFileWhenNamesReadAlike) {
         QQuickItem* box = boxes.front();
         clickAt(window, box, {box->width() / 2, box->height() / 2});
         loaded.settle();
-        EXPECT_EQ(selected(), (std::vector<bool>{i != 0, i != 1}));
+        EXPECT_EQ(test::ticked(store, items), (std::vector<bool>{i != 0, i != 1}));
         clickAt(window, box, {box->width() / 2, box->height() / 2});
         loaded.settle();
-        EXPECT_EQ(selected(), (std::vector<bool>{true, true}));
+        EXPECT_EQ(test::ticked(store, items), (std::vector<bool>{true, true}));
 
         clickAt(window, box, {box->width() + 80, box->height() / 2});
         loaded.settle();
