@@ -4,6 +4,7 @@
 #include "Features/HUD/AppIconRegistry.h"
 #include "Features/HUD/FileIconProvider.h"
 #include "Features/Resources/AppFormat.h"
+#include "Features/Resources/FileTexts.h"
 #include "Features/Resources/RelativeDates.h"
 #include "Features/Resources/SizeTexts.h"
 #include "Features/Resources/Texts.h"
@@ -29,14 +30,6 @@
 namespace kelvarin {
 
 namespace {
-
-QString keyOf(const std::string& path) {
-    return QString::fromLatin1(QByteArray(path.data(), qsizetype(path.size())).toHex());
-}
-
-std::string pathOfKey(const QString& key) {
-    return QByteArray::fromHex(key.toLatin1()).toStdString();
-}
 
 QString shown(const std::string& text) {
     return QString::fromUtf8(text.data(), qsizetype(text.size()));
@@ -604,12 +597,12 @@ QVariantList ApplicationsModel::barWidths(const QVariantList& bytes, double widt
 }
 
 void ApplicationsModel::select(const QString& key) {
-    if (!key.isEmpty())
-        setSelection(pathOfKey(key));
+    if (auto path = pathOfKey(key); path && !path->empty())
+        setSelection(std::move(*path));
 }
 
 QString ApplicationsModel::selectedKey() const {
-    return selection_ ? keyOf(*selection_) : QString();
+    return selection_ ? pathKey(*selection_) : QString();
 }
 
 void ApplicationsModel::uninstallSelected() {
@@ -623,8 +616,8 @@ void ApplicationsModel::revealSelected() {
 }
 
 void ApplicationsModel::reveal(const QString& key) {
-    if (deps_.reveal && !key.isEmpty())
-        deps_.reveal({pathOfKey(key)});
+    if (auto path = pathOfKey(key); deps_.reveal && path && !path->empty())
+        deps_.reveal({std::move(*path)});
 }
 
 void ApplicationsModel::scanNow() {
@@ -720,7 +713,7 @@ void ApplicationsModel::publish() {
         const double bundleShare = hasFootprint && rowTotal >= 1
                                        ? filled * double(row.footprint->bundleBytes()) / double(rowTotal)
                                        : 0.0;
-        const QString key = keyOf(app.path);
+        const QString key = pathKey(app.path);
         out.push_back(
             {key,
              {key, shown(app.name), caption,
@@ -784,7 +777,7 @@ QVariantMap ApplicationsModel::card() const {
 QVariantMap ApplicationsModel::cardOf(const ApplicationRow& row) const {
     const InstalledApp& app = *row.app;
     QVariantMap card;
-    card["key"] = keyOf(app.path);
+    card["key"] = pathKey(app.path);
     card["name"] = shown(app.name);
     card["iconSource"] = FileIconProvider::appSource(app.path);
     card["developer"] =
@@ -901,7 +894,7 @@ QVariantMap ApplicationsModel::cardOf(const ApplicationRow& row) const {
         }
         QVariantList items;
         for (const FootprintItem& item : group.items)
-            items.push_back(QVariantMap{{"key", keyOf(item.path)},
+            items.push_back(QVariantMap{{"key", pathKey(item.path)},
                                         {"path", homeAbbreviated(item.path)},
                                         {"sizeText", AppFormat::bytes(item.bytes)},
                                         {"evidence", Texts::text(item.evidence.c_str())}});

@@ -3,13 +3,12 @@ import Kelvarin.HUD
 
 // An application's icon, `side` points square: a rounded neutral placeholder until the icon
 // arrives from the image loading thread; when the source changes, the last icon stays until the
-// new one is there. `source` is `FileIconProvider::appSource` of the application's path, or set
-// `path` for a path given as text.
+// new one is there. `source` is `FileIconProvider::appSource` of the application's path, made
+// where the path's exact bytes are known.
 Item {
     id: root
 
-    property string path: ""
-    property string source: path !== "" ? FileIcons.appSource(path) : ""
+    property string source: ""
     property real side: 38
     // The last source that arrived with an icon, drawn while a newer one loads.
     property string shownSource: ""

@@ -457,10 +457,6 @@ QImage FileIconProvider::requestImage(const QString& id, QSize* size, const QSiz
     return image;
 }
 
-QString FileIcons::appSource(const QString& path) const {
-    return FileIconProvider::appSource(QFile::encodeName(path).toStdString());
-}
-
 FileIcons* FileIcons::create(QQmlEngine* engine, QJSEngine*) {
     if (engine)
         FileIconProvider::install(*engine);

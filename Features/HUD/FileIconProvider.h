@@ -75,8 +75,6 @@ class FileIcons : public QObject {
 public:
     static FileIcons* create(QQmlEngine* engine, QJSEngine*);
     bool ready() const { return true; }
-    // The icon source of an application path given as text.
-    Q_INVOKABLE QString appSource(const QString& path) const;
 
 private:
     // Not default-constructible, so the engine makes it through `create`, which installs the provider.

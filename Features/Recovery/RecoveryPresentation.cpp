@@ -1,6 +1,7 @@
 #include "Features/Recovery/RecoveryPresentation.h"
 
 #include "Cleanup/ToolObject.h"
+#include "Features/Resources/FileTexts.h"
 #include "Features/Resources/Texts.h"
 #include "Features/Review/ReasonTitle.h"
 #include "Features/Settings/SettingsDates.h"
@@ -157,7 +158,8 @@ QString conflictMessage(RestoreConflict::Kind kind, const QString& name) {
 
 RecoveryRowView rowView(const RecoveryRow& row, const std::string& home, bool namesEngine) {
     RecoveryRowView view;
-    view.id = qs(row.id);
+    // A row of an item without a rule is known by its path: its bytes, so two never read as one.
+    view.id = pathKey(row.id);
     view.title = title(row.label);
     view.symbol = qs(row.label.symbol);
     if (row.label.owner)

@@ -22,7 +22,8 @@ QString fileKindTitle(LargeFileKind kind);
 QString shortAgeText(std::chrono::system_clock::time_point date, std::chrono::system_clock::time_point now);
 
 // A path's exact bytes as hexadecimal text: how a view names a file back to its model, since a
-// path that is not UTF-8 does not survive a QString.
+// path that is not UTF-8 does not survive a QString. Ids made of paths (a Review group's, a
+// leftover app's) cross the same way, so two ids never read as one.
 QString pathKey(std::string_view path);
 // The bytes a key names; none when the text is not such a key.
 std::optional<std::string> pathOfKey(const QString& key);

@@ -2,7 +2,7 @@ import Kelvarin.Review
 import QtQuick
 import Kelvarin.HUD
 
-// The square icon of a Review label: the owner application's icon when its path resolves to one,
+// The square icon of a Review label: the owner application's icon when its source resolves to one,
 // else its initial on a neutral circle; else, for a developer tool, the tool's symbol
 // in the tool's colour; else the label's symbol.
 Item {
@@ -10,7 +10,8 @@ Item {
 
     property string symbol: ""
     property string ownerName: ""
-    property string ownerPath: ""
+    // The owner application's icon source (FileIconProvider::appSource of its path), "" for none.
+    property string ownerIcon: ""
     // A developer tool: its ecosystem id, catalog symbol and colour (a category name, "" for neutral).
     property string ecosystem: ""
     property string toolSymbol: ""
@@ -31,7 +32,7 @@ Item {
         id: ownerIcon
         anchors.fill: parent
         side: icon.side
-        source: icon.ownerName !== "" && icon.ownerPath !== "" ? FileIcons.appSource(icon.ownerPath) : ""
+        source: icon.ownerName !== "" ? icon.ownerIcon : ""
         visible: hasIcon
     }
     Rectangle {

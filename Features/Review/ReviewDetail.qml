@@ -137,7 +137,7 @@ Item {
         ReviewIconButton {
             symbol: "folder"
             label: qsTr("Show in Finder")
-            onClicked: ReviewReveal.show(itemList.paths())
+            onClicked: ReviewReveal.show(itemList.pathKeys())
         }
         ReviewIconButton {
             objectName: "closeDetail"
@@ -206,7 +206,7 @@ Item {
                         side: 56
                         symbol: detail.group.symbol || ""
                         ownerName: detail.group.ownerName || ""
-                        ownerPath: detail.group.ownerPath || ""
+                        ownerIcon: detail.group.ownerIcon || ""
                         ecosystem: detail.group.ecosystem || ""
                         toolSymbol: detail.group.toolSymbol || ""
                         toolTint: detail.group.toolTint || ""

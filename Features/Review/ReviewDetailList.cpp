@@ -1,5 +1,6 @@
 #include "Features/Review/ReviewDetailList.h"
 
+#include "Features/Resources/FileTexts.h"
 #include "FileSystemPrimitives/PathComponents.h"
 
 #include <algorithm>
@@ -32,11 +33,11 @@ void ReviewDetailList::show(ReviewStore* store, const QString& groupID, int limi
     const std::vector<const ReviewItem*> items =
         store ? store->itemsOfGroup(groupID) : std::vector<const ReviewItem*>{};
     double largest = 1;
-    QStringList paths;
-    paths.reserve(qsizetype(items.size()));
+    QStringList pathKeys;
+    pathKeys.reserve(qsizetype(items.size()));
     for (const ReviewItem* item : items) {
         largest = std::max(largest, double(item->bytes()));
-        paths.push_back(text(item->path()));
+        pathKeys.push_back(pathKey(item->path()));
     }
     // A group holds one engine's objects; the tray's row says whether its engine is named.
     const QString engine = store && !items.empty() && items.front()->toolObject
@@ -56,7 +57,7 @@ void ReviewDetailList::show(ReviewStore* store, const QString& groupID, int limi
                         bytes / largest, item.toolObject ? engine : QString()}});
     }
     rows_->setRows(std::move(rows));
-    paths_ = std::move(paths);
+    pathKeys_ = std::move(pathKeys);
     setCount(int(items.size()));
 }
 
@@ -69,7 +70,7 @@ void ReviewDetailList::showStandIn(int count, int round) {
              .values = {QString(), QStringLiteral("Item %1").arg(round), QStringLiteral("/"), double(round),
                         !odd, true, odd ? 0.5 : 1.0, odd ? QStringLiteral("Docker Engine") : QString()}});
     rows_->setRows(std::move(rows));
-    paths_.clear();
+    pathKeys_.clear();
     setCount(count);
 }
 

@@ -45,8 +45,8 @@ public:
     // Rows of stand-in values, for a detail laid out before it first shows; each `round`'s values
     // differ from the last's.
     Q_INVOKABLE void showStandIn(int rows, int round = 0);
-    // The paths of all the group's items.
-    Q_INVOKABLE QStringList paths() const { return paths_; }
+    // The paths of all the group's items, as keys (FileTexts' pathKey) for ReviewReveal.
+    Q_INVOKABLE QStringList pathKeys() const { return pathKeys_; }
 
 signals:
     void countChanged();
@@ -56,7 +56,7 @@ private:
 
     RowListModel* rows_;
     int count_ = 0;
-    QStringList paths_;
+    QStringList pathKeys_;
 };
 
 } // namespace kelvarin

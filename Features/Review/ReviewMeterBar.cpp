@@ -1,5 +1,6 @@
 #include "Features/Review/ReviewMeterBar.h"
 
+#include "Features/Resources/FileTexts.h"
 #include "Features/Review/ReviewMeterModel.h"
 
 namespace kelvarin {
@@ -68,7 +69,7 @@ void ReviewMeterBar::refresh() {
         totals[QStringLiteral("selected")] = static_cast<double>(selected);
         for (const ReviewMeterModel::Drawn& drawn : meter.drawn(width_, 2, 4)) {
             const auto& s = drawn.segment;
-            const QString id = QString::fromStdString(s.id());
+            const QString id = pathKey(s.id());
             rows.push_back(
                 {.key = id,
                  .values = {id, latin1(name(s.safety)), static_cast<double>(s.bytes),

@@ -9,7 +9,7 @@ Item {
     id: header
 
     property string ownerName: ""
-    property string ownerPath: ""
+    property string ownerIcon: ""
     property real bytes: 0
     property real selectedBytes: 0
     readonly property real divisor: bytes > 1 ? bytes : 1
@@ -28,7 +28,7 @@ Item {
         ItemIcon {
             side: 34
             ownerName: header.ownerName
-            ownerPath: header.ownerPath
+            ownerIcon: header.ownerIcon
             symbol: "folder"
             anchors.verticalCenter: parent.verticalCenter
         }

@@ -1,6 +1,8 @@
 #include "Features/Review/ReviewPresentation.h"
 
 #include "Cleanup/ToolObject.h"
+#include "Features/HUD/FileIconProvider.h"
+#include "Features/Resources/FileTexts.h"
 #include "Features/Resources/Texts.h"
 #include "Features/Review/ReasonTitle.h"
 #include "Features/Review/ReviewNote.h"
@@ -50,6 +52,8 @@ void putLabel(QVariantMap& map, const ItemLabel& label, bool namesEngine) {
     map[u"category"_s] = label.category ? text(std::string(name(*label.category))) : QString();
     map[u"ownerName"_s] = label.owner ? text(label.owner->name) : QString();
     map[u"ownerPath"_s] = label.owner ? text(label.owner->path) : QString();
+    // The icon's source holds the path's exact bytes; the path as text is for reading only.
+    map[u"ownerIcon"_s] = label.owner ? FileIconProvider::appSource(label.owner->path) : QString();
     // A developer tool's icon: the catalog's symbol in the tool's colour (a category name, or ""
     // for neutral): a fixed category, or the label's own for a tool tinted by its rules.
     if (label.ecosystem) {
@@ -189,7 +193,7 @@ ReviewPresentation::ReviewPresentation(const Input& input) {
     const bool resultsNameEngines = ReviewMaps::holdsEngines(resultRows);
     for (const ResultRow& row : resultRows) {
         QVariantMap map;
-        map[u"id"_s] = ReviewMaps::text(row.id);
+        map[u"id"_s] = pathKey(row.id);
         ReviewMaps::putLabel(map, row.label, resultsNameEngines);
         // Without their owners' headers, rows of several apps' data name their app.
         const QString engine = map.value(u"engine"_s).toString();
@@ -211,7 +215,7 @@ ReviewPresentation::ReviewPresentation(const Input& input) {
 QVariantMap ReviewPresentation::entryMap(const ReviewTrayEntry& entry, const std::string& id,
                                          const QVariant& groupMap) {
     QVariantMap map;
-    map[u"id"_s] = ReviewMaps::text(id);
+    map[u"id"_s] = pathKey(id);
     if (const auto* owner = entry.as<ReviewTrayEntry::Owner>()) {
         std::int64_t bytes = 0, selected = 0;
         for (const ReviewGroup& group : owner->groups) {
@@ -221,6 +225,7 @@ QVariantMap ReviewPresentation::entryMap(const ReviewTrayEntry& entry, const std
         map[u"kind"_s] = "owner";
         map[u"ownerName"_s] = ReviewMaps::text(owner->owner.name);
         map[u"ownerPath"_s] = ReviewMaps::text(owner->owner.path);
+        map[u"ownerIcon"_s] = FileIconProvider::appSource(owner->owner.path);
         map[u"bytes"_s] = static_cast<double>(bytes);
         map[u"selectedBytes"_s] = static_cast<double>(selected);
         map[u"groupCount"_s] = static_cast<int>(owner->groups.size());
@@ -387,7 +392,7 @@ std::optional<std::size_t> ReviewPresentation::entryAt(const std::string& id) co
 QVariantMap ReviewPresentation::groupMap(const ReviewGroup& group, const std::vector<ItemCheck>& checks,
                                          const std::vector<RunningApplication>& running, bool namesEngine) {
     QVariantMap map;
-    map[u"id"_s] = ReviewMaps::text(group.id);
+    map[u"id"_s] = pathKey(group.id);
     ReviewMaps::putLabel(map, group.label, namesEngine);
     map[u"itemIDs"_s] = ReviewMaps::idTexts(group.itemIDs);
     map[u"itemCount"_s] = static_cast<int>(group.itemIDs.size());

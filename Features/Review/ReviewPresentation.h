@@ -30,7 +30,8 @@ namespace ReviewMaps {
 QString text(const std::string& bytes);
 QStringList idTexts(const std::vector<Uuid>& ids);
 QString labelTitle(const ItemLabel& label);
-// title, ecosystem, symbol, category, ownerName, ownerPath, engine: the name of a Docker object's
+// title, ecosystem, symbol, category, ownerName, ownerPath, ownerIcon (the owner's icon source),
+// engine: the name of a Docker object's
 // engine when `namesEngine` (the list shown holds objects of more than one engine), else empty.
 void putLabel(QVariantMap& map, const ItemLabel& label, bool namesEngine = false);
 // Whether the labels hold Docker objects of more than one engine.

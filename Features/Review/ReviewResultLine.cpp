@@ -62,11 +62,8 @@ QVariantMap ReviewResultLine::panel(const QVariantList& rows, const QVariantMap&
     panel[QStringLiteral("freedBytes")] = summary.value(QStringLiteral("freedBytes")).toDouble();
     panel[QStringLiteral("showsTrash")] = trashedCount > 0 || toolCount == 0;
     panel[QStringLiteral("showsTools")] = toolCount > 0;
-    // A press of tool items alone had nothing to move: it cleaned nothing.
-    const bool heldTrash = summary.value(QStringLiteral("heldTrash"), true).toBool();
-    panel[QStringLiteral("trashLabel")] = trashedCount > 0 ? Texts::text("in the Trash")
-                                          : heldTrash      ? Texts::text("Nothing was moved")
-                                                           : Texts::text("Nothing was cleaned");
+    panel[QStringLiteral("trashLabel")] =
+        trashedCount > 0 ? Texts::text("in the Trash") : Texts::text("Nothing was moved");
     const QStringList tools = summary.value(QStringLiteral("tools")).toStringList();
     panel[QStringLiteral("toolsLabel")] =
         tools.size() == 1 ? Texts::filled("freed by %@", tools.front()) : Texts::text("freed by their tools");

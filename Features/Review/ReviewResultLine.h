@@ -26,8 +26,7 @@ public:
     Q_INVOKABLE static QString symbolLabel(const QString& outcome);
 
     // The panel's header from the result rows and the run summary: nothingMoved, trashedBytes,
-    // freedBytes, showsTrash, showsTools, trashLabel ("Nothing was cleaned" after a press that held
-    // no item for the Trash, by the summary's heldTrash), showsCaption, warning (the history line or ""),
+    // freedBytes, showsTrash, showsTools, trashLabel, showsCaption, warning (the history line or ""),
     // stayedLine (how many items stayed in the list and the first one's reason, or "") and
     // firstStayedRow (that row's place in `rows`, or -1).
     Q_INVOKABLE static QVariantMap panel(const QVariantList& rows, const QVariantMap& summary);

@@ -1,4 +1,5 @@
 #include "Features/Review/ReviewReveal.h"
+#include "Features/Resources/FileTexts.h"
 #include "Features/Resources/Texts.h"
 #include "FileSystemPrimitives/PathComponents.h"
 
@@ -147,14 +148,15 @@ void ReviewReveal::setFailure(const QString& failure) {
     emit failureChanged();
 }
 
-void ReviewReveal::show(const QStringList& paths) {
+void ReviewReveal::show(const QStringList& pathKeys) {
     std::vector<std::string> exact;
-    for (const QString& path : paths) {
-        if (path.contains(QChar::ReplacementCharacter)) {
+    for (const QString& key : pathKeys) {
+        auto path = pathOfKey(key);
+        if (!path) {
             qCInfo(revealLog) << "not revealing a path:" << static_cast<int>(RevealRefusal::notExact);
             continue;
         }
-        exact.push_back(path.toStdString());
+        exact.push_back(std::move(*path));
     }
     reveal(exact);
 }

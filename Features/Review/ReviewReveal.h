@@ -23,7 +23,7 @@ namespace kelvarin {
 // Why a path is not handed to the file manager.
 enum class RevealRefusal {
     notAbsolute, // not an absolute path, or holds a NUL
-    notExact,    // display text with U+FFFD: the real name's bytes are not known
+    notExact,    // a view's text that is no path key: the real name's bytes are not known
     missing,     // nothing at that path
     throughLink, // a folder above it is a symbolic link the caller did not name
 };
@@ -67,9 +67,8 @@ public:
     // asked while one is being checked only the last is shown.
     void reveal(const std::vector<std::string>& paths);
 
-    // For views that hold paths as display text: the text's UTF-8 bytes, and a text with U+FFFD
-    // is refused since the name it stands for may hold other bytes.
-    Q_INVOKABLE void show(const QStringList& paths);
+    // For views: the paths the keys (FileTexts' pathKey) name; a text that is no key is refused.
+    Q_INVOKABLE void show(const QStringList& pathKeys);
 
     // What to tell the person when neither the file manager nor the folder opened; empty otherwise.
     QString failure() const { return failure_; }

@@ -5,6 +5,7 @@
 #include "Cleanup/AllocatedTally.h"
 #include "Cleanup/FileIdentityReader.h"
 #include "Cleanup/ReviewPruner.h"
+#include "Features/Resources/FileTexts.h"
 #include "Features/Review/HistoryProvider.h"
 #include "Features/Review/ToolChecks.h"
 #include "Features/Review/ToolCommandBridge.h"
@@ -230,8 +231,8 @@ void ReviewStore::setFreeing(std::optional<Freeing> freeing) {
     presentationDidChange();
 }
 
-void ReviewStore::setDetailGroupIDText(const QString& id) {
-    setDetailGroupID(id.isEmpty() ? std::nullopt : std::optional<std::string>(id.toStdString()));
+void ReviewStore::setDetailGroupIDText(const QString& key) {
+    setDetailGroupID(key.isEmpty() ? std::nullopt : pathOfKey(key));
 }
 
 } // namespace kelvarin

@@ -156,15 +156,19 @@ class ReviewStore : public QObject {
     Q_PROPERTY(int oneWaySelectedCount READ oneWaySelectedCount NOTIFY listChanged)
     // What the footer tells of the selection (ReviewSelectionFacts::of).
     Q_PROPERTY(QVariantMap selectionFacts READ selectionFacts NOTIFY listChanged)
-    // One map per item: id, path, title, bytes, isSelected, canBeSelected, safety, groupID, action.
+    // One map per item: id, path, title, bytes, isSelected, canBeSelected, safety, groupID (its
+    // group's key, as the group maps' id), action.
     Q_PROPERTY(QVariantList items READ items NOTIFY listChanged)
-    // One map per group: id, title, ecosystem, symbol, category, ownerName, ownerPath, itemIDs,
-    // itemCount, bytes, selectedCount, selectedBytes, safety ("safe"/"oneWay"/"checkFirst"),
-    // safetyTitle, safetyDetail, requiresNotRunning, note ("" / "close" / "changed"), noteText,
-    // canReviewAgain, help (the row's tooltip: the note whole, then the safety detail).
+    // One map per group: id (the key of the group's id, FileTexts' pathKey: how every call below
+    // names a group, since an id holding a path that is not UTF-8 would not survive as text), title,
+    // ecosystem, symbol, category, ownerName, ownerPath, itemIDs, itemCount, bytes, selectedCount,
+    // selectedBytes, safety ("safe"/"oneWay"/"checkFirst"), safetyTitle, safetyDetail,
+    // requiresNotRunning, note ("" / "close" / "changed"), noteText, canReviewAgain, help (the row's
+    // tooltip: the note whole, then the safety detail).
     Q_PROPERTY(QVariantList groups READ groups NOTIFY presentationChanged)
-    // One map per tray entry: kind ("owner"/"safety"/"row"), id; owner: ownerName, ownerPath, bytes,
-    // selectedBytes, groupCount; safety: safety, safetyTitle, isInsideApp; row: group (a group map).
+    // One map per tray entry: kind ("owner"/"safety"/"row"), id (a key, as a group's); owner:
+    // ownerName, ownerPath, bytes, selectedBytes, groupCount; safety: safety, safetyTitle,
+    // isInsideApp; row: group (a group map).
     Q_PROPERTY(QVariantList entries READ entries NOTIFY presentationChanged)
     // Goes up with every change of the presentation: what a view reading one group by a call (the
     // detail sheet) binds to, instead of reading every group.
@@ -179,22 +183,21 @@ class ReviewStore : public QObject {
     Q_PROPERTY(int completed READ completedCount NOTIFY phaseChanged)
     Q_PROPERTY(int total READ totalCount NOTIFY phaseChanged)
     Q_PROPERTY(QString failureText READ failureText NOTIFY phaseChanged)
-    // After a press whose history could not be opened, the line that says so: nothing was moved, or
-    // cleaned when the press held no item for the Trash; empty otherwise.
+    // After a press whose history could not be opened, the line that says nothing was moved; empty
+    // otherwise.
     Q_PROPERTY(QString failedLine READ failedLine NOTIFY phaseChanged)
     // After a finished run: one map per result row: id, title, ecosystem, symbol, category, ownerName,
     // ownerPath, engine, besideTitle (the engine, else the app), outcome, bytes, reviewItemIDs,
     // reason (code name or ""), reasonTitle.
     Q_PROPERTY(QVariantList resultRows READ resultRows NOTIFY presentationChanged)
     // Counts of a finished run: moved, freed, failed, skipped, changed, unknown; freedBytes;
-    // historyError; tools (the names of the tools that did its one-way work, each once); heldTrash
-    // (whether the press held an item for the Trash).
+    // historyError; tools (the names of the tools that did its one-way work, each once).
     Q_PROPERTY(QVariantMap runSummary READ runSummary NOTIFY phaseChanged)
     // After a press that moved nothing because items need a look: line (how many and why, one
-    // sentence; "cleaned" for a press of tool items alone) and entryRow (the first such group's row in
-    // `entryRows`); empty otherwise.
+    // sentence) and entryRow (the first such group's row in `entryRows`); empty otherwise.
     Q_PROPERTY(QVariantMap stayed READ stayed NOTIFY presentationChanged)
-    // The tool deletion under way: itemID, groupID, bytes, total, fraction, tool; empty when none.
+    // The tool deletion under way: itemID, groupID (a key), bytes, total, fraction, tool; empty when
+    // none.
     Q_PROPERTY(QVariantMap freeing READ freeingMap NOTIFY freeingChanged)
     Q_PROPERTY(bool isFreeing READ isFreeing NOTIFY freeingChanged)
 
@@ -319,7 +322,8 @@ public:
     Q_INVOKABLE void setSelected(bool selected, const QStringList& ids);
     Q_INVOKABLE void selectGroup(const QString& groupID, bool selected);
     Q_INVOKABLE bool isSelected(const QString& itemID) const;
-    Q_INVOKABLE bool contains(const QString& path) const;
+    // Whether the list holds the path a key (FileTexts' pathKey) names.
+    Q_INVOKABLE bool contains(const QString& key) const;
     // Starts the clean run; false when refused (nothing selected or a run under way).
     Q_INVOKABLE bool clean();
     // The tray's stop action: cancels the run's task while checking or running.
@@ -346,7 +350,7 @@ public:
     Q_INVOKABLE bool hasGroup(const QString& groupID) const { return shownGroup(groupID) != nullptr; }
     // What the detail sheet tells of a group (ReviewDetailInfo): safety, command, impact, evidence,
     // comesBack (absent when no rule is known), source, sourceName, confidenceText, isPicked, and
-    // the tool line of its first item (toolLine: command, ruleID, folder, object) when it has one.
+    // the tool line of its first item (toolLine: command, ruleID, folder as a key, object) when it has one.
     Q_INVOKABLE QVariantMap detailInfo(const QString& groupID) const;
     // "%lld items" for a count, inflected ("1 item").
     Q_INVOKABLE static QString itemsText(int count);

@@ -6,6 +6,7 @@
 #include "Cleanup/ProjectActivityReader.h"
 #include "Cleanup/ToolObjectAttachment.h"
 #include "Cleanup/UsageGuard.h"
+#include "Features/Resources/FileTexts.h"
 #include "Features/Resources/MimeFileTypes.h"
 #include "Features/Review/ItemLabel.h"
 #include "FileSystemPrimitives/RecentOpenFiles.h"
@@ -390,8 +391,9 @@ bool ReviewStore::isSelected(const QString& itemID) const {
            std::ranges::any_of(list_.items, [&](const ReviewItem& i) { return i.id == *id && i.isSelected; });
 }
 
-bool ReviewStore::contains(const QString& path) const {
-    return contains(path.toStdString());
+bool ReviewStore::contains(const QString& key) const {
+    const auto path = pathOfKey(key);
+    return path && contains(*path);
 }
 
 } // namespace kelvarin

@@ -2,6 +2,7 @@
 
 #include "Features/Review/ReviewStorePrivate.h"
 
+#include "Features/Resources/FileTexts.h"
 #include "Features/Resources/RelativeDates.h"
 #include "Features/Resources/Texts.h"
 #include "Features/Review/ItemLabel.h"
@@ -132,7 +133,7 @@ QVariantMap ReviewStore::itemMap(const ReviewItem& item) const {
     map["isSelected"] = item.isSelected;
     map["canBeSelected"] = item.canBeSelected();
     map["safety"] = qs(std::string(name(safetyOf(item))));
-    map["groupID"] = qs(ReviewGroup::groupID(item, rules_));
+    map["groupID"] = pathKey(ReviewGroup::groupID(item, rules_));
     map["action"] = qs(std::string(name(item.action)));
     map["ruleID"] = item.ruleID ? qs(*item.ruleID) : QString();
     // Rows tell their items apart by name; the tooltip says where the item lies.
@@ -194,21 +195,11 @@ QString ReviewStore::failureText() const {
     return finished && finished->report.historyError ? qs(*finished->report.historyError) : QString();
 }
 
-namespace {
-
-// Whether a press held anything for the Trash: one of tool items alone would have deleted, not
-// moved. A press not known reads as one that did.
-bool heldTrash(const std::vector<ReviewItem>& press) {
-    return press.empty() || std::ranges::any_of(press, &ReviewItem::movesToTrash);
-}
-
-} // namespace
-
 QString ReviewStore::failedLine() const {
+    // True of any press, tool items alone included: each of them failed or stayed.
     if (!phase_.as<ReviewPhase::Failed>())
         return {};
-    return Texts::text(heldTrash(lastRun_) ? "Nothing was moved. The history could not be opened."
-                                           : "Nothing was cleaned. The history could not be opened.");
+    return Texts::text("Nothing was moved. The history could not be opened.");
 }
 
 QVariantMap ReviewStore::runSummary() const {
@@ -233,7 +224,6 @@ QVariantMap ReviewStore::runSummary() const {
             if (const auto tool = toolName(*item.ruleID); tool && !tools.contains(qs(*tool)))
                 tools.push_back(qs(*tool));
     map["tools"] = tools;
-    map["heldTrash"] = heldTrash(lastRun_);
     // A run whose history write failed reads as a failure, never as a success.
     map["historyError"] = finished->report.historyError ? qs(*finished->report.historyError) : QString();
     map["succeeded"] = !finished->report.historyError && counts[3] == 0 && counts[5] == 0;
@@ -257,8 +247,7 @@ QVariantMap ReviewStore::stayed() const {
             continue;
         const QString why =
             shown.entryMaps[qsizetype(e)].toMap().value("group").toMap().value("noteText").toString();
-        QString line = Texts::counted(heldTrash(lastRun_) ? "Nothing was moved. Look at %lld items: %@"
-                                                          : "Nothing was cleaned. Look at %lld items: %@",
+        QString line = Texts::counted("Nothing was moved. Look at %lld items: %@",
                                       static_cast<qint64>(changed->checks.size()));
         return {{"line", line.replace(QStringLiteral("%@"), why)}, {"entryRow", static_cast<int>(e)}};
     }
@@ -270,7 +259,7 @@ QVariantMap ReviewStore::freeingMap() const {
     if (!freeing_)
         return map;
     map["itemID"] = qs(freeing_->itemID.text());
-    map["groupID"] = qs(freeing_->groupID);
+    map["groupID"] = pathKey(freeing_->groupID);
     map["bytes"] = static_cast<double>(freeing_->bytes);
     map["total"] = static_cast<double>(freeing_->total);
     map["fraction"] =
@@ -282,7 +271,7 @@ QVariantMap ReviewStore::freeingMap() const {
 }
 
 QString ReviewStore::detailGroupIDText() const {
-    return detailGroupID_ ? qs(*detailGroupID_) : QString();
+    return detailGroupID_ ? pathKey(*detailGroupID_) : QString();
 }
 
 QString ReviewStore::policyNoteText() const {
@@ -307,8 +296,11 @@ QString ReviewStore::keptSinceText() const {
 }
 
 const ReviewGroup* ReviewStore::shownGroup(const QString& groupID) const {
+    const auto id = pathOfKey(groupID);
+    if (!id)
+        return nullptr;
     refreshPresentation();
-    const auto found = d_->shown.groupAt(groupID.toStdString());
+    const auto found = d_->shown.groupAt(*id);
     return found ? &d_->shown.groups()[*found] : nullptr;
 }
 
@@ -344,8 +336,11 @@ QVariantList ReviewStore::groupItems(const QString& groupID) const {
 }
 
 QVariantMap ReviewStore::group(const QString& groupID) const {
+    const auto id = pathOfKey(groupID);
+    if (!id)
+        return {};
     refreshPresentation();
-    const auto found = d_->shown.groupAt(groupID.toStdString());
+    const auto found = d_->shown.groupAt(*id);
     // Read without detaching: a list a reader still holds would otherwise be copied whole.
     return found ? d_->shown.groupMaps.at(static_cast<qsizetype>(*found)).toMap() : QVariantMap{};
 }
@@ -379,7 +374,7 @@ QVariantMap ReviewStore::detailInfo(const QString& groupID) const {
         QVariantMap tool;
         tool["command"] = qs(*info.command);
         tool["ruleID"] = qs(line.ruleID);
-        tool["folder"] = qs(line.folder);
+        tool["folder"] = pathKey(line.folder);
         QVariantMap object;
         if (first.toolObject) {
             object["kind"] = qs(std::string(name(first.toolObject->kind)));

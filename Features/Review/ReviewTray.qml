@@ -378,7 +378,7 @@ Item {
                 kept = source
             Component.onCompleted: kept = source
             ownerName: (e || {}).ownerName || ""
-            ownerPath: (e || {}).ownerPath || ""
+            ownerIcon: (e || {}).ownerIcon || ""
             bytes: (e || {}).bytes || 0
             selectedBytes: (e || {}).selectedBytes || 0
         }

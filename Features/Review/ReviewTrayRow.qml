@@ -79,7 +79,7 @@ Item {
             side: 32
             symbol: row.group.symbol || ""
             ownerName: row.group.ownerName || ""
-            ownerPath: row.group.ownerPath || ""
+            ownerIcon: row.group.ownerIcon || ""
             ecosystem: row.group.ecosystem || ""
             toolSymbol: row.group.toolSymbol || ""
             toolTint: row.group.toolTint || ""

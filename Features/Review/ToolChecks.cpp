@@ -1,5 +1,6 @@
 #include "Features/Review/ToolChecks.h"
 
+#include "Features/Resources/FileTexts.h"
 #include "Features/Review/ToolCommandBridge.h"
 #include "Features/Review/ToolStatusText.h"
 #include "FileSystemPrimitives/FileSystemEnvironment.h"
@@ -142,14 +143,16 @@ void ToolChecks::answer(const std::string& key, ToolCheckState state) {
     emit statesChanged();
 }
 
-void ToolChecks::check(const QString& ruleID, const QString& folder, const QVariantMap& object) {
-    check(ruleID.toStdString(), folder.toStdString(), objectOf(object));
+void ToolChecks::check(const QString& ruleID, const QString& folderKey, const QVariantMap& object) {
+    if (const auto folder = pathOfKey(folderKey))
+        check(ruleID.toStdString(), *folder, objectOf(object));
 }
 
-QVariantMap ToolChecks::stateOf(const QString& ruleID, const QString& folder,
+QVariantMap ToolChecks::stateOf(const QString& ruleID, const QString& folderKey,
                                 const QVariantMap& object) const {
     QVariantMap map;
-    const auto found = state(ruleID.toStdString(), folder.toStdString(), objectOf(object));
+    const auto folder = pathOfKey(folderKey);
+    const auto found = folder ? state(ruleID.toStdString(), *folder, objectOf(object)) : std::nullopt;
     if (!found) {
         map["state"] = QString();
     } else if (const ToolDescription* tool = found->tool()) {

@@ -80,11 +80,12 @@ public:
     // startup disk counts a new scan.
     Q_INVOKABLE void reset() { setStates({}); }
 
-    // QML: the object is a map with "kind" (case name) and "id", or empty. The state map holds
+    // QML: the folder is a key (FileTexts' pathKey), so its bytes are exact; the object is a map
+    // with "kind" (case name) and "id", or empty. An empty folder stays empty. The state map holds
     // "state" ("" unknown, "checking", "ready", "unavailable"); ready: "name", "version",
     // "executable"; unavailable: "problem" (case name), "tool", "text".
-    Q_INVOKABLE void check(const QString& ruleID, const QString& folder, const QVariantMap& object);
-    Q_INVOKABLE QVariantMap stateOf(const QString& ruleID, const QString& folder,
+    Q_INVOKABLE void check(const QString& ruleID, const QString& folderKey, const QVariantMap& object);
+    Q_INVOKABLE QVariantMap stateOf(const QString& ruleID, const QString& folderKey,
                                     const QVariantMap& object) const;
 
     // Grows with every change of the states, so QML bindings that read stateOf follow.

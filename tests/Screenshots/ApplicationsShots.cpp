@@ -2,6 +2,7 @@
 #include "Features/Applications/ApplicationsModel.h"
 #include "Features/Applications/ProgramPlaces.h"
 #include "Features/HUD/AppIconRegistry.h"
+#include "Features/HUD/FileIconProvider.h"
 #include "Rules/LinuxPlaces.h"
 #include "tests/QtSupport/SessionTestSupport.h"
 #include "tests/Screenshots/ScreenshotCase.h"
@@ -333,15 +334,15 @@ KELVARIN_SCREENSHOT(
      .name = "icons",
      .size = {520, 200},
      .qml = APPS_PARTS("Row { spacing: 16\n"
-                       "  AppIcon { side: 64; path: host.value.iconPath }\n"
-                       "  AppIcon { side: 64; path: host.value.missingPath }\n"
-                       "  AppIcon { side: 38; path: host.value.iconPath }\n"
-                       "  AppIcon { side: 38; path: host.value.missingPath } }\n"
+                       "  AppIcon { side: 64; source: host.value.iconSource }\n"
+                       "  AppIcon { side: 64; source: host.value.missingSource }\n"
+                       "  AppIcon { side: 38; source: host.value.iconSource }\n"
+                       "  AppIcon { side: 38; source: host.value.missingSource } }\n"
                        "Row { spacing: 16\n"
-                       "  ItemIcon { side: 32; symbol: \"folder\"; ownerName: \"Fake Notes\"; ownerPath: "
-                       "host.value.iconPath }\n"
-                       "  ItemIcon { side: 32; symbol: \"folder\"; ownerName: \"Hand Tool\"; ownerPath: "
-                       "host.value.missingPath } }\n"),
+                       "  ItemIcon { side: 32; symbol: \"folder\"; ownerName: \"Fake Notes\"; ownerIcon: "
+                       "host.value.iconSource }\n"
+                       "  ItemIcon { side: 32; symbol: \"folder\"; ownerName: \"Hand Tool\"; ownerIcon: "
+                       "host.value.missingSource } }\n"),
      .prepare = [](QObject* root) {
          static test::TempTree tree;
          InstalledApp shown{.path = tree.path("app/Shown.AppImage").string(), .name = "Shown"};
@@ -349,8 +350,9 @@ KELVARIN_SCREENSHOT(
          InstalledApp missing{.path = tree.path("app/Missing.AppImage").string(), .name = "Missing"};
          missing.icon = tree.path("icons/none.png").string();
          AppIconRegistry::shared().remember({shown, missing});
-         root->setProperty("value", QVariantMap{{"iconPath", QString::fromStdString(shown.path)},
-                                                {"missingPath", QString::fromStdString(missing.path)}});
+         root->setProperty("value",
+                           QVariantMap{{"iconSource", FileIconProvider::appSource(shown.path)},
+                                       {"missingSource", FileIconProvider::appSource(missing.path)}});
      }});
 
 // The card of each kind of application: what goes and how the rest is removed.

@@ -416,6 +416,45 @@ TEST(ApplicationsModel, DroppedFilesRunningSetAndTheExactBytesOfADrop) {
     model.setFilter(ApplicationsFilter::all);
 }
 
+// Two AppImages whose names read alike as text, one not UTF-8 and one holding U+FFFD: each row's
+// key selects and reveals its own file.
+TEST(ApplicationsModel, EachRowsKeyNamesItsOwnAppWhenNamesReadAlike) {
+    Fixture f;
+    std::vector<std::string> paths;
+    for (const char* name : {"bad\xff\xfename.AppImage", "bad\uFFFD\uFFFDname.AppImage"})
+        paths.push_back(f.tree.text(std::string("home/Applications/") + name, appImageBytes()).string());
+    ApplicationsModel::Dependencies deps = f.deps();
+    deps.discover = [&] {
+        std::vector<InstalledApp> apps;
+        for (const std::string& path : paths)
+            apps.push_back(f.app(path, "Same"));
+        return apps;
+    };
+    std::vector<std::vector<std::string>> revealed;
+    deps.reveal = [&](const std::vector<std::string>& shown) { revealed.push_back(shown); };
+    ApplicationsModel model(*f.session, &f.review, deps);
+    model.setRunning(true);
+    test::runUntil([&] { return !model.isLoadingApps() && !model.isBusy(); });
+    const auto& rows = model.rowList()->rows();
+    ASSERT_EQ(rows.size(), 2u);
+    ASSERT_NE(rows[0].key, rows[1].key);
+    for (const RowListModel::Row& row : rows) {
+        model.select(row.key);
+        ASSERT_TRUE(model.selection());
+        EXPECT_EQ(model.selectedKey(), row.key);
+        model.reveal(row.key);
+        ASSERT_FALSE(revealed.empty());
+        EXPECT_EQ(revealed.back(), std::vector<std::string>{*model.selection()});
+    }
+    std::vector<std::string> selected;
+    for (const auto& shown : revealed)
+        selected.push_back(shown.front());
+    std::ranges::sort(selected);
+    std::ranges::sort(paths);
+    EXPECT_EQ(selected, paths);
+    model.setRunning(false);
+}
+
 // A program installed by hand runs by its file, as the check before a clean sees it: the list shows
 // its dot and counts it under Running, exactly where a clean of its items would wait.
 TEST(ApplicationsModel, AppsRunInTheListWhereTheCleanWouldWait) {

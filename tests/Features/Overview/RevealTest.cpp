@@ -1,3 +1,4 @@
+#include "Features/Resources/FileTexts.h"
 #include "Features/Review/ReviewReveal.h"
 #include "tests/QtSupport/QtTestApp.h"
 #include "tests/QtSupport/SessionTestSupport.h"
@@ -98,9 +99,17 @@ TEST(Reveal, HandsExactURIsToTheFileManagerAndOpensTheFolderWhenItDoesNotAnswer)
     seen.answer(false);
     EXPECT_TRUE(reveal.failure().isEmpty());
 
-    // Display text with a replacement character may stand for other bytes: refused.
+    // The views name paths by their keys: a key shows its exact file; display text, which may
+    // stand for other bytes, is refused.
     seen.shown.clear();
-    reveal.show({QString::fromUtf8(odd.data(), static_cast<qsizetype>(odd.size()))});
+    reveal.show({pathKey(odd)});
+    test::runUntil([&] { return !seen.shown.empty(); });
+    ASSERT_EQ(seen.shown.front().size(), 1);
+    EXPECT_EQ(seen.shown.front()[0], ReviewReveal::fileURI(odd));
+    seen.answer(true);
+    seen.shown.clear();
+    reveal.show(
+        {QString::fromUtf8(odd.data(), static_cast<qsizetype>(odd.size())), QString::fromStdString(plain)});
     EXPECT_TRUE(seen.shown.empty());
     reveal.reveal({});
     reveal.reveal({tree.path("docs/missing").string()});

@@ -4,6 +4,7 @@
 #include "tests/Persistence/HistoryTestSupport.h"
 #include "tests/QtSupport/QtTestApp.h"
 #include "tests/QtSupport/ReviewCollaborators.h"
+#include "tests/QtSupport/SessionTestSupport.h"
 #include "tests/Support/Watchdog.h"
 
 #include <QCoreApplication>
@@ -12,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
 #include <mutex>
 
@@ -302,6 +304,46 @@ TEST_F(RecoveryModelTest, PutBackIntoDropsTheConflictFirstAndKeepsTheLastName) {
     load();
     ASSERT_EQ(restore.asked.size(), 4u);
     EXPECT_EQ(restore.asked[3].second, "/home/u/caf\xc3\xa9 x\xff/report.txt");
+}
+
+// Items of no rule whose names read alike as text, one not UTF-8 and one holding U+FFFD: each has
+// its own row, known by its own key, whose put back asks for that item alone.
+TEST_F(RecoveryModelTest, RowsOfNamesThatReadAlikeAreTwoAndPutBackTheirOwnItem) {
+    const HistorySession s = session(now - day);
+    std::vector<Uuid> ids;
+    for (const char* path :
+         {"/home/u/TrashMe/bad\xff\xfename.bin", "/home/u/TrashMe/bad\uFFFD\uFFFDname.bin"}) {
+        NewHistoryItem item = test::newItem(path, 42 + ids.size());
+        item.ruleID.reset();
+        auto added = store().addItem(item, s.id, s.startedAt);
+        ASSERT_TRUE(added.has_value());
+        ASSERT_TRUE(store().recordOutcome(ItemOutcome::trashed("/t/" + std::to_string(ids.size())), added->id,
+                                          s.startedAt));
+        ids.push_back(added->id);
+        restore.answers[ids.back()] = RestoreResult::restored(path);
+    }
+    load();
+    const std::vector<RowListModel::Row> rows = model->rowList()->rows();
+    ASSERT_EQ(rows.size(), 2u);
+    EXPECT_NE(rows[0].key, rows[1].key);
+    const auto asked = [&] {
+        std::lock_guard guard(restore.lock);
+        std::vector<Uuid> out;
+        for (const auto& [id, destination] : restore.asked)
+            out.push_back(id);
+        return out;
+    };
+    const auto restorable = qsizetype(std::to_underlying(RecoveryRowRole::restorableIDs));
+    for (const RowListModel::Row& row : rows) {
+        const std::size_t before = asked().size();
+        model->putBackItems(row.values[restorable].toStringList());
+        test::runUntil([&] { return asked().size() > before; });
+        EXPECT_EQ(asked().size(), before + 1);
+    }
+    std::vector<Uuid> all = asked();
+    std::ranges::sort(all);
+    std::ranges::sort(ids);
+    EXPECT_EQ(all, ids);
 }
 
 TEST_F(RecoveryModelTest, TheChooserStartsOnlyInAFormerFolderThatIsARealOne) {

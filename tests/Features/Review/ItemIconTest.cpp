@@ -9,6 +9,8 @@
 #include <QTest>
 
 #include <cstdlib>
+#include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -43,21 +45,29 @@ void writePicture(const std::filesystem::path& path, QColor color) {
     ASSERT_TRUE(picture.save(QString::fromStdString(path.string()), "PNG"));
 }
 
+// The owner's icon comes by its source, which holds the path's bytes: a name that is not UTF-8
+// shows its own icon too.
 TEST(ItemIcon, ShowsTheOwnersAppIconElseItsInitial) {
     IconHome home;
-    const std::string app = home.tree.text("home/Applications/Owner.AppImage", appImageBytes()).string();
-    writePicture(home.tree.path("data/icons/hicolor/64x64/apps/appimagekit_" +
-                                AppCatalog::integrationID(app) + ".png"),
-                 Qt::red);
+    std::vector<std::string> apps;
+    for (const char* name : {"Owner.AppImage", "Own\xff\xfe"
+                                               "er.AppImage"}) {
+        apps.push_back(home.tree.text(std::string("home/Applications/") + name, appImageBytes()).string());
+        writePicture(home.tree.path("data/icons/hicolor/64x64/apps/appimagekit_" +
+                                    AppCatalog::integrationID(apps.back()) + ".png"),
+                     Qt::red);
+    }
     struct Case {
         std::string path;
         bool showsIcon;
     };
-    const Case cases[] = {{app, true}, {home.tree.path("home/Applications/gone.AppImage").string(), false}};
+    const Case cases[] = {{apps[0], true},
+                          {apps[1], true},
+                          {home.tree.path("home/Applications/gone.AppImage").string(), false}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.path);
         auto loaded = test::loadQmlText("import Kelvarin.Review\nItemIcon { side: 34; ownerName: \"Owner\" }",
-                                        {{"ownerPath", QString::fromStdString(c.path)}});
+                                        {{"ownerIcon", FileIconProvider::appSource(c.path)}});
         ASSERT_TRUE(loaded.object) << loaded.warningText().toStdString();
         const auto initials = test::itemsWhere(loaded.object.get(), [](QQuickItem* item) {
             return item->property("text").toString() == QStringLiteral("O");

@@ -1,3 +1,4 @@
+#include "Features/Resources/FileTexts.h"
 #include "Features/Resources/Texts.h"
 #include "Features/Review/HistoryProvider.h"
 #include "Features/Review/HistoryQueue.h"
@@ -159,7 +160,7 @@ TEST(ReviewDetailList, ListsTheGroupInPlaces) {
         const auto& rows = list.rows()->rows();
         ASSERT_EQ(rows.size(), c.rows);
         EXPECT_EQ(list.count(), c.count);
-        EXPECT_EQ(list.paths().size(), c.count);
+        EXPECT_EQ(list.pathKeys().size(), c.count);
         double largest = 0;
         for (const QVariant& item : store.groupItems(c.groupID))
             largest = std::max(largest, item.toMap().value("bytes").toDouble());
@@ -171,7 +172,8 @@ TEST(ReviewDetailList, ListsTheGroupInPlaces) {
             EXPECT_EQ(rows[at].values[role(DetailItemRole::name)], item.value("name"));
             EXPECT_DOUBLE_EQ(rows[at].values[role(DetailItemRole::share)].toDouble(),
                              item.value("bytes").toDouble() / largest);
-            EXPECT_EQ(list.paths().at(qsizetype(at)), item.value("path").toString());
+            EXPECT_EQ(pathOfKey(list.pathKeys().at(qsizetype(at))),
+                      item.value("path").toString().toStdString());
         }
     }
 }

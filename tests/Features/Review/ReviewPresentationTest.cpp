@@ -1,4 +1,5 @@
 #include "Features/Review/ReviewPresentation.h"
+#include "Features/Resources/FileTexts.h"
 #include "Features/Review/ReasonTitle.h"
 #include "Features/Review/ResultRow.h"
 #include "Features/Review/ReviewGroup.h"
@@ -438,7 +439,7 @@ TEST(ReviewPresentation, TurnsAListAndAPhaseIntoGroupsEntriesAndRows) {
     for (std::size_t i = 0; i < editing.entries.size(); ++i) {
         const QVariantMap map = editing.entryMaps[qsizetype(i)].toMap();
         SCOPED_TRACE(editing.entries[i].id());
-        EXPECT_EQ(map.value("id").toString().toStdString(), editing.entries[i].id());
+        EXPECT_EQ(map.value("id").toString(), pathKey(editing.entries[i].id()));
         EXPECT_EQ(editing.entryRows[i].key, map.value("id").toString());
         EXPECT_EQ(editing.entryRows[i].values[entryId], map.value("id"));
         EXPECT_EQ(editing.entryRows[i].values[kind], map.value("kind"));

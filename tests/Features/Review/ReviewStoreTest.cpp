@@ -4,12 +4,14 @@
 #include "Cleanup/ReviewItemCodec.h"
 #include "Cleanup/TrashReader.h"
 #include "Cleanup/VolumeIdentity.h"
+#include "Features/Resources/FileTexts.h"
 #include "Features/Resources/Texts.h"
 #include "Features/Review/HistoryProvider.h"
 #include "Features/Review/HistoryQueue.h"
 #include "Features/Review/ItemLabel.h"
 #include "Features/Review/RestoredReview.h"
 #include "Features/Review/ResultRow.h"
+#include "Features/Review/ReviewDetailList.h"
 #include "Features/Review/ReviewResultLine.h"
 #include "Features/Review/ReviewSaver.h"
 #include "Features/Review/ToolCommandBridge.h"
@@ -18,6 +20,7 @@
 #include "Persistence/HistoryStore.h"
 #include "Rules/RuleMatch.h"
 #include "tests/Cleanup/ReviewItemFixture.h"
+#include "tests/Features/Review/ReviewTrayFixture.h"
 #include "tests/Integrations/FakeRunner.h"
 #include "tests/Integrations/FakeTool.h"
 #include "tests/QtSupport/QtTestApp.h"
@@ -47,6 +50,7 @@
 #include <fstream>
 #include <future>
 #include <mutex>
+#include <set>
 #include <thread>
 #include <unordered_set>
 
@@ -386,9 +390,9 @@ TEST_F(ReviewStoreTest, RunResultsMoveThePhaseAndTheList) {
     }
 }
 
-// A press that cleaned nothing says so by what it held: items for the Trash were not moved; tool
-// items alone, which their tools would have deleted, were not cleaned.
-TEST_F(ReviewStoreTest, APressThatCleanedNothingSaysMovedOrCleanedByWhatItHeld) {
+// A press that cleaned nothing says nothing was moved, whatever it held: tool items alone failed or
+// stayed as well.
+TEST_F(ReviewStoreTest, APressThatCleanedNothingSaysNothingWasMovedWhateverItHeld) {
     const auto toolItem = [](std::string path, std::uint64_t inode) {
         ReviewItem item = test::itemAt(std::move(path), inode);
         item.action = RuleAction::toolCommand;
@@ -400,12 +404,11 @@ TEST_F(ReviewStoreTest, APressThatCleanedNothingSaysMovedOrCleanedByWhatItHeld) 
     struct Case {
         const char* name;
         std::vector<ReviewItem> press;
-        std::string verb;
     };
     const Case cases[] = {
-        {.name = "an item for the Trash", .press = {file}, .verb = "moved"},
-        {.name = "tool items alone", .press = {image, volume}, .verb = "cleaned"},
-        {.name = "both kinds", .press = {file, image}, .verb = "moved"},
+        {.name = "an item for the Trash", .press = {file}},
+        {.name = "tool items alone", .press = {image, volume}},
+        {.name = "both kinds", .press = {file, image}},
     };
     const auto pressed = [&](const std::vector<ReviewItem>& press, CleanupRunResult result) {
         auto c = collaborators();
@@ -419,24 +422,22 @@ TEST_F(ReviewStoreTest, APressThatCleanedNothingSaysMovedOrCleanedByWhatItHeld) 
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const auto failed = pressed(c.press, {CleanupRunResult::HistoryUnavailable{"no history"}});
-        EXPECT_EQ(failed->failedLine().toStdString(),
-                  "Nothing was " + c.verb + ". The history could not be opened.");
+        EXPECT_EQ(failed->failedLine().toStdString(), "Nothing was moved. The history could not be opened.");
 
         const auto changed = pressed(
             c.press, {CleanupRunResult::NeedsReview{
                          {ItemCheck{c.press.back(), Revalidation::of(Revalidation::Kind::missing)}}}});
         EXPECT_EQ(changed->failedLine(), "");
         const std::string line = changed->stayed().value("line").toString().toStdString();
-        EXPECT_TRUE(line.starts_with("Nothing was " + c.verb + ". Look at 1 item: ")) << line;
+        EXPECT_TRUE(line.starts_with("Nothing was moved. Look at 1 item: ")) << line;
 
         CleanupReport report;
         for (const ReviewItem& item : c.press)
             report.results.push_back(resultFor(item, ItemStatus::failed));
         const auto finished = pressed(c.press, {CleanupRunResult::Finished{report}});
-        EXPECT_EQ(finished->runSummary().value("heldTrash").toBool(), c.verb == "moved");
         const QVariantMap panel = ReviewResultLine::panel(finished->resultRows(), finished->runSummary());
         EXPECT_TRUE(panel.value("nothingMoved").toBool());
-        EXPECT_EQ(panel.value("trashLabel").toString().toStdString(), "Nothing was " + c.verb);
+        EXPECT_EQ(panel.value("trashLabel").toString().toStdString(), "Nothing was moved");
     }
 }
 
@@ -1003,8 +1004,8 @@ TEST_F(ReviewStoreTest, ListBookkeepingAndTray) {
     store.add({test::itemAt("/ignored/y", 4)}, {});
     EXPECT_EQ(store.list().items.size(), 2u); // dropped silently
 
-    store.openDetail(QString::fromStdString(a.path()));
-    EXPECT_EQ(store.detailGroupIDText().toStdString(), a.path());
+    store.openDetail(pathKey(a.path()));
+    EXPECT_EQ(store.detailGroupIDText(), pathKey(a.path()));
     store.remove({a.id});
     EXPECT_TRUE(store.detailGroupIDText().isEmpty()); // its group emptied
 
@@ -1027,6 +1028,60 @@ TEST_F(ReviewStoreTest, ListBookkeepingAndTray) {
     EXPECT_TRUE(store.movedPaths().empty());
 }
 
+// Two files picked in Explorer whose names read alike as text, one not UTF-8 and one holding
+// U+FFFD: the id the views get for each row names that row's own group, so each row ticks, opens,
+// lists, reveals and leaves alone, and the tray's rows are told apart by their keys.
+TEST_F(ReviewStoreTest, EveryGroupIsNamedToTheViewsByItsExactBytes) {
+    const CleanupRule& picked = *ItemLabel::builtInRules().at("explorer.user-picked");
+    std::vector<ReviewItem> items;
+    for (const std::string& name : test::namesReadingAlike) {
+        ReviewItem item = measuredItem(tree.file("home/TrashMe/" + name, 10));
+        item.ruleID = picked.id;
+        item.source = ModuleID::explorer;
+        items.push_back(ReviewItem::make(item, true));
+    }
+    ReviewStore store(collaborators());
+    store.add(items, {picked});
+    ASSERT_EQ(store.groupCount(), 2);
+    std::set<QString> keys;
+    for (const RowListModel::Row& row : store.entryRows()->rows())
+        keys.insert(row.key);
+    EXPECT_EQ(keys.size(), store.entryRows()->rows().size());
+
+    const auto groupIDOf = [&](const ReviewItem& item) {
+        for (const QVariant& map : store.items())
+            if (map.toMap()["id"].toString().toStdString() == item.id.text())
+                return map.toMap()["groupID"].toString();
+        return QString();
+    };
+    for (std::size_t i = 0; i < items.size(); ++i) {
+        const ReviewItem& item = items[i];
+        SCOPED_TRACE(item.path());
+        const QString id = groupIDOf(item);
+        ASSERT_FALSE(id.isEmpty());
+        const QVariantList members = store.groupItems(id);
+        ASSERT_EQ(members.size(), 1);
+        EXPECT_EQ(members[0].toMap()["id"].toString().toStdString(), item.id.text());
+        EXPECT_EQ(store.group(id)["id"].toString(), id);
+
+        store.selectGroup(id, false);
+        EXPECT_EQ(test::ticked(store, items), (std::vector<bool>{i != 0, i != 1}));
+        store.selectGroup(id, true);
+
+        store.openDetail(id);
+        EXPECT_EQ(store.detailGroupID(), std::optional(item.path()));
+        EXPECT_EQ(store.detailGroupIDText(), id);
+        ReviewDetailList list;
+        list.show(&store, id, -1);
+        ASSERT_EQ(list.pathKeys().size(), 1);
+        EXPECT_EQ(pathOfKey(list.pathKeys().front()), item.path());
+        EXPECT_TRUE(store.contains(pathKey(item.path())));
+    }
+    store.removeGroup(groupIDOf(items[0]));
+    ASSERT_EQ(store.list().items.size(), 1u);
+    EXPECT_EQ(store.list().items[0].id, items[1].id);
+}
+
 // Selecting or removing a whole group is one change of the list, however many items it holds:
 // each change walks the list and snapshots it for the saver.
 TEST_F(ReviewStoreTest, AGroupIsSelectedOrRemovedInOneChange) {
@@ -1046,13 +1101,13 @@ TEST_F(ReviewStoreTest, AGroupIsSelectedOrRemovedInOneChange) {
     ASSERT_EQ(store.groupCount(), 2);
     int changes = 0;
     QObject::connect(&store, &ReviewStore::listChanged, [&] { ++changes; });
-    store.selectGroup("test.cache", false);
+    store.selectGroup(pathKey("test.cache"), false);
     EXPECT_EQ(changes, 1);
     EXPECT_EQ(store.selectedCount(), 1);
     EXPECT_FALSE(store.isSelected(QString::fromStdString(items[1].id.text())));
     store.setSelected(true, {Uuid::random()}); // no such item: no change
     EXPECT_EQ(changes, 1);
-    store.removeGroup("test.cache");
+    store.removeGroup(pathKey("test.cache"));
     EXPECT_EQ(changes, 2);
     ASSERT_EQ(store.list().items.size(), 1u);
     EXPECT_EQ(store.list().items[0].id, other.id);
@@ -1117,7 +1172,7 @@ TEST_F(ReviewStoreTest, HandPickedLooksAreReadOffTheMainThreadAndKept) {
     const auto symbols = [&] {
         std::map<std::string, std::string> out;
         for (const QVariant& group : store.groups())
-            out[group.toMap()["id"].toString().toStdString()] =
+            out[pathOfKey(group.toMap()["id"].toString()).value_or("")] =
                 group.toMap()["symbol"].toString().toStdString();
         return out;
     };
@@ -1130,7 +1185,7 @@ TEST_F(ReviewStoreTest, HandPickedLooksAreReadOffTheMainThreadAndKept) {
     store.add({filmItem}, {picked}); // its look is known: nothing to read again
     QCoreApplication::processEvents();
     EXPECT_EQ(symbols(), read);
-    QVariantList items = store.groupItems(QString::fromStdString(folder.string()));
+    QVariantList items = store.groupItems(pathKey(folder.string()));
     ASSERT_EQ(items.size(), 1);
     EXPECT_EQ(items[0].toMap()["symbol"].toString(), "folder.fill");
     const std::lock_guard lock(asking);

@@ -6,9 +6,22 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <string>
 #include <vector>
 
 namespace kelvarin::test {
+
+// Two file names that read alike as text: one not UTF-8, one holding U+FFFD where the other's bad
+// bytes are.
+inline const std::vector<std::string> namesReadingAlike = {"bad\xff\xfename.bin", "bad\uFFFD\uFFFDname.bin"};
+
+// Whether each item is ticked in the store, in the items' order.
+inline std::vector<bool> ticked(const ReviewStore& store, const std::vector<ReviewItem>& items) {
+    std::vector<bool> out;
+    for (const ReviewItem& item : items)
+        out.push_back(store.isSelected(QString::fromStdString(item.id.text())));
+    return out;
+}
 
 // Fills the process's Review store with a small list: three caches that go to the Trash and one
 // container removed by its tool's own command. The store saves nothing (preview mode) and its

@@ -1,4 +1,5 @@
 #include "Features/HUD/KeyDispatcher.h"
+#include "Features/Review/ItemLabel.h"
 #include "Features/Review/ReviewPresentation.h"
 #include "Features/Review/ReviewStore.h"
 #include "tests/Cleanup/ReviewItemFixture.h"
@@ -793,6 +794,55 @@ TEST(ReviewTrayView, ARowsBoxTicksWithoutOpeningTheDetail) {
     EXPECT_NE(store.detailGroupIDText(), "");
     EXPECT_EQ(store.selectedCount(), selected);
     store.closeDetail();
+    EXPECT_TRUE(loaded.warnings().isEmpty()) << loaded.warningText().toStdString();
+}
+
+// Two files picked in Explorer whose names read alike as text, one not UTF-8 and one holding
+// U+FFFD: each row's box ticks its own file, and the row opens its own group's detail.
+TEST(ReviewTrayView, EachRowTicksAndOpensItsOwnFileWhenNamesReadAlike) {
+    auto loaded = loadTray(true);
+    ASSERT_TRUE(loaded.object) << loaded.warningText().toStdString();
+    QQuickWindow* window = shownWindow(loaded);
+    ASSERT_TRUE(window);
+    ReviewStore& store = ReviewStore::shared();
+    const CleanupRule& picked = *ItemLabel::builtInRules().at("explorer.user-picked");
+    std::vector<ReviewItem> items;
+    for (const std::string& name : test::namesReadingAlike) {
+        ReviewItem item = test::itemAt("/home/u/TrashMe/" + name, 700 + items.size());
+        item.ruleID = picked.id;
+        item.source = ModuleID::explorer;
+        items.push_back(ReviewItem::make(item, true));
+    }
+    store.add(items, {picked});
+    store.setTrayOpen(true);
+    loaded.settle();
+    for (std::size_t i = 0; i < items.size(); ++i) {
+        SCOPED_TRACE(items[i].path());
+        QQuickItem* row = nullptr;
+        for (QQuickItem* shown : shownNamed(window, "trayRow"))
+            if (shown->property("group").toMap().value("itemIDs").toStringList() ==
+                QStringList{QString::fromStdString(items[i].id.text())})
+                row = shown;
+        ASSERT_TRUE(row);
+        const auto boxes = test::itemsWhere(row, [](QQuickItem* item) {
+            return item->objectName() == QLatin1String("trayRowCheck") && item->isVisible();
+        });
+        ASSERT_EQ(boxes.size(), 1u);
+        QQuickItem* box = boxes.front();
+        clickAt(window, box, {box->width() / 2, box->height() / 2});
+        loaded.settle();
+        EXPECT_EQ(test::ticked(store, items), (std::vector<bool>{i != 0, i != 1}));
+        clickAt(window, box, {box->width() / 2, box->height() / 2});
+        loaded.settle();
+        EXPECT_EQ(test::ticked(store, items), (std::vector<bool>{true, true}));
+
+        clickAt(window, box, {box->width() + 80, box->height() / 2});
+        loaded.settle();
+        EXPECT_EQ(store.detailGroupID(), std::optional(items[i].path()));
+        store.closeDetail();
+        loaded.settle();
+    }
+    store.setTrayOpen(false);
     EXPECT_TRUE(loaded.warnings().isEmpty()) << loaded.warningText().toStdString();
 }
 

@@ -1,5 +1,6 @@
 #include "Features/Review/ToolChecks.h"
 
+#include "Features/Resources/FileTexts.h"
 #include "tests/QtSupport/QtTestApp.h"
 #include "tests/QtSupport/SessionTestSupport.h"
 
@@ -11,7 +12,9 @@
 #include <condition_variable>
 #include <mutex>
 #include <optional>
+#include <string>
 #include <thread>
+#include <vector>
 
 namespace kelvarin {
 namespace {
@@ -22,10 +25,11 @@ public:
     ToolReadiness prepare(const std::string& ruleID, const std::string& folder) override {
         return prepare(ruleID, folder, std::nullopt);
     }
-    ToolReadiness prepare(const std::string& ruleID, const std::string&,
+    ToolReadiness prepare(const std::string& ruleID, const std::string& folder,
                           const std::optional<ToolObject>&) override {
         std::unique_lock guard(lock);
         ++asked;
+        folders.push_back(folder);
         changed.notify_all();
         changed.wait(guard, [this] { return released > 0; });
         --released;
@@ -46,8 +50,13 @@ public:
         std::unique_lock guard(lock);
         changed.wait(guard, [&] { return asked >= times; });
     }
+    std::vector<std::string> foldersAsked() {
+        std::lock_guard guard(lock);
+        return folders;
+    }
 
 private:
+    std::vector<std::string> folders;
     std::mutex lock;
     std::condition_variable changed;
     int asked = 0;
@@ -77,7 +86,7 @@ TEST(ToolChecks, OneCheckPerLineUntilAReset) {
     EXPECT_EQ(checks.state("node.npm-cache", "/h/.npm", std::nullopt),
               ToolCheckState::ready({"npm", "10.2.0", "/usr/bin/npm"}));
     EXPECT_EQ(notified, 2); // checking, then ready
-    EXPECT_EQ(checks.stateOf("node.npm-cache", "/h/.npm", {})["name"].toString(), "npm");
+    EXPECT_EQ(checks.stateOf("node.npm-cache", pathKey("/h/.npm"), {})["name"].toString(), "npm");
 
     // A tool found unavailable is not asked again either.
     checks.check("no.tool", "/x", std::nullopt);
@@ -87,10 +96,28 @@ TEST(ToolChecks, OneCheckPerLineUntilAReset) {
     checks.check("node.npm-cache", "/h/.npm", std::nullopt);
     EXPECT_EQ(checks.checksUnderWay(), 0);
     EXPECT_EQ(tools->timesAsked(), 2);
-    const QVariantMap problem = checks.stateOf("no.tool", "/x", {});
+    const QVariantMap problem = checks.stateOf("no.tool", pathKey("/x"), {});
     EXPECT_EQ(problem["state"].toString(), "unavailable");
     EXPECT_EQ(problem["problem"].toString(), "notFound");
     EXPECT_EQ(problem["tool"].toString(), "pip");
+}
+
+// The views name a line's folder by its exact bytes: of two folders whose names read alike as
+// text, each line's tool is asked in its own folder and each answer stays with its line.
+TEST(ToolChecks, TheViewsNameALinesFolderByItsExactBytes) {
+    test::testApplication();
+    auto tools = std::make_shared<GatedTools>();
+    ToolChecks checks(tools);
+    const std::vector<std::string> folders = {"/h/bad\xff\xfe", "/h/bad\uFFFD\uFFFD"};
+    for (const std::string& folder : folders) {
+        checks.check("node.npm-cache", pathKey(folder), {});
+        tools->release();
+        test::runUntil([&] { return checks.checksUnderWay() == 0; });
+    }
+    EXPECT_EQ(tools->foldersAsked(), folders);
+    for (const std::string& folder : folders)
+        EXPECT_EQ(checks.stateOf("node.npm-cache", pathKey(folder), {})["state"].toString(), "ready");
+    EXPECT_EQ(checks.states().size(), 2u);
 }
 
 TEST(ToolChecks, AResetDropsTheLateAnswer) {
