@@ -69,7 +69,8 @@ TEST(HistoryProvider, AnEntryThatIsNoFileIsSaidUntilItIsKeptAside) {
         {"a folder", [](TempTree& tree) { tree.folder("history.sqlite"); }, "it is a folder, not a file"},
         {"a named pipe", [](TempTree& tree) { tree.fifo("history.sqlite"); },
          "it is a named pipe, not a file"},
-        {"a link to an endless device", [](TempTree& tree) { tree.symlink("/dev/zero", "history.sqlite"); },
+        {"a link to a pipe",
+         [](TempTree& tree) { tree.symlink(tree.fifo("elsewhere/pipe").string(), "history.sqlite"); },
          "it is a symbolic link, not a file"},
     };
     for (const Case& c : cases) {
