@@ -84,14 +84,9 @@ TEST(SoundEndRoad, TheHistoryClosesSoundWhenTheProgramEnds) {
         SCOPED_TRACE(quit);
         test::TempTree home;
         const auto runtime = home.folder("run", 0700);
-        const std::string root = home.root().string();
         test::ChildTest child(
             "SoundEndRoad.ChildRunsTheProgram",
-            {std::string(quitVariable) + "=" + quit, "HOME=" + root, "XDG_CONFIG_HOME=" + root + "/.config",
-             "XDG_DATA_HOME=" + root + "/.local/share", "XDG_CACHE_HOME=" + root + "/.cache",
-             "XDG_STATE_HOME=" + root + "/.local/state", "XDG_RUNTIME_DIR=" + runtime.string(),
-             // No session bus: the copy of the program the user may run stays apart.
-             "DBUS_SESSION_BUS_ADDRESS=unix:path=" + root + "/no-bus", "QT_QPA_PLATFORM=offscreen"});
+            test::ownHomeEnvironment(home.root(), runtime, {std::string(quitVariable) + "=" + quit}));
         ASSERT_TRUE(child.started());
         // A guard only: the window shows and the list is back in a second or two, the limit covers a
         // loaded machine.
