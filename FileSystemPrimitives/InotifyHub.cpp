@@ -381,9 +381,6 @@ void InotifyHub::readQueueLocked(Outputs& out, std::vector<Fresh>& fresh) {
 
 void InotifyHub::overflowLocked(Outputs& out) {
     ++statistics_.overflows;
-    ++generation_;
-    pendingMove_.reset();
-    unwatch_.clear(); // watches of the instance that goes
     logError("events", "the inotify queue overflowed; events were lost. The watched folders are not "
                        "watched again until their next full scan");
     for (auto& [key, sub] : subs_) {
@@ -394,11 +391,21 @@ void InotifyHub::overflowLocked(Outputs& out) {
             journal_.noteBlind(sub.coverage);
         out[key].push_back(RawEvent{sub.root, kernelLoss, journal_.nextID()});
     }
-    // A fresh instance drops every watch at once; the reader closes the old one without the lock.
     UniqueFd replacement(::inotify_init1(IN_NONBLOCK | IN_CLOEXEC));
     if (!replacement)
         logError("events", std::string("inotify could not be started again: ") + std::strerror(errno));
-    retired_.push_back(std::move(inotify_));
+    retireLocked(std::move(replacement));
+}
+
+void InotifyHub::retireLocked(UniqueFd replacement) {
+    // Closing an instance drops every watch at once, where taking them off is a call each; the
+    // reader closes it without the lock. A walk arming folders meanwhile sees the new generation
+    // and ends.
+    ++generation_;
+    pendingMove_.reset();
+    unwatch_.clear();
+    if (inotify_)
+        retired_.push_back(std::move(inotify_));
     inotify_ = std::move(replacement);
     watches_.clear();
     byPath_.clear();
@@ -894,6 +901,9 @@ InotifyHub::subscribe(dev_t device, const std::string& devicePath, Listener& lis
     }
 
     Lock lock(mutex_);
+    // The last region may have gone meanwhile, and its instance with it.
+    if (!ensureStartedLocked())
+        return std::unexpected(SubscribeError::noInotify);
     Subscription subscription;
     if (since) {
         // A replay is served only from an intact region's journal; arming now could not bring
@@ -959,6 +969,12 @@ void InotifyHub::unsubscribe(std::uint64_t key) {
     subs_.erase(at);
     if (sub.coverage != 0)
         journal_.endCoverage(sub.coverage);
+    // The last region goes (the program ends, or its last scan is let go): the whole instance goes
+    // with it, at once, and the next subscription starts a new one.
+    if (subs_.empty()) {
+        retireLocked(UniqueFd());
+        return;
+    }
     removeTree(lock, sub.device, sub.root, true);
 }
 

@@ -164,6 +164,8 @@ private:
     void readQueueLocked(Outputs& out, std::vector<Fresh>& fresh);
     // The kernel dropped events: every region says so once and loses its watches.
     void overflowLocked(Outputs& out);
+    // Lets go of the instance and every watch of it; `replacement` (may be empty) takes its place.
+    void retireLocked(UniqueFd replacement);
     void handleLocked(const inotify_event& header, const std::string& name, Outputs& out,
                       std::vector<Fresh>& fresh);
     // The folder's and its subfolders' entries, taken out of `byPath_`.

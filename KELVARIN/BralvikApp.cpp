@@ -11,12 +11,14 @@
 #include "Features/Updates/AppUpdater.h"
 #include "Features/Updates/CrashReporter.h"
 #include "FileSystemPrimitives/ProgramFolders.h"
+#include "FileSystemPrimitives/ThreadStart.h"
 
 #include <QApplication>
 #include <QMessageBox>
 #include <QQmlApplicationEngine>
 #include <QQuickWindow>
 #include <QSGRendererInterface>
+#include <QScopeGuard>
 #include <QScreen>
 
 // The application's own QML module is linked statically without a plugin: its types are
@@ -115,6 +117,11 @@ int BralvikApp::run(int argc, char** argv) {
         .resetCrashReports = [] { CrashReporter::shared().reset(); },
     });
 
+    // Made before the window's objects, so it runs once they are gone and nothing can use the
+    // history any more: closed sound, it need not be checked whole at the next start. On a thread
+    // of its own with a bound, since a disk that stopped answering must not hold the end.
+    const auto closeHistory = qScopeGuard(
+        [] { LeavableThread("Review.historyClose", [] { HistoryProvider::shared()->close(); }); });
     // The desktop session's SIGTERM (and SIGINT, SIGHUP) ends the event loop in order, so the
     // Review list is written at aboutToQuit.
     OrderlyQuit orderlyQuit;

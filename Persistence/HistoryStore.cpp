@@ -227,30 +227,31 @@ std::expected<void, int> moveAside(const std::string& path, const std::string& a
     return {};
 }
 
-// What stands at the history's name. Only a regular file the user may read is given to SQLite:
-// it would wait for ever on a pipe's writer, read a device without end or follow a link.
+// What stands at the history's name, or at a side file's. Only a regular file the user may read
+// is given to SQLite: it would wait for ever on a pipe's writer, read a device without end or
+// follow a link.
 struct HistoryEntry {
     enum class Kind { missing, file, unusable, unknown } kind = Kind::missing;
     struct stat facts {};
-    std::string problem; // unusable: what it is, as the store's damage says
+    std::string problem; // unusable: what it is, after its subject ("is a folder, not a file")
     int error = 0;       // unknown: why it could not be looked at
 };
 
 std::string notAFile(mode_t mode) {
     if (S_ISDIR(mode))
-        return "it is a folder, not a file";
+        return "is a folder, not a file";
     if (S_ISFIFO(mode))
-        return "it is a named pipe, not a file";
+        return "is a named pipe, not a file";
     if (S_ISLNK(mode))
-        return "it is a symbolic link, not a file";
+        return "is a symbolic link, not a file";
     if (S_ISCHR(mode) || S_ISBLK(mode))
-        return "it is a device, not a file";
+        return "is a device, not a file";
     if (S_ISSOCK(mode))
-        return "it is a socket, not a file";
-    return "it is not a file";
+        return "is a socket, not a file";
+    return "is not a file";
 }
 
-HistoryEntry lookAtEntry(const std::filesystem::path& path) {
+HistoryEntry lookAtEntry(const std::string& path) {
     HistoryEntry entry;
     const auto unusable = [&](std::string problem) {
         entry.kind = HistoryEntry::Kind::unusable;
@@ -271,7 +272,7 @@ HistoryEntry lookAtEntry(const std::filesystem::path& path) {
     if (!file) {
         const int error = errno;
         if (error == EACCES || error == EPERM)
-            return unusable(std::string("it cannot be read: ") + systemErrorText(error));
+            return unusable(std::string("cannot be read: ") + systemErrorText(error));
         entry.kind = HistoryEntry::Kind::unknown;
         entry.error = error;
         return entry;
@@ -285,6 +286,29 @@ HistoryEntry lookAtEntry(const std::filesystem::path& path) {
         return unusable(notAFile(entry.facts.st_mode));
     entry.kind = HistoryEntry::Kind::file;
     return entry;
+}
+
+// The side files SQLite opens beside the history as it opens the file itself: a journal found
+// there is read and rolled back into it, blocking and following links. Each is looked at as the
+// history's entry is, and must be the user's own, or another's journal would be rolled into the
+// user's history. The first one that is not, as an unusable entry naming it.
+HistoryEntry lookAtSideFiles(const std::filesystem::path& path) {
+    for (const std::string_view suffix : asideOrder) {
+        if (suffix.empty())
+            continue;
+        const std::string side = path.string() + std::string(suffix);
+        HistoryEntry entry = lookAtEntry(side);
+        if (entry.kind == HistoryEntry::Kind::file && entry.facts.st_uid != ::geteuid()) {
+            entry.kind = HistoryEntry::Kind::unusable;
+            entry.problem = "belongs to another user";
+        }
+        if (entry.kind == HistoryEntry::Kind::missing || entry.kind == HistoryEntry::Kind::file)
+            continue;
+        if (entry.kind == HistoryEntry::Kind::unusable)
+            entry.problem = std::filesystem::path(side).filename().string() + " beside it " + entry.problem;
+        return entry;
+    }
+    return {};
 }
 
 // The facts of the history file that a write to it changes: its change time above all, which no
@@ -574,7 +598,14 @@ HistoryStore::open(const std::filesystem::path& path, Configuration configuratio
         }
         return storeOver(std::move(*queue));
     };
-    const HistoryEntry entry = lookAtEntry(path);
+    HistoryEntry entry = lookAtEntry(path);
+    if (entry.kind == HistoryEntry::Kind::unusable)
+        entry.problem = "it " + entry.problem;
+    // An entry fit to open is opened only with fit side files, and a new history is made only
+    // beside such files: SQLite would take their journal for the new file's.
+    if (entry.kind == HistoryEntry::Kind::missing || entry.kind == HistoryEntry::Kind::file)
+        if (HistoryEntry side = lookAtSideFiles(path); side.kind != HistoryEntry::Kind::missing)
+            entry = std::move(side);
     switch (entry.kind) {
     case HistoryEntry::Kind::missing:
         if (auto made = makeNew(path, queueConfiguration); !made)

@@ -68,10 +68,11 @@ public:
 
     // Creates the folder when missing, takes the lock file beside the database (one process owns
     // the history at a time), opens or creates the file and runs every migration it has not seen.
-    // What stands at the history's name is looked at first, without following a link or waiting
-    // on a pipe: an entry that is no file SQLite may open gives a store that refuses every access
-    // (see `damage`). The whole file is checked for damage unless it is as it was when the store
-    // was last closed sound.
+    // What stands at the history's name and at its side files' (journal, write-ahead log, shared
+    // memory) is looked at first, without following a link or waiting on a pipe: an entry that is
+    // no file SQLite may open, or a side file that is not a regular file of the user's, gives a
+    // store that refuses every access (see `damage`). The whole file is checked for damage unless
+    // it is as it was when the store was last closed sound.
     [[nodiscard]] static std::expected<std::unique_ptr<HistoryStore>, HistoryOpenError>
     open(const std::filesystem::path& path, Configuration configuration);
     [[nodiscard]] static std::expected<std::unique_ptr<HistoryStore>, HistoryOpenError>
@@ -94,7 +95,8 @@ public:
     // this damage and the file stays as it is until `startAfresh`. None for a sound history.
     // An entry that is no file SQLite may open (a folder, a pipe, a device, a link, a file the
     // user may not read) is kept the same way, with SQLITE_CANTOPEN and what it is as the message
-    // ("it is a folder, not a file"); then every read is refused too.
+    // ("it is a folder, not a file"; "history.sqlite-journal beside it is a named pipe, not a
+    // file"); then every read is refused too.
     std::optional<DatabaseError> damage() const { return queue_->damage(); }
     // For a damaged history only: keeps the entry aside as "history.sqlite.damaged-<UTC time>"
     // (a link as the link itself), its journal and other side files under the same name first,

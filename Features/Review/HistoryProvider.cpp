@@ -64,6 +64,9 @@ const std::shared_ptr<HistoryProvider>& HistoryProvider::shared() {
 std::expected<std::shared_ptr<HistoryStore>, std::string> HistoryProvider::openedStore() {
     if (store_)
         return store_;
+    // Opening again as the program ends would leave a history no one closes.
+    if (closed_)
+        return std::unexpected(std::string("The history is closed."));
     auto path = location_();
     if (!path)
         return std::unexpected(path.error());
@@ -104,6 +107,17 @@ std::expected<void, std::string> HistoryProvider::startAfresh() {
         return std::unexpected(describe(started.error(), place_));
     }
     return {};
+}
+
+void HistoryProvider::close() {
+    std::shared_ptr<HistoryStore> last;
+    {
+        std::lock_guard guard(lock_);
+        closed_ = true;
+        last = std::move(store_);
+    }
+    // Outside the lock: the store's close waits on the disk.
+    last.reset();
 }
 
 } // namespace kelvarin

@@ -34,6 +34,12 @@ public:
     // history in its place (see HistoryStore::startAfresh). Nothing for a sound history. Any thread.
     std::expected<void, std::string> startAfresh();
 
+    // For the program's end: hands out no store from now on and lets go of the open one, so the
+    // history closes sound (noting so beside it, which spares the next start the whole-file check)
+    // as soon as no operation still at work holds it: here, or when the last such operation ends.
+    // May wait on the disk: call it off the main thread.
+    void close();
+
 private:
     // The store, opened when it is not yet; the lock is held.
     std::expected<std::shared_ptr<HistoryStore>, std::string> openedStore();
@@ -42,6 +48,7 @@ private:
     std::mutex lock_; // held while the database opens, so it opens once
     std::shared_ptr<HistoryStore> store_;
     std::filesystem::path place_; // where the open store's file is
+    bool closed_ = false;
 };
 
 // The text shown when the history cannot be opened.

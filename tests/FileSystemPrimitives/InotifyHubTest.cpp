@@ -14,15 +14,18 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <condition_variable>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <mutex>
 #include <ranges>
 #include <set>
 #include <stop_token>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -53,6 +56,28 @@ bool writeFile(const char* path, const std::string& text) {
 
 using test::devicePathOf;
 using test::GatedCollector;
+
+// The inotify instances this process holds open.
+std::size_t inotifyInstances() {
+    std::size_t count = 0;
+    for (const auto& entry : std::filesystem::directory_iterator("/proc/self/fd")) {
+        std::error_code error;
+        if (std::filesystem::read_symlink(entry.path(), error) == "anon_inode:inotify")
+            ++count;
+    }
+    return count;
+}
+
+// Whether `holds` becomes true within a guard that only a fault reaches.
+bool eventually(const std::function<bool()>& holds) {
+    const auto guard = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (!holds()) {
+        if (std::chrono::steady_clock::now() > guard)
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return true;
+}
 
 } // namespace
 
@@ -158,6 +183,50 @@ TEST(InotifyHub, OverlappingRegionsShareWatchesAndKeepThemUntilTheLastLeaves) {
         EXPECT_EQ(e.path, region + "/a/b");
     hub.unsubscribe(second->key);
     EXPECT_EQ(hub.watchCount(), 0u);
+}
+
+// When the last region leaves (the program ends after a scan of "/", which armed about 100,000
+// watches), its instance is closed, which drops every watch at once instead of one call each; a
+// region that leaves while another stays keeps the instance. A region armed after gets a new one
+// and hears its changes.
+TEST(InotifyHub, TheLastRegionToLeaveClosesTheInstance) {
+    test::TempTree tree;
+    tree.folder("a/b");
+    tree.folder("c");
+    const std::string root = tree.root().string();
+    const dev_t device = EventHistory::device(root).value();
+    const std::string region = devicePathOf(root, device);
+    const std::size_t before = inotifyInstances();
+    EventJournal journal;
+    InotifyHub hub(journal);
+    Collector outer, inner;
+    auto first = hub.subscribe(device, region, outer, std::nullopt);
+    auto second = hub.subscribe(device, region + "/a", inner, std::nullopt);
+    ASSERT_TRUE(first.has_value());
+    ASSERT_TRUE(second.has_value());
+    EXPECT_EQ(inotifyInstances(), before + 1);
+
+    hub.unsubscribe(first->key);
+    EXPECT_EQ(hub.watchCount(), 2u); // a and a/b
+    hub.unsubscribe(second->key);
+    EXPECT_EQ(hub.watchCount(), 0u);
+    EXPECT_TRUE(eventually([&] { return inotifyInstances() == before; }))
+        << "the instance stays open, its watches taken off one by one";
+
+    auto again = hub.subscribe(device, region, outer, std::nullopt);
+    ASSERT_TRUE(again.has_value());
+    EXPECT_TRUE(hub.intact(again->key));
+    EXPECT_EQ(hub.watchCount(), 4u);
+    EXPECT_EQ(inotifyInstances(), before + 1);
+    outer.clear();
+    tree.file("a/b/f", 1);
+    hub.drain();
+    {
+        std::lock_guard lock(outer.mutex);
+        EXPECT_TRUE(
+            std::ranges::any_of(outer.events, [&](const RawEvent& e) { return e.path == region + "/a/b"; }));
+    }
+    hub.unsubscribe(again->key);
 }
 
 // A busy disk overflows the kernel's queue. Walking the region again to repair the watches would

@@ -65,14 +65,9 @@ TEST(FifoStartRoad, ItStartsAndQuitsWithAFifoInPlaceOf) {
         ASSERT_EQ(::mkfifo((home.root() / file).c_str(), 0600), 0);
         const auto runtime = home.folder("run");
         std::filesystem::permissions(runtime, std::filesystem::perms::owner_all);
-        const std::string root = home.root().string();
         test::ChildTest child(
             "FifoStartRoad.ChildRunsTheProgram",
-            {std::string(childVariable) + "=1", "HOME=" + root, "XDG_CONFIG_HOME=" + root + "/.config",
-             "XDG_DATA_HOME=" + root + "/.local/share", "XDG_CACHE_HOME=" + root + "/.cache",
-             "XDG_STATE_HOME=" + root + "/.local/state", "XDG_RUNTIME_DIR=" + runtime.string(),
-             // No session bus: the copy of the program the user may run stays apart.
-             "DBUS_SESSION_BUS_ADDRESS=unix:path=" + root + "/no-bus", "QT_QPA_PLATFORM=offscreen"});
+            test::ownHomeEnvironment(home.root(), runtime, {std::string(childVariable) + "=1"}));
         ASSERT_TRUE(child.started());
         // A guard only: the window shows in a second or two, the limit covers a loaded machine.
         EXPECT_TRUE(child.waitReady(std::chrono::seconds(90))) << "no window";

@@ -166,8 +166,8 @@ TEST(HistoryEntry, AnEntryThatIsNoFileIsSaidAndKeptAsideAsItself) {
          .make = [](TempTree& tree) { tree.fifo("history.sqlite"); },
          .problem = "it is a named pipe, not a file",
          .type = S_IFIFO},
-        {.name = "a link to an endless device",
-         .make = [](TempTree& tree) { tree.symlink("/dev/zero", "history.sqlite"); },
+        {.name = "a link to a pipe",
+         .make = [](TempTree& tree) { tree.symlink(tree.fifo("elsewhere/pipe").string(), "history.sqlite"); },
          .problem = "it is a symbolic link, not a file",
          .type = S_IFLNK},
         {.name = "a link to a sound history",
@@ -212,7 +212,8 @@ TEST(HistoryEntry, AnEntryThatIsNoFileIsSaidAndKeptAsideAsItself) {
             EXPECT_EQ(fileBytes(aside[0] / "inside"), "kept");
         }
         if (c.type == S_IFLNK) {
-            EXPECT_TRUE(fs::read_symlink(aside[0]) == "/dev/zero" || fs::read_symlink(aside[0]) == elsewhere);
+            EXPECT_TRUE(fs::read_symlink(aside[0]) == tree.path("elsewhere/pipe") ||
+                        fs::read_symlink(aside[0]) == elsewhere);
         }
         if (!target.empty()) {
             EXPECT_EQ(fileBytes(elsewhere), target) << "what the link points to is never touched";
@@ -220,6 +221,120 @@ TEST(HistoryEntry, AnEntryThatIsNoFileIsSaidAndKeptAsideAsItself) {
         EXPECT_TRUE((*store)->beginSession("review", 20).has_value());
         EXPECT_EQ((*store)->sessions()->size(), 1u);
     }
+}
+
+// SQLite opens the journal, write-ahead log and shared memory file it finds beside the history as
+// it opens the history (a journal is rolled back into the file), blocking and following links: one
+// that is no file makes the history unusable with its reason, whether the history exists yet or
+// not, and Clear History keeps it aside with the file.
+TEST(HistoryEntry, ASideFileThatIsNoFileIsSaidAndKeptAsideWithTheFile) {
+    struct Case {
+        const char* name;
+        bool made = true; // a history stands at the name
+        const char* side;
+        std::function<void(TempTree&, const std::string&)> make;
+        const char* problem;
+        mode_t type;
+    };
+    const auto pipe = [](TempTree& tree, const std::string& name) { tree.fifo(name); };
+    const Case cases[] = {
+        {.name = "a pipe at the journal",
+         .side = "-journal",
+         .make = pipe,
+         .problem = "history.sqlite-journal beside it is a named pipe, not a file",
+         .type = S_IFIFO},
+        {.name = "a pipe at the journal of a history not made yet",
+         .made = false,
+         .side = "-journal",
+         .make = pipe,
+         .problem = "history.sqlite-journal beside it is a named pipe, not a file",
+         .type = S_IFIFO},
+        // Stands for a link to a device: followed, it would be read without end.
+        {.name = "a link at the journal",
+         .side = "-journal",
+         .make = [](TempTree& tree,
+                    const std::string& name) { tree.symlink(tree.fifo("elsewhere/pipe").string(), name); },
+         .problem = "history.sqlite-journal beside it is a symbolic link, not a file",
+         .type = S_IFLNK},
+        {.name = "a folder at the write-ahead log",
+         .side = "-wal",
+         .make = [](TempTree& tree, const std::string& name) { tree.text(name + "/inside", "kept"); },
+         .problem = "history.sqlite-wal beside it is a folder, not a file",
+         .type = S_IFDIR},
+        {.name = "a pipe at the shared memory file",
+         .side = "-shm",
+         .make = pipe,
+         .problem = "history.sqlite-shm beside it is a named pipe, not a file",
+         .type = S_IFIFO},
+    };
+    // Opened blocking, a pipe never answers: fail instead of stalling the run.
+    const Watchdog watchdog("opening a history beside a side file that is no file", std::chrono::seconds(60));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempTree tree(databaseParent());
+        const auto path = tree.path("history.sqlite");
+        if (c.made)
+            fillAndClose(path);
+        const std::string before = c.made ? fileBytes(path) : std::string();
+        c.make(tree, std::string("history.sqlite") + c.side);
+        const fs::path side = path.string() + c.side;
+
+        auto store = HistoryStore::open(path);
+        ASSERT_TRUE(store.has_value()) << store.error().database.message;
+        const auto damage = (*store)->damage();
+        ASSERT_TRUE(damage.has_value());
+        EXPECT_FALSE(damage->isDamage());
+        EXPECT_EQ(damage->message, c.problem);
+        EXPECT_FALSE((*store)->sessions().has_value());
+        EXPECT_FALSE((*store)->beginSession("review", 10).has_value());
+        EXPECT_EQ(typeOf(side), c.type);
+        if (c.made) {
+            EXPECT_EQ(fileBytes(path), before);
+        } else {
+            EXPECT_EQ(typeOf(path), 0u) << "a history was made beside it";
+        }
+
+        ASSERT_TRUE((*store)->startAfresh().has_value());
+        EXPECT_FALSE((*store)->damage().has_value());
+        const auto aside = keptAside(tree.root());
+        ASSERT_EQ(aside.size(), c.made ? 2u : 1u);
+        const fs::path sideAside = aside.back();
+        EXPECT_TRUE(sideAside.string().ends_with(c.side)) << sideAside;
+        EXPECT_EQ(typeOf(sideAside), c.type);
+        if (c.made) {
+            EXPECT_EQ(fileBytes(aside.front()), before);
+        }
+        EXPECT_EQ(typeOf(side), 0u);
+        EXPECT_TRUE((*store)->beginSession("review", 20).has_value());
+        EXPECT_EQ((*store)->sessions()->size(), 1u);
+    }
+}
+
+// A journal another user left beside the history is never rolled into it: the history is
+// unusable with that reason until Clear History keeps both aside.
+TEST(HistoryEntry, AJournalOfAnotherUserIsSaidAndKeptAsideWithTheFile) {
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "giving a file to another user needs root";
+    TempTree tree(databaseParent());
+    const auto path = tree.path("history.sqlite");
+    fillAndClose(path);
+    const std::string before = fileBytes(path);
+    const auto journal = tree.text("history.sqlite-journal", "another user's journal");
+    ASSERT_EQ(::chown(journal.c_str(), unprivilegedUid(), unprivilegedGid()), 0);
+
+    auto store = HistoryStore::open(path);
+    ASSERT_TRUE(store.has_value());
+    ASSERT_TRUE((*store)->damage().has_value());
+    EXPECT_EQ((*store)->damage()->message, "history.sqlite-journal beside it belongs to another user");
+    EXPECT_FALSE((*store)->beginSession("review", 10).has_value());
+    EXPECT_EQ(fileBytes(journal), "another user's journal");
+
+    ASSERT_TRUE((*store)->startAfresh().has_value());
+    const auto aside = keptAside(tree.root());
+    ASSERT_EQ(aside.size(), 2u);
+    EXPECT_EQ(fileBytes(aside.front()), before);
+    EXPECT_EQ(fileBytes(aside.back()), "another user's journal");
+    EXPECT_TRUE((*store)->beginSession("review", 20).has_value());
 }
 
 // A history file the user may not read (mode 000, as a user who is not root) is said so, and Clear

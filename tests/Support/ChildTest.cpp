@@ -114,4 +114,20 @@ void ChildTest::tellReady() {
     [[maybe_unused]] const auto written = ::write(readyFd, "r", 1);
 }
 
+std::vector<std::string> ownHomeEnvironment(const std::filesystem::path& home,
+                                            const std::filesystem::path& runtime,
+                                            const std::vector<std::string>& more) {
+    const std::string root = home.string();
+    std::vector<std::string> environment{"HOME=" + root,
+                                         "XDG_CONFIG_HOME=" + root + "/.config",
+                                         "XDG_DATA_HOME=" + root + "/.local/share",
+                                         "XDG_CACHE_HOME=" + root + "/.cache",
+                                         "XDG_STATE_HOME=" + root + "/.local/state",
+                                         "XDG_RUNTIME_DIR=" + runtime.string(),
+                                         "DBUS_SESSION_BUS_ADDRESS=unix:path=" + root + "/no-bus",
+                                         "QT_QPA_PLATFORM=offscreen"};
+    environment.insert(environment.end(), more.begin(), more.end());
+    return environment;
+}
+
 } // namespace kelvarin::test

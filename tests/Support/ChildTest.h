@@ -3,6 +3,7 @@
 #include <sys/types.h>
 
 #include <chrono>
+#include <filesystem>
 #include <optional>
 #include <string>
 #include <vector>
@@ -42,5 +43,12 @@ private:
     pid_t pid_ = 0;
     int ready_ = -1;
 };
+
+// The environment of a child that runs the whole program in a home of its own at `home`: the
+// user folders there, `runtime` (mode 0700) as the runtime folder, no session bus (the copy of
+// the program the user may run stays apart) and the offscreen platform; then `more`.
+std::vector<std::string> ownHomeEnvironment(const std::filesystem::path& home,
+                                            const std::filesystem::path& runtime,
+                                            const std::vector<std::string>& more = {});
 
 } // namespace kelvarin::test

@@ -17,6 +17,8 @@
 namespace kelvarin::test {
 namespace {
 
+namespace fs = std::filesystem;
+
 std::shared_ptr<HistoryProvider> providerAt(const std::filesystem::path& path) {
     return std::make_shared<HistoryProvider>(
         [path]() -> std::expected<std::filesystem::path, std::string> { return path; });
@@ -69,7 +71,8 @@ TEST(HistoryProvider, AnEntryThatIsNoFileIsSaidUntilItIsKeptAside) {
         {"a folder", [](TempTree& tree) { tree.folder("history.sqlite"); }, "it is a folder, not a file"},
         {"a named pipe", [](TempTree& tree) { tree.fifo("history.sqlite"); },
          "it is a named pipe, not a file"},
-        {"a link to an endless device", [](TempTree& tree) { tree.symlink("/dev/zero", "history.sqlite"); },
+        {"a link to a pipe",
+         [](TempTree& tree) { tree.symlink(tree.fifo("elsewhere/pipe").string(), "history.sqlite"); },
          "it is a symbolic link, not a file"},
     };
     for (const Case& c : cases) {
@@ -93,6 +96,31 @@ TEST(HistoryProvider, AnEntryThatIsNoFileIsSaidUntilItIsKeptAside) {
         ASSERT_TRUE(store.has_value()) << store.error();
         EXPECT_TRUE((*store)->beginSession("review", 10).has_value());
     }
+}
+
+// At the program's end the history is let go: no caller gets it again, nor opens it anew, and an
+// operation still holding it does its work before the history closes sound as the holder lets go.
+TEST(HistoryProvider, AClosedHistoryClosesSoundOnceItsLastHolderLetsGo) {
+    TempTree tree(databaseParent());
+    const auto path = tree.path("history.sqlite");
+    const fs::path note = path.string() + ".sound";
+    const auto provider = providerAt(path);
+    auto held = provider->store();
+    ASSERT_TRUE(held.has_value()) << held.error();
+
+    provider->close();
+    EXPECT_FALSE(fs::exists(note)) << "closed under an operation still holding it";
+    const auto refused = provider->store();
+    ASSERT_FALSE(refused.has_value());
+    EXPECT_EQ(refused.error(), "The history is closed.");
+    EXPECT_TRUE((*held)->beginSession("review", 10).has_value());
+
+    held = std::unexpected(std::string());
+    EXPECT_TRUE(fs::is_regular_file(note));
+    auto reopened = HistoryStore::open(path);
+    ASSERT_TRUE(reopened.has_value());
+    EXPECT_FALSE((*reopened)->checkedWholeAtOpening());
+    EXPECT_EQ((*reopened)->sessions()->size(), 1u);
 }
 
 // The check of a damaged history finds dozens of faults: the tray shows only the first.
