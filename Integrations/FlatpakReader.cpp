@@ -19,6 +19,8 @@ namespace kelvarin {
 namespace {
 
 constexpr std::string_view kLog = "applications";
+// An installations.d file names a few folders.
+constexpr std::size_t kConfigLimit = 1024 * 1024;
 
 bool exists(const std::string& path) {
     struct stat info {};
@@ -45,18 +47,25 @@ const char* absoluteVariable(const char* name) {
     return value != nullptr && value[0] == '/' ? value : nullptr;
 }
 
+// Where a tool keeps its cache while it answers. Flatpak caches the system installations in
+// $XDG_CACHE_HOME for a user who may not write them: in the run's own work folder that cache goes
+// with the run, and a look leaves nothing in the home.
+enum class ToolCache { home, workFolder };
+
 // The standard output of one finished run that exited 0, whole; none with the reason logged.
 std::optional<std::string> toolOutput(CommandRunning& runner, const ToolLaunch& launch,
                                       const std::string& home, const ToolWorkArea& workArea,
                                       const std::map<std::string, std::string>& variables,
                                       const std::vector<std::string>& arguments,
-                                      CommandRunning::Duration timeout) {
+                                      CommandRunning::Duration timeout, ToolCache cache = ToolCache::home) {
     const std::string tool = std::filesystem::path(launch.executable).filename().string();
-    const auto context = ToolEnvironment::context(launch, home, workArea, variables);
+    auto context = ToolEnvironment::context(launch, home, workArea, variables);
     if (!context) {
         logError(kLog, tool + " could not be run: " + context.error());
         return std::nullopt;
     }
+    if (cache == ToolCache::workFolder && context->environment && context->currentDirectory)
+        (*context->environment)["XDG_CACHE_HOME"] = context->currentDirectory->string();
     const CommandRun result = runner.execute(launch.executable, arguments, *context, timeout);
     if (result.kind() != CommandRun::Kind::finished || !result.output()) {
         logError(kLog, tool + " did not finish");
@@ -68,6 +77,35 @@ std::optional<std::string> toolOutput(CommandRunning& runner, const ToolLaunch& 
         return std::nullopt;
     }
     return output.standardOutput;
+}
+
+std::string_view withoutTrailingSlashes(std::string_view path) {
+    while (path.size() > 1 && path.back() == '/')
+        path.remove_suffix(1);
+    return path;
+}
+
+// The options of a list of every system installation and no user one: the default installation,
+// then each configured one by its name. None when Flatpak knows an installation (`known`, from
+// `--installations`) that the configuration does not name to us: the list would leave its apps
+// out, and they would look uninstalled.
+std::optional<std::vector<std::string>> systemInstallationOptions(const FlatpakPlaces& places,
+                                                                  const std::vector<std::string>& known) {
+    std::vector<std::string> options{"--system"};
+    std::vector<std::string_view> named{withoutTrailingSlashes(places.systemInstallation)};
+    const std::vector<FlatpakInstallation> configured = places.configuredInstallations();
+    for (const FlatpakInstallation& installation : configured) {
+        if (installation.id.empty() ||
+            std::ranges::any_of(installation.id, [](char c) { return static_cast<unsigned char>(c) < 0x20; }))
+            return std::nullopt;
+        options.push_back("--installation=" + installation.id);
+        named.push_back(withoutTrailingSlashes(installation.path));
+    }
+    for (const std::string& path : known) {
+        if (std::ranges::find(named, withoutTrailingSlashes(path)) == named.end())
+            return std::nullopt;
+    }
+    return options;
 }
 
 } // namespace
@@ -98,6 +136,32 @@ bool FlatpakPlaces::anyInstallationExists() const {
     return exists(userInstallation) || exists(systemInstallation) || holdsConfigFile(installationsConfig);
 }
 
+bool FlatpakPlaces::userInstallationExists() const {
+    return exists(userInstallation);
+}
+
+std::vector<FlatpakInstallation> FlatpakPlaces::configuredInstallations() const {
+    std::vector<std::string> files;
+    if (DIR* listing = ::opendir(installationsConfig.c_str())) {
+        while (const dirent* entry = ::readdir(listing)) {
+            if (std::string_view(entry->d_name).ends_with(".conf"))
+                files.emplace_back(entry->d_name);
+        }
+        ::closedir(listing);
+    }
+    std::ranges::sort(files);
+    std::vector<FlatpakInstallation> installations;
+    for (const std::string& file : files) {
+        const auto text =
+            WholeFile::readRegular(AT_FDCWD, (installationsConfig + "/" + file).c_str(), kConfigLimit);
+        if (!text)
+            continue;
+        for (FlatpakInstallation& installation : FlatpakFacts::parseInstallationsConfig(*text))
+            installations.push_back(std::move(installation));
+    }
+    return installations;
+}
+
 std::optional<AppCatalog::FlatpakAnswer> FlatpakReader::read() const {
     if (!places.anyInstallationExists())
         return std::nullopt;
@@ -109,12 +173,26 @@ std::optional<AppCatalog::FlatpakAnswer> FlatpakReader::read() const {
     }
     const ToolLaunch& launch = launches.front();
     const auto run = [&](const std::vector<std::string>& arguments) {
-        return toolOutput(*runner, launch, home, workArea, places.variables, arguments, timeout);
+        return toolOutput(*runner, launch, home, workArea, places.variables, arguments, timeout,
+                          ToolCache::workFolder);
     };
     const auto installations = run({"--installations"});
     if (!installations)
         return std::nullopt;
-    const auto listed = run({"list", "--app", "--columns=application,arch,branch,installation"});
+    auto systemInstallations = FlatpakFacts::parseInstallations(*installations);
+    std::vector<std::string> list{"list"};
+    // A list of every installation opens the user's as well, and makes it when it is missing.
+    if (!places.userInstallationExists()) {
+        const auto options = systemInstallationOptions(places, systemInstallations);
+        if (!options) {
+            logError(kLog, "flatpak names an installation its configuration does not; Flatpak apps are not "
+                           "listed");
+            return std::nullopt;
+        }
+        list.insert(list.end(), options->begin(), options->end());
+    }
+    list.insert(list.end(), {"--app", "--columns=application,arch,branch,installation"});
+    const auto listed = run(list);
     if (!listed)
         return std::nullopt;
     auto rows = FlatpakFacts::parseList(*listed);
@@ -122,7 +200,7 @@ std::optional<AppCatalog::FlatpakAnswer> FlatpakReader::read() const {
         logError(kLog, "flatpak's list could not be read");
         return std::nullopt;
     }
-    return AppCatalog::FlatpakAnswer{std::move(*rows), FlatpakFacts::parseInstallations(*installations)};
+    return AppCatalog::FlatpakAnswer{std::move(*rows), std::move(systemInstallations)};
 }
 
 std::optional<std::int64_t> FlatpakReader::installedBytes(const FlatpakRow& row) const {
@@ -133,8 +211,9 @@ std::optional<std::int64_t> FlatpakReader::installedBytes(const FlatpakRow& row)
     if (launches.empty())
         return std::nullopt;
     const std::string ref = row.ref();
-    const auto info = toolOutput(*runner, launches.front(), home, workArea, places.variables,
-                                 {"info", *option, "--show-ref", "--show-size", ref}, timeout);
+    const auto info =
+        toolOutput(*runner, launches.front(), home, workArea, places.variables,
+                   {"info", *option, "--show-ref", "--show-size", ref}, timeout, ToolCache::workFolder);
     return info ? FlatpakFacts::parseInfoSize(*info, ref) : std::nullopt;
 }
 

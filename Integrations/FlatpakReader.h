@@ -10,6 +10,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace kelvarin {
 
@@ -23,9 +24,13 @@ struct FlatpakPlaces {
 
     static FlatpakPlaces fromEnvironment();
     // Whether any installation folder exists: the user's, the default system one, or an extra one
-    // configured in installations.d. Without one Flatpak is not asked at all: its list would create
-    // a repository in the home folder.
+    // configured in installations.d. Without one Flatpak is not asked at all.
     bool anyInstallationExists() const;
+    // Whether the user's installation exists. Flatpak asked about one that does not makes it, a
+    // repository in the home folder, so it is asked only once the user has one.
+    bool userInstallationExists() const;
+    // The extra installations configured in installations.d, in the order of their files' names.
+    std::vector<FlatpakInstallation> configuredInstallations() const;
     friend bool operator==(const FlatpakPlaces&, const FlatpakPlaces&) = default;
 };
 
@@ -40,6 +45,7 @@ struct FlatpakReader {
     CommandRunning::Duration timeout = std::chrono::seconds(20);
 
     // The installations other than the user's and the apps of all; none with the reason logged.
+    // Without a user installation only the system ones are listed, each by name.
     std::optional<AppCatalog::FlatpakAnswer> read() const;
     // What one listed app takes as Flatpak counts it (`flatpak info --show-size`, one run, asked of
     // the app's own installation by its full ref): its deploy folder shares files with the

@@ -113,8 +113,9 @@ std::vector<InventoryCheck> ObjectProbe::inventories(const std::vector<const Obj
         if (!engine)
             return none;
     }
-    // Whatever the item's folder, Flatpak is asked about the user installation alone.
-    if (profile.tool == ObjectTool::flatpak && !flatpak.anyInstallationExists())
+    // Whatever the item's folder, Flatpak is asked about the user installation alone, and only once
+    // it exists: asked about a missing one, Flatpak makes it.
+    if (profile.tool == ObjectTool::flatpak && !flatpak.userInstallationExists())
         return none;
     const auto launches = locator.candidates({std::string(ObjectTools::executable(profile.tool))},
                                              locator.objectPlaces(profile.tool), false);

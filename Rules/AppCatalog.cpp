@@ -296,8 +296,8 @@ AppCatalog::Places AppCatalog::Places::fromEnvironment() {
         if (!name.ends_with(".conf"))
             continue;
         if (const auto text = readSmallFile(configured + "/" + name, kEntryLimit))
-            for (auto& path : FlatpakFacts::parseInstallationsConfig(*text))
-                places.flatpakInstallations.push_back(std::move(path));
+            for (auto& installation : FlatpakFacts::parseInstallationsConfig(*text))
+                places.flatpakInstallations.push_back(std::move(installation.path));
     }
     return places;
 }

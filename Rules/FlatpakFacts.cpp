@@ -119,9 +119,11 @@ std::vector<std::string> parseInstallations(std::string_view output) {
     return paths;
 }
 
-std::vector<std::string> parseInstallationsConfig(std::string_view text) {
-    std::vector<std::string> paths;
-    bool inInstallation = false;
+std::vector<FlatpakInstallation> parseInstallationsConfig(std::string_view text) {
+    constexpr std::string_view groupStart = "[Installation \"";
+    constexpr std::string_view groupEnd = "\"]";
+    std::vector<FlatpakInstallation> installations;
+    std::optional<std::string> id; // the group being read, when it is an installation's
     while (!text.empty()) {
         std::string_view line = nextLine(text);
         while (!line.empty() && (line.back() == '\r' || line.back() == ' ' || line.back() == '\t'))
@@ -129,10 +131,14 @@ std::vector<std::string> parseInstallationsConfig(std::string_view text) {
         while (!line.empty() && (line.front() == ' ' || line.front() == '\t'))
             line.remove_prefix(1);
         if (line.starts_with('[')) {
-            inInstallation = line.starts_with("[Installation \"") && line.ends_with("\"]");
+            id.reset();
+            if (line.size() >= groupStart.size() + groupEnd.size() && line.starts_with(groupStart) &&
+                line.ends_with(groupEnd))
+                id = std::string(
+                    line.substr(groupStart.size(), line.size() - groupStart.size() - groupEnd.size()));
             continue;
         }
-        if (!inInstallation || !line.starts_with("Path"))
+        if (!id || !line.starts_with("Path"))
             continue;
         std::string_view value = line.substr(4);
         while (!value.empty() && value.front() == ' ')
@@ -145,9 +151,9 @@ std::vector<std::string> parseInstallationsConfig(std::string_view text) {
         while (value.size() > 1 && value.back() == '/')
             value.remove_suffix(1);
         if (value.starts_with('/') && value.find('\0') == std::string_view::npos)
-            paths.emplace_back(value);
+            installations.push_back({*id, std::string(value)});
     }
-    return paths;
+    return installations;
 }
 
 Metainfo parseMetainfo(std::string_view xml) {

@@ -27,6 +27,14 @@ struct FlatpakRow {
     friend bool operator==(const FlatpakRow&, const FlatpakRow&) = default;
 };
 
+// One `[Installation "<id>"]` group of an installations.d file: the name flatpak's
+// `--installation=` takes, and its absolute "Path".
+struct FlatpakInstallation {
+    std::string id;
+    std::string path;
+    friend bool operator==(const FlatpakInstallation&, const FlatpakInstallation&) = default;
+};
+
 // What Flatpak's own files and output say. Pure functions over bytes.
 namespace FlatpakFacts {
 
@@ -38,8 +46,8 @@ std::optional<std::vector<FlatpakRow>> parseList(std::string_view output);
 std::optional<std::int64_t> parseInfoSize(std::string_view output, std::string_view ref);
 // The absolute folder paths `flatpak --installations` prints, one a line.
 std::vector<std::string> parseInstallations(std::string_view output);
-// The absolute "Path" of each `[Installation "<name>"]` group of an installations.d file.
-std::vector<std::string> parseInstallationsConfig(std::string_view text);
+// The groups of an installations.d file that name an absolute path, in file order.
+std::vector<FlatpakInstallation> parseInstallationsConfig(std::string_view text);
 
 // An app's AppStream metadata: the newest release's version and the developer's name.
 struct Metainfo {

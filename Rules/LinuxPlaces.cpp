@@ -89,7 +89,8 @@ constexpr std::array kPlaces{
     LinuxPlace{"caches.vscode", config, "Code/GPUCache"},
     LinuxPlace{"caches.vscode", config, "Code/CachedExtensionVSIXs"},
 
-    // Package files only; an AppImage is the application itself.
+    // Package files only; an AppImage is the application itself. "Downloads" stands for the
+    // desktop's download folder wherever the user's language puts it.
     LinuxPlace{"installers.downloads", home, "Downloads/*.deb"},
     LinuxPlace{"installers.downloads", home, "Downloads/*.rpm"},
 
@@ -257,7 +258,13 @@ std::string XdgBases::text(PlaceBase base, std::string_view rest) const {
 
 RuleSet RuleSet::withLinuxPlaces(const XdgBases& bases) const {
     constexpr std::string_view builtInDevices = "~/.android/avd";
+    constexpr std::string_view builtInDownloads = "~/Downloads";
     RuleSet set = *this;
+    // The download folder the desktop names (~/Téléchargements) is where files are downloaded, so
+    // what lies in ~/Downloads is looked for there instead.
+    std::string downloads = bases.text(PlaceBase::userFolder, "DOWNLOAD");
+    if (downloads.empty() || set.pattern(downloads) == set.pattern(builtInDownloads))
+        downloads = builtInDownloads;
     for (auto* rules : {&set.cleanupRules, &set.selectionRules, &set.objectRules}) {
         for (auto& rule : *rules) {
             appendPlaces(set, bases, rule.id, rule.paths);
@@ -265,6 +272,8 @@ RuleSet RuleSet::withLinuxPlaces(const XdgBases& bases) const {
             for (auto& path : rule.paths) {
                 if (path.starts_with(std::string(builtInDevices) + "/"))
                     path = bases.androidDevices + path.substr(builtInDevices.size());
+                if (path.starts_with(std::string(builtInDownloads) + "/"))
+                    path = downloads + path.substr(builtInDownloads.size());
             }
             if (rule.notUsedByAVDs == builtInDevices)
                 rule.notUsedByAVDs = bases.androidDevices;

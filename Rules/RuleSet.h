@@ -48,8 +48,9 @@ struct RuleSet {
     // the desktop's user folders from user-dirs.dirs: the rule set the application and every section use.
     static RuleSet builtInWithPlaces(std::string home, std::optional<std::string> temporary,
                                      const SystemVersion& version = kRuleSystemVersion);
-    // This set with each rule's Linux places (Rules/LinuxPlaces.h) after its own paths, and the
-    // open-files requirement for every rule that names applications that must not run.
+    // This set with each rule's Linux places (Rules/LinuxPlaces.h) after its own paths, what lies in
+    // ~/Downloads looked for in the desktop's download folder, and the open-files requirement for
+    // every rule that names applications that must not run.
     RuleSet withLinuxPlaces(const XdgBases& bases) const;
 
     // The set seen from one page: its cleanup and object rules; selection rules stay whole.

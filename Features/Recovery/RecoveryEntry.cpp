@@ -40,7 +40,6 @@ std::vector<RecoveryRow> RecoveryRow::rows(const std::vector<HistoryItem>& items
     std::unordered_map<std::string, std::size_t> byKey;
     for (const HistoryItem& item : items) {
         const State state = stateOf(item);
-        const std::optional<std::string> app = ItemLabel::appOfPlace(item.ruleID, item.originalPath, facts);
         std::string key = item.ruleID.value_or(item.originalPath);
         key += '|';
         key += name(state);
@@ -64,7 +63,6 @@ std::vector<RecoveryRow> RecoveryRow::rows(const std::vector<HistoryItem>& items
                 objectName = item.object->name;
             row.label =
                 ItemLabel::make(item.ruleID, rules, item.originalPath, std::nullopt, objectName, facts);
-            row.app = app;
             if (item.object && item.object->kind.starts_with("docker"))
                 row.label.engine = item.object->context.value_or("desktop-linux");
             row.state = state;
@@ -75,9 +73,6 @@ std::vector<RecoveryRow> RecoveryRow::rows(const std::vector<HistoryItem>& items
             rows.push_back(std::move(row));
         }
         RecoveryRow& row = rows[found->second];
-        // Several apps' data under one rule fold into one row, which then names none of them.
-        if (!inserted && row.app != app)
-            row.app.reset();
         row.bytes = saturatingAdd(row.bytes, RecoveryEntry::freedSize(item));
         row.itemIDs.push_back(item.id);
         if (RecoveryEntry::isRestorable(item))

@@ -31,9 +31,6 @@ struct RecoveryRow {
     std::optional<std::string> objectName;
     // The tool that holds the row's object in a folder the user cannot open: checkFolder points there.
     std::optional<std::string> holdingTool;
-    // The application whose data every item of the row is, as its place names it; none for other
-    // data or when the items are several apps' data.
-    std::optional<std::string> app;
 
     static State stateOf(const HistoryItem& item);
     // Groups in the order their keys first appear. Labels come from `rules`; `facts` stand in for

@@ -13,9 +13,8 @@ Item {
     property string title: ""
     property string symbol: ""
     property string ownerName: ""
-    // Beside the name: a Docker object's engine while the session holds two engines' objects, or
-    // the app whose data it is.
-    property string besideTitle: ""
+    // Beside the name: a Docker object's engine while the session holds two engines' objects.
+    property string engine: ""
     property string stateName: ""
     property string stateText: ""
     property string stateSymbol: ""
@@ -35,7 +34,7 @@ Item {
     implicitHeight: Math.max(32, texts.implicitHeight) + 24
     opacity: isRestorable ? 1 : 0.7
     Accessible.role: Accessible.Grouping
-    Accessible.name: [title, besideTitle, detail, stateText, ByteUnitsStore.format(bytes)].filter(t => t !== "").join(", ")
+    Accessible.name: [title, engine, detail, stateText, ByteUnitsStore.format(bytes)].filter(t => t !== "").join(", ")
 
     ItemIcon {
         id: icon
@@ -71,7 +70,7 @@ Item {
                 visible: text !== ""
                 anchors.baseline: titleText.baseline
                 textFormat: Text.PlainText
-                text: row.besideTitle
+                text: row.engine
                 font: HUDType.system(12)
                 color: Scheme.palette.neutral.step11
             }

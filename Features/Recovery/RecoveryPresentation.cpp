@@ -166,7 +166,6 @@ RecoveryRowView rowView(const RecoveryRow& row, const std::string& home, bool na
         view.ownerName = qs(row.label.owner->name);
     if (namesEngine && row.label.engine)
         view.engine = Texts::text(dockerEngineName(*row.label.engine));
-    view.besideTitle = !view.engine.isEmpty() ? view.engine : row.app ? qs(*row.app) : QString();
     view.state = row.state;
     view.stateText = row.state == RecoveryRow::State::checkFolder && row.holdingTool
                          ? Texts::filled("Check %@", qs(*row.holdingTool))
@@ -189,8 +188,7 @@ RowListModel::Row listRow(const RecoveryRowView& row) {
             .values = {row.id, row.title, row.symbol, row.ownerName, QString::fromUtf8(name(row.state)),
                        row.stateText, QString::fromLatin1(label.symbol), QString::fromLatin1(label.ramp),
                        *label.help ? Texts::text(label.help) : QString(), row.detail, row.reasonText,
-                       row.help, row.bytes, row.restorableIDs, !row.restorableIDs.isEmpty(), row.engine,
-                       row.besideTitle}};
+                       row.help, row.bytes, row.restorableIDs, !row.restorableIDs.isEmpty(), row.engine}};
 }
 
 RowListModel::Row listRow(const RecoveryEntryView& entry) {

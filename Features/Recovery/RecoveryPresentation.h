@@ -42,8 +42,6 @@ struct RecoveryRowView {
     QString symbol;
     QString ownerName;
     QString engine; // a Docker object's engine, when the session's rows hold more than one's
-    // Beside the title: that engine, else the app whose data it is.
-    QString besideTitle;
     RecoveryRow::State state = RecoveryRow::State::inTrash;
     QString stateText; // the state's label; "Check the folder" names the tool that holds an object
     QString detail;
@@ -84,8 +82,7 @@ enum class RecoveryRowRole {
     bytes,
     restorableIDs,
     isRestorable,
-    engine,
-    besideTitle
+    engine
 };
 
 template <>
@@ -106,7 +103,6 @@ inline constexpr auto enumNames<RecoveryRowRole> = nameTable<RecoveryRowRole>({
     {RecoveryRowRole::restorableIDs, "restorableIDs"},
     {RecoveryRowRole::isRestorable, "isRestorable"},
     {RecoveryRowRole::engine, "engine"},
-    {RecoveryRowRole::besideTitle, "besideTitle"},
 });
 
 // One timeline line with its texts made, and the rows of its panel.

@@ -99,7 +99,7 @@ Rectangle {
             required property string help
             required property var bytes
             required property var restorableIDs
-            required property string besideTitle
+            required property string engine
             width: list.width
             // Every row, the first too, has a divider above it.
             Rectangle {
@@ -122,7 +122,7 @@ Rectangle {
                 help: line.help
                 bytes: line.bytes
                 restorableIDs: line.restorableIDs
-                besideTitle: line.besideTitle
+                engine: line.engine
                 isWorking: panel.isWorking
                 onPutBack: ids => panel.putBack(ids)
             }

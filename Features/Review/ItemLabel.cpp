@@ -202,20 +202,6 @@ std::optional<std::string> ItemLabel::appName() const {
     return id.empty() ? std::nullopt : std::optional(id);
 }
 
-std::optional<std::string> ItemLabel::appOfPlace(const std::optional<std::string>& ruleID,
-                                                 const std::string& path, const LabelFacts& facts) {
-    if (!ruleID)
-        return std::nullopt;
-    const auto& footprints = facts.footprintRules ? *facts.footprintRules : footprintRules();
-    const auto found = footprints.find(*ruleID);
-    if (found == footprints.end())
-        return std::nullopt;
-    auto value = found->second.wildcardValue(fileName(path));
-    if (!value || value->empty())
-        return std::nullopt;
-    return value;
-}
-
 ItemLabel ItemLabel::of(const ReviewItem& item, const RulesByID& rules, const LabelFacts& facts) {
     ItemLabel label =
         make(item.ruleID, rules, item.path(), item.owner,

@@ -62,10 +62,6 @@ struct ItemLabel {
     // The application the item's data belongs to, as rows that stand without their owner's header
     // name it: its name, else its ID; none for data of no application.
     std::optional<std::string> appName() const;
-    // The application a footprint place belongs to, read back from the place's name as the rule
-    // made it (the ID or name the placeholder held); none for other rules and places.
-    static std::optional<std::string> appOfPlace(const std::optional<std::string>& ruleID,
-                                                 const std::string& path, const LabelFacts& facts = {});
 
     // Every built-in cleanup, object and selection rule by id, for callers without store rules.
     static const RulesByID& builtInRules();

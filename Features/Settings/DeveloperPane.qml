@@ -46,6 +46,7 @@ SettingsForm {
         footer: qsTr("Nothing inside these folders is suggested or counted on the Developer screen. The files themselves are never touched.")
         rows: pane.model.store.inactiveDays >= 0 ? pane.model.ignoredProjectRows() : []
         chooser: pane.chooser
+        startFolder: pane.model.homeURL
         onAdd: folders => pane.model.addIgnoredProjects(folders)
         onRemove: row => pane.model.removeIgnoredProjectAt(row)
     }

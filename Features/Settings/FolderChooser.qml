@@ -1,9 +1,7 @@
 pragma ComponentBehavior: Bound
 
-import Kelvarin.HUD
 import Kelvarin.Settings
 import QtQuick
-import QtQuick.Controls
 import QtQuick.Dialogs
 
 // The Linux form of the folder chooser: the toolkit's folder dialog, one folder per dialog.
@@ -16,11 +14,8 @@ Item {
     property url startFolder
     // The dialog of the last `choose()`, null before the first.
     property FolderDialog dialog: null
-    // From the dialog's answer until the folder is known to be readable, or refused.
-    property bool isChecking: false
-    // Whether the chooser has the user's attention: its dialog, the check of its answer or the
-    // refusal; it stays false when the toolkit cannot make a dialog.
-    readonly property bool isOpen: (dialog !== null && dialog.visible) || isChecking || refusal.visible
+    // Whether the dialog shows; it stays false when the toolkit cannot make one.
+    readonly property bool isOpen: dialog !== null && dialog.visible
     signal chosen(var folders)
     signal cancelled
 
@@ -33,73 +28,6 @@ Item {
         } : {};
         chooser.dialog = dialogComponent.createObject(chooser, start);
         chooser.dialog.open();
-    }
-
-    // The folder chosen is the folder picked, whether it can be read is asked off the main thread,
-    // and one that cannot be read is refused, never replaced by the folder around it.
-    ReadableFolder {
-        id: readable
-
-        objectName: "folderChooserCheck"
-        onAnswered: (folder, why) => {
-            chooser.isChecking = false;
-            if (why === "") {
-                chooser.chosen([folder]);
-            } else {
-                refusal.text = why;
-                refusal.open();
-            }
-        }
-    }
-
-    // The refusal of a folder that cannot be read. "OK" and Escape close it, which cancels the choice.
-    Dialog {
-        id: refusal
-
-        property string text
-
-        objectName: "folderChooserRefusal"
-        parent: Overlay.overlay
-        anchors.centerIn: parent
-        modal: true
-        width: 380
-        closePolicy: Popup.NoAutoClose
-        // A popup takes its window's colours; the Settings window draws with the kit's.
-        palette: Theme.dark ? darkControls : lightControls
-        onClosed: chooser.cancelled()
-
-        ControlPalette {
-            id: lightControls
-            ramps: Theme.lightPalette
-        }
-        ControlPalette {
-            id: darkControls
-            ramps: Theme.darkPalette
-        }
-
-        KeyClaim {
-            layer: KeyClaim.ModalDialog
-            enabled: refusal.visible
-            keys: KeyClaim.Escape | KeyClaim.Return
-            onEscapePressed: refusal.close()
-            onReturnPressed: refusal.close()
-        }
-
-        contentItem: Label {
-            objectName: "folderChooserRefusalText"
-            textFormat: Text.PlainText
-            text: refusal.text
-            wrapMode: Text.WordWrap
-        }
-
-        footer: DialogButtonBox {
-            Button {
-                objectName: "folderChooserRefusalOK"
-                text: qsTr("OK")
-                DialogButtonBox.buttonRole: DialogButtonBox.AcceptRole
-            }
-            onAccepted: refusal.close()
-        }
     }
 
     Component {
@@ -119,10 +47,10 @@ Item {
                 if (selected === "" || selected.startsWith(current.endsWith("/") ? current : current + "/"))
                     dialog.selectedFolder = dialog.currentFolder;
             }
-            onAccepted: {
-                chooser.isChecking = true;
-                readable.check(dialog.selectedFolder);
-            }
+            // The folder picked, whether or not this user may read it: what a folder is chosen for
+            // decides (a list may name a folder only root reads, a put back may go into a folder
+            // the user may write to but not list).
+            onAccepted: chooser.chosen([dialog.selectedFolder])
             onRejected: chooser.cancelled()
         }
     }

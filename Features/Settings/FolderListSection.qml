@@ -12,6 +12,8 @@ SettingsSection {
     id: section
 
     property var rows: []
+    // Where the folder dialog opens.
+    property url startFolder
     // Tests and previews pass their own; the folder dialog otherwise.
     property QtObject chooser: null
     readonly property QtObject effectiveChooser: chooser ? chooser : defaultChooser
@@ -21,6 +23,9 @@ SettingsSection {
 
     FolderChooser {
         id: defaultChooser
+
+        objectName: "defaultFolderChooser"
+        startFolder: section.startFolder
     }
 
     Connections {

@@ -6,13 +6,16 @@ namespace kelvarin {
 
 namespace {
 
-bool stillInTrash(ItemStatus status) {
-    return status == ItemStatus::trashed || status == ItemStatus::unknown;
+// What Recovery can put back: an item whose move is in doubt counts only when it has a place in the
+// Trash, so a tool's object left unknown after its command counts nowhere.
+bool stillInTrash(const HistoryItem& item) {
+    return item.status == ItemStatus::trashed || (item.status == ItemStatus::unknown && item.trashPath);
 }
 
 // Items with these statuses keep their cleanup in the history whatever its age.
 bool keepsCleanup(ItemStatus status) {
-    return stillInTrash(status) || status == ItemStatus::deleting || status == ItemStatus::pending;
+    return status == ItemStatus::trashed || status == ItemStatus::unknown || status == ItemStatus::deleting ||
+           status == ItemStatus::pending;
 }
 
 } // namespace
@@ -34,7 +37,7 @@ HistoryResult<HistorySummary> HistorySummary::summarize(HistoryStore& store) {
         bool kept = false;
         for (const HistoryItem& item : *items) {
             kept = kept || keepsCleanup(item.status);
-            if (!stillInTrash(item.status))
+            if (!stillInTrash(item))
                 continue;
             anyInTrash = true;
             summary.restorableBytes += item.allocatedSize.value_or(item.identity.size);

@@ -11,7 +11,7 @@ namespace kelvarin {
 // What the History pane tells about the cleanup history. Cleanups still running count nowhere.
 struct HistorySummary {
     std::int64_t cleanups = 0;        // finished cleanups remembered
-    std::int64_t inTrash = 0;         // finished cleanups with an item trashed or unknown
+    std::int64_t inTrash = 0;         // finished cleanups with an item trashed, or unknown with a Trash place
     std::int64_t restorableBytes = 0; // size of those items
     std::optional<double> oldest;     // start of the oldest finished cleanup (seconds since 2001)
     std::int64_t forgettable = 0;     // finished cleanups that clearing the history forgets now

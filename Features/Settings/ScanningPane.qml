@@ -45,6 +45,7 @@ SettingsForm {
         footer: qsTr("Still scanned and counted, but nothing in them is suggested or can be added to Review.")
         rows: pane.model.store.ignoredFolders !== undefined ? pane.model.ignoredFolderRows() : []
         chooser: pane.chooser
+        startFolder: pane.model.homeURL
         onAdd: folders => pane.model.addIgnoredFolders(folders)
         onRemove: row => pane.model.removeIgnoredFolderAt(row)
     }

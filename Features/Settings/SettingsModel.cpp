@@ -364,6 +364,11 @@ void SettingsModel::chooseInactiveDays(int days) {
     store_->setInactiveDays(days);
 }
 
+QUrl SettingsModel::homeURL() const {
+    const std::string home = FileSystemEnvironment::namedHomeFolder();
+    return home.empty() ? QUrl() : QUrl::fromLocalFile(QFile::decodeName(QByteArray::fromStdString(home)));
+}
+
 QVariantList SettingsModel::ignoredFolderRows() const {
     return rowValues(store_->ignoredFolders().paths);
 }

@@ -42,6 +42,8 @@ class SettingsModel : public QObject {
     Q_PROPERTY(bool hasFailure READ hasFailure NOTIFY failureChanged)
     Q_PROPERTY(kelvarin::SettingsStore* store READ storeObject CONSTANT)
     Q_PROPERTY(kelvarin::ByteUnitsStore* sizes READ sizesObject CONSTANT)
+    // Where "Add Folder…" opens: the home, as the user names it.
+    Q_PROPERTY(QUrl homeURL READ homeURL CONSTANT)
 
 public:
     // Over the standard defaults, with the shared stores and services.
@@ -126,6 +128,7 @@ public:
     Q_INVOKABLE void removeIgnoredProjectAt(int row);
     Q_INVOKABLE void addIgnoredFolders(const QList<QUrl>& folders);
     Q_INVOKABLE void addIgnoredProjects(const QList<QUrl>& folders);
+    QUrl homeURL() const;
     // "Checked yesterday": the last update check relative to now; empty without one.
     Q_INVOKABLE QString checkedText(const QDateTime& lastCheck) const;
     Q_INVOKABLE QString versionText() const;

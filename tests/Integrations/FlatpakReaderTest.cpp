@@ -31,6 +31,7 @@ protected:
     void stub(int listStatus = 0) {
         test::fakeTool(tree, "usr/bin/flatpak",
                        "echo \"$* XDG_DATA_HOME=$XDG_DATA_HOME\" >> " + at("calls") +
+                           "\necho \"$XDG_CACHE_HOME\" >> " + at("caches") +
                            "\ncase \"$1\" in\n"
                            "--installations) cat " +
                            at("installations") +
@@ -55,8 +56,9 @@ protected:
     }
     std::optional<AppCatalog::FlatpakAnswer> read() const { return reader().read(); }
 
-    std::string calls() const {
-        std::ifstream file(at("calls"));
+    std::string calls() const { return fileText(at("calls")); }
+    static std::string fileText(const std::string& path) {
+        std::ifstream file(path);
         std::stringstream text;
         text << file.rdbuf();
         return text.str();
@@ -126,6 +128,44 @@ TEST_F(FlatpakReaderTest, WithoutAnInstallationFlatpakIsNeverRun) {
     // An extra installation configured counts as one.
     tree.text("etc/flatpak/installations.d/extra.conf", "[Installation \"extra\"]\nPath=/mnt/extra\n");
     EXPECT_TRUE(read());
+}
+
+// A home that never used Flatpak has no user installation, and asking Flatpak about one makes it:
+// the system installations are then listed by name, and Flatpak's cache of them goes into the run's
+// own work folder, so a look writes nothing in the home.
+TEST_F(FlatpakReaderTest, WithoutAUserInstallationOnlyTheSystemOnesAreAskedByName) {
+    stub();
+    tree.folder("var/lib/flatpak");
+    tree.text("etc/flatpak/installations.d/extra.conf",
+              "[Installation \"extra\"]\nPath=" + at("mnt/extra") + "/\nDisplayName=Extra\n");
+    tree.text("installations", at("var/lib/flatpak") + "\n" + at("mnt/extra") + "\n");
+    const std::string dataHome = " XDG_DATA_HOME=" + at("home/.local/share");
+    const std::string columns = "--app --columns=application,arch,branch,installation" + dataHome + "\n";
+    ASSERT_TRUE(read());
+    EXPECT_EQ(calls(), "--installations" + dataHome + "\nlist --system --installation=extra " + columns);
+    const auto answer = read();
+    ASSERT_TRUE(answer);
+    EXPECT_EQ(reader().installedBytes(answer->rows[1]), std::nullopt);
+    std::istringstream caches(fileText(at("caches")));
+    std::size_t runs = 0;
+    for (std::string cache; std::getline(caches, cache); ++runs)
+        EXPECT_TRUE(cache.starts_with(at("work") + "/")) << cache;
+    EXPECT_EQ(runs, 5u);
+
+    // Once the user has an installation, the list is of all of them.
+    std::filesystem::remove(at("calls"));
+    tree.folder("home/.local/share/flatpak");
+    ASSERT_TRUE(read());
+    EXPECT_EQ(calls(), "--installations" + dataHome + "\nlist " + columns);
+
+    // An installation Flatpak knows and the configuration does not name could not be asked by name:
+    // its apps would look uninstalled, so there is no answer.
+    std::filesystem::remove_all(at("home/.local/share/flatpak"));
+    std::filesystem::remove(at("calls"));
+    tree.text("installations",
+              at("var/lib/flatpak") + "\n" + at("mnt/extra") + "\n" + at("mnt/other") + "\n");
+    EXPECT_FALSE(read());
+    EXPECT_EQ(calls(), "--installations" + dataHome + "\n");
 }
 
 TEST_F(FlatpakReaderTest, WithoutTheToolThereIsNoAnswer) {

@@ -223,5 +223,54 @@ TEST(LinuxHomeInAnotherLanguage, TheDesktopsUserFoldersHaveTheirCategories) {
     }
 }
 
+// A French desktop downloads into ~/Téléchargements: the installers the program's own rules offer
+// are those lying there; ~/Downloads is then a folder like any other.
+TEST(LinuxHomeInAnotherLanguage, InstallersAreLookedForInTheDesktopsDownloadFolder) {
+    struct Case {
+        const char* name;
+        const char* userDirs; // none: no user-dirs.dirs
+        std::set<std::string> offered;
+    };
+    const std::set<std::string> inTheFrenchFolder{"Téléchargements/outil_1.0_amd64.deb",
+                                                  "Téléchargements/outil-1.0.x86_64.rpm",
+                                                  "Téléchargements/Outil.dmg"};
+    const std::set<std::string> inDownloads{"Downloads/ancien_0.9_amd64.deb"};
+    const Case cases[] = {
+        {.name = "the desktop names a French folder",
+         .userDirs = "XDG_DOWNLOAD_DIR=\"$HOME/Téléchargements\"\n",
+         .offered = inTheFrenchFolder},
+        {.name = "the desktop names the English folder",
+         .userDirs = "XDG_DOWNLOAD_DIR=\"$HOME/Downloads\"\n",
+         .offered = inDownloads},
+        {.name = "the desktop names none", .userDirs = nullptr, .offered = inDownloads},
+        {.name = "the download folder is disabled",
+         .userDirs = "XDG_DOWNLOAD_DIR=\"$HOME/\"\n",
+         .offered = inDownloads},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        test::TempTree disk;
+        for (const auto* files : {&inTheFrenchFolder, &inDownloads})
+            for (const std::string& file : *files)
+                disk.file("u/" + file, 40'000);
+        disk.file("u/Téléchargements/Editor.AppImage", 40'000);
+        if (c.userDirs)
+            disk.text("u/.config/user-dirs.dirs", c.userDirs);
+        const auto root = FileSystemEnvironment::realPath(disk.root().string());
+        ASSERT_TRUE(root.has_value());
+        const std::string home = *root + "/u";
+        const ScopedVariable named("HOME", home.c_str());
+        const ScopedVariable config("XDG_CONFIG_HOME", nullptr);
+        const ScanTree tree = Scanner().scan(ScanConfiguration(home, 1000, 2)).tree;
+        const RuleSet rules =
+            RuleSet::builtInWithPlaces(FileSystemEnvironment::homeFolderOrRoot(), std::nullopt);
+        std::set<std::string> offered;
+        for (const auto& m : RuleMatcher(rules).match(tree, MatchContext{}))
+            if (m.rule->id == "installers.downloads")
+                offered.insert(tree.path(m.node).substr(home.size() + 1));
+        EXPECT_EQ(offered, c.offered);
+    }
+}
+
 } // namespace
 } // namespace kelvarin

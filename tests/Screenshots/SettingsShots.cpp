@@ -1,6 +1,5 @@
 #include "Features/Resources/ByteUnitsStore.h"
 #include "Features/Resources/UserDefaults.h"
-#include "Features/Settings/ReadableFolder.h"
 #include "Features/Settings/SettingsModel.h"
 #include "Features/Settings/SettingsStore.h"
 #include "tests/QtSupport/QtTestApp.h"
@@ -121,23 +120,6 @@ KELVARIN_SCREENSHOT({.view = "Settings",
                      .size = {840, 620},
                      .qml = SETTINGS_VIEW,
                      .prepare = [](QObject* root) { showSettings(root, settingsModel("access")); }});
-// A folder dialog's choice that cannot be read, refused over the Scanning pane where "Add Folder…"
-// chose it.
-KELVARIN_SCREENSHOT(
-    {.view = "Settings",
-     .name = "folder-refused",
-     .size = {840, 620},
-     .qml = "import QtQuick\nimport Kelvarin.Settings\n"
-            "SettingsView { FolderChooser { objectName: \"refusingChooser\"; anchors.fill: parent } }\n",
-     .prepare = [](QObject* root) { showSettings(root, settingsModel("scanning")); },
-     .shown =
-         [](QObject* root) {
-             auto* check = qobject_cast<ReadableFolder*>(test::findNamed(root, "folderChooserCheck"));
-             check->setProbe([](const std::string&) { return false; });
-             check->check(QUrl::fromLocalFile("/home/al/Locked"));
-             QObject* refusal = test::findNamed(root, "folderChooserRefusal");
-             test::eventually([&] { return refusal->property("opened").toBool(); });
-         }});
 // After a scan that could not read some folders: how many, and no green "On" beside them.
 KELVARIN_SCREENSHOT({.view = "Settings",
                      .name = "access-unread-folders",

@@ -145,8 +145,7 @@ TEST(RecoveryRow, GroupsByRuleOrPathStateAndObject) {
     }
 }
 
-// Items of one rule, state and object fold into one row whatever app's data they are: the row
-// names the app beside its title only while every item is that app's.
+// Items of one rule, state and object fold into one row whatever app's data they are.
 TEST(RecoveryRow, DataOfSeveralAppsUnderOneRuleFoldsIntoOneRow) {
     const auto sandbox = [](const char* app, ItemStatus status = ItemStatus::trashed) {
         return item({.status = status,
@@ -157,35 +156,25 @@ TEST(RecoveryRow, DataOfSeveralAppsUnderOneRuleFoldsIntoOneRow) {
         const char* name;
         std::vector<HistoryItem> items;
         std::vector<std::size_t> itemsPerRow;
-        std::vector<std::optional<std::string>> apps;
     };
     const Case cases[] = {
-        {"three apps' data in one state make one row that names none",
+        {"three apps' data in one state make one row",
          {sandbox("org.gimp.GIMP"), sandbox("org.inkscape.Inkscape"), sandbox("org.gimp.GIMP"),
           sandbox("org.kde.krita")},
-         {4},
-         {std::nullopt}},
-        {"one app's data names it",
-         {sandbox("org.gimp.GIMP"), sandbox("org.gimp.GIMP")},
-         {2},
-         {"org.gimp.GIMP"}},
-        {"two states give two rows, each naming its only app",
+         {4}},
+        {"one app's data", {sandbox("org.gimp.GIMP"), sandbox("org.gimp.GIMP")}, {2}},
+        {"two states give two rows",
          {sandbox("org.gimp.GIMP"), sandbox("org.kde.krita", ItemStatus::restored)},
-         {1, 1},
-         {"org.gimp.GIMP", "org.kde.krita"}},
-        {"data of no app names none", {item({}), item({})}, {2}, {std::nullopt}},
+         {1, 1}},
+        {"data of no app", {item({}), item({})}, {2}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const auto rows = rowsOf(c.items);
         std::vector<std::size_t> itemsPerRow;
-        std::vector<std::optional<std::string>> apps;
-        for (const RecoveryRow& row : rows) {
+        for (const RecoveryRow& row : rows)
             itemsPerRow.push_back(row.itemIDs.size());
-            apps.push_back(row.app);
-        }
         EXPECT_EQ(itemsPerRow, c.itemsPerRow);
-        EXPECT_EQ(apps, c.apps);
     }
     const auto folded = rowsOf(cases[0].items);
     ASSERT_EQ(folded.size(), 1u);

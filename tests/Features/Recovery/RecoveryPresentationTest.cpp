@@ -287,39 +287,35 @@ TEST(RecoveryTexts, ASessionOnlyToolsCleanedSaysWhyNothingGoesBack) {
     }
 }
 
-// Beside a row's title stands the app whose data it is, while all of the row is that app's; a row
-// that folds several apps' data names none.
-TEST(RecoveryTexts, ARowOfOneAppsDataNamesTheApp) {
-    const auto sandbox = [](const char* app, ItemStatus status) {
-        HistoryItem data = item(status, std::string("/home/u/.var/app/") + app);
-        data.ruleID = "footprint.linux.flatpak-data";
+// A row shows its icon, title, location, state, size and action, and nothing else: no app's name,
+// which the place's name would give (an AppImage's own menu entry would read "krita-appimage").
+TEST(RecoveryTexts, ARowOfAnAppsDataShowsNoAppBesideItsTitle) {
+    const auto ofRule = [](const char* rule, std::string path, ItemStatus status) {
+        HistoryItem data = item(status, std::move(path));
+        data.ruleID = rule;
         return data;
     };
-    struct Case {
-        const char* name;
-        std::vector<HistoryItem> items;
-        std::vector<QString> beside;
+    const char* const flatpakData = "footprint.linux.flatpak-data";
+    const std::vector<HistoryItem> items{
+        ofRule(flatpakData, "/home/u/.var/app/org.gimp.GIMP", ItemStatus::trashed),
+        ofRule(flatpakData, "/home/u/.var/app/org.kde.krita", ItemStatus::restored),
+        ofRule("footprint.linux.appimage-user-entry",
+               "/home/u/.local/share/applications/krita-appimage.desktop", ItemStatus::trashed),
+        item(ItemStatus::trashed, "/home/u/f"),
     };
-    const Case cases[] = {
-        {"one app's data in each state",
-         {sandbox("org.gimp.GIMP", ItemStatus::trashed), sandbox("org.kde.krita", ItemStatus::restored),
-          item(ItemStatus::trashed, "/home/u/f")},
-         {"org.gimp.GIMP", "org.kde.krita", ""}},
-        {"two apps' data in one state",
-         {sandbox("org.gimp.GIMP", ItemStatus::trashed), sandbox("org.kde.krita", ItemStatus::trashed)},
-         {""}},
-    };
+    RecoveryEntry entry;
+    entry.session.startedAt = midnight;
+    entry.items = items;
+    const RecoveryEntryView view = RecoveryTexts::entryView(entry, at(midnight + 60));
+    ASSERT_EQ(view.rows->size(), 4u);
     const auto role = [](RecoveryRowRole r) { return qsizetype(std::to_underlying(r)); };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        RecoveryEntry entry;
-        entry.session.startedAt = midnight;
-        entry.items = c.items;
-        const RecoveryEntryView view = RecoveryTexts::entryView(entry, at(midnight + 60));
-        std::vector<QString> beside;
-        for (const RowListModel::Row& row : *view.rows)
-            beside.push_back(row.values[role(RecoveryRowRole::besideTitle)].toString());
-        EXPECT_EQ(beside, c.beside);
+    for (const RowListModel::Row& row : *view.rows) {
+        SCOPED_TRACE(row.key.toStdString());
+        ASSERT_EQ(row.values.size(), qsizetype(enumNames<RecoveryRowRole>.size()));
+        EXPECT_EQ(row.values[role(RecoveryRowRole::engine)].toString(), "");
+        for (const QVariant& value : row.values)
+            for (const char* app : {"org.gimp.GIMP", "org.kde.krita", "krita-appimage"})
+                EXPECT_NE(value.toString(), app);
     }
 }
 

@@ -223,9 +223,9 @@ TEST_F(RecoveryViewTest, ConflictsComeOneAtATimeThenTheFailure) {
 }
 
 // What the panel shows beside a row's title and under a greyed "Put all back" is read off the
-// screen: the app whose data a row holds, and why a session its tools cleaned has nothing to put
-// back.
-TEST_F(RecoveryViewTest, TheAppBesideARowAndTheNoteUnderPutAllBackAreShown) {
+// screen: a Docker object's engine while two engines' objects share the session, never the app
+// whose data a row holds, and why a session its tools cleaned has nothing to put back.
+TEST_F(RecoveryViewTest, TheEngineBesideARowAndTheNoteUnderPutAllBackAreShown) {
     std::vector<Uuid> sessions;
     {
         HistoryStore& store = **history->store();
@@ -238,6 +238,18 @@ TEST_F(RecoveryViewTest, TheAppBesideARowAndTheNoteUnderPutAllBackAreShown) {
         ASSERT_TRUE(added.has_value());
         ASSERT_TRUE(store.recordOutcome(ItemOutcome::cleanedByTool(1'000), added->id, viewNow));
         ASSERT_TRUE(store.finishSession(tools.id, viewNow, false));
+        // The same image in the system's engine and in rootless Docker.
+        const HistorySession engines = *store.beginSession("review", viewNow - 10'800);
+        for (const char* context : {"default", "rootless"}) {
+            NewHistoryItem copy = image;
+            copy.id = Uuid::random();
+            copy.identity.inode = std::string_view(context) == "default" ? 43 : 44;
+            copy.object->context = context;
+            added = store.addItem(copy, engines.id, viewNow);
+            ASSERT_TRUE(added.has_value());
+            ASSERT_TRUE(store.recordOutcome(ItemOutcome::cleanedByTool(1'000), added->id, viewNow));
+        }
+        ASSERT_TRUE(store.finishSession(engines.id, viewNow, false));
         const HistorySession moved = *store.beginSession("review", viewNow - 3'600);
         NewHistoryItem data = test::newItem("/home/u/.var/app/org.gimp.GIMP");
         data.ruleID = "footprint.linux.flatpak-data";
@@ -245,7 +257,7 @@ TEST_F(RecoveryViewTest, TheAppBesideARowAndTheNoteUnderPutAllBackAreShown) {
         ASSERT_TRUE(added.has_value());
         ASSERT_TRUE(store.recordOutcome(ItemOutcome::trashed("/t/org.gimp.GIMP"), added->id, viewNow));
         ASSERT_TRUE(store.finishSession(moved.id, viewNow, false));
-        sessions = {moved.id, tools.id};
+        sessions = {moved.id, tools.id, engines.id};
     }
     auto model = makeModel(history, queue);
     model->home = "/home/u";
@@ -261,21 +273,26 @@ TEST_F(RecoveryViewTest, TheAppBesideARowAndTheNoteUnderPutAllBackAreShown) {
         const char* name;
         Uuid session;
         std::vector<std::string> beside;
-        std::vector<std::string> note;
+        std::optional<std::vector<std::string>> note; // none: not looked at
     };
     const Case cases[] = {
-        {"a session of an app's data", sessions[0], {"org.gimp.GIMP"}, {}},
+        {"a session of an app's data", sessions[0], {}, std::vector<std::string>{}},
         {"a session its tools cleaned",
          sessions[1],
          {},
-         {"Cleaned by its tool's own command. It can't be put back."}},
+         std::vector<std::string>{"Cleaned by its tool's own command. It can't be put back."}},
+        {"a session of two engines' objects",
+         sessions[2],
+         {"Docker Engine", "Rootless Docker"},
+         std::nullopt},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         model->setSelection(c.session);
         loaded.settle();
         EXPECT_EQ(shownTexts("recoveryEngine"), c.beside);
-        EXPECT_EQ(shownTexts("recoveryPutBackNote"), c.note);
+        if (c.note)
+            EXPECT_EQ(shownTexts("recoveryPutBackNote"), *c.note);
     }
 }
 

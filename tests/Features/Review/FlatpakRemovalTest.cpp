@@ -135,5 +135,15 @@ TEST_F(FlatpakRemoval, RefusesBeforeRunningAnything) {
     EXPECT_EQ(read("calls").find("uninstall"), std::string::npos);
 }
 
+// Flatpak makes the user installation it is asked about: a home without one, even beside a system
+// installation, never has Flatpak asked, and so gains no installation by a check.
+TEST_F(FlatpakRemoval, WithoutAUserInstallationFlatpakIsNotAsked) {
+    std::filesystem::remove_all(at("home/.local/share/flatpak"));
+    tree.folder("var/lib/flatpak/" + kRef);
+    EXPECT_EQ(prepare(at("var/lib/flatpak/" + kRef)).problem(),
+              (ToolProblem{ToolProblem::Kind::notFound, "Flatpak", {}}));
+    EXPECT_EQ(read("calls"), "");
+}
+
 } // namespace
 } // namespace kelvarin

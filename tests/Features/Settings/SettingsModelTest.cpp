@@ -56,6 +56,13 @@ NewHistoryItem item(std::string path, std::int64_t size, std::optional<std::int6
     return made;
 }
 
+// An object a tool's own command removes: it never has a place in the Trash.
+NewHistoryItem toolObject(std::string path, std::int64_t size) {
+    NewHistoryItem made = item(std::move(path), size);
+    made.action = "toolCommand";
+    return made;
+}
+
 class SettingsModelHistory : public ::testing::Test {
 public:
     void SetUp() override {
@@ -107,6 +114,16 @@ public:
             ASSERT_TRUE(added.has_value());
             if (status == ItemStatus::pending)
                 continue;
+            if (status == ItemStatus::unknown) {
+                const auto trashPath = made.action == "toolCommand"
+                                           ? std::nullopt
+                                           : std::optional<std::string>("/trash/" + made.originalPath);
+                ASSERT_TRUE(history
+                                ->recordOutcome(ItemOutcome::unknown("interrupted", trashPath), added->id,
+                                                now - age * day)
+                                .has_value());
+                continue;
+            }
             ASSERT_TRUE(history
                             ->recordOutcome(ItemOutcome::trashed("/trash/" + made.originalPath), added->id,
                                             now - age * day)
@@ -179,6 +196,17 @@ TEST_F(SettingsModelHistory, SummaryCountsOnlyFinishedCleanups) {
                  t.cleanup(1, {{item("a", 10, 4096), trashed}, {item("b", 5), trashed}});
              },
          .expected = {.cleanups = 1, .inTrash = 1, .restorableBytes = 4101, .oldest = now - day}},
+        // What Recovery can put back: a move in doubt with its place in the Trash, never a tool's
+        // object left in doubt after its command, though both keep their cleanup.
+        {.name = "unknown with and without a Trash place",
+         .fill =
+             [](auto& t) {
+                 t.cleanup(2, {{toolObject("/var/lib/docker/web", 3'000'000), unknown},
+                               {toolObject("/var/lib/docker/db", 100'000), unknown}});
+                 t.cleanup(1,
+                           {{item("a", 10, 4096), unknown}, {toolObject("/var/lib/docker/x", 7), unknown}});
+             },
+         .expected = {.cleanups = 2, .inTrash = 1, .restorableBytes = 4096, .oldest = now - 2 * day}},
         // The newer cleanup is listed first; the oldest is still the earlier start.
         {.name = "oldest in any order",
          .fill =

@@ -2,11 +2,11 @@
 #include "Features/Resources/ByteUnitsStore.h"
 #include "Features/Resources/UserDefaults.h"
 #include "Features/Settings/AccessProbe.h"
-#include "Features/Settings/ReadableFolder.h"
 #include "Features/Settings/SettingsModel.h"
 #include "Features/Settings/SettingsStore.h"
 #include "tests/QtSupport/DefaultsFile.h"
 #include "tests/QtSupport/QtTestApp.h"
+#include "tests/Support/ScopedVariable.h"
 #include "tests/Support/TempTree.h"
 
 #include <QAccessible>
@@ -18,7 +18,13 @@
 #include <QTest>
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <string>
 
 namespace kelvarin {
 namespace {
@@ -276,6 +282,30 @@ TEST_F(SettingsWindowView, ScanningPaneStoresTheTargetOfAChosenLink) {
     EXPECT_EQ(children(loaded.object.get(), "folderRow").size(), 1);
     EXPECT_EQ(text(loaded.object.get(), "launchDiskLabel", "detail"), "The disk your Mac starts from.");
     EXPECT_TRUE(loaded.warnings().isEmpty()) << loaded.warningText().toStdString();
+}
+
+// "Add Folder…" opens its dialog in the home, as every other chooser of the program does, not in
+// the folder the program was started from.
+TEST_F(SettingsWindowView, AddFolderOpensInTheHome) {
+    test::TempTree tree;
+    const std::string home = tree.folder("home/Projects").parent_path().string();
+    const ScopedVariable named("HOME", home.c_str());
+    const QUrl homeURL = QUrl::fromLocalFile(QString::fromStdString(home));
+    auto model = makeModel();
+    for (const SettingsPane pane : {SettingsPane::scanning, SettingsPane::developer}) {
+        SCOPED_TRACE(static_cast<int>(pane));
+        model->setPane(pane);
+        auto loaded = open(*model);
+        ASSERT_TRUE(loaded.object) << loaded.warningText().toStdString();
+        QObject* chooser = child(loaded.object.get(), "defaultFolderChooser");
+        ASSERT_NE(chooser, nullptr);
+        QMetaObject::invokeMethod(child(loaded.object.get(), "addFolder"), "clicked");
+        ASSERT_TRUE(QTest::qWaitFor([&] { return chooser->property("isOpen").toBool(); }));
+        auto* dialog = chooser->property("dialog").value<QObject*>();
+        EXPECT_EQ(dialog->property("currentFolder").toUrl(), homeURL);
+        QMetaObject::invokeMethod(dialog, "reject");
+        EXPECT_TRUE(loaded.warnings().isEmpty()) << loaded.warningText().toStdString();
+    }
 }
 
 TEST_F(SettingsWindowView, AccessPaneAnswersAndRechecksOnActivation) {
@@ -635,66 +665,59 @@ TEST_F(SettingsWindowView, TheFolderChooserChoosesTheFolderPickedEvenTheOneTheDi
     EXPECT_TRUE(opened.loaded.warnings().isEmpty()) << opened.loaded.warningText().toStdString();
 }
 
-// A folder the user cannot read is refused with a note that says so: nothing is chosen in its place,
-// and closing the note cancels the choice.
-TEST_F(SettingsWindowView, TheFolderChooserRefusesAFolderThatCannotBeRead) {
-    test::TempTree tree;
-    tree.folder("home/Locked/inside");
-    tree.folder("home/Open");
+// The folder chooser as a user who is not root, in a program of its own: the folder
+// KELVARIN_TEST_CHOSEN names is picked in the dialog opened on its parent, and the folder chosen is
+// written into the file KELVARIN_TEST_ANSWER names. Run by the test below.
+TEST_F(SettingsWindowView, DISABLED_TheFolderChooserAsAnotherUser) {
+    const char* picked = std::getenv("KELVARIN_TEST_CHOSEN");
+    const char* answerFile = std::getenv("KELVARIN_TEST_ANSWER");
+    if (picked == nullptr || answerFile == nullptr)
+        GTEST_SKIP() << "run by TheFolderChooserChoosesAFolderItsUserCannotRead";
     OpenedChooser opened;
     ASSERT_TRUE(opened.chooser) << opened.loaded.warningText().toStdString();
-    auto* check = qobject_cast<ReadableFolder*>(test::findNamed(opened.chooser, "folderChooserCheck"));
-    ASSERT_NE(check, nullptr);
-    const std::string locked = tree.path("home/Locked").string();
-    check->setProbe([locked](const std::string& path) { return path != locked; });
-    QObject* refusal = test::findNamed(opened.chooser, "folderChooserRefusal");
-    ASSERT_NE(refusal, nullptr);
-
-    ASSERT_TRUE(opened.open(tree.path("home/Locked")));
-    QMetaObject::invokeMethod(opened.dialog(), "accept");
-    ASSERT_TRUE(QTest::qWaitFor([&] { return refusal->property("visible").toBool(); }));
-    EXPECT_EQ(refusal->property("text").toString(), "Locked can't be read, so it can't be chosen.");
-    EXPECT_TRUE(opened.answer().isEmpty());
-    EXPECT_TRUE(opened.chooser->property("isOpen").toBool());
-    EXPECT_EQ(opened.chooser->property("cancels").toInt(), 0);
-    QObject* ok = test::findNamed(opened.loaded.window.get(), "folderChooserRefusalOK");
-    ASSERT_NE(ok, nullptr);
-    QMetaObject::invokeMethod(ok, "clicked");
-    ASSERT_TRUE(QTest::qWaitFor([&] { return opened.chooser->property("cancels").toInt() == 1; }));
-    EXPECT_FALSE(opened.chooser->property("isOpen").toBool());
-    EXPECT_TRUE(opened.answer().isEmpty());
-
-    // A readable folder beside it is chosen as before.
-    ASSERT_TRUE(opened.open(tree.path("home/Open")));
+    ASSERT_TRUE(opened.open(std::filesystem::path(picked).parent_path()));
+    opened.dialog()->setProperty("selectedFolder", QUrl::fromLocalFile(QString::fromLocal8Bit(picked)));
     QMetaObject::invokeMethod(opened.dialog(), "accept");
     ASSERT_TRUE(QTest::qWaitFor([&] { return !opened.answer().isEmpty(); }));
-    EXPECT_EQ(opened.answer(), QUrl::fromLocalFile(QString::fromStdString(tree.path("home/Open").string())));
-    EXPECT_TRUE(opened.loaded.warnings().isEmpty()) << opened.loaded.warningText().toStdString();
+    EXPECT_FALSE(opened.chooser->property("isOpen").toBool());
+    std::ofstream(answerFile) << opened.answer().toLocalFile().toStdString();
 }
 
-// The probe itself, as a user who is not root: a folder of someone else's that only its owner may
-// open, one nobody may open and one that is not there cannot be read.
-TEST(ReadableFolder, AFolderReadsWhenItsUserMayOpenItAndReachItsItems) {
+// A folder the user may not read is chosen as picked, never refused nor swapped for another: what it
+// is chosen for decides (a Settings list leaves out a folder only root reads, a put back may go into
+// a folder the user may write to but not list).
+TEST_F(SettingsWindowView, TheFolderChooserChoosesAFolderItsUserCannotRead) {
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "needs root to make a folder the user the chooser runs as cannot read";
     test::TempTree tree;
-    tree.folder("open/inside");
-    tree.folder("owners", 0700);
-    tree.unreadableFolder("nobodys");
-    tree.folder("listOnly", 0744); // may be read, not searched
-    struct Case {
-        const char* folder;
-        bool readable;
-    };
-    const Case cases[] = {
-        {.folder = "open", .readable = true},      {.folder = "open/inside", .readable = true},
-        {.folder = "owners", .readable = false},   {.folder = "nobodys", .readable = false},
-        {.folder = "listOnly", .readable = false}, {.folder = "missing", .readable = false},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.folder);
-        const std::string path = tree.path(c.folder).string();
-        EXPECT_EQ(test::runAsUnprivileged([&] { return ReadableFolder::canList(path) ? 1 : 0; }),
-                  c.readable ? 1 : 0);
-    }
+    const std::string locked = tree.folder("home/Locked", 0700).string(); // root's own
+    tree.folder("home/Locked/inside");
+    // Everything the other program writes stays in the test's folder.
+    const std::string own = tree.folder("own", 0777).string();
+    const std::string answer = own + "/answer";
+    const std::string program = std::filesystem::read_symlink("/proc/self/exe").string();
+    const int status = test::runAsUnprivileged([&] {
+        const std::string runtime = own + "/runtime";
+        if (::mkdir(runtime.c_str(), 0700) != 0)
+            return 125;
+        for (const char* variable : {"XDG_CONFIG_HOME", "XDG_CACHE_HOME", "XDG_DATA_HOME", "XDG_STATE_HOME"})
+            ::unsetenv(variable);
+        ::setenv("HOME", own.c_str(), 1);
+        ::setenv("TMPDIR", own.c_str(), 1);
+        ::setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
+        ::setenv("QML_DISABLE_DISK_CACHE", "1", 1);
+        ::setenv("KELVARIN_TEST_CHOSEN", locked.c_str(), 1);
+        ::setenv("KELVARIN_TEST_ANSWER", answer.c_str(), 1);
+        ::execl(program.c_str(), program.c_str(),
+                "--gtest_filter=SettingsWindowView.DISABLED_TheFolderChooserAsAnotherUser",
+                "--gtest_also_run_disabled_tests", static_cast<char*>(nullptr));
+        return 126;
+    });
+    EXPECT_EQ(status, 0);
+    std::ifstream written(answer);
+    std::string chosen;
+    std::getline(written, chosen);
+    EXPECT_EQ(chosen, locked);
 }
 
 } // namespace
