@@ -911,7 +911,8 @@ TEST(ApplicationsModel, AnAppItsToolRemovedIsNoLongerCountedOrOffered) {
 }
 
 // The card's words follow what its data is: a sandboxed app's home reads "Sandbox data"; a sure
-// match says what it was found by, not an ID an AppImage does not have.
+// match says what it was found by, not an ID an AppImage does not have; an AppImage that stays says
+// so wherever the card speaks of it, and keeps the menu entry made for it.
 TEST(ApplicationsModel, CardTextsFollowTheData) {
     Fixture f;
     Texts::installLinuxWording();
@@ -922,8 +923,20 @@ TEST(ApplicationsModel, CardTextsFollowTheData) {
         .bundleID = "org.example.Notes",
         .source = InstalledApp::Source::user};
     notes.kind = AppSourceKind::flatpakSystem;
+    // On another disk, with the menu entry an integrator made for it in the home.
+    InstalledApp away =
+        f.app(f.tree.text("disk/Applications/Away.AppImage", appImageBytes()).string(), "Away");
+    away.source = InstalledApp::Source::dropped;
+    away.execName = "away";
+    away.integrationID = AppCatalog::integrationID(away.path);
+    const std::string entry =
+        f.tree
+            .file("home/.local/share/applications/appimagekit_" + *away.integrationID + "-Away.desktop", 4096)
+            .string();
     ApplicationsModel::Dependencies deps = f.deps();
-    deps.discover = [&f, notes] { return std::vector<InstalledApp>{f.app(f.appImage, "Tool"), notes}; };
+    deps.discover = [&f, notes, away] {
+        return std::vector<InstalledApp>{f.app(f.appImage, "Tool"), notes, away};
+    };
     ApplicationsModel model(*f.session, &f.review, std::move(deps));
     model.setRunning(true);
     f.scan();
@@ -945,10 +958,31 @@ TEST(ApplicationsModel, CardTextsFollowTheData) {
               "The app itself, one file. It moves to the Trash and can be put back from Recovery.");
     for (const QVariant& kind : model.card().value("legend").toList())
         EXPECT_FALSE(kind.toMap().value("help").toString().contains("app's ID"));
+
+    model.setSelection(away.path);
+    const QString stays = "The app itself, one file. It stays where it is: remove it by hand.";
+    EXPECT_EQ(group("bundle").value("items").toList().value(0).toMap().value("evidence").toString(), stays);
+    QStringList legend;
+    for (const QVariant& kind : model.card().value("legend").toList())
+        legend.push_back(kind.toMap().value("help").toString());
+    EXPECT_TRUE(legend.join(u' ').contains(stays)) << legend.join(u'|').toStdString();
+    EXPECT_FALSE(legend.join(u' ').contains("moves to the Trash")) << legend.join(u'|').toStdString();
+    // Nothing goes: the entry stays with the app, and the card offers no data.
+    const QVariantMap card = model.card();
+    ASSERT_EQ(card.value("mode"), "preview");
+    EXPECT_EQ(card.value("goesText").toString(), AppFormat::bytes(0));
+    EXPECT_EQ(card.value("control").toMap().value("note").toString().toStdString(),
+              "Not in your home folder: remove it by hand. No data of it was found.");
+    model.uninstall(away.path);
+    test::runUntil([&] { return model.uninstalling().empty() && !model.isBusy(); });
+    EXPECT_TRUE(
+        std::ranges::none_of(f.review.items, [&](const ReviewItem& item) { return item.path() == entry; }));
+    EXPECT_TRUE(model.message().contains("Kept with the app, which stays")) << model.message().toStdString();
 }
 
 // The program of a desktop entry is looked up on the search path; an entry whose program is not
-// there is named by its package, and one of neither is left out.
+// there is named by its package, and one of neither is left out. A program installed by hand is
+// named where its entry starts it, on the search path or not.
 TEST(ProgramPlaces, TheProgramOnTheSearchPathElseThePackage) {
     TempTree tree;
     const std::string bin = tree.folder("bin").string();
