@@ -1000,16 +1000,29 @@ TEST(ProgramPlaces, TheProgramOnTheSearchPathElseThePackage) {
         app.execName = exec;
         return app;
     };
+    const std::string handMade = tree.text("home/.local/opt/notes/notes", "#!/bin/sh\n").string();
+    InstalledApp byHand =
+        entry("/home/u/.local/share/applications/notes.desktop", "notes", AppSourceKind::manual);
+    byHand.program = handMade;
+    InstalledApp geanyByHand =
+        entry("/home/u/.local/share/applications/geany.desktop", "geany", AppSourceKind::manual);
+    geanyByHand.program = tree.text("opt/geany/geany", "#!/bin/sh\n").string();
     const std::vector<InstalledApp> apps{
         entry("/usr/share/applications/geany.desktop", "geany", AppSourceKind::package),
         entry("/usr/share/applications/notes.desktop", "notes", AppSourceKind::package),
         entry("/usr/share/applications/folder.desktop", "folder", AppSourceKind::manual),
         entry("/home/u/Tool.AppImage", "geany", AppSourceKind::appImage),
+        byHand,
+        geanyByHand,
     };
     const auto places = programPlaces(apps, "relative:" + bin + "/:/none", admin);
-    EXPECT_EQ(places.size(), 2u);
-    EXPECT_EQ(places.at(apps[0].path), (ProgramPlace{.program = bin + "/geany", .package = {}}));
-    EXPECT_EQ(places.at(apps[1].path), (ProgramPlace{.program = {}, .package = "notes"}));
+    const std::map<std::string, ProgramPlace> expected{
+        {apps[0].path, {.program = bin + "/geany", .package = {}}},
+        {apps[1].path, {.program = {}, .package = "notes"}},
+        {byHand.path, {.program = handMade, .package = {}}},
+        {geanyByHand.path, {.program = *geanyByHand.program, .package = {}}},
+    };
+    EXPECT_EQ(places, expected);
 }
 
 } // namespace
