@@ -514,6 +514,86 @@ TEST(ApplicationsScreen, ListThenCardAndAnEmptyState) {
     EXPECT_TRUE(loaded.warnings().isEmpty()) << loaded.warningText().toStdString();
 }
 
+// In the smallest window, 1280 by 800 (the screen beside the rail, under the toolbar), a long name
+// beside the uninstall control and its chip reads whole, and so do a package's version and where
+// its program lies; the list's row cuts the name but shows it whole on hover.
+TEST(ApplicationsScreen, AtTheSmallestWindowALongNameAndItsFactsReadWhole) {
+    Fixture f;
+    InstalledApp app{.path = f.tree.text("usr/share/applications/obconf.desktop", "").string(),
+                     .name = "Openbox Configuration Manager",
+                     .version = "1:2.38.1-5+deb12u3",
+                     .bundleID = "obconf",
+                     .source = InstalledApp::Source::applications};
+    app.kind = AppSourceKind::package;
+    ApplicationsModel::Dependencies deps = f.deps();
+    deps.discover = [app] { return std::vector<InstalledApp>{app}; };
+    deps.programPlaces = [](const std::vector<InstalledApp>& apps) {
+        std::map<std::string, ProgramPlace> places;
+        for (const InstalledApp& listed : apps)
+            places[listed.path] = {.program = "/usr/bin/obconf", .package = {}};
+        return places;
+    };
+    f.running = {"obconf"};
+    deps.packageMarkers = [](const std::set<std::string>&, const std::vector<InstalledApp>&) {
+        return std::set<std::string>{"obconf"};
+    };
+    ApplicationsModel model(*f.session, &f.review, std::move(deps));
+    model.setRunning(true);
+    f.scan();
+    test::runUntil([&] { return model.hasCurrentFootprints() && !model.isBusy(); });
+    auto loaded = test::loadQml(
+        QUrl("qrc:/Kelvarin/Applications/ApplicationsScreen.qml"),
+        {{"model", QVariant::fromValue(&model)}, {"width", 1280 - 88}, {"height", 800}, {"topInset", 62}});
+    ASSERT_TRUE(loaded.object) << loaded.warningText().toStdString();
+    model.setSelection(app.path);
+    loaded.settle();
+    QObject* card = test::findNamed(loaded.object.get(), "footprintCard");
+    ASSERT_TRUE(card);
+    const auto rectOf = [&](QObject* object) {
+        auto* item = qobject_cast<QQuickItem*>(object);
+        return item ? item->mapRectToScene(item->boundingRect()) : QRectF();
+    };
+    auto* name = qobject_cast<QQuickItem*>(test::findNamed(card, "cardName"));
+    ASSERT_TRUE(name);
+    EXPECT_EQ(name->property("text").toString(), "Openbox Configuration Manager");
+    EXPECT_FALSE(name->property("truncated").toBool());
+    // It runs: its capsule shows once, beside the name or on the developer's line.
+    EXPECT_EQ(test::itemsWhere(card,
+                               [](QQuickItem* item) {
+                                   return item->objectName().startsWith("runningBadge") && item->isVisible();
+                               })
+                  .size(),
+              1u);
+    for (const char* control : {"showInFolderChip", "uninstallButton", "runningBadge", "runningBadgeBelow"}) {
+        QObject* shown = test::findNamed(card, control);
+        if (std::string_view(control).starts_with("running") &&
+            !(shown && qobject_cast<QQuickItem*>(shown)->isVisible()))
+            continue;
+        ASSERT_TRUE(shown) << control;
+        EXPECT_TRUE(qobject_cast<QQuickItem*>(shown)->isVisible()) << control;
+        EXPECT_FALSE(rectOf(name).intersects(rectOf(shown))) << control;
+        EXPECT_TRUE(rectOf(card).contains(rectOf(shown))) << control;
+    }
+    const auto values = test::itemsNamed(card, "factValue");
+    ASSERT_EQ(values.size(), 3u);
+    for (QQuickItem* value : values) {
+        SCOPED_TRACE(value->property("text").toString().toStdString());
+        EXPECT_FALSE(value->property("truncated").toBool());
+    }
+
+    // The list's row is narrower: its name is cut there, and whole on hover.
+    const auto rows = test::itemsNamed(loaded.object.get(), "applicationRow");
+    ASSERT_EQ(rows.size(), 1u);
+    auto* rowName = qobject_cast<QQuickItem*>(test::findNamed(rows[0], "rowName"));
+    ASSERT_TRUE(rowName);
+    const auto tips = test::itemsWhere(
+        rowName, [](QQuickItem* item) { return item->metaObject()->indexOfProperty("hovered") >= 0; });
+    ASSERT_EQ(tips.size(), 1u);
+    EXPECT_EQ(tips[0]->property("text").toString(),
+              rowName->property("truncated").toBool() ? QString("Openbox Configuration Manager") : QString());
+    EXPECT_TRUE(loaded.warnings().isEmpty()) << loaded.warningText().toStdString();
+}
+
 // The list makes delegates for the rows it shows, not for every app.
 TEST(ApplicationsScreen, TwoThousandAppsMakeOnlyTheVisibleRows) {
     Fixture f;
