@@ -56,7 +56,7 @@ Rectangle {
                 readonly property real badgeRoom: isRunning ? runningBelow.width + 8 : 0
                 readonly property real roomBeside: width - 64 - 16 - 16 - total.width
                 readonly property bool controlBelow: control.visible && nameText.implicitWidth + badgeRoom > roomBeside - control.width - 16
-                readonly property real nameRoom: roomBeside - (controlBelow ? 0 : control.width + 16)
+                readonly property real nameRoom: roomBeside - (control.visible && !controlBelow ? control.width + 16 : 0)
                 readonly property bool badgeBelow: isRunning && nameText.implicitWidth + badgeRoom > nameRoom
                 width: parent.width
                 height: headerRow.height + (controlBelow ? control.height + 12 : 0)

@@ -881,7 +881,7 @@ QVariantMap ApplicationsModel::cardOf(const ApplicationRow& row) const {
     // The app's own file says what this plan does with it: the rule's text promises the Trash.
     const auto evidence = [&](const FootprintItem& item) {
         if (item.ruleID == appImageRuleID && !mayMove(item.path))
-            return Texts::text(std::string(appImageStaysEvidence).c_str());
+            return Texts::text(appImageStaysEvidence.data());
         return Texts::text(item.evidence.c_str());
     };
     const auto evidenceOf = [&](const std::vector<FootprintItem>& items) {
