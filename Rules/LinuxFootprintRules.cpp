@@ -39,7 +39,7 @@ std::vector<FootprintRule> linuxFootprintRules(const XdgBases& bases) {
     return {
         row("footprint.linux.bundle", G::bundle, "{bundlePath}", M::bundlePath, Risk::protected_, false,
             "The app itself. Its installer removes it.", notFlatpakUserOrAppImage),
-        row("footprint.linux.appimage", G::bundle, "{bundlePath}", M::bundlePath, Risk::low, false,
+        row(appImageRuleID.data(), G::bundle, "{bundlePath}", M::bundlePath, Risk::low, false,
             "The app itself, one file. It moves to the Trash and can be put back from Recovery.", {K::appImage}),
         row(flatpakAppRuleID.data(), G::bundle, "{bundlePath}", M::bundlePath, Risk::review, false,
             "Removed by Flatpak. It can be installed again from its source while that still offers it.",
@@ -76,6 +76,13 @@ std::vector<FootprintRule> linuxFootprintRules(const XdgBases& bases) {
             Risk::low, false, "Your own menu entry that starts this AppImage.", {K::appImage}),
     };
     // clang-format on
+}
+
+bool madeForAppImage(std::string_view ruleID) {
+    static constexpr std::array<std::string_view, 4> ids{
+        "footprint.linux.appimage-entry", "footprint.linux.appimage-icons", "footprint.linux.appimage-mime",
+        "footprint.linux.appimage-user-entry"};
+    return std::ranges::find(ids, ruleID) != ids.end();
 }
 
 bool isSharedDataName(std::string_view name) {

@@ -46,87 +46,123 @@ Rectangle {
             spacing: 18
             bottomPadding: 22
 
-            Row {
+            // Icon, name and developer, the uninstall control and the total. A name that would be
+            // cut beside the control gets the header's width: the control moves under it; where even
+            // that is too little, the "Running" capsule stands on the developer's line.
+            Item {
+                id: header
+                objectName: "cardHeader"
+                readonly property bool isRunning: card.values.isRunning === true
+                readonly property real badgeRoom: isRunning ? runningBelow.width + 8 : 0
+                readonly property real roomBeside: width - 64 - 16 - 16 - total.width
+                readonly property bool controlBelow: control.visible && nameText.implicitWidth + badgeRoom > roomBeside - control.width - 16
+                readonly property real nameRoom: roomBeside - (control.visible && !controlBelow ? control.width + 16 : 0)
+                readonly property bool badgeBelow: isRunning && nameText.implicitWidth + badgeRoom > nameRoom
                 width: parent.width
-                spacing: 16
-                AppIcon {
-                    anchors.verticalCenter: parent.verticalCenter
-                    side: 64
-                    source: card.values.iconSource ?? ""
-                }
-                Column {
-                    id: naming
-                    anchors.verticalCenter: parent.verticalCenter
-                    width: parent.width - 64 - 16 - control.width - total.width - 48
-                    spacing: 4
-                    Row {
-                        spacing: 8
-                        Text {
-                            textFormat: Text.PlainText
-                            objectName: "cardName"
-                            // A long name ends in an ellipsis before the buttons beside it.
-                            width: Math.min(implicitWidth, naming.width - (runningBadge.visible ? runningBadge.width + 8 : 0))
-                            text: card.values.name ?? ""
-                            elide: Text.ElideRight
-                            font.pixelSize: 22
-                            font.bold: true
-                            color: Scheme.palette.neutral.step12
-                        }
-                        Rectangle {
-                            id: runningBadge
-                            anchors.verticalCenter: parent.verticalCenter
-                            visible: card.values.isRunning === true
-                            width: running.implicitWidth + 16
-                            height: 20
-                            radius: 10
-                            color: Scheme.palette.success.step3
+                height: headerRow.height + (controlBelow ? control.height + 12 : 0)
+                Row {
+                    id: headerRow
+                    width: parent.width
+                    spacing: 16
+                    AppIcon {
+                        anchors.verticalCenter: parent.verticalCenter
+                        side: 64
+                        source: card.values.iconSource ?? ""
+                    }
+                    Column {
+                        id: naming
+                        anchors.verticalCenter: parent.verticalCenter
+                        width: header.nameRoom
+                        spacing: 4
+                        Row {
+                            spacing: 8
                             Text {
-                                id: running
+                                id: nameText
                                 textFormat: Text.PlainText
-                                anchors.centerIn: parent
-                                text: qsTr("Running")
-                                font.pixelSize: 12
-                                font.weight: Font.DemiBold
-                                color: Scheme.palette.success.step11
+                                objectName: "cardName"
+                                // A long name ends in an ellipsis before the buttons beside it.
+                                width: Math.min(implicitWidth, naming.width - (header.badgeBelow ? 0 : header.badgeRoom))
+                                text: card.values.name ?? ""
+                                elide: Text.ElideRight
+                                font.pixelSize: 22
+                                font.bold: true
+                                color: Scheme.palette.neutral.step12
+                                HoverHandler {
+                                    id: nameHover
+                                }
+                                ToolTipArea {
+                                    text: nameText.truncated ? nameText.text : ""
+                                    hovered: nameHover.hovered
+                                }
+                            }
+                            RunningCapsule {
+                                objectName: "runningBadge"
+                                anchors.verticalCenter: parent.verticalCenter
+                                visible: header.isRunning && !header.badgeBelow
+                            }
+                        }
+                        Row {
+                            spacing: 8
+                            RunningCapsule {
+                                id: runningBelow
+                                objectName: "runningBadgeBelow"
+                                anchors.verticalCenter: parent.verticalCenter
+                                visible: header.badgeBelow
+                            }
+                            Text {
+                                id: developerText
+                                textFormat: Text.PlainText
+                                objectName: "cardDeveloper"
+                                width: naming.width - (header.badgeBelow ? runningBelow.width + 8 : 0)
+                                text: card.values.developer ?? ""
+                                elide: Text.ElideRight
+                                font.pixelSize: 14
+                                color: Scheme.palette.neutral.step11
+                                HoverHandler {
+                                    id: developerHover
+                                }
+                                ToolTipArea {
+                                    text: developerText.truncated ? developerText.text : ""
+                                    hovered: developerHover.hovered
+                                }
                             }
                         }
                     }
-                    Text {
-                        textFormat: Text.PlainText
-                        width: naming.width
-                        text: card.values.developer ?? ""
-                        elide: Text.ElideRight
-                        font.pixelSize: 14
-                        color: Scheme.palette.neutral.step11
+                    // The control's place beside the name, while it stands there.
+                    Item {
+                        visible: !header.controlBelow && control.visible
+                        width: control.width
+                        height: 1
+                    }
+                    Column {
+                        id: total
+                        anchors.verticalCenter: parent.verticalCenter
+                        spacing: 2
+                        Text {
+                            textFormat: Text.PlainText
+                            objectName: "cardTotal"
+                            anchors.right: parent.right
+                            text: card.values.totalText ?? "—"
+                            font.pixelSize: 26
+                            font.bold: true
+                            color: Scheme.palette.neutral.step12
+                        }
+                        Text {
+                            textFormat: Text.PlainText
+                            anchors.right: parent.right
+                            text: qsTr("App and its data")
+                            font.pixelSize: 11
+                            color: Scheme.palette.neutral.step9
+                        }
                     }
                 }
                 UninstallControl {
                     id: control
-                    anchors.verticalCenter: parent.verticalCenter
+                    x: header.controlBelow ? header.width - width : header.width - total.width - 16 - width
+                    y: header.controlBelow ? headerRow.height + 12 : (headerRow.height - height) / 2
                     visible: card.model !== null
                     values: card.values.control ?? ({})
                     model: card.model
-                }
-                Column {
-                    id: total
-                    anchors.verticalCenter: parent.verticalCenter
-                    spacing: 2
-                    Text {
-                        textFormat: Text.PlainText
-                        objectName: "cardTotal"
-                        anchors.right: parent.right
-                        text: card.values.totalText ?? "—"
-                        font.pixelSize: 26
-                        font.bold: true
-                        color: Scheme.palette.neutral.step12
-                    }
-                    Text {
-                        textFormat: Text.PlainText
-                        anchors.right: parent.right
-                        text: qsTr("App and its data")
-                        font.pixelSize: 11
-                        color: Scheme.palette.neutral.step9
-                    }
                 }
             }
 
@@ -199,19 +235,35 @@ Rectangle {
                 }
             }
 
-            Row {
+            // Side by side while every value fits its box; two to a row where one would be cut, so
+            // none is cut to a few letters (what is still cut shows whole on hover).
+            Grid {
                 id: facts
                 objectName: "cardFacts"
                 readonly property var list: card.values.facts ?? []
+                readonly property int count: Math.max(list.length, 1)
+                readonly property real widest: {
+                    let widest = 0;
+                    for (const fact of list)
+                        widest = Math.max(widest, factMetrics.advanceWidth(fact.value));
+                    return widest;
+                }
                 width: parent.width
-                spacing: 8
+                columns: (width - columnSpacing * (count - 1)) / count - 24 >= widest ? count : Math.ceil(count / 2)
+                columnSpacing: 8
+                rowSpacing: 8
+                FontMetrics {
+                    id: factMetrics
+                    font.pixelSize: 14
+                    font.weight: Font.DemiBold
+                }
                 Repeater {
                     model: facts.list
                     Rectangle {
                         id: factBox
                         required property var modelData
                         objectName: "factBox"
-                        width: (facts.width - facts.spacing * (facts.list.length - 1)) / Math.max(facts.list.length, 1)
+                        width: (facts.width - facts.columnSpacing * (facts.columns - 1)) / facts.columns
                         height: factColumn.implicitHeight + 20
                         radius: 10
                         color: Scheme.palette.neutral.step3
@@ -229,6 +281,7 @@ Rectangle {
                             }
                             Text {
                                 textFormat: Text.PlainText
+                                objectName: "factValue"
                                 width: parent.width
                                 text: factBox.modelData.value
                                 elide: Text.ElideMiddle
@@ -332,6 +385,21 @@ Rectangle {
                     color: Scheme.palette.neutral.step11
                 }
             }
+        }
+    }
+    component RunningCapsule: Rectangle {
+        width: runningText.implicitWidth + 16
+        height: 20
+        radius: 10
+        color: Scheme.palette.success.step3
+        Text {
+            id: runningText
+            textFormat: Text.PlainText
+            anchors.centerIn: parent
+            text: qsTr("Running")
+            font.pixelSize: 12
+            font.weight: Font.DemiBold
+            color: Scheme.palette.success.step11
         }
     }
 }

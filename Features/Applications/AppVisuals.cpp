@@ -122,6 +122,8 @@ std::pair<QString, QString> remainDisplay(RemainReason reason, AppDataGroup grou
         return {"lock.fill", Texts::text("Needs your password: drag it to the Trash in Finder")};
     case RemainReason::ignored:
         return {"eye.slash", Texts::text("In a folder you ignore")};
+    case RemainReason::keptWithApp:
+        return {"lock.fill", Texts::text("Kept with the app, which stays")};
     }
     return {};
 }
@@ -150,10 +152,11 @@ std::vector<Segment> previewSegments(const AppFootprint& footprint,
     // group's two parts side by side would draw a large staying part on the going side.
     std::vector<Segment> going;
     std::vector<Segment> staying;
+    const bool appImageStays = UninstallPlan::appImageStays(footprint.items, mayMove);
     for (const AppFootprint::GroupRow& row : footprint.groups()) {
         if (row.items.empty())
             continue;
-        const auto [goes, stays] = UninstallPlan::split(row.items, mayMove);
+        const auto [goes, stays] = UninstallPlan::split(row.items, mayMove, appImageStays);
         const ColorName color = groupColor(row.group);
         if (goes > 0)
             going.push_back({color, goes});

@@ -70,13 +70,23 @@ Rectangle {
                 width: parent.width
                 spacing: 6
                 Text {
+                    id: nameText
                     textFormat: Text.PlainText
+                    objectName: "rowName"
                     width: Math.min(implicitWidth, parent.width - 12)
                     text: row.name
                     elide: Text.ElideRight
                     font.pixelSize: 14
                     font.weight: Font.DemiBold
                     color: row.inTrash ? Scheme.palette.neutral.step9 : Scheme.palette.neutral.step12
+                    HoverHandler {
+                        id: nameHover
+                    }
+                    // The whole name, where the row cuts it.
+                    ToolTipArea {
+                        text: nameText.truncated ? row.name : ""
+                        hovered: nameHover.hovered
+                    }
                 }
                 Rectangle {
                     objectName: "runningDot"

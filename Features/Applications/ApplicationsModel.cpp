@@ -15,6 +15,7 @@
 #include "Integrations/FlatpakReader.h"
 #include "Integrations/ProcessCommandRunner.h"
 #include "Rules/AppCatalog.h"
+#include "Rules/LinuxFootprintRules.h"
 #include "Rules/ToolObjectID.h"
 
 #include <QLocale>
@@ -819,12 +820,17 @@ QVariantMap ApplicationsModel::cardOf(const ApplicationRow& row) const {
     const bool bundleGoes = (app.kind == AppSourceKind::appImage && mayMove(app.path)) ||
                             (app.kind == AppSourceKind::flatpakUser &&
                              ToolObjectID::make(ToolObjectKind::flatpakApp, app.ref).has_value());
+    const auto mayMoveHere = [this](const std::string& path) { return mayMove(path); };
+    // An AppImage that stays keeps what was made to start it.
+    const bool appImageStays =
+        row.footprint && UninstallPlan::appImageStays(row.footprint->items, mayMoveHere);
     // Data Review could take: known in size, neither shown only nor the app's own file.
     const bool dataOffered =
         row.footprint && std::ranges::any_of(row.footprint->items, [&](const FootprintItem& item) {
             return item.group != AppDataGroup::bundle && item.group != AppDataGroup::launchAgents &&
                    item.risk != Risk::protected_ && item.bytes.has_value() &&
-                   !movedOrGone_.contains(item.path);
+                   !movedOrGone_.contains(item.path) &&
+                   !(appImageStays && item.ruleID && madeForAppImage(*item.ruleID));
         });
     // Said in words where the app's own file stays: the button offers its data only.
     QString note;
@@ -860,17 +866,21 @@ QVariantMap ApplicationsModel::cardOf(const ApplicationRow& row) const {
     // Recovery, so its group keeps the tag of its items.
     static const std::set<std::string> none;
     const std::set<std::string>& movedPaths = review_ ? trashedOrMoved_ : none;
-    const auto mayMoveHere = [this](const std::string& path) { return mayMove(path); };
     QVariantList groups;
     std::set<TagKind> kinds;
     // A sure match says what it was found by: the items' own evidence, not the generic text of
     // the tag (an AppImage has no ID to be named after).
     QStringList sureEvidence;
-    const auto evidenceOf = [](const std::vector<FootprintItem>& items) {
+    // The app's own file says what this plan does with it: the rule's text promises the Trash.
+    const auto evidence = [&](const FootprintItem& item) {
+        if (item.ruleID == appImageRuleID && !mayMove(item.path))
+            return Texts::text(appImageStaysEvidence.data());
+        return Texts::text(item.evidence.c_str());
+    };
+    const auto evidenceOf = [&](const std::vector<FootprintItem>& items) {
         QStringList texts;
         for (const FootprintItem& item : items)
-            if (const QString text = Texts::text(item.evidence.c_str());
-                !text.isEmpty() && !texts.contains(text))
+            if (const QString text = evidence(item); !text.isEmpty() && !texts.contains(text))
                 texts.push_back(text);
         return texts;
     };
@@ -897,7 +907,7 @@ QVariantMap ApplicationsModel::cardOf(const ApplicationRow& row) const {
             items.push_back(QVariantMap{{"key", pathKey(item.path)},
                                         {"path", homeAbbreviated(item.path)},
                                         {"sizeText", AppFormat::bytes(item.bytes)},
-                                        {"evidence", Texts::text(item.evidence.c_str())}});
+                                        {"evidence", evidence(item)}});
         groups.push_back(QVariantMap{
             {"group", QString::fromUtf8(std::string(name(group.group)).c_str())},
             {"title", AppVisuals::groupTitle(group.group)},

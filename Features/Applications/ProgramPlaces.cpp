@@ -48,6 +48,12 @@ std::map<std::string, ProgramPlace> programPlaces(const std::vector<InstalledApp
     for (const InstalledApp& app : apps) {
         if (!isPackaged(app))
             continue;
+        // A program installed by hand lies where its entry starts it, rarely on the search path: the
+        // file its size and its running guard are of.
+        if (app.kind == AppSourceKind::manual && app.program && app.program->starts_with('/')) {
+            places[app.path].program = *app.program;
+            continue;
+        }
         if (std::string program = findProgram(app.execName.value_or(std::string()), searchPath);
             !program.empty())
             places[app.path].program = std::move(program);

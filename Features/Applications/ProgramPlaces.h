@@ -16,8 +16,9 @@ struct ProgramPlace {
     friend bool operator==(const ProgramPlace&, const ProgramPlace&) = default;
 };
 
-// The places of the package, base-package and hand-installed apps among `apps`, by app path: each
-// app's program looked up in `searchPath` (":"-separated folders) as a regular executable file,
+// The places of the package, base-package and hand-installed apps among `apps`, by app path: a
+// hand-installed app's own program file, else each app's program looked up in `searchPath`
+// (":"-separated folders) as a regular executable file,
 // and for those not found there, the owner of its desktop file in dpkg's lists under `dpkgAdmin`
 // (read once). Apps with neither are left out. Reads the disk: off the main thread.
 std::map<std::string, ProgramPlace> programPlaces(const std::vector<InstalledApp>& apps,

@@ -46,6 +46,10 @@ bool isFlatpakApp(const FootprintItem& item) {
     return item.ruleID == flatpakAppRuleID;
 }
 
+bool isMadeForAppImage(const FootprintItem& item) {
+    return item.ruleID && madeForAppImage(*item.ruleID);
+}
+
 // Kinds whose app stays installed whatever happens here: their data is only offered, never
 // preselected, since the app may still use it.
 bool appStays(AppSourceKind kind) {
@@ -137,10 +141,13 @@ bool AppRemoval::mayMove(const std::string& path) const {
     return !(packageOwns && packageOwns(path));
 }
 
-bool UninstallPlan::goes(const FootprintItem& item, const std::function<bool(const std::string&)>& mayMove) {
+bool UninstallPlan::goes(const FootprintItem& item, const std::function<bool(const std::string&)>& mayMove,
+                         bool appImageStays) {
     // Flatpak removes its app when the user confirms it in Review; it counts with its listed size.
     if (isFlatpakApp(item))
         return item.bytes && !item.isShared;
+    if (appImageStays && isMadeForAppImage(item))
+        return false;
     if (item.group == AppDataGroup::launchAgents || !item.bytes || item.risk != Risk::low || item.isShared ||
         item.confidence != Confidence::high)
         return false;
@@ -150,14 +157,27 @@ bool UninstallPlan::goes(const FootprintItem& item, const std::function<bool(con
 std::pair<std::int64_t, std::int64_t>
 UninstallPlan::split(const std::vector<FootprintItem>& items,
                      const std::function<bool(const std::string&)>& mayMove) {
+    return split(items, mayMove, appImageStays(items, mayMove));
+}
+
+std::pair<std::int64_t, std::int64_t>
+UninstallPlan::split(const std::vector<FootprintItem>& items,
+                     const std::function<bool(const std::string&)>& mayMove, bool appImageStays) {
     std::int64_t moves = 0, stays = 0;
     for (const FootprintItem& item : items) {
-        if (goes(item, mayMove))
+        if (goes(item, mayMove, appImageStays))
             moves += *item.bytes;
         else
             stays += item.bytes.value_or(0);
     }
     return {moves, stays};
+}
+
+bool UninstallPlan::appImageStays(const std::vector<FootprintItem>& items,
+                                  const std::function<bool(const std::string&)>& mayMove) {
+    return std::ranges::any_of(items, [&](const FootprintItem& item) {
+        return item.ruleID == appImageRuleID && !goes(item, mayMove);
+    });
 }
 
 std::vector<std::string> UninstallPlan::guards(const InstalledApp& app) {
@@ -248,6 +268,19 @@ UninstallPlan UninstallPlan::build(const InstalledApp& app, const std::vector<Fo
             review.requiresAbsentApp =
                 AbsentApp{.identifier = *app.bundleID, .appGroups = {}, .flatpakOnly = true};
         plan.items.push_back(ReviewItem::make(std::move(review), selected));
+    }
+    // An AppImage that stays keeps its menu entry and icons: without them it would stay on the disk
+    // with nothing to start it from.
+    const auto ownFile =
+        std::ranges::find_if(items, [](const FootprintItem& item) { return item.ruleID == appImageRuleID; });
+    if (ownFile != items.end() && plan.left.contains(ownFile->path)) {
+        for (const FootprintItem& item : items) {
+            if (!isMadeForAppImage(item) || std::erase_if(plan.items, [&](const ReviewItem& review) {
+                                                return review.path() == item.path;
+                                            }) == 0)
+                continue;
+            plan.left[item.path] = RemainReason::keptWithApp;
+        }
     }
     return plan;
 }

@@ -21,7 +21,9 @@
 namespace kelvarin {
 
 // Why a footprint item stays.
-enum class RemainReason { notSelected, shared, shownOnly, notChecked, needsPassword, ignored };
+// `keptWithApp`: made for an AppImage that stays (its menu entry, icons and file types), which
+// would lose its launcher without them.
+enum class RemainReason { notSelected, shared, shownOnly, notChecked, needsPassword, ignored, keptWithApp };
 template <>
 inline constexpr auto enumNames<RemainReason> = nameTable<RemainReason>({
     {RemainReason::notSelected, "notSelected"},
@@ -30,6 +32,7 @@ inline constexpr auto enumNames<RemainReason> = nameTable<RemainReason>({
     {RemainReason::notChecked, "notChecked"},
     {RemainReason::needsPassword, "needsPassword"},
     {RemainReason::ignored, "ignored"},
+    {RemainReason::keptWithApp, "keptWithApp"},
 });
 
 // Whether the user may move an application's file to the Trash without an administrator: under
@@ -68,8 +71,18 @@ struct UninstallPlan {
     // the bundle).
     static std::pair<std::int64_t, std::int64_t>
     split(const std::vector<FootprintItem>& items, const std::function<bool(const std::string&)>& mayMove);
-    // Whether one item would go, by the same test as `split`.
-    static bool goes(const FootprintItem& item, const std::function<bool(const std::string&)>& mayMove);
+    // The same of some of a footprint's items, whose AppImage stays or not (`appImageStays`).
+    static std::pair<std::int64_t, std::int64_t> split(const std::vector<FootprintItem>& items,
+                                                       const std::function<bool(const std::string&)>& mayMove,
+                                                       bool appImageStays);
+    // Whether the footprint `items` holds an AppImage's own file that would stay: what was made for
+    // it to start it then stays too.
+    static bool appImageStays(const std::vector<FootprintItem>& items,
+                              const std::function<bool(const std::string&)>& mayMove);
+    // Whether one item would go, by the same test as `split`; `appImageStays` as above, of the
+    // footprint the item belongs to.
+    static bool goes(const FootprintItem& item, const std::function<bool(const std::string&)>& mayMove,
+                     bool appImageStays = false);
     // What every item of the app's plan waits on: its ID (an AppImage's file, which has none, as
     // listed and with links resolved), then its embedded IDs. Nothing moves while one of them runs.
     static std::vector<std::string> guards(const InstalledApp& app);

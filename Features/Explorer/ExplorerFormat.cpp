@@ -132,6 +132,14 @@ QString sizeText(std::int64_t bytes, bool isUnknown, bool isLowerBound) {
     return isLowerBound ? Texts::filled("%@+", size) : size;
 }
 
+bool isMountedDisk(const ExplorerRow& row) {
+    return row.kind == ExplorerRow::Kind::folder && row.flags.contains(NodeFlags::mountPoint);
+}
+
+QString mountedDiskText() {
+    return Texts::text("A disk is mounted here");
+}
+
 QString shareText(double share) {
     // One formatter per locale: made again only when the current locale changes.
     static std::string localeName;
@@ -330,10 +338,14 @@ std::vector<Fact> facts(const ExplorerRow& row, const ExplorerRow::Facts& values
     const bool unreadable = row.flags.contains(NodeFlags::unreadable);
     const bool incomplete = row.flags.contains(NodeFlags::subtreeIncomplete);
     std::vector<Fact> made;
-    made.push_back({Texts::text("On disk"), sizeText(values.allocated, unreadable, incomplete)});
-    if (values.allocated != values.logical && !unreadable)
-        made.push_back({Texts::text("Size"), SizeTexts::formatBytes(values.logical)});
-    made.push_back({Texts::text("Files"), QLocale().toString(qlonglong(values.itemCount))});
+    if (isMountedDisk(row)) {
+        made.push_back({Texts::text("On disk"), mountedDiskText()});
+    } else {
+        made.push_back({Texts::text("On disk"), sizeText(values.allocated, unreadable, incomplete)});
+        if (values.allocated != values.logical && !unreadable)
+            made.push_back({Texts::text("Size"), SizeTexts::formatBytes(values.logical)});
+        made.push_back({Texts::text("Files"), QLocale().toString(qlonglong(values.itemCount))});
+    }
     made.push_back({Texts::text("Modified"), dateText(values.modified)});
     made.push_back({Texts::text("Last opened"),
                     details.hasFacts ? dateText(details.lastOpened) : Texts::text("Reading…")});

@@ -37,6 +37,11 @@ QString coveredDetail(const std::string& ruleID, const RuleSet& rules);
 QString displayName(ExplorerRow::Kind kind, const std::string& name, std::int64_t itemCount);
 QString kindTitle(ExplorerRow::Kind kind);
 QString sizeText(std::int64_t bytes, bool isUnknown, bool isLowerBound);
+// A folder another disk is mounted on, which the scan of this one did not enter: its own figures
+// would call that disk empty, so its row and card say "A disk is mounted here" (mountedDiskText)
+// in place of a size and a count.
+bool isMountedDisk(const ExplorerRow& row);
+QString mountedDiskText();
 // A whole percentage in the current locale.
 QString shareText(double share);
 // The palette's category name, or "" for the neutral colour.
@@ -81,7 +86,8 @@ struct Fact {
     friend bool operator==(const Fact&, const Fact&) = default;
 };
 // The place card's facts of a row: six, or seven with "Size" when it differs from the space on
-// disk. "Last opened" reads "Reading…" until the facts are read.
+// disk; a mounted disk's four, without a size or a count. "Last opened" reads "Reading…" until the
+// facts are read.
 std::vector<Fact> facts(const ExplorerRow& row, const ExplorerRow::Facts& values,
                         const ExplorerDetails& details);
 

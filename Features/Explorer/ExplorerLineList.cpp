@@ -66,6 +66,8 @@ QVariant ExplorerLineList::data(const QModelIndex& index, int role) const {
         return row.isExpanded;
     case ExplorerLineRole::isUnreadable:
         return row.flags.contains(NodeFlags::unreadable);
+    case ExplorerLineRole::isMountedDisk:
+        return ExplorerFormat::isMountedDisk(row);
     case ExplorerLineRole::status:
         return text(name(model_.lineStatus(row).kind));
     case ExplorerLineRole::statusDetail: {
@@ -107,12 +109,14 @@ QVariant ExplorerLineList::data(const QModelIndex& index, int role) const {
     case ExplorerLineRole::displayName:
         return ExplorerFormat::displayName(row.kind, facts.name, facts.itemCount);
     case ExplorerLineRole::sizeText: {
+        if (ExplorerFormat::isMountedDisk(row))
+            return ExplorerFormat::mountedDiskText();
         const bool unknown = row.flags.contains(NodeFlags::unreadable);
         return ExplorerFormat::sizeText(facts.allocated, unknown,
                                         !unknown && row.flags.contains(NodeFlags::subtreeIncomplete));
     }
     case ExplorerLineRole::shareText:
-        return ExplorerFormat::shareText(facts.share);
+        return ExplorerFormat::isMountedDisk(row) ? QString() : ExplorerFormat::shareText(facts.share);
     case ExplorerLineRole::allocated:
         return QVariant::fromValue<qint64>(facts.allocated);
     case ExplorerLineRole::itemCount:

@@ -39,6 +39,7 @@ enum class ExplorerLineRole {
     badgeTitle,
     badgeDetail,
     isUnreadable,
+    isMountedDisk,
 };
 
 template <>
@@ -65,6 +66,7 @@ inline constexpr auto enumNames<ExplorerLineRole> = nameTable<ExplorerLineRole>(
     {ExplorerLineRole::badgeTitle, "badgeTitle"},
     {ExplorerLineRole::badgeDetail, "badgeDetail"},
     {ExplorerLineRole::isUnreadable, "isUnreadable"},
+    {ExplorerLineRole::isMountedDisk, "isMountedDisk"},
 });
 
 // The Explorer's lines for the views. Only the rows are kept (16 bytes a line); statuses, check

@@ -23,6 +23,9 @@ Item {
     required property double itemCount
     required property string sizeText
     required property bool isUnreadable
+    // Another disk is mounted on this folder: its count and size would call that disk empty, so the
+    // two cells say so instead (the size text).
+    required property bool isMountedDisk
     required property string status
     required property bool isChecked
     required property string category
@@ -51,7 +54,7 @@ Item {
     objectName: "explorerRow"
     implicitHeight: hasLocation ? 46 : 34
     Accessible.role: Accessible.Row
-    Accessible.name: displayName + ", " + sizeText + ", " + shareText + (badgeTitle !== "" ? qsTr(" of its folder, ") + badgeTitle : qsTr(" of its folder"))
+    Accessible.name: isMountedDisk ? displayName + ", " + sizeText + (badgeTitle !== "" ? ", " + badgeTitle : "") : displayName + ", " + sizeText + ", " + shareText + (badgeTitle !== "" ? qsTr(" of its folder, ") + badgeTitle : qsTr(" of its folder"))
     Accessible.selected: isFocused
 
     Rectangle {
@@ -242,6 +245,8 @@ Item {
 
         Text {
             textFormat: Text.PlainText
+            objectName: "itemCount"
+            visible: !row.isMountedDisk
             width: 72
             anchors.verticalCenter: parent.verticalCenter
             horizontalAlignment: Text.AlignRight
@@ -252,6 +257,8 @@ Item {
 
         Text {
             textFormat: Text.PlainText
+            objectName: "sizeText"
+            visible: !row.isMountedDisk
             width: 84
             anchors.verticalCenter: parent.verticalCenter
             horizontalAlignment: Text.AlignRight
@@ -259,6 +266,19 @@ Item {
             color: row.isUnreadable ? row.colors.neutral.step9 : row.colors.neutral.step12
             font.pixelSize: 13
             font.bold: true
+        }
+
+        // In the place of the count and the size, as wide as both.
+        Text {
+            textFormat: Text.PlainText
+            objectName: "mountedDisk"
+            visible: row.isMountedDisk
+            width: 72 + 8 + 84
+            anchors.verticalCenter: parent.verticalCenter
+            horizontalAlignment: Text.AlignRight
+            text: row.sizeText
+            color: row.colors.neutral.step11
+            font.pixelSize: 12
         }
 
         Item {

@@ -66,7 +66,7 @@ QVariantMap itemValues(const ExplorerDetails::Item& item, const std::string& fol
         detail = Texts::text("Empty");
         break;
     case Kind::mountedDisk:
-        detail = Texts::text("A disk is mounted here");
+        detail = ExplorerFormat::mountedDiskText();
         break;
     }
     const bool showsIcon = item.kind == Kind::folder || item.kind == Kind::file || item.kind == Kind::empty;
@@ -555,7 +555,8 @@ void ExplorerSection::preview() {
     previewPath_ = details.path;
     preview_ = {{"pathHex", pathKey(details.path)},
                 {"name", ExplorerFormat::displayName(row.kind, values.name, values.itemCount)},
-                {"sizeText", SizeTexts::formatBytes(values.allocated)},
+                {"sizeText", ExplorerFormat::isMountedDisk(row) ? ExplorerFormat::mountedDiskText()
+                                                                : SizeTexts::formatBytes(values.allocated)},
                 {"symbol", kindSymbol(row.kind)},
                 {"tint", ExplorerFormat::categoryColorName(details.line.category)},
                 {"isFile", row.kind == ExplorerRow::Kind::file || row.kind == ExplorerRow::Kind::listedFile}};

@@ -97,6 +97,9 @@ Item {
             spacing: 3
 
             Text {
+                id: nameText
+
+                objectName: "rowName"
                 textFormat: Text.PlainText
                 width: parent.width
                 text: root.name
@@ -104,23 +107,52 @@ Item {
                 font.pixelSize: 13
                 font.weight: Font.DemiBold
                 elide: Text.ElideMiddle
+
+                HoverHandler {
+                    id: nameHover
+                }
+
+                // The whole name, where the row cuts it.
+                ToolTipArea {
+                    text: nameText.truncated ? root.name : ""
+                    hovered: nameHover.hovered
+                }
             }
 
             Row {
+                width: parent.width
                 spacing: 4
 
                 Symbol {
+                    id: placeSymbol
+
                     anchors.verticalCenter: parent.verticalCenter
                     name: "folder.fill"
                     color: Scheme.palette.neutral.step9
                     size: 10
                 }
 
+                // A deep folder keeps its start and its last folder, as the inspector does; the
+                // whole place shows on hover.
                 Text {
+                    id: placeText
+
+                    objectName: "rowPlace"
                     textFormat: Text.PlainText
+                    width: parent.width - placeSymbol.width - parent.spacing
                     text: root.place
                     color: Scheme.palette.neutral.step9
                     font.pixelSize: 11
+                    elide: Text.ElideMiddle
+
+                    HoverHandler {
+                        id: placeHover
+                    }
+
+                    ToolTipArea {
+                        text: placeText.truncated ? root.place : ""
+                        hovered: placeHover.hovered
+                    }
                 }
             }
         }

@@ -457,6 +457,8 @@ signals:
     void recoveryAsked(const QString& sessionID);
 
 private:
+    // Drops the press's checks that found an app running which no longer runs.
+    void forgetQuitApps();
     struct Private;
     struct Sums;
     // The list's sums the tray and the island read, made once per change of the list however

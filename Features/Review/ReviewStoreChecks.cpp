@@ -1,5 +1,6 @@
 #include "Features/Review/ReviewStore.h"
 
+#include "Cleanup/Revalidator.h"
 #include "Features/Review/ReviewStorePrivate.h"
 
 #include <QMetaObject>
@@ -26,6 +27,28 @@ void ReviewStore::setRunning(std::vector<RunningApplication> running) {
         return;
     emit runningChanged();
     presentationDidChange();
+    forgetQuitApps();
+}
+
+void ReviewStore::forgetQuitApps() {
+    // A press that found an app running holds its items only while it runs, as the next press
+    // would: once it quits, its items no longer ask the user to close it.
+    const auto* changed = phase_.as<ReviewPhase::Changed>();
+    if (!changed)
+        return;
+    std::vector<ItemCheck> kept;
+    for (const ItemCheck& check : changed->checks) {
+        if (check.result.kind != Revalidation::Kind::appRunning)
+            kept.push_back(check);
+        else if (auto app = Revalidator::blockingApplication(check.item, d_->running))
+            kept.push_back({check.item, Revalidation::appRunning(std::move(*app))});
+    }
+    if (kept == changed->checks)
+        return;
+    if (kept.empty())
+        setPhase({ReviewPhase::Editing{}});
+    else
+        setPhase({ReviewPhase::Changed{std::move(kept)}});
 }
 
 const std::vector<RunningApplication>& ReviewStore::running() const {

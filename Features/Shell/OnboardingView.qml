@@ -70,9 +70,17 @@ Rectangle {
         }
     }
     // The idle city; at the access step its protected zones stay locked until access is granted.
+    // It ends above the action row as the access step lays it out (its tallest), so no block is
+    // drawn over a button in a small window, and it keeps its size from one step to the next.
     OverviewHUDCity {
         objectName: "onboardingCity"
-        anchors.fill: parent
+        anchors {
+            left: parent.left
+            right: parent.right
+            top: parent.top
+            bottom: parent.bottom
+            bottomMargin: actions.anchors.bottomMargin + actions.tallest + 24
+        }
         isIdle: true
         locked: view.step === "unlock" ? view.lock : 0
     }
@@ -230,6 +238,11 @@ Rectangle {
 
     // Action row
     Column {
+        id: actions
+        objectName: "onboardingActions"
+        // The height of the access step's row (a button, or the 58 pt waiting indicator) and hint:
+        // the most the actions take.
+        readonly property real tallest: Math.max(primaryButton.implicitHeight, 58) + spacing + hint.implicitHeight
         anchors.horizontalCenter: parent.horizontalCenter
         anchors.bottom: parent.bottom
         anchors.bottomMargin: 92
@@ -239,6 +252,7 @@ Rectangle {
             spacing: 18
             visible: view.step === "boot" || view.granted
             HUDButton {
+                id: primaryButton
                 objectName: view.step === "boot" ? "startButton" : "continueButton"
                 text: view.step === "boot" ? qsTr("Start") : qsTr("Continue")
                 size: 22
@@ -312,6 +326,7 @@ Rectangle {
             }
         }
         Text {
+            id: hint
             textFormat: Text.PlainText
             anchors.horizontalCenter: parent.horizontalCenter
             visible: view.step === "unlock" && !view.granted

@@ -31,7 +31,17 @@ public:
     void watch(QObject*, std::function<void()> changed) override { watcher = std::move(changed); }
 };
 
-enum class Shot { beforeScan, scanning, measured, empty, noMatch, outcome, denied, packageUninstall };
+enum class Shot {
+    beforeScan,
+    scanning,
+    measured,
+    empty,
+    noMatch,
+    outcome,
+    denied,
+    packageUninstall,
+    longNames
+};
 
 // A square picture standing in for an app's icon.
 std::string iconFile(test::TempTree& tree, const std::string& relative, Qt::GlobalColor color) {
@@ -111,6 +121,18 @@ ApplicationsModel& modelIn(Shot shot, const std::string& selected = {},
         add("Hand Tool", AppSourceKind::manual, InstalledApp::Source::user,
             f->tree.text("home/.local/share/applications/hand.desktop", "[Desktop Entry]\n").string(), "hand",
             std::nullopt);
+        if (shot == Shot::longNames) {
+            // Names, versions and places as long as real ones get.
+            add("Openbox Configuration Manager", AppSourceKind::package, InstalledApp::Source::applications,
+                f->tree.text("home/share/applications/obconf.desktop", "[Desktop Entry]\n").string(),
+                "obconf", "1:2.38.1-5+deb12u3~bpo11+1");
+            add("Sublime Text Build 4169 Development Channel", AppSourceKind::manual,
+                InstalledApp::Source::user,
+                f->tree.text("home/.local/share/applications/sublime_text.desktop", "[Desktop Entry]\n")
+                    .string(),
+                "sublime_text", "Build 4169");
+            apps.back().program = home + "/.local/opt/sublime_text_development_channel/sublime_text";
+        }
         add("Settings", AppSourceKind::basePackage, InstalledApp::Source::system,
             f->tree.text("home/share/applications/org.example.Settings.desktop", "[Desktop Entry]\n")
                 .string(),
@@ -136,6 +158,9 @@ ApplicationsModel& modelIn(Shot shot, const std::string& selected = {},
     d.runningMarkers = [](const std::vector<InstalledApp>&) {
         return std::set<std::string>{"org.example.Editor"};
     };
+    d.packageMarkers = [](const std::set<std::string>&, const std::vector<InstalledApp>&) {
+        return std::set<std::string>{"obconf"};
+    };
     // Flatpak no longer lists any app: a planned Flatpak app counts as removed.
     d.listedFlatpakRefs = [] { return std::optional<std::set<std::string>>(std::set<std::string>{}); };
     d.removal = AppRemoval{.home = home, .user = ::geteuid(), .packageOwns = {}, .installations = {}};
@@ -143,7 +168,9 @@ ApplicationsModel& modelIn(Shot shot, const std::string& selected = {},
         std::map<std::string, ProgramPlace> places;
         for (const InstalledApp& app : listed)
             if (app.kind == AppSourceKind::package)
-                places[app.path] = {.program = "/usr/bin/viewer", .package = {}};
+                places[app.path] = {.program = "/usr/bin/" + app.bundleID.value_or("viewer"), .package = {}};
+            else if (app.kind == AppSourceKind::manual && app.program)
+                places[app.path] = {.program = *app.program, .package = {}};
         return places;
     };
     f->model = std::make_unique<ApplicationsModel>(*f->session, &f->review, std::move(d));
@@ -155,13 +182,18 @@ ApplicationsModel& modelIn(Shot shot, const std::string& selected = {},
         test::runUntil([&] { return f->session->phase() == ScanSession::Phase::scanning; });
     }
     if (shot == Shot::measured || shot == Shot::noMatch || shot == Shot::outcome || shot == Shot::denied ||
-        shot == Shot::packageUninstall) {
+        shot == Shot::packageUninstall || shot == Shot::longNames) {
         f->session->scan();
         test::runUntil([&] { return f->session->hasResult() && test::settled(*f->session); });
         test::runUntil([&] { return model.hasCurrentFootprints() && !model.isBusy(); });
         for (const InstalledApp& app : model.apps())
             if (selected.empty() ? &app == &model.apps().front() : app.name == selected)
                 model.setSelection(app.path);
+    }
+    if (shot == Shot::longNames) {
+        // The running set read again now the apps are known: the package app runs.
+        model.refreshRunningNow();
+        test::runUntil([&] { return !model.isBusy(); });
     }
     if (shot == Shot::outcome && model.selection()) {
         // Uninstalled: Flatpak removed the app, and its data went to the Trash; its exported
@@ -220,6 +252,27 @@ KELVARIN_SCREENSHOT({.view = "Applications",
                      .size = {1200, 760},
                      .qml = APPS_SCREEN,
                      .prepare = [](QObject* root) { hand(root, modelIn(Shot::scanning)); }});
+// The smallest window, 1280 by 800: the screen beside the rail, under the toolbar, with names,
+// versions and places as long as real ones.
+#define APPS_SMALLEST_SCREEN                                                                                 \
+    "import QtQuick\nimport Kelvarin.Applications\n"                                                         \
+    "Item { id: host; property var value: null\n"                                                            \
+    "  Loader { anchors.fill: parent; active: host.value !== null\n"                                         \
+    "    sourceComponent: ApplicationsScreen { model: host.value; topInset: 62 } } }\n"
+KELVARIN_SCREENSHOT({.view = "Applications",
+                     .name = "smallest-window-package",
+                     .size = {1280 - 88, 800},
+                     .qml = APPS_SMALLEST_SCREEN,
+                     .prepare = [](QObject* root) {
+                         hand(root, modelIn(Shot::longNames, "Openbox Configuration Manager"));
+                     }});
+KELVARIN_SCREENSHOT({.view = "Applications",
+                     .name = "smallest-window-by-hand",
+                     .size = {1280 - 88, 800},
+                     .qml = APPS_SMALLEST_SCREEN,
+                     .prepare = [](QObject* root) {
+                         hand(root, modelIn(Shot::longNames, "Sublime Text Build 4169 Development Channel"));
+                     }});
 // After the uninstall of a user Flatpak: the tool item gone, its data moved, the row's Trash badge.
 KELVARIN_SCREENSHOT({.view = "Applications",
                      .name = "outcome-tool-gone",

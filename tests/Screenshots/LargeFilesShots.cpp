@@ -66,6 +66,8 @@ struct Setup {
     bool byLastOpened = false;
     // A real image at "Pictures/Harbour.png" under a folder of its own, the disk's only file.
     bool realImage = false;
+    // Long names in deep folders, as a project's renders and a camera's card copied whole give them.
+    bool deepFolders = false;
 };
 
 struct LargeFilesFixture {
@@ -97,6 +99,18 @@ kelvarin::test::RulesTreeFixture fixtureFiles(const Setup& setup, const QTempora
         return fixture;
     }
     kelvarin::test::RulesTreeFixture fixture("/");
+    if (setup.deepFolders) {
+        fixture
+            .file("home/ann/Projects/Customer work/2023/Northern lights documentary/Footage/Day 4/Camera B/"
+                  "Proxies/A004_C012_0412XY_001 northern lights over the fjord, long exposure.mov",
+                  6'400 * MB, 1'650'000'000)
+            .file("home/ann/Pictures/Imported from the camera card on the evening of the second trip/DCIM/"
+                  "100CANON/Full resolution exports for the printed album/panorama-stitched-final.tiff",
+                  2'100 * MB, 1'690'000'000)
+            .file("home/ann/Downloads/debian-12.5.0-amd64-DVD-1.iso", 3'900 * MB, 1'700'000'000)
+            .file("home/ann/Music/Live set.flac", 610 * MB, 1'580'000'000);
+        return fixture;
+    }
     if (setup.smallFiles) {
         fixture.file("home/ann/Movies/Clip.mkv", 80 * MB, 1'400'000'000)
             .file("home/ann/Pictures/Scan.png", 40 * MB, 1'690'000'000)
@@ -339,6 +353,18 @@ KELVARIN_SCREENSHOT({.view = "LargeFiles",
                          auto& model = shownModel();
                          model.selectRow(0);
                          model.setRowChecked(1, true);
+                         withModel(root, model);
+                     }});
+// The section's part of the smallest window, 1280 by 800, beside the rail: long names and deep
+// places are cut before the share bar.
+KELVARIN_SCREENSHOT({.view = "LargeFiles",
+                     .name = "section-smallest-window-deep-folders",
+                     .size = {1280 - 88, 800},
+                     .qml = SCREEN_HOST,
+                     .prepare = [](QObject* root) {
+                         auto& model =
+                             modelOf({.name = "kelvarin-shots-large-files-deep.json", .deepFolders = true});
+                         model.selectRow(0);
                          withModel(root, model);
                      }});
 KELVARIN_SCREENSHOT({.view = "LargeFiles",

@@ -553,6 +553,86 @@ TEST(ApplicationsScreen, ListThenCardAndAnEmptyState) {
     EXPECT_TRUE(loaded.warnings().isEmpty()) << loaded.warningText().toStdString();
 }
 
+// In the smallest window, 1280 by 800 (the screen beside the rail, under the toolbar), a long name
+// beside the uninstall control and its chip reads whole, and so do a package's version and where
+// its program lies; the list's row cuts the name but shows it whole on hover.
+TEST(ApplicationsScreen, AtTheSmallestWindowALongNameAndItsFactsReadWhole) {
+    Fixture f;
+    InstalledApp app{.path = f.tree.text("usr/share/applications/obconf.desktop", "").string(),
+                     .name = "Openbox Configuration Manager",
+                     .version = "1:2.38.1-5+deb12u3",
+                     .bundleID = "obconf",
+                     .source = InstalledApp::Source::applications};
+    app.kind = AppSourceKind::package;
+    ApplicationsModel::Dependencies deps = f.deps();
+    deps.discover = [app] { return std::vector<InstalledApp>{app}; };
+    deps.programPlaces = [](const std::vector<InstalledApp>& apps) {
+        std::map<std::string, ProgramPlace> places;
+        for (const InstalledApp& listed : apps)
+            places[listed.path] = {.program = "/usr/bin/obconf", .package = {}};
+        return places;
+    };
+    f.running = {"obconf"};
+    deps.packageMarkers = [](const std::set<std::string>&, const std::vector<InstalledApp>&) {
+        return std::set<std::string>{"obconf"};
+    };
+    ApplicationsModel model(*f.session, &f.review, std::move(deps));
+    model.setRunning(true);
+    f.scan();
+    test::runUntil([&] { return model.hasCurrentFootprints() && !model.isBusy(); });
+    auto loaded = test::loadQml(
+        QUrl("qrc:/Kelvarin/Applications/ApplicationsScreen.qml"),
+        {{"model", QVariant::fromValue(&model)}, {"width", 1280 - 88}, {"height", 800}, {"topInset", 62}});
+    ASSERT_TRUE(loaded.object) << loaded.warningText().toStdString();
+    model.setSelection(app.path);
+    loaded.settle();
+    QObject* card = test::findNamed(loaded.object.get(), "footprintCard");
+    ASSERT_TRUE(card);
+    const auto rectOf = [&](QObject* object) {
+        auto* item = qobject_cast<QQuickItem*>(object);
+        return item ? item->mapRectToScene(item->boundingRect()) : QRectF();
+    };
+    auto* name = qobject_cast<QQuickItem*>(test::findNamed(card, "cardName"));
+    ASSERT_TRUE(name);
+    EXPECT_EQ(name->property("text").toString(), "Openbox Configuration Manager");
+    EXPECT_FALSE(name->property("truncated").toBool());
+    // It runs: its capsule shows once, beside the name or on the developer's line.
+    EXPECT_EQ(test::itemsWhere(card,
+                               [](QQuickItem* item) {
+                                   return item->objectName().startsWith("runningBadge") && item->isVisible();
+                               })
+                  .size(),
+              1u);
+    for (const char* control : {"showInFolderChip", "uninstallButton", "runningBadge", "runningBadgeBelow"}) {
+        QObject* shown = test::findNamed(card, control);
+        if (std::string_view(control).starts_with("running") &&
+            !(shown && qobject_cast<QQuickItem*>(shown)->isVisible()))
+            continue;
+        ASSERT_TRUE(shown) << control;
+        EXPECT_TRUE(qobject_cast<QQuickItem*>(shown)->isVisible()) << control;
+        EXPECT_FALSE(rectOf(name).intersects(rectOf(shown))) << control;
+        EXPECT_TRUE(rectOf(card).contains(rectOf(shown))) << control;
+    }
+    const auto values = test::itemsNamed(card, "factValue");
+    ASSERT_EQ(values.size(), 3u);
+    for (QQuickItem* value : values) {
+        SCOPED_TRACE(value->property("text").toString().toStdString());
+        EXPECT_FALSE(value->property("truncated").toBool());
+    }
+
+    // The list's row is narrower: its name is cut there, and whole on hover.
+    const auto rows = test::itemsNamed(loaded.object.get(), "applicationRow");
+    ASSERT_EQ(rows.size(), 1u);
+    auto* rowName = qobject_cast<QQuickItem*>(test::findNamed(rows[0], "rowName"));
+    ASSERT_TRUE(rowName);
+    const auto tips = test::itemsWhere(
+        rowName, [](QQuickItem* item) { return item->metaObject()->indexOfProperty("hovered") >= 0; });
+    ASSERT_EQ(tips.size(), 1u);
+    EXPECT_EQ(tips[0]->property("text").toString(),
+              rowName->property("truncated").toBool() ? QString("Openbox Configuration Manager") : QString());
+    EXPECT_TRUE(loaded.warnings().isEmpty()) << loaded.warningText().toStdString();
+}
+
 // The list makes delegates for the rows it shows, not for every app.
 TEST(ApplicationsScreen, TwoThousandAppsMakeOnlyTheVisibleRows) {
     Fixture f;
@@ -950,7 +1030,8 @@ TEST(ApplicationsModel, AnAppItsToolRemovedIsNoLongerCountedOrOffered) {
 }
 
 // The card's words follow what its data is: a sandboxed app's home reads "Sandbox data"; a sure
-// match says what it was found by, not an ID an AppImage does not have.
+// match says what it was found by, not an ID an AppImage does not have; an AppImage that stays says
+// so wherever the card speaks of it, and keeps the menu entry made for it.
 TEST(ApplicationsModel, CardTextsFollowTheData) {
     Fixture f;
     Texts::installLinuxWording();
@@ -961,8 +1042,20 @@ TEST(ApplicationsModel, CardTextsFollowTheData) {
         .bundleID = "org.example.Notes",
         .source = InstalledApp::Source::user};
     notes.kind = AppSourceKind::flatpakSystem;
+    // On another disk, with the menu entry an integrator made for it in the home.
+    InstalledApp away =
+        f.app(f.tree.text("disk/Applications/Away.AppImage", appImageBytes()).string(), "Away");
+    away.source = InstalledApp::Source::dropped;
+    away.execName = "away";
+    away.integrationID = AppCatalog::integrationID(away.path);
+    const std::string entry =
+        f.tree
+            .file("home/.local/share/applications/appimagekit_" + *away.integrationID + "-Away.desktop", 4096)
+            .string();
     ApplicationsModel::Dependencies deps = f.deps();
-    deps.discover = [&f, notes] { return std::vector<InstalledApp>{f.app(f.appImage, "Tool"), notes}; };
+    deps.discover = [&f, notes, away] {
+        return std::vector<InstalledApp>{f.app(f.appImage, "Tool"), notes, away};
+    };
     ApplicationsModel model(*f.session, &f.review, std::move(deps));
     model.setRunning(true);
     f.scan();
@@ -984,10 +1077,31 @@ TEST(ApplicationsModel, CardTextsFollowTheData) {
               "The app itself, one file. It moves to the Trash and can be put back from Recovery.");
     for (const QVariant& kind : model.card().value("legend").toList())
         EXPECT_FALSE(kind.toMap().value("help").toString().contains("app's ID"));
+
+    model.setSelection(away.path);
+    const QString stays = "The app itself, one file. It stays where it is: remove it by hand.";
+    EXPECT_EQ(group("bundle").value("items").toList().value(0).toMap().value("evidence").toString(), stays);
+    QStringList legend;
+    for (const QVariant& kind : model.card().value("legend").toList())
+        legend.push_back(kind.toMap().value("help").toString());
+    EXPECT_TRUE(legend.join(u' ').contains(stays)) << legend.join(u'|').toStdString();
+    EXPECT_FALSE(legend.join(u' ').contains("moves to the Trash")) << legend.join(u'|').toStdString();
+    // Nothing goes: the entry stays with the app, and the card offers no data.
+    const QVariantMap card = model.card();
+    ASSERT_EQ(card.value("mode"), "preview");
+    EXPECT_EQ(card.value("goesText").toString(), AppFormat::bytes(0));
+    EXPECT_EQ(card.value("control").toMap().value("note").toString().toStdString(),
+              "Not in your home folder: remove it by hand. No data of it was found.");
+    model.uninstall(away.path);
+    test::runUntil([&] { return model.uninstalling().empty() && !model.isBusy(); });
+    EXPECT_TRUE(
+        std::ranges::none_of(f.review.items, [&](const ReviewItem& item) { return item.path() == entry; }));
+    EXPECT_TRUE(model.message().contains("Kept with the app, which stays")) << model.message().toStdString();
 }
 
 // The program of a desktop entry is looked up on the search path; an entry whose program is not
-// there is named by its package, and one of neither is left out.
+// there is named by its package, and one of neither is left out. A program installed by hand is
+// named where its entry starts it, on the search path or not.
 TEST(ProgramPlaces, TheProgramOnTheSearchPathElseThePackage) {
     TempTree tree;
     const std::string bin = tree.folder("bin").string();
@@ -1005,16 +1119,29 @@ TEST(ProgramPlaces, TheProgramOnTheSearchPathElseThePackage) {
         app.execName = exec;
         return app;
     };
+    const std::string handMade = tree.text("home/.local/opt/notes/notes", "#!/bin/sh\n").string();
+    InstalledApp byHand =
+        entry("/home/u/.local/share/applications/notes.desktop", "notes", AppSourceKind::manual);
+    byHand.program = handMade;
+    InstalledApp geanyByHand =
+        entry("/home/u/.local/share/applications/geany.desktop", "geany", AppSourceKind::manual);
+    geanyByHand.program = tree.text("opt/geany/geany", "#!/bin/sh\n").string();
     const std::vector<InstalledApp> apps{
         entry("/usr/share/applications/geany.desktop", "geany", AppSourceKind::package),
         entry("/usr/share/applications/notes.desktop", "notes", AppSourceKind::package),
         entry("/usr/share/applications/folder.desktop", "folder", AppSourceKind::manual),
         entry("/home/u/Tool.AppImage", "geany", AppSourceKind::appImage),
+        byHand,
+        geanyByHand,
     };
     const auto places = programPlaces(apps, "relative:" + bin + "/:/none", admin);
-    EXPECT_EQ(places.size(), 2u);
-    EXPECT_EQ(places.at(apps[0].path), (ProgramPlace{.program = bin + "/geany", .package = {}}));
-    EXPECT_EQ(places.at(apps[1].path), (ProgramPlace{.program = {}, .package = "notes"}));
+    const std::map<std::string, ProgramPlace> expected{
+        {apps[0].path, {.program = bin + "/geany", .package = {}}},
+        {apps[1].path, {.program = {}, .package = "notes"}},
+        {byHand.path, {.program = handMade, .package = {}}},
+        {geanyByHand.path, {.program = *geanyByHand.program, .package = {}}},
+    };
+    EXPECT_EQ(places, expected);
 }
 
 } // namespace

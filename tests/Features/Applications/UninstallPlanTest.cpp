@@ -3,6 +3,7 @@
 #include "Features/Applications/ApplicationsRows.h"
 #include "FileSystemPrimitives/FileSystemEnvironment.h"
 #include "Rules/AppCatalog.h"
+#include "Rules/LinuxFootprintRules.h"
 #include "Rules/LinuxPlaces.h"
 #include "Rules/RuleSet.h"
 #include "StorageEngine/ScanConfiguration.h"
@@ -336,6 +337,77 @@ TEST(UninstallPlan, AnAppImageOfALinkedHomeGoesWithTheEntriesAndIconsMadeForIt) 
         }
         EXPECT_EQ(planned, c.planned);
         EXPECT_TRUE(plan.left.empty());
+    }
+}
+
+// An AppImage that may not move (here on another disk, reached through a link) stays, and so does
+// what was made to start it: its menu entries and icons are neither proposed nor counted as going,
+// while its data still is. One that moves takes them along.
+TEST(UninstallPlan, AnAppImageThatStaysKeepsWhatWasMadeToStartIt) {
+    Home h;
+    const std::string away = h.tree.file("disk/Applications/Tool.AppImage", 100).string();
+    const std::string mine = h.tree.file("home/Software/Tool.AppImage", 100).string();
+    const std::string entry =
+        h.tree.file("home/.local/share/applications/appimagekit_1-Tool.desktop", 10).string();
+    const std::string icon =
+        h.tree.file("home/.local/share/icons/hicolor/64x64/apps/appimagekit_1_tool.png", 20).string();
+    const std::string ownEntry = h.tree.file("home/.local/share/applications/tool.desktop", 5).string();
+    const std::string cache = h.tree.folder("home/.cache/tool").string();
+    const auto footprint = [&](const std::string& file) {
+        return std::vector<FootprintItem>{item(file, AppDataGroup::bundle, 100, Risk::low, Confidence::high,
+                                               false, std::string(appImageRuleID)),
+                                          item(entry, AppDataGroup::other, 10, Risk::low, Confidence::high,
+                                               false, "footprint.linux.appimage-entry"),
+                                          item(icon, AppDataGroup::other, 20, Risk::low, Confidence::high,
+                                               false, "footprint.linux.appimage-icons"),
+                                          item(ownEntry, AppDataGroup::other, 5, Risk::low, Confidence::high,
+                                               false, "footprint.linux.appimage-user-entry"),
+                                          item(cache, AppDataGroup::caches, 40, Risk::low, Confidence::high,
+                                               false, "footprint.linux.cache-name")};
+    };
+    struct Case {
+        const char* what;
+        std::string file;
+        std::set<std::string> planned;
+        std::map<std::string, RemainReason> left;
+        std::pair<std::int64_t, std::int64_t> split;
+    };
+    const Case cases[] = {
+        {.what = "on another disk",
+         .file = away,
+         .planned = {cache},
+         .left = {{away, RemainReason::needsPassword},
+                  {entry, RemainReason::keptWithApp},
+                  {icon, RemainReason::keptWithApp},
+                  {ownEntry, RemainReason::keptWithApp}},
+         .split = {40, 135}},
+        {.what = "in the home",
+         .file = mine,
+         .planned = {mine, entry, icon, ownEntry, cache},
+         .split = {175, 0}},
+    };
+    const auto mayMove = [&](const std::string& path) { return h.removal.mayMove(path); };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        InstalledApp app{.path = c.file, .name = "Tool"};
+        app.kind = AppSourceKind::appImage;
+        const std::vector<FootprintItem> items = footprint(c.file);
+        const UninstallPlan plan = UninstallPlan::build(app, items, {}, {}, h.removal);
+        std::set<std::string> planned;
+        for (const ReviewItem& made : plan.items) {
+            planned.insert(made.path());
+            EXPECT_TRUE(made.isSelected) << made.path();
+        }
+        EXPECT_EQ(planned, c.planned);
+        EXPECT_EQ(plan.left, c.left);
+        // The preview says the same before anything is planned, bar and caption alike.
+        EXPECT_EQ(UninstallPlan::split(items, mayMove), c.split);
+        std::int64_t barGoes = 0;
+        for (const AppVisuals::Segment& segment :
+             AppVisuals::previewSegments(AppFootprint{.items = items, .unchecked = {}}, mayMove))
+            if (!segment.color.endsWith("@0.25"))
+                barGoes += segment.bytes;
+        EXPECT_EQ(barGoes, c.split.first);
     }
 }
 

@@ -2,6 +2,7 @@
 #include "Features/Explorer/ExplorerIcons.h"
 #include "Features/Explorer/ExplorerLineList.h"
 #include "Features/Explorer/ExplorerMenus.h"
+#include "Features/Explorer/ExplorerSection.h"
 #include "Features/Explorer/ExplorerValues.h"
 #include "Features/Explorer/GlyphWarmup.h"
 #include "Features/HUD/KeyDispatcher.h"
@@ -127,7 +128,7 @@ Rectangle {
         id: row
         width: 900
         index: 0; displayName: "Movies"; depth: 0; kind: "folder"; isExpandable: true; isExpanded: false
-        share: 0.5; shareText: "50%"; itemCount: 3; sizeText: "4.2 GB"; isUnreadable: false
+        share: 0.5; shareText: "50%"; itemCount: 3; sizeText: "4.2 GB"; isUnreadable: false; isMountedDisk: false
         status: "available"; isChecked: false; category: ""; location: undefined
         badgeSymbol: ""; badgeTitle: ""; badgeDetail: ""; pathKey: ""
     }
@@ -171,6 +172,22 @@ TEST(ExplorerRowView, MeasuresChecksAndBadgesFollowTheLine) {
 
     set("depth", 3);
     EXPECT_EQ(named("indent")->width(), 48);
+
+    // A disk mounted on the folder: one text where the count and the size stand.
+    EXPECT_TRUE(named("itemCount")->isVisible());
+    EXPECT_TRUE(named("sizeText")->isVisible());
+    EXPECT_FALSE(named("mountedDisk")->isVisible());
+    set("sizeText", QStringLiteral("A disk is mounted here"));
+    set("isMountedDisk", true);
+    EXPECT_FALSE(named("itemCount")->isVisible());
+    EXPECT_FALSE(named("sizeText")->isVisible());
+    EXPECT_TRUE(named("mountedDisk")->isVisible());
+    EXPECT_EQ(named("mountedDisk")->property("text").toString(), "A disk is mounted here");
+    EXPECT_FALSE(named("mountedDisk")->property("truncated").toBool());
+    EXPECT_LE(named("mountedDisk")->mapToScene(QPointF(named("mountedDisk")->width(), 0)).x(),
+              named("badgeCircle") ? named("badgeCircle")->mapToScene(QPointF(0, 0)).x()
+                                   : row->property("width").toDouble());
+    set("isMountedDisk", false);
 
     set("share", 0.001);
     EXPECT_TRUE(named("shareFill")->isVisible());
@@ -410,6 +427,65 @@ TEST(ExplorerOtherDisks, AMountPointInTheHomeIsAnotherDiskThatOpensOnceScanned) 
     model.setRowExpanded(row, true);
     EXPECT_EQ(disk.scope->scope().kind, ExplorerScope::Case::own);
     EXPECT_EQ(disk.scope->scope().path, stick);
+}
+
+// A disk mounted on a folder of the home, which the scan does not enter: its row, its card and its
+// folder's largest items say a disk is mounted there, and no figure calls it empty.
+TEST(ExplorerOtherDisks, AMountedDiskIsNamedSoWithNoFigureThatCallsItEmpty) {
+    test::testApplication();
+    const std::string usb = "/home/ann/Stuff/usb";
+    ExplorerMadeDisk disk({.home = "/home/ann",
+                           .tree = test::RulesTreeFixture("/")
+                                       .file("home/ann/Stuff/notes.txt", MB)
+                                       .folder("home/ann/Stuff/usb", 0, NodeFlags::mountPoint)
+                                       .build(),
+                           .otherDisks = {usb}});
+    disk.show("/home/ann");
+    ExplorerModel& model = *disk.model;
+    ExplorerSection section;
+    section.setModel(&model);
+    model.setExpanded(true, *nodeAtPath(model.tree()->tree, "/home/ann/Stuff"));
+    test::runUntil([&] { return !model.isBusy(); });
+    const auto rowOf = [&](const std::string& path) {
+        const auto lines = model.shownLines();
+        const auto found = std::ranges::find_if(lines, [&](const ExplorerLine& line) {
+            return model.rowPath(line.row.id) == std::optional(path);
+        });
+        return found == lines.end() ? -1 : int(found - lines.begin());
+    };
+    const int row = rowOf(usb);
+    ASSERT_GE(row, 0);
+    ExplorerLineList& list = *model.lineList();
+    const auto role = [&](ExplorerLineRole which) {
+        return list.data(list.index(row), Qt::UserRole + int(which));
+    };
+    EXPECT_TRUE(role(ExplorerLineRole::isMountedDisk).toBool());
+    EXPECT_EQ(role(ExplorerLineRole::sizeText).toString(), "A disk is mounted here");
+    EXPECT_EQ(role(ExplorerLineRole::shareText).toString(), "");
+    // Its neighbour keeps its figures.
+    EXPECT_FALSE(list.data(list.index(rowOf("/home/ann/Stuff/notes.txt")),
+                           Qt::UserRole + int(ExplorerLineRole::isMountedDisk))
+                     .toBool());
+
+    model.focusRow(row);
+    QVariantMap facts;
+    for (const QVariant& fact : section.card()["facts"].toList())
+        facts.insert(fact.toMap()["title"].toString(), fact.toMap()["value"]);
+    EXPECT_EQ(facts["On disk"].toString(), "A disk is mounted here");
+    EXPECT_FALSE(facts.contains("Files"));
+    EXPECT_FALSE(facts.contains("Size"));
+
+    // Its folder's largest items say the same.
+    model.focusRow(rowOf("/home/ann/Stuff"));
+    bool listed = false;
+    for (const QVariant& item : section.card()["largest"].toList()) {
+        if (item.toMap()["name"].toString() != "usb")
+            continue;
+        listed = true;
+        EXPECT_EQ(item.toMap()["detail"].toString(), "A disk is mounted here");
+        EXPECT_EQ(item.toMap()["size"].toString(), "");
+    }
+    EXPECT_TRUE(listed);
 }
 
 // ---- Header ----

@@ -171,6 +171,62 @@ LargeFileInspector { height: 700 })");
     EXPECT_TRUE(loaded.warnings().isEmpty()) << loaded.warningText().toStdString();
 }
 
+// A row as wide as the list of a 1280 by 800 window: a long name and a deep place are cut before
+// the share bar, each whole on hover; short ones are shown whole.
+TEST(LargeFileRow, ALongNameAndPlaceStopBeforeTheShareBarAndShowWholeOnHover) {
+    test::testApplication();
+    auto loaded = test::loadQmlText(R"(
+import QtQuick
+import Kelvarin.LargeFiles
+LargeFileRow {
+    width: 820
+    index: 0; path: "/home/ann/x"; symbol: "film"; tint: ""; status: "available"; statusDetail: ""
+    allocated: 4200000000; modified: new Date(2023, 1, 1); lastOpened: undefined; mayFreeLess: false
+    checked: false; previewable: false; name: ""; place: ""
+})");
+    ASSERT_TRUE(loaded.object) << loaded.warningText().toStdString();
+    auto* row = qobject_cast<QQuickItem*>(loaded.object.get());
+    const auto named = [&](const char* name) {
+        return qobject_cast<QQuickItem*>(test::findNamed(row, name));
+    };
+    QQuickItem* shareBar = named("shareBar");
+    ASSERT_NE(shareBar, nullptr);
+    const double barStart = shareBar->mapToItem(row, QPointF(0, 0)).x();
+    const QString longName = QStringLiteral(
+        "Family holidays in the north of Iceland, summer of 2023, the whole trip as one take.mov");
+    const QString deepPlace =
+        QStringLiteral("Projects / Customer work / 2023 / Northern lights documentary / "
+                       "Footage / Day 4 / Camera B / Proxies");
+    struct Case {
+        QString name;
+        QString place;
+        bool cut;
+    };
+    for (const Case& c : {Case{QStringLiteral("Iceland.mov"), QStringLiteral("Movies"), false},
+                          Case{longName, deepPlace, true}}) {
+        SCOPED_TRACE(c.place.toStdString());
+        row->setProperty("name", c.name);
+        row->setProperty("place", c.place);
+        loaded.settle();
+        for (const char* part : {"rowName", "rowPlace"}) {
+            SCOPED_TRACE(part);
+            QQuickItem* text = named(part);
+            ASSERT_NE(text, nullptr);
+            EXPECT_LE(text->mapToItem(row, QPointF(text->width(), 0)).x(), barStart);
+            EXPECT_EQ(text->property("truncated").toBool(), c.cut);
+            // What hovering it shows: the whole text where it is cut, nothing where it is whole.
+            const auto tips = test::itemsWhere(text, [](QQuickItem* item) {
+                return item->metaObject()->indexOfProperty("hovered") >= 0 &&
+                       item->metaObject()->indexOfProperty("text") >= 0;
+            });
+            ASSERT_EQ(tips.size(), 1u);
+            EXPECT_EQ(tips[0]->property("text").toString(),
+                      c.cut ? (std::string_view(part) == "rowName" ? c.name : c.place) : QString());
+        }
+    }
+    EXPECT_TRUE(loaded.warnings().isEmpty()) << loaded.warningText().toStdString();
+}
+
 // A failed scan is not a missing permission: the card's art and readouts show the lock only while
 // access is missing.
 TEST(LargeFilesLockedGate, ShowsTheLockOnlyWhileAccessIsMissing) {

@@ -1216,6 +1216,58 @@ TEST_F(ReviewStoreTest, RunningApplicationsAreReadOffTheMainThread) {
     EXPECT_NE(askedOn[0], std::this_thread::get_id());
 }
 
+// A press that found apps running holds their items only while they run: once the tray's reading
+// no longer lists one (an AppImage, named by its file, or an app named by its ID), its rows and the
+// press's line stop asking to close it, and one still running still asks.
+TEST_F(ReviewStoreTest, APressNoteThatAnAppRunsLastsOnlyWhileItRuns) {
+    const std::string krita = "/home/u/Applications/Krita.AppImage";
+    ReviewItem painted = test::itemAt("/v/painted", 1);
+    painted.requiresNotRunning = {krita};
+    ReviewItem edited = test::itemAt("/v/edited", 2);
+    edited.requiresNotRunning = {"org.example.Editor"};
+    const RunningApplication kritaRuns{krita, "Krita"};
+    const RunningApplication editorRuns{"org.example.Editor", "Editor"};
+    auto running = std::make_shared<std::vector<RunningApplication>>(
+        std::vector<RunningApplication>{kritaRuns, editorRuns});
+    auto c = collaborators();
+    c.cleanup =
+        FakeCleanup{
+            {CleanupRunResult::NeedsReview{{ItemCheck{painted, Revalidation::appRunning(kritaRuns)},
+                                            ItemCheck{edited, Revalidation::appRunning(editorRuns)}}}},
+            false}
+            .function();
+    c.runningApps = [running] { return *running; };
+    ReviewStore store(c);
+    store.add({painted, edited}, {});
+    ASSERT_TRUE(store.clean());
+    test::runUntil([&] { return !store.isBusy(); });
+    ASSERT_EQ(store.phaseName(), "changed");
+    const auto notes = [&] {
+        std::set<std::string> texts;
+        for (const QVariant& group : store.groups())
+            if (const QString text = group.toMap().value("noteText").toString(); !text.isEmpty())
+                texts.insert(text.toStdString());
+        return texts;
+    };
+    EXPECT_EQ(notes(), (std::set<std::string>{"Close Krita first", "Close Editor first"}));
+
+    // Krita quits; the tray reads the running applications again.
+    *running = {editorRuns};
+    store.refreshRunning();
+    test::runUntil([&] { return store.running() == *running; });
+    EXPECT_EQ(notes(), (std::set<std::string>{"Close Editor first"}));
+    const std::string line = store.stayed().value("line").toString().toStdString();
+    EXPECT_EQ(line, "Nothing was moved. Look at 1 item: Close Editor first");
+
+    // The editor quits too: nothing is left to look at.
+    running->clear();
+    store.refreshRunning();
+    test::runUntil([&] { return store.running().empty(); });
+    EXPECT_TRUE(notes().empty());
+    EXPECT_EQ(store.phaseName(), "editing");
+    EXPECT_TRUE(store.stayed().isEmpty());
+}
+
 TEST_F(ReviewStoreTest, ReviewAgainMeasuresOffTheMainThreadAndPutsBack) {
     const auto file = tree.file("work/grown.bin", 10);
     ReviewItem item = measuredItem(file);

@@ -2,6 +2,7 @@
 #include "tests/QtSupport/DefaultsFile.h"
 #include "tests/QtSupport/QtTestApp.h"
 
+#include <QQuickItem>
 #include <QSignalSpy>
 
 #include <gtest/gtest.h>
@@ -167,6 +168,51 @@ TEST_F(Onboarding, AssigningTheCurrentStepRewritesButDoesNotNotify) {
     model->setStepText("boot");
     EXPECT_EQ(bootSteps.count(), 0);
     EXPECT_EQ(UserDefaults::string(*file->defaults, OnboardingModel::stepKey), "boot");
+}
+
+// The first-run screen in the smallest window and larger ones: the city's area, which holds all its
+// art, ends above every button and indicator of the action row, so no block is drawn over them.
+TEST(OnboardingView, TheCityEndsAboveTheActionsFromTheSmallestWindowUp) {
+    test::testApplication();
+    struct Case {
+        int width;
+        int height;
+        const char* step;
+        const char* access;
+    };
+    // Linux never shows the access step (its access probe answers granted), yet the city stays clear
+    // of that step's taller rows as well.
+    const Case cases[] = {
+        {1280, 800, "boot", "locked"},    {1440, 900, "boot", "locked"},    {1920, 1200, "boot", "locked"},
+        {1280, 800, "unlock", "waiting"}, {1280, 800, "unlock", "granted"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.width) + "x" + std::to_string(c.height) + " " + c.step + " " +
+                     c.access);
+        auto loaded =
+            test::loadQmlText(QByteArray("import QtQuick\nimport Kelvarin.Shell\n"
+                                         "OnboardingView { model: QtObject { property string step: \"") +
+                                  c.step + "\"; property string access: \"" + c.access +
+                                  "\"\n function start() {} function finish() {} function requestAccess() "
+                                  "{} }\n capacity: null }\n",
+                              {{"width", c.width}, {"height", c.height}});
+        ASSERT_TRUE(loaded.object) << loaded.warningText().toStdString();
+        loaded.settle();
+        auto* view = qobject_cast<QQuickItem*>(loaded.object.get());
+        auto* city = qobject_cast<QQuickItem*>(test::findNamed(view, "onboardingCity"));
+        ASSERT_TRUE(city);
+        const double cityBottom = city->mapRectToItem(view, city->boundingRect()).bottom();
+        int shown = 0;
+        for (const char* control :
+             {"startButton", "continueButton", "unlockButton", "waitingForAccess", "skipButton"}) {
+            auto* item = qobject_cast<QQuickItem*>(test::findNamed(view, control));
+            if (!item || !item->isVisible())
+                continue;
+            ++shown;
+            EXPECT_LE(cityBottom, item->mapRectToItem(view, item->boundingRect()).top()) << control;
+        }
+        EXPECT_GE(shown, 1);
+    }
 }
 
 } // namespace
