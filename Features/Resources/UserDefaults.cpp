@@ -306,19 +306,10 @@ public:
         changed_.notify_all();
     }
 
+    // Waits at most `limit` for the thread to end its work, then joins it, so it no longer counts
+    // as at work (nor is left unjoined in a forked child).
     bool waitIdle(std::chrono::milliseconds limit) {
         std::unique_lock hold(lock_);
-        const bool idle = changed_.wait_for(hold, limit, [this] { return !running_; });
-        ranOut_ = ranOut_ || !idle;
-        return idle;
-    }
-
-    // As waitIdle, then the thread is joined, so it no longer counts as at work.
-    bool finish(std::chrono::milliseconds limit) {
-        std::unique_lock hold(lock_);
-        // A wait that already ran out found a write stuck: the end waits no more for it.
-        if (ranOut_ && running_)
-            return false;
         const bool idle = changed_.wait_for(hold, limit, [this] { return !running_; });
         ranOut_ = ranOut_ || !idle;
         if (!idle)
@@ -328,6 +319,16 @@ public:
         if (ended.joinable())
             ended.join();
         return true;
+    }
+
+    // As waitIdle, but a wait that already ran out found a write stuck: the end waits no more for it.
+    bool finish(std::chrono::milliseconds limit) {
+        {
+            const std::lock_guard hold(lock_);
+            if (ranOut_ && running_)
+                return false;
+        }
+        return waitIdle(limit);
     }
 
 private:
@@ -513,6 +514,9 @@ std::expected<std::shared_ptr<PrivateFolder>, int> makePrivateFolder(const std::
             ::lstat(path.c_str(), &named) == 0 && opened.st_ino == named.st_ino &&
             opened.st_dev == named.st_dev)
             return std::make_shared<PrivateFolder>(PrivateFolder{.path = path, .held = std::move(held)});
+        // Not even opened: the empty folder goes. One another process locked is that one's to remove.
+        if (!held)
+            ::rmdir(path.c_str());
         if (attempt >= 10)
             return std::unexpected(EAGAIN);
     }

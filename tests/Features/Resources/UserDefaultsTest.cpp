@@ -16,6 +16,7 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -30,6 +31,7 @@
 #include <iostream>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace kelvarin {
@@ -549,6 +551,69 @@ TEST(UserDefaults, TheQuickEndCountsTheWriterAndWritesTheLastChange) {
         if (standard)
             expectEveryKindWithThirtyDays(file);
     }
+}
+
+constexpr char loopVariable[] = "KELVARIN_DEFAULTS_CHILD_LOOP";
+constexpr char garbage[] = "{ written by another program, half";
+
+// The child side of the kill loop: writes the settings without end, and every third time another
+// program first puts in its place what does not parse, so the write keeps it aside.
+TEST(UserDefaultsAttack, ChildWritesWithoutEnd) {
+    const char* folder = std::getenv(folderVariable);
+    if (!folder || !std::getenv(loopVariable))
+        GTEST_SKIP() << "runs only as the child of TheNameHoldsWholeSettingsAtAnyKill";
+    const std::filesystem::path file = std::filesystem::path(folder) / "defaults.json";
+    const auto defaults = UserDefaults::open(QString::fromStdString(file.string()));
+    for (int round = 1;; ++round) {
+        if (round % 3 == 0) {
+            // As an editor saves: a whole new file renamed into place.
+            const std::filesystem::path other = std::filesystem::path(folder) / "other.tmp";
+            std::ofstream(other) << garbage;
+            std::filesystem::rename(other, file);
+        }
+        defaults->setValue(QStringLiteral("loop.round"), round);
+        defaults->sync();
+        ASSERT_TRUE(UserDefaults::waitForWrites(writeLimit));
+        if (round == 1)
+            test::ChildTest::tellReady();
+    }
+}
+
+// Killed at any moment, again and again, the settings file's name holds whole settings with every
+// key, or what the other program wrote; each start removes what the kill before left.
+TEST(UserDefaults, TheNameHoldsWholeSettingsAtAnyKill) {
+    test::TempTree tree;
+    tree.text("defaults.json", everyKind);
+    const QJsonObject every = QJsonDocument::fromJson(everyKind).object();
+    for (int round = 0; round < 10; ++round) {
+        SCOPED_TRACE(round);
+        test::ChildTest child(
+            "UserDefaultsAttack.ChildWritesWithoutEnd",
+            {std::string(folderVariable) + "=" + tree.root().string(), std::string(loopVariable) + "=1"});
+        ASSERT_TRUE(child.started());
+        ASSERT_TRUE(child.waitReady(std::chrono::seconds(30))) << "the child did not write";
+        // Only spreads the kills over the loop's steps.
+        std::this_thread::sleep_for(std::chrono::microseconds(round * 1297 % 8000));
+        child.signalAndWait(SIGKILL);
+
+        const std::string text = textOf(tree.path("defaults.json"));
+        ASSERT_FALSE(text.empty()) << "the name holds nothing";
+        // Found so at the next start, it would be kept aside and the settings would begin from
+        // their defaults: the user puts theirs back.
+        if (text == garbage) {
+            tree.text("defaults.json", everyKind);
+            continue;
+        }
+        const QJsonObject settings = settingsIn(tree.path("defaults.json"));
+        for (auto it = every.begin(); it != every.end(); ++it)
+            EXPECT_EQ(settings.value(it.key()), it.value()) << it.key().toStdString() << ": " << text;
+    }
+    // What the last kill left, and no more.
+    std::size_t leftovers = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(tree.root()))
+        leftovers += entry.path().filename().string().starts_with("defaults.json.new-");
+    EXPECT_LE(leftovers, 1u);
+    EXPECT_LE(privateFolders(tree.root()).size(), 1u);
 }
 
 } // namespace
