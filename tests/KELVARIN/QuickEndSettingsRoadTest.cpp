@@ -28,7 +28,7 @@
 namespace kelvarin {
 namespace {
 
-constexpr char childVariable[] = "KELVARIN_QUICK_END_CHILD";
+constexpr char quickEndChildVariable[] = "KELVARIN_QUICK_END_CHILD";
 
 // Once the window shows and the saved Review list is back: a thread gets stuck for good, as one on
 // a mount that stopped answering does, a setting changes, and the program quits at once, before
@@ -59,7 +59,7 @@ void changeAndQuitBesideAStuckThread() {
 // The child side: the whole program, its main's steps after the window included, in the parent's
 // temporary home.
 TEST(QuickEndSettingsRoad, ChildRunsTheProgram) {
-    if (!std::getenv(childVariable))
+    if (!std::getenv(quickEndChildVariable))
         GTEST_SKIP() << "runs only as the child of TheLastChangeIsWrittenWhenTheProgramEndsAtOnce";
     qAddPreRoutine([] { QTimer::singleShot(0, [] { changeAndQuitBesideAStuckThread(); }); });
     char name[] = "kelvarin";
@@ -78,7 +78,7 @@ TEST(QuickEndSettingsRoad, TheLastChangeIsWrittenWhenTheProgramEndsAtOnce) {
               R"({"onboarding.completed": true, "sizes.units": "binary", "history.retentionDays": 365})");
     test::ChildTest child(
         "QuickEndSettingsRoad.ChildRunsTheProgram",
-        test::ownHomeEnvironment(home.root(), runtime, {std::string(childVariable) + "=1"}));
+        test::ownHomeEnvironment(home.root(), runtime, {std::string(quickEndChildVariable) + "=1"}));
     ASSERT_TRUE(child.started());
     // A guard only; under a sanitizer the start takes longer.
     const auto status = child.signalAndWait(0, std::chrono::seconds(test::underSanitizer ? 180 : 90));

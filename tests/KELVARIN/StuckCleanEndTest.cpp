@@ -2,13 +2,14 @@
 #include "Features/Review/ReviewStore.h"
 #include "FileSystemPrimitives/ThreadStart.h"
 #include "tests/Cleanup/ReviewItemFixture.h"
-#include "tests/QtSupport/QtTestApp.h"
 #include "tests/QtSupport/ReviewCollaborators.h"
 #include "tests/QtSupport/SessionTestSupport.h"
 #include "tests/Support/ChildTest.h"
 #include "tests/Support/TempTree.h"
 
 #include <gtest/gtest.h>
+
+#include <QApplication>
 
 #include <fcntl.h>
 #include <stdlib.h>
@@ -24,15 +25,18 @@
 namespace kelvarin {
 namespace {
 
-constexpr char folderVariable[] = "KELVARIN_STUCK_CLEAN_FOLDER";
+constexpr char stuckCleanFolderVariable[] = "KELVARIN_STUCK_CLEAN_FOLDER";
 
 // The child side: a clean whose move never comes back (a mount that stopped answering), the quit's
 // bounded stop giving up on it, then the program's end as main ends it.
 TEST(StuckCleanEnd, ChildQuitsDuringAMoveThatNeverEnds) {
-    const char* folder = std::getenv(folderVariable);
+    const char* folder = std::getenv(stuckCleanFolderVariable);
     if (!folder)
         GTEST_SKIP() << "runs only as the child of TheProgramEndsAtOnceBesideACleanThatNeverEnds";
-    test::testApplication();
+    int argc = 1;
+    char name[] = "kelvarin-tests";
+    char* argv[] = {name, nullptr};
+    QApplication app(argc, argv);
     test::TempTree tree{std::filesystem::path(folder)};
     HistoryQueue queue;
     auto c = test::reviewCollaborators(test::historyAt(tree.path("history/history.sqlite")), queue,
@@ -41,8 +45,8 @@ TEST(StuckCleanEnd, ChildQuitsDuringAMoveThatNeverEnds) {
     ASSERT_EQ(::pipe2(never, O_CLOEXEC), 0);
     auto moving = std::make_shared<std::atomic<bool>>(false);
     c.cleanup = [fd = never[0], moving](const std::vector<ReviewItem>&, const ReviewStore::RunningApps&,
-                                        const ReviewStore::ProgressCallback&, const ReviewStore::FreeingCallback&,
-                                        std::stop_token) {
+                                        const ReviewStore::ProgressCallback&,
+                                        const ReviewStore::FreeingCallback&, std::stop_token) {
         moving->store(true);
         char byte = 0;
         [[maybe_unused]] const auto read = ::read(fd, &byte, 1);
@@ -65,8 +69,9 @@ TEST(StuckCleanEnd, ChildQuitsDuringAMoveThatNeverEnds) {
 // never ends, the program ends at once rather than running its static destructors beside it.
 TEST(StuckCleanEnd, TheProgramEndsAtOnceBesideACleanThatNeverEnds) {
     test::TempTree tree;
-    test::ChildTest child("StuckCleanEnd.ChildQuitsDuringAMoveThatNeverEnds",
-                          {std::string(folderVariable) + "=" + tree.root().string(), "QT_QPA_PLATFORM=offscreen"});
+    test::ChildTest child(
+        "StuckCleanEnd.ChildQuitsDuringAMoveThatNeverEnds",
+        {std::string(stuckCleanFolderVariable) + "=" + tree.root().string(), "QT_QPA_PLATFORM=offscreen"});
     ASSERT_TRUE(child.started());
     // A guard only.
     const auto status = child.signalAndWait(0, std::chrono::seconds(60));

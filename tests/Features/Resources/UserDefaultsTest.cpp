@@ -19,10 +19,12 @@
 #include <signal.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -31,8 +33,29 @@
 #include <iostream>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
+
+namespace {
+
+// Set while a test watches the settings file's name at the renames that put new files in place.
+std::atomic<bool> watchingRenames{false};
+std::atomic<int> renamesOverTheName{0};
+std::atomic<int> renamesOverNothing{0};
+
+} // namespace
+
+// Stands in for the C library's wrapper in this test program: tells whether the name a new
+// settings file is renamed over still held the file right before.
+extern "C" int renameat(int fromFolder, const char* from, int toFolder, const char* to) noexcept {
+    if (watchingRenames.load() && std::string_view(to) == "defaults.json") {
+        ++renamesOverTheName;
+        if (::faccessat(toFolder, to, F_OK, AT_SYMLINK_NOFOLLOW) != 0)
+            ++renamesOverNothing;
+    }
+    return static_cast<int>(::syscall(SYS_renameat2, fromFolder, from, toFolder, to, 0));
+}
 
 namespace kelvarin {
 namespace {
@@ -443,11 +466,34 @@ TEST(UserDefaults, AWriteThatWouldPassTheLimitIsRefusedAndTheFileStays) {
         SCOPED_TRACE(days);
         file.defaults->setValue(QStringLiteral("history.retentionDays"), days);
         file.defaults->sync();
-        EXPECT_EQ(file.contents().toStdString(), json);
+        const QByteArray now = file.contents();
+        EXPECT_TRUE(now.toStdString() == json) << "rewritten, now " << now.size() << " bytes";
         EXPECT_TRUE(keptAside(file.tree.root()).empty());
     }
     // The values still read in this run.
     EXPECT_EQ(UserDefaults::integer(*file.defaults, QStringLiteral("history.retentionDays")), 180);
+}
+
+// A file another program made unreadable while the program ran is kept aside at the next write
+// under a name of its own, and keeps its own name too until the new file takes it: the name never
+// holds nothing, whenever the program is killed.
+TEST(UserDefaults, AFileKeptAsideAtAWriteKeepsTheNameUntilTheNewOneTakesIt) {
+    test::DefaultsFile file(everyKind);
+    const std::string unreadable = "{ half written by another program";
+    file.tree.text("defaults.json", unreadable);
+    renamesOverTheName = 0;
+    renamesOverNothing = 0;
+    watchingRenames = true;
+    file.defaults->setValue(QStringLiteral("history.retentionDays"), 30);
+    file.defaults->sync();
+    ASSERT_TRUE(UserDefaults::waitForWrites(writeLimit));
+    watchingRenames = false;
+    EXPECT_EQ(renamesOverTheName.load(), 1);
+    EXPECT_EQ(renamesOverNothing.load(), 0) << "the name held nothing before the new file took it";
+    const auto aside = keptAside(file.tree.root());
+    ASSERT_EQ(aside.size(), 1u);
+    EXPECT_EQ(textOf(aside[0]), unreadable);
+    expectEveryKindWithThirtyDays(file.tree.path("defaults.json"));
 }
 
 // At the next start the defaults remove what an end that skipped the destructors left: the private
