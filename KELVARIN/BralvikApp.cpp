@@ -2,6 +2,7 @@
 
 #include "Features/HUD/FileIconProvider.h"
 #include "Features/Resources/Texts.h"
+#include "Features/Resources/UserDefaults.h"
 #include "Features/Review/HistoryProvider.h"
 #include "Features/Review/HistoryQueue.h"
 #include "Features/Settings/SettingsServices.h"
@@ -83,6 +84,9 @@ int BralvikApp::run(int argc, char** argv) {
     QQuickWindow::setGraphicsApi(QSGRendererInterface::OpenGL);
     nameApplication();
     QApplication app(argc, argv);
+    // Last of all before the application goes: the settings this run changed reach the file, also
+    // when the program then ends at once beside a thread still at work.
+    const auto finishSettings = qScopeGuard([] { UserDefaults::finishWrites(); });
     // Before any icon is looked up: a theme index Qt would wait on or read without end keeps its
     // folder out of the search paths. Cheap and never waiting, so done once here.
     FileIconProvider::checkThemeSearchPaths();

@@ -4,10 +4,13 @@
 #include "FileSystemPrimitives/Uuid.h"
 #include "FileSystemPrimitives/WholeFile.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 
+#include <algorithm>
+#include <cctype>
 #include <chrono>
 #include <ctime>
 #include <thread>
@@ -129,6 +132,14 @@ SettingsFile::Contents SettingsFile::read(std::size_t limit) const {
 }
 
 std::expected<std::string, int> SettingsFile::setAside(const Stamp& stamp) const {
+    return putAside(stamp, false);
+}
+
+std::expected<std::string, int> SettingsFile::linkAside(const Stamp& stamp) const {
+    return putAside(stamp, true);
+}
+
+std::expected<std::string, int> SettingsFile::putAside(const Stamp& stamp, bool keepName) const {
     if (!folder_)
         return std::unexpected(error_);
     struct stat facts {};
@@ -140,16 +151,29 @@ std::expected<std::string, int> SettingsFile::setAside(const Stamp& stamp) const
     std::string aside = base;
     for (int n = 2;; ++n) {
         // Never a copy: a huge file would fill the disk.
-        const auto moved = renameWithoutReplacing(folder_.get(), name_.c_str(), folder_.get(), aside.c_str());
-        if (moved)
+        std::expected<void, int> moved;
+        if (!keepName)
+            moved = renameWithoutReplacing(folder_.get(), name_.c_str(), folder_.get(), aside.c_str());
+        else if (::linkat(folder_.get(), name_.c_str(), folder_.get(), aside.c_str(), 0) != 0)
+            moved = std::unexpected(errno);
+        if (moved) {
+            // The name may have been given another file since it was looked at: that one is not
+            // kept aside.
+            struct stat kept {};
+            if (keepName && (::fstatat(folder_.get(), aside.c_str(), &kept, AT_SYMLINK_NOFOLLOW) != 0 ||
+                             stampOf(kept) != stamp)) {
+                ::unlinkat(folder_.get(), aside.c_str(), 0);
+                return std::unexpected(EBUSY);
+            }
             return aside;
+        }
         if (moved.error() != EEXIST || n >= 100)
             return std::unexpected(moved.error());
         aside = base + "-" + std::to_string(n);
     }
 }
 
-std::expected<void, int> SettingsFile::replace(std::string_view bytes) const {
+std::expected<SettingsFile::Stamp, int> SettingsFile::replace(std::string_view bytes) const {
     if (!folder_)
         return std::unexpected(error_);
     const auto mode = replaceableMode();
@@ -176,7 +200,8 @@ std::expected<void, int> SettingsFile::replace(std::string_view bytes) const {
             return fail(n < 0 ? errno : EIO);
         written += static_cast<std::size_t>(n);
     }
-    if (::fchmod(out.get(), *mode) != 0 || ::fsync(out.get()) != 0)
+    struct stat written {};
+    if (::fchmod(out.get(), *mode) != 0 || ::fsync(out.get()) != 0 || ::fstat(out.get(), &written) != 0)
         return fail(errno);
     // Checked again right before the rename, which replaces whatever the name holds by then.
     if (const auto still = replaceableMode(); !still)
@@ -184,7 +209,37 @@ std::expected<void, int> SettingsFile::replace(std::string_view bytes) const {
     if (retryOnInterrupt(
             [&] { return ::renameat(folder_.get(), temporary.c_str(), folder_.get(), name_.c_str()); }) != 0)
         return fail(errno);
-    return {};
+    // The rename itself reaches the disk, so a crash right after leaves the new file in place.
+    (void)::fsync(folder_.get());
+    return stampOf(written);
+}
+
+void SettingsFile::removeLeftovers() const {
+    if (!folder_ || !lock_)
+        return;
+    const int listed = ::fcntl(folder_.get(), F_DUPFD_CLOEXEC, 0);
+    DIR* const folder = listed >= 0 ? ::fdopendir(listed) : nullptr;
+    if (!folder) {
+        if (listed >= 0)
+            ::close(listed);
+        return;
+    }
+    const std::string prefix = name_ + ".new-";
+    const auto isLeftoverName = [&](std::string_view entry) {
+        if (!entry.starts_with(prefix) || entry.size() != prefix.size() + 8)
+            return false;
+        return std::ranges::all_of(entry.substr(prefix.size()),
+                                   [](char c) { return std::isxdigit(static_cast<unsigned char>(c)) != 0; });
+    };
+    while (const dirent* entry = ::readdir(folder)) {
+        struct stat facts {};
+        if (!isLeftoverName(entry->d_name) ||
+            ::fstatat(folder_.get(), entry->d_name, &facts, AT_SYMLINK_NOFOLLOW) != 0 ||
+            !isUsersRegularFile(facts))
+            continue;
+        ::unlinkat(folder_.get(), entry->d_name, 0);
+    }
+    ::closedir(folder);
 }
 
 std::expected<mode_t, int> SettingsFile::replaceableMode() const {

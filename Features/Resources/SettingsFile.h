@@ -66,12 +66,20 @@ public:
     // "<name>.unreadable-<UTC time>" (with "-2", "-3", … when taken), never replacing anything: its
     // new name, or an errno.
     std::expected<std::string, int> setAside(const Stamp& stamp) const;
+    // The same, as a second name (a hard link) the file keeps while its own name stays until
+    // `replace` puts the new file there, so the name never holds nothing. An errno where the file
+    // system has no hard links.
+    std::expected<std::string, int> linkAside(const Stamp& stamp) const;
     // Makes `bytes` the whole file: written to a new file beside it, synced, then renamed over the
     // name, which is checked right before to hold nothing or a regular file of the user's (EEXIST
-    // otherwise). The new file keeps the old one's permissions, or gets 0644.
-    std::expected<void, int> replace(std::string_view bytes) const;
+    // otherwise). The new file keeps the old one's permissions, or gets 0644. Its stamp, or an errno.
+    std::expected<Stamp, int> replace(std::string_view bytes) const;
+    // Removes the new files of writes cut short ("<name>.new-<8 hex digits>", regular files of the
+    // user's), only while the lock is held: without it another writer may be writing one.
+    void removeLeftovers() const;
 
 private:
+    std::expected<std::string, int> putAside(const Stamp& stamp, bool keepName) const;
     // The permissions a new file takes when the name holds nothing (0644) or a regular file of the
     // user's (its own); EEXIST when it holds anything else.
     std::expected<mode_t, int> replaceableMode() const;

@@ -19,9 +19,11 @@ namespace kelvarin {
 // the file as it is until an operation replaces it.
 //
 // Other programs can write the settings file, so the program reads and writes it by itself (see
-// SettingsFile): the QSettings works over a private copy, and each of its writes reaches the file
-// through one writing thread, never waiting on the main thread. A file that is not a regular file
-// of the user's is left as it is, and the settings of that run are not saved.
+// SettingsFile): the QSettings works over a private copy in a folder of the process's own beside
+// the file (".defaults.json.copy-XXXXXX", removed when the defaults go, or at a later start when
+// the process ended without), and each of its writes reaches the file through one writing thread,
+// never waiting on the main thread. A file that is not a regular file of the user's is left as it
+// is, and the settings of that run are not saved; so are they when no private copy can be made.
 namespace UserDefaults {
 
 // The largest settings file read, far above any real one; a larger one is set aside as one that
@@ -44,6 +46,12 @@ bool waitForWrites(std::chrono::milliseconds limit);
 
 // The process's standard defaults, over standardPath(); made on first use, main thread only.
 QSettings& standard();
+
+// For the program's end, which may skip the destructors: writes what the standard defaults (when
+// made) still hold unwritten, and waits at most a second for every write to end. A write still
+// going then (a folder on a mount that stopped answering) keeps its thread at work, and the program
+// ends at once beside it.
+void finishWrites();
 
 // Typed reads: none when the key is missing or holds another type. An array reads without its
 // elements that are not text.

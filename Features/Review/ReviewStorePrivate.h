@@ -111,7 +111,9 @@ struct ReviewStore::Private {
     // The run whose callbacks are still welcome; 0 once its result is applied.
     std::uint64_t runNumber = 0;
     std::uint64_t activeRun = 0;
+    // The clean's thread, counted among the program's threads at work until its run has ended.
     std::jthread worker;
+    std::shared_ptr<ThreadEnd> workerEnd;
     // The running clean's result, handed over here as well as posted: quitting takes it without
     // the event loop.
     struct RunEnd {

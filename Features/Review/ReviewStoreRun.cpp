@@ -129,31 +129,32 @@ void ReviewStore::runOperation(const std::vector<ReviewItem>& items, const std::
     };
     auto end = std::make_shared<Private::RunEnd>();
     d_->runEnd = end;
-    d_->worker = startThread("Review.cleanup", [cleanup = d_->c.cleanup, runningApps = d_->c.runningApps,
-                                                items, progress, freeing, task, post, guard, run, end,
-                                                finished = std::move(finished)](std::stop_token own) {
-        // Either the tray's stop or the store going away stops the run before its next item.
-        std::stop_source both;
-        std::stop_callback fromTask(task->token(), [&both] { both.request_stop(); });
-        std::stop_callback fromStore(own, [&both] { both.request_stop(); });
-        CleanupRunResult result = cleanup(items, runningApps, progress, freeing, both.get_token());
-        {
-            std::lock_guard lock(end->lock);
-            end->result = result;
-        }
-        end->ended.notify_all();
-        post([guard, run, result = std::move(result), finished] {
-            // This is the thread's last work, so joining it waits only for its return; the shared
-            // store lives until exit and would otherwise keep a finished thread unjoined.
-            if (guard && guard->d_->runNumber == run && guard->d_->worker.joinable())
-                guard->d_->worker.join();
-            if (guard && guard->d_->activeRun == run) {
-                guard->d_->activeRun = 0;
-                guard->applyRunResult(result);
+    std::tie(d_->worker, d_->workerEnd) = startCountedThread(
+        "Review.cleanup", ThreadPriority::normal,
+        [cleanup = d_->c.cleanup, runningApps = d_->c.runningApps, items, progress, freeing, task, post,
+         guard, run, end, finished = std::move(finished)](std::stop_token own) {
+            // Either the tray's stop or the store going away stops the run before its next item.
+            std::stop_source both;
+            std::stop_callback fromTask(task->token(), [&both] { both.request_stop(); });
+            std::stop_callback fromStore(own, [&both] { both.request_stop(); });
+            CleanupRunResult result = cleanup(items, runningApps, progress, freeing, both.get_token());
+            {
+                std::lock_guard lock(end->lock);
+                end->result = result;
             }
-            finished();
+            end->ended.notify_all();
+            post([guard, run, result = std::move(result), finished] {
+                // This is the thread's last work, so joining it waits only for its return; the shared
+                // store lives until exit and would otherwise keep a finished thread unjoined.
+                if (guard && guard->d_->runNumber == run && guard->d_->worker.joinable())
+                    guard->d_->worker.join();
+                if (guard && guard->d_->activeRun == run) {
+                    guard->d_->activeRun = 0;
+                    guard->applyRunResult(result);
+                }
+                finished();
+            });
         });
-    });
 }
 
 bool ReviewStore::stopRun(std::chrono::milliseconds bound) {
@@ -167,8 +168,13 @@ bool ReviewStore::stopRun(std::chrono::milliseconds bound) {
     std::optional<CleanupRunResult> result;
     {
         std::unique_lock lock(end->lock);
-        if (!end->ended.wait_for(lock, bound, [&] { return end->result.has_value(); }))
+        if (!end->ended.wait_for(lock, bound, [&] { return end->result.has_value(); })) {
+            // A move stuck on a mount that stopped answering: the program keeps the thread to its
+            // end, which then comes at once rather than beside it.
+            lock.unlock();
+            leaveBehind(std::move(d_->worker), std::move(d_->workerEnd));
             return false;
+        }
         result = std::move(end->result);
     }
     d_->worker.join();

@@ -1,8 +1,10 @@
 #include "Features/Resources/UserDefaults.h"
+#include "FileSystemPrimitives/ThreadStart.h"
 #include "FileSystemPrimitives/UniqueFd.h"
 #include "tests/QtSupport/DefaultsFile.h"
 #include "tests/Support/ChildTest.h"
 #include "tests/Support/EndlessFifo.h"
+#include "tests/Support/MountNamespace.h"
 #include "tests/Support/RefusedRenameFlags.h"
 #include "tests/Support/TempTree.h"
 #include "tests/Support/Watchdog.h"
@@ -14,18 +16,46 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <iostream>
 #include <optional>
 #include <string>
+#include <string_view>
+#include <thread>
 #include <vector>
+
+namespace {
+
+// Set while a test watches the settings file's name at the renames that put new files in place.
+std::atomic<bool> watchingRenames{false};
+std::atomic<int> renamesOverTheName{0};
+std::atomic<int> renamesOverNothing{0};
+
+} // namespace
+
+// Stands in for the C library's wrapper in this test program: tells whether the name a new
+// settings file is renamed over still held the file right before.
+extern "C" int renameat(int fromFolder, const char* from, int toFolder, const char* to) noexcept {
+    if (watchingRenames.load() && std::string_view(to) == "defaults.json") {
+        ++renamesOverTheName;
+        if (::faccessat(toFolder, to, F_OK, AT_SYMLINK_NOFOLLOW) != 0)
+            ++renamesOverNothing;
+    }
+    return static_cast<int>(::syscall(SYS_renameat2, fromFolder, from, toFolder, to, 0));
+}
 
 namespace kelvarin {
 namespace {
@@ -34,6 +64,18 @@ constexpr auto writeLimit = std::chrono::seconds(10);
 
 constexpr char folderVariable[] = "KELVARIN_DEFAULTS_CHILD_FOLDER";
 constexpr char fifoAfterStartVariable[] = "KELVARIN_DEFAULTS_CHILD_FIFO_AFTER_START";
+constexpr char fullTemporaryVariable[] = "KELVARIN_DEFAULTS_CHILD_FULL_TMP";
+constexpr char endVariable[] = "KELVARIN_DEFAULTS_CHILD_END";
+
+// Settings of every kind a user has, as the file holds them.
+constexpr char everyKind[] = R"({
+    "onboarding.completed": true,
+    "scanning.ignoredFolders": ["/home/u/VMs", "/home/u/Music"],
+    "sizes.units": "binary",
+    "history.retentionDays": 365,
+    "crashReports.answer": "send",
+    "scanning.lastDisk": {"id": "1234-ABCD", "name": "Backup", "path": "/media/u/Backup"}
+})";
 
 std::string textOf(const std::filesystem::path& file) {
     std::ifstream in(file);
@@ -43,6 +85,23 @@ std::string textOf(const std::filesystem::path& file) {
 // The settings a file holds, as JSON; empty when it holds none.
 QJsonObject settingsIn(const std::filesystem::path& file) {
     return QJsonDocument::fromJson(QByteArray::fromStdString(textOf(file))).object();
+}
+
+// Every setting of `everyKind` but "history.retentionDays", which a child wrote as 30.
+void expectEveryKindWithThirtyDays(const std::filesystem::path& file) {
+    QJsonObject expected = QJsonDocument::fromJson(everyKind).object();
+    expected.insert("history.retentionDays", 30);
+    EXPECT_EQ(settingsIn(file), expected) << textOf(file);
+}
+
+// The private folders of the defaults beside `file`.
+std::vector<std::filesystem::path> privateFolders(const std::filesystem::path& folder) {
+    std::vector<std::filesystem::path> found;
+    for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+        if (entry.path().filename().string().starts_with(".defaults.json.copy-"))
+            found.push_back(entry.path());
+    }
+    return found;
 }
 
 std::vector<std::filesystem::path> keptAside(const std::filesystem::path& folder) {
@@ -301,6 +360,306 @@ TEST(UserDefaults, AFileReachedThroughLinksIsReadAndWrittenWhereItLies) {
     EXPECT_NE(written.find("history.retentionDays"), std::string::npos) << written;
     EXPECT_NE(written.find("binary"), std::string::npos) << written;
     EXPECT_TRUE(keptAside(tree.path("dotfiles/kelvarin")).empty());
+}
+
+// The child side: defaults over the parent's folder write one value with $TMPDIR as the parent
+// set it, on a full disk of its own when asked; they are gone, with their private folder, once the
+// child tells it is ready.
+TEST(UserDefaultsAttack, ChildWritesOneValueWhateverTheTemporaryFolder) {
+    const char* folder = std::getenv(folderVariable);
+    if (!folder || !std::getenv(fullTemporaryVariable))
+        GTEST_SKIP() << "runs only as the child of EveryKeySurvivesAWriteWhateverTheTemporaryFolderIs";
+    const std::filesystem::path file = std::filesystem::path(folder) / "defaults.json";
+    const auto write = [&] {
+        auto defaults = UserDefaults::open(QString::fromStdString(file.string()));
+        defaults->setValue(QStringLiteral("history.retentionDays"), 30);
+        defaults->sync();
+        if (!UserDefaults::waitForWrites(writeLimit))
+            return 2;
+        defaults.reset();
+        test::ChildTest::tellReady();
+        return 0;
+    };
+    if (std::string(std::getenv(fullTemporaryVariable)) != "full") {
+        ASSERT_EQ(write(), 0);
+        return;
+    }
+    const int status = test::runWithOwnMounts([&] {
+        const char* temporary = std::getenv("TMPDIR");
+        if (!temporary || !test::mountTmpfs(temporary))
+            return test::cannotMount;
+        // Filled to the last byte.
+        const UniqueFd filler(
+            ::open((std::string(temporary) + "/filler").c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600));
+        const std::string block(64 * 1024, 'x');
+        while (filler && ::write(filler.get(), block.data(), block.size()) > 0) {
+        }
+        const UniqueFd small(
+            ::open((std::string(temporary) + "/small").c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600));
+        while (small && ::write(small.get(), "x", 1) > 0) {
+        }
+        return write();
+    });
+    if (status == test::cannotMount) {
+        std::ofstream(std::filesystem::path(folder) / "cannot-mount");
+        test::ChildTest::tellReady();
+        return;
+    }
+    ASSERT_EQ(status, 0);
+}
+
+// The settings never depend on a usable temporary folder: with $TMPDIR naming a folder that is
+// missing, a file, a folder the user cannot write, or one on a full disk, a write changes the one
+// value it changes and keeps every other, and nothing is left in the temporary folder nor beside
+// the settings.
+TEST(UserDefaults, EveryKeySurvivesAWriteWhateverTheTemporaryFolderIs) {
+    struct Case {
+        const char* name;
+        std::function<std::filesystem::path(test::TempTree&)> temporary;
+        const char* full = "no";
+    };
+    const Case cases[] = {
+        {"a missing folder", [](test::TempTree& t) { return t.path("tmp"); }},
+        {"a file", [](test::TempTree& t) { return t.text("tmp", ""); }},
+        // Only a user who is not root is refused there; root runs it as a plain folder.
+        {"a folder the user cannot write", [](test::TempTree& t) { return t.folder("tmp", 0555); }},
+        {"a folder on a full disk", [](test::TempTree& t) { return t.folder("tmp", 0700); }, "full"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        test::TempTree tree;
+        tree.text("config/defaults.json", everyKind);
+        const std::filesystem::path temporary = c.temporary(tree);
+        test::ChildTest child("UserDefaultsAttack.ChildWritesOneValueWhateverTheTemporaryFolder",
+                              {std::string(folderVariable) + "=" + tree.path("config").string(),
+                               std::string(fullTemporaryVariable) + "=" + c.full,
+                               "TMPDIR=" + temporary.string()});
+        ASSERT_TRUE(child.started());
+        // A guard only: the write takes milliseconds.
+        ASSERT_TRUE(child.waitReady(std::chrono::seconds(30))) << "the child did not write the settings";
+        if (std::filesystem::exists(tree.path("config/cannot-mount"))) {
+            std::cout << "[ NOTE ] " << c.name << " left out: "
+                      << "no mount namespace of its own can be had"
+                      << "\n";
+            continue;
+        }
+        expectEveryKindWithThirtyDays(tree.path("config/defaults.json"));
+        EXPECT_TRUE(privateFolders(tree.path("config")).empty());
+        if (std::filesystem::is_directory(temporary)) {
+            EXPECT_TRUE(std::filesystem::is_empty(temporary));
+        }
+    }
+}
+
+// A file near the size limit is never grown past it by a write: the write is refused, so the file
+// keeps what it held and is never kept aside as one the reader refuses, however often written.
+TEST(UserDefaults, AWriteThatWouldPassTheLimitIsRefusedAndTheFileStays) {
+    // Written without spaces, deeply nested: the next write would indent each element by hundreds of
+    // spaces, to more than a hundred times its size.
+    constexpr int depth = 40;
+    std::string json = R"({"sizes.units": "binary", "someone.else": )" + std::string(depth, '[');
+    for (int element = 0; element < 60'000; ++element)
+        json += "[],";
+    json += "[]" + std::string(depth, ']') + "}";
+    test::DefaultsFile file(json);
+    for (const int days : {30, 180}) {
+        SCOPED_TRACE(days);
+        file.defaults->setValue(QStringLiteral("history.retentionDays"), days);
+        file.defaults->sync();
+        const QByteArray now = file.contents();
+        EXPECT_TRUE(now.toStdString() == json) << "rewritten, now " << now.size() << " bytes";
+        EXPECT_TRUE(keptAside(file.tree.root()).empty());
+    }
+    // The values still read in this run.
+    EXPECT_EQ(UserDefaults::integer(*file.defaults, QStringLiteral("history.retentionDays")), 180);
+}
+
+// A file another program made unreadable while the program ran is kept aside at the next write
+// under a name of its own, and keeps its own name too until the new file takes it: the name never
+// holds nothing, whenever the program is killed.
+TEST(UserDefaults, AFileKeptAsideAtAWriteKeepsTheNameUntilTheNewOneTakesIt) {
+    test::DefaultsFile file(everyKind);
+    const std::string unreadable = "{ half written by another program";
+    file.tree.text("defaults.json", unreadable);
+    renamesOverTheName = 0;
+    renamesOverNothing = 0;
+    watchingRenames = true;
+    file.defaults->setValue(QStringLiteral("history.retentionDays"), 30);
+    file.defaults->sync();
+    ASSERT_TRUE(UserDefaults::waitForWrites(writeLimit));
+    watchingRenames = false;
+    EXPECT_EQ(renamesOverTheName.load(), 1);
+    EXPECT_EQ(renamesOverNothing.load(), 0) << "the name held nothing before the new file took it";
+    const auto aside = keptAside(file.tree.root());
+    ASSERT_EQ(aside.size(), 1u);
+    EXPECT_EQ(textOf(aside[0]), unreadable);
+    expectEveryKindWithThirtyDays(file.tree.path("defaults.json"));
+}
+
+// At the next start the defaults remove what an end that skipped the destructors left: the private
+// folders of processes that ended, and with the first write the new files of writes cut short;
+// nothing else.
+TEST(UserDefaults, TheLeftoversOfAnEarlierRunGoAtTheNextStart) {
+    test::TempTree tree;
+    tree.text("defaults.json", everyKind);
+    tree.text("defaults.json.new-0123abcd", "{");
+    tree.text(".defaults.json.copy-AbC123/defaults.json", everyKind);
+    tree.text(".defaults.json.copy-AbC123/defaults.json.lock", "123");
+    // One a running process holds, one of another name, a link to a folder of the user's.
+    tree.text(".defaults.json.copy-Held01/defaults.json", everyKind);
+    const UniqueFd held(
+        ::open(tree.path(".defaults.json.copy-Held01").c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    ASSERT_EQ(::flock(held.get(), LOCK_EX | LOCK_NB), 0);
+    tree.text(".defaults.json.copy-toolong1/defaults.json", everyKind);
+    tree.text("elsewhere/defaults.json", everyKind);
+    tree.symlink(tree.path("elsewhere").string(), ".defaults.json.copy-Link01");
+
+    auto defaults = UserDefaults::open(QString::fromStdString(tree.path("defaults.json").string()));
+    defaults->setValue(QStringLiteral("history.retentionDays"), 30);
+    defaults->sync();
+    ASSERT_TRUE(UserDefaults::waitForWrites(writeLimit));
+    EXPECT_FALSE(std::filesystem::exists(tree.path("defaults.json.new-0123abcd")));
+    EXPECT_FALSE(std::filesystem::exists(tree.path(".defaults.json.copy-AbC123")));
+    EXPECT_TRUE(std::filesystem::exists(tree.path(".defaults.json.copy-Held01/defaults.json")));
+    EXPECT_TRUE(std::filesystem::exists(tree.path(".defaults.json.copy-toolong1/defaults.json")));
+    EXPECT_TRUE(std::filesystem::is_symlink(tree.path(".defaults.json.copy-Link01")));
+    EXPECT_TRUE(std::filesystem::exists(tree.path("elsewhere/defaults.json")));
+
+    // Its own folder is private to the user and goes with the defaults.
+    const auto own = privateFolders(tree.root());
+    ASSERT_EQ(own.size(), 4u);
+    const auto mine = std::ranges::find_if(own, [](const std::filesystem::path& folder) {
+        const std::string name = folder.filename().string();
+        return name != ".defaults.json.copy-Held01" && name != ".defaults.json.copy-toolong1" &&
+               name != ".defaults.json.copy-Link01";
+    });
+    ASSERT_NE(mine, own.end());
+    struct stat facts {};
+    ASSERT_EQ(::lstat(mine->c_str(), &facts), 0);
+    EXPECT_TRUE(S_ISDIR(facts.st_mode));
+    EXPECT_EQ(facts.st_mode & 0777, 0700u);
+    const std::filesystem::path folder = *mine;
+    defaults.reset();
+    EXPECT_FALSE(std::filesystem::exists(folder));
+    expectEveryKindWithThirtyDays(tree.path("defaults.json"));
+}
+
+// The child side of the program's quick end, as main ends it: with a settings write held up on
+// the lock ("stuck-write"), or with another thread at work and a change not yet written
+// ("unsynced-change").
+TEST(UserDefaultsAttack, ChildEndsAtOnce) {
+    const char* folder = std::getenv(folderVariable);
+    const char* how = std::getenv(endVariable);
+    if (!folder || !how)
+        GTEST_SKIP() << "runs only as the child of TheQuickEndCountsTheWriterAndWritesTheLastChange";
+    if (std::string(how) == "stuck-write") {
+        const std::filesystem::path file = std::filesystem::path(folder) / "defaults.json";
+        const auto defaults = UserDefaults::open(QString::fromStdString(file.string()));
+        ASSERT_TRUE(UserDefaults::waitForWrites(writeLimit));
+        const UniqueFd lock(::open((file.string() + ".lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600));
+        ASSERT_EQ(::flock(lock.get(), LOCK_EX | LOCK_NB), 0);
+        defaults->setValue(QStringLiteral("history.retentionDays"), 30);
+        defaults->sync();
+        exitAtOnceIfThreadsAtWork(4);
+        std::exit(5);
+    }
+    int never[2];
+    ASSERT_EQ(::pipe2(never, O_CLOEXEC), 0);
+    [[maybe_unused]] static LeavableThread* const stuck = new LeavableThread("stuck", [fd = never[0]] {
+        char byte = 0;
+        [[maybe_unused]] const auto read = ::read(fd, &byte, 1);
+    });
+    UserDefaults::standard().setValue(QStringLiteral("history.retentionDays"), 30);
+    UserDefaults::finishWrites();
+    exitAtOnceIfThreadsAtWork(4);
+    std::exit(5);
+}
+
+// The program ends at once while a thread is at work: a settings write held up counts as such a
+// thread, and the change made last before the end reaches the file.
+TEST(UserDefaults, TheQuickEndCountsTheWriterAndWritesTheLastChange) {
+    for (const char* how : {"stuck-write", "unsynced-change"}) {
+        SCOPED_TRACE(how);
+        test::TempTree tree;
+        const bool standard = std::string(how) == "unsynced-change";
+        const std::filesystem::path file =
+            tree.path(standard ? "config/kelvarin/defaults.json" : "defaults.json");
+        tree.text(standard ? "config/kelvarin/defaults.json" : "defaults.json", everyKind);
+        test::ChildTest child("UserDefaultsAttack.ChildEndsAtOnce",
+                              {std::string(folderVariable) + "=" + tree.root().string(),
+                               std::string(endVariable) + "=" + how,
+                               "XDG_CONFIG_HOME=" + tree.path("config").string()});
+        ASSERT_TRUE(child.started());
+        const auto status = child.signalAndWait(0, std::chrono::seconds(30));
+        ASSERT_TRUE(status.has_value()) << "the child did not end";
+        ASSERT_TRUE(WIFEXITED(*status)) << *status;
+        EXPECT_EQ(WEXITSTATUS(*status), 4);
+        if (standard)
+            expectEveryKindWithThirtyDays(file);
+    }
+}
+
+constexpr char loopVariable[] = "KELVARIN_DEFAULTS_CHILD_LOOP";
+constexpr char garbage[] = "{ written by another program, half";
+
+// The child side of the kill loop: writes the settings without end, and every third time another
+// program first puts in its place what does not parse, so the write keeps it aside.
+TEST(UserDefaultsAttack, ChildWritesWithoutEnd) {
+    const char* folder = std::getenv(folderVariable);
+    if (!folder || !std::getenv(loopVariable))
+        GTEST_SKIP() << "runs only as the child of TheNameHoldsWholeSettingsAtAnyKill";
+    const std::filesystem::path file = std::filesystem::path(folder) / "defaults.json";
+    const auto defaults = UserDefaults::open(QString::fromStdString(file.string()));
+    for (int round = 1;; ++round) {
+        if (round % 3 == 0) {
+            // As an editor saves: a whole new file renamed into place.
+            const std::filesystem::path other = std::filesystem::path(folder) / "other.tmp";
+            std::ofstream(other) << garbage;
+            std::filesystem::rename(other, file);
+        }
+        defaults->setValue(QStringLiteral("loop.round"), round);
+        defaults->sync();
+        ASSERT_TRUE(UserDefaults::waitForWrites(writeLimit));
+        if (round == 1)
+            test::ChildTest::tellReady();
+    }
+}
+
+// Killed at any moment, again and again, the settings file's name holds whole settings with every
+// key, or what the other program wrote; each start removes what the kill before left.
+TEST(UserDefaults, TheNameHoldsWholeSettingsAtAnyKill) {
+    test::TempTree tree;
+    tree.text("defaults.json", everyKind);
+    const QJsonObject every = QJsonDocument::fromJson(everyKind).object();
+    for (int round = 0; round < 10; ++round) {
+        SCOPED_TRACE(round);
+        test::ChildTest child(
+            "UserDefaultsAttack.ChildWritesWithoutEnd",
+            {std::string(folderVariable) + "=" + tree.root().string(), std::string(loopVariable) + "=1"});
+        ASSERT_TRUE(child.started());
+        ASSERT_TRUE(child.waitReady(std::chrono::seconds(30))) << "the child did not write";
+        // Only spreads the kills over the loop's steps.
+        std::this_thread::sleep_for(std::chrono::microseconds(round * 1297 % 8000));
+        child.signalAndWait(SIGKILL);
+
+        const std::string text = textOf(tree.path("defaults.json"));
+        ASSERT_FALSE(text.empty()) << "the name holds nothing";
+        // Found so at the next start, it would be kept aside and the settings would begin from
+        // their defaults: the user puts theirs back.
+        if (text == garbage) {
+            tree.text("defaults.json", everyKind);
+            continue;
+        }
+        const QJsonObject settings = settingsIn(tree.path("defaults.json"));
+        for (auto it = every.begin(); it != every.end(); ++it)
+            EXPECT_EQ(settings.value(it.key()), it.value()) << it.key().toStdString() << ": " << text;
+    }
+    // What the last kill left, and no more.
+    std::size_t leftovers = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(tree.root()))
+        leftovers += entry.path().filename().string().starts_with("defaults.json.new-");
+    EXPECT_LE(leftovers, 1u);
+    EXPECT_LE(privateFolders(tree.root()).size(), 1u);
 }
 
 } // namespace
