@@ -3,14 +3,17 @@
 #include "Cleanup/CleanupReason.h"
 #include "Cleanup/GroupPace.h"
 #include "Cleanup/HistoryErrorText.h"
+#include "Cleanup/RestoreRunner.h"
 #include "Cleanup/TrashEmptier.h"
 #include "FileSystemPrimitives/FolderWithoutLinks.h"
 #include "FileSystemPrimitives/Log.h"
 #include "FileSystemPrimitives/PathNormalisation.h"
+#include "FileSystemPrimitives/SystemErrorText.h"
 #include "FileSystemPrimitives/SystemTrash.h"
 
 #include <filesystem>
 #include <set>
+#include <variant>
 
 namespace kelvarin {
 
@@ -45,6 +48,50 @@ void PendingResolver::finishRemoval(const HistoryItem& item) const {
                               removed.error().message);
 }
 
+ItemOutcome PendingResolver::withoutSecondName(const HistoryItem& item, ItemOutcome notMoved) const {
+    // A move without exclusive renames stopped between its link and its unlink: the item is still
+    // where it was and has a second name at its place in the Trash. It was not moved, so that name
+    // goes with its info, while both are still the one file the history recorded.
+    const auto dropped = SystemTrash::dropSecondName(*item.trashPath, item.originalPath, item.identity.inode,
+                                                     locator.environment);
+    if (dropped)
+        return notMoved;
+    logError("trash", "a second name of " + item.originalPath +
+                          " stayed in the Trash: " + systemErrorText(dropped.error()));
+    // Still in the Trash as well: recorded there, so its put back finishes it.
+    return ItemOutcome::unknown(
+        CleanupReason{CleanupReason::Code::interruptedFoundInTrash, *item.trashPath}.description(),
+        *item.trashPath);
+}
+
+HistoryResult<std::vector<HistoryItem>> PendingResolver::finishPutBacks(double now) {
+    std::vector<HistoryItem> finished;
+    auto inTrash = store.itemsInTrash();
+    if (!inTrash)
+        return std::unexpected(inTrash.error());
+    GroupPace pace;
+    for (std::size_t next = 0; next < inTrash->size();) {
+        std::vector<RestoredUpdate> restored;
+        next = pace.decideGroup(next, inTrash->size(), [&](std::size_t i) {
+            const HistoryItem& item = (*inTrash)[i];
+            if (!item.trashPath || !locator.isMounted(item.identity.volumeUUID))
+                return;
+            const auto place = finishStoppedPutBack(item, *item.trashPath, store, locator.environment);
+            if (!place)
+                logError("trash", "a put back of " + item.originalPath +
+                                      " could not be finished: " + systemErrorText(place.error()));
+            else if (*place)
+                restored.push_back({item.id, **place});
+        });
+        auto marked = store.markRestored(restored, now);
+        if (!marked)
+            return std::unexpected(marked.error());
+        finished.insert(finished.end(), std::make_move_iterator(marked->begin()),
+                        std::make_move_iterator(marked->end()));
+    }
+    return finished;
+}
+
 HistoryResult<PendingResolver::Resolution> PendingResolver::resolve(double now) {
     Resolution resolution;
     std::set<Uuid> waiting;
@@ -60,9 +107,12 @@ HistoryResult<PendingResolver::Resolution> PendingResolver::resolve(double now) 
         next = pace.decideGroup(next, pending->size(), [&](std::size_t i) {
             const HistoryItem& item = (*pending)[i];
             if (auto outcome = this->outcome(item)) {
-                // A stop between writing the info and the rename leaves an info without its item.
-                if (item.trashPath)
+                if (item.trashPath) {
+                    if (std::holds_alternative<ItemOutcome::Skipped>(outcome->value))
+                        outcome = withoutSecondName(item, std::move(*outcome));
+                    // A stop between writing the info and the rename leaves an info without its item.
                     SystemTrash::removeOrphanInfo(*item.trashPath, locator.environment);
+                }
                 outcomes.push_back({item.id, std::move(*outcome)});
             } else {
                 waiting.insert(item.sessionID);
@@ -121,6 +171,12 @@ HistoryResult<PendingResolver::Resolution> PendingResolver::resolve(double now) 
             resolution.resolved.push_back(wasDeleted[i] ? std::move((*removed)[d++])
                                                         : std::move((*trashed)[t++]));
     }
+
+    auto finished = finishPutBacks(now);
+    if (!finished)
+        return std::unexpected(finished.error());
+    resolution.resolved.insert(resolution.resolved.end(), std::make_move_iterator(finished->begin()),
+                               std::make_move_iterator(finished->end()));
 
     auto open = store.unfinishedSessions();
     if (!open)

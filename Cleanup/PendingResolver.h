@@ -9,7 +9,10 @@
 
 namespace kelvarin {
 
-// Settles what a stopped run or deletion left between its two history writes, from the disk.
+// Settles what a stopped run, put back or deletion left between its two history writes, from the
+// disk. A run or put back stopped between the link and the unlink of a move without exclusive
+// renames leaves one file under two names; settling leaves it one: a clean not moved keeps its
+// name where it was, a put back is finished where it went.
 struct PendingResolver {
     struct Resolution {
         std::vector<HistoryItem> resolved;
@@ -22,11 +25,17 @@ struct PendingResolver {
     FileIdentityReader reader;
     TrashLocator locator;
 
+    // `resolved` holds the formerly pending items, then the formerly deleting ones, then the items
+    // whose stopped put back was finished (now restored).
     HistoryResult<Resolution> resolve(double now);
     // The outcome for one pending item; none while its volume is not mounted.
     std::optional<ItemOutcome> outcome(const HistoryItem& item) const;
 
 private:
+    // The outcome of a pending item still at its original path, its second name in the Trash gone.
+    ItemOutcome withoutSecondName(const HistoryItem& item, ItemOutcome notMoved) const;
+    // Finishes the put backs that stopped with the item under both names, and records them.
+    HistoryResult<std::vector<HistoryItem>> finishPutBacks(double now);
     // Removes what is left of a `deleting` folder at its Trash path, and its trash info.
     void finishRemoval(const HistoryItem& item) const;
 };

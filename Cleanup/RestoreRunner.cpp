@@ -37,6 +37,15 @@ bool isFolder(const std::string& path) {
     return openFolderWithoutLinks(path).valid();
 }
 
+// The copy itself under a second name at the destination, where a put back stopped between the
+// link and the unlink of a move without exclusive renames: the move back finishes it.
+bool isSecondNameOf(const std::string& copy, const std::string& destination) {
+    struct stat trashed {
+    }, there{};
+    return ::lstat(copy.c_str(), &trashed) == 0 && ::lstat(destination.c_str(), &there) == 0 &&
+           !S_ISDIR(trashed.st_mode) && trashed.st_dev == there.st_dev && trashed.st_ino == there.st_ino;
+}
+
 struct PlannedCompanion {
     HistoryItem item;
     std::string trashPath;
@@ -56,6 +65,34 @@ TrashCopyCheck checkTrashCopy(const HistoryItem& item, const std::string& trashP
     if ((*measured)->identity != item.identity)
         return {TrashCopyCheck::Kind::unavailable, CleanupReason{Code::trashCopyChanged, std::nullopt}, {}};
     return {TrashCopyCheck::Kind::present, std::nullopt, {}};
+}
+
+std::expected<std::optional<std::string>, int> finishStoppedPutBack(const HistoryItem& item,
+                                                                    const std::string& trashPath,
+                                                                    HistoryStore& store,
+                                                                    const TrashEnvironment& environment) {
+    // Only a file with more names than one can have one at a put back's place.
+    struct stat copy {};
+    if (::lstat(trashPath.c_str(), &copy) != 0 || S_ISDIR(copy.st_mode) || copy.st_nlink < 2)
+        return std::nullopt;
+    std::vector<std::string> places;
+    if (item.restoredPath)
+        places.push_back(withoutTrailingSlash(*item.restoredPath));
+    places.push_back(withoutTrailingSlash(item.originalPath));
+    if (item.companionOf) {
+        if (const auto owner = store.item(*item.companionOf))
+            places.push_back((fs::path(folderOf(owner->restoredPath.value_or(owner->originalPath))) /
+                              nameOf(item.originalPath))
+                                 .string());
+    }
+    for (const auto& place : places) {
+        const auto dropped = SystemTrash::dropSecondName(trashPath, place, item.identity.inode, environment);
+        if (!dropped)
+            return std::unexpected(dropped.error());
+        if (*dropped)
+            return place;
+    }
+    return std::nullopt;
 }
 
 namespace {
@@ -134,7 +171,7 @@ RestoreRunner::Attempt RestoreRunner::prepare(const RestoreRequest& request,
 
     const std::string destination = withoutTrailingSlash(request.destination.value_or(item.originalPath));
     attempt.reads.push_back(destination);
-    if (TrashLocator::itemExists(destination))
+    if (TrashLocator::itemExists(destination) && !isSecondNameOf(trashPath, destination))
         return decided(RestoreResult::conflicted({RestoreConflict::Kind::destinationExists, destination}));
     const std::string folder = folderOf(destination);
     attempt.folder = folder;
@@ -164,7 +201,8 @@ RestoreRunner::Attempt RestoreRunner::prepare(const RestoreRequest& request,
         attempt.reads.push_back(attempt.plan.back().destination);
     }
     for (const auto& planned : attempt.plan) {
-        if (TrashLocator::itemExists(planned.destination))
+        if (TrashLocator::itemExists(planned.destination) &&
+            !isSecondNameOf(planned.trashPath, planned.destination))
             return decided(
                 RestoreResult::conflicted({RestoreConflict::Kind::destinationExists, planned.destination}));
     }

@@ -9,6 +9,7 @@
 
 #include <chrono>
 #include <cstddef>
+#include <expected>
 #include <optional>
 #include <span>
 #include <string>
@@ -30,6 +31,17 @@ struct TrashCopyCheck {
 
 TrashCopyCheck checkTrashCopy(const HistoryItem& item, const std::string& trashPath,
                               const FileIdentityReader& reader);
+
+// A put back stopped between the link and the unlink of a move without exclusive renames leaves
+// the Trash copy under a second name at the place it was going back to (the chosen place, where
+// it was, or for a companion its own name in the folder its item went back to). Finishes such a
+// put back: the Trash name and its info go, each name looked at again right before. Answers that
+// place, or none when the copy at `trashPath` has no second name there (nothing is removed); an
+// errno when it has but the Trash name could not be removed.
+std::expected<std::optional<std::string>, int> finishStoppedPutBack(const HistoryItem& item,
+                                                                    const std::string& trashPath,
+                                                                    HistoryStore& store,
+                                                                    const TrashEnvironment& environment);
 
 struct RestoreConflict {
     enum class Kind { destinationExists, folderMissing, otherVolume };

@@ -7,6 +7,7 @@
 #include "FileSystemPrimitives/FolderWithoutLinks.h"
 #include "FileSystemPrimitives/PathNormalisation.h"
 #include "FileSystemPrimitives/SystemErase.h"
+#include "FileSystemPrimitives/SystemErrorText.h"
 #include "FileSystemPrimitives/SystemTrash.h"
 
 #include <sys/stat.h>
@@ -57,7 +58,8 @@ bool TrashEmptier::isInTrash(const std::string& trashPath) const {
     return locator.isInTrash(trashPath);
 }
 
-TrashEmptier::Outcome TrashEmptier::check(const Uuid& id, const HistoryResult<HistoryItem>& loaded) const {
+TrashEmptier::Outcome TrashEmptier::check(const Uuid& id, const HistoryResult<HistoryItem>& loaded,
+                                          double now) const {
     const auto kept = [&](std::optional<HistoryItem> item, Code code,
                           std::optional<std::string> detail = {}) {
         return TrashDeletionReport::Kept{id, std::move(item), CleanupReason{code, std::move(detail)}};
@@ -79,6 +81,15 @@ TrashEmptier::Outcome TrashEmptier::check(const Uuid& id, const HistoryResult<Hi
         return kept(item, Code::unreadable, copy.message);
     if (copy.kind == TrashCopyCheck::Kind::unavailable)
         return kept(item, copy.reason->code);
+    // A put back stopped half-way left the file under its name where it went back too: nothing is
+    // deleted, the put back is finished and recorded, and the item is no longer in the Trash.
+    const auto finished = finishStoppedPutBack(item, trashPath, store, locator.environment);
+    if (!finished)
+        return kept(item, Code::deleteFailed, systemErrorText(finished.error()));
+    if (*finished) {
+        auto restored = store.markRestored(item.id, **finished, now);
+        return kept(restored ? std::move(*restored) : item, Code::notTrashed);
+    }
     return item;
 }
 
@@ -162,8 +173,8 @@ struct TrashEmptier::Run {
             // The same item, or the same Trash entry, a second time waits for the first one's outcome.
             if (seenIDs.contains(ids[next]) || unwritten.ids.contains(ids[next]))
                 break;
-            Outcome outcome =
-                emptier.check(ids[next], known ? (*known)[next - first].item : emptier.store.item(ids[next]));
+            Outcome outcome = emptier.check(
+                ids[next], known ? (*known)[next - first].item : emptier.store.item(ids[next]), now);
             if (const auto* item = std::get_if<HistoryItem>(&outcome)) {
                 if (!seenPaths.insert(*item->trashPath).second)
                     break;

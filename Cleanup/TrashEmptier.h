@@ -95,8 +95,9 @@ struct TrashEmptier {
 
 private:
     struct Run;
-    // The checks before anything is removed: the item to remove, or why it is kept.
-    Outcome check(const Uuid& id, const HistoryResult<HistoryItem>& loaded) const;
+    // The checks before anything is removed: the item to remove, or why it is kept. A put back
+    // that stopped half-way is finished and recorded at `now` here.
+    Outcome check(const Uuid& id, const HistoryResult<HistoryItem>& loaded, double now) const;
 };
 
 } // namespace kelvarin

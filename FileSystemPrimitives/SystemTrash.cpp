@@ -1204,7 +1204,49 @@ renameFrom(int from, const std::string& name, const std::string& destination, co
     }
 }
 
+// Removes `name` from the Trash's `files` while it and `other` in `otherFolder` are one file, not a
+// folder (and the file numbered `inode`, when given, that `isChecked` recognises): a second name
+// goes, the file keeps the other. Both are looked at right before the removal, never followed.
+std::expected<bool, int> dropNameIn(int files, const std::string& name, int otherFolder,
+                                    const std::string& other, std::optional<ino_t> inode,
+                                    const ItemCheck& isChecked) {
+    struct stat trashed {
+    }, kept{};
+    if (::fstatat(files, name.c_str(), &trashed, AT_SYMLINK_NOFOLLOW) != 0 ||
+        ::fstatat(otherFolder, other.c_str(), &kept, AT_SYMLINK_NOFOLLOW) != 0)
+        return false;
+    // A file system that numbers each name on its own never shows two names as one file here.
+    if (S_ISDIR(trashed.st_mode) || trashed.st_dev != kept.st_dev || trashed.st_ino != kept.st_ino ||
+        trashed.st_nlink < 2 || (inode && trashed.st_ino != *inode) || (isChecked && !isChecked(trashed)))
+        return false;
+    if (::unlinkat(files, name.c_str(), 0) != 0)
+        return std::unexpected(errno);
+    return true;
+}
+
 } // namespace
+
+std::expected<bool, int> dropSecondName(const fs::path& trashedItem, const fs::path& otherName,
+                                        std::uint64_t inode, const TrashEnvironment& environment) {
+    if (holdsNul(trashedItem.native()) || holdsNul(otherName.native()) || !otherName.is_absolute())
+        return false;
+    const auto entry = trashEntry(trashedItem, environment);
+    if (!entry)
+        return false;
+    if (!entry->trash().files)
+        entry->trash().files = openFolderAt(entry->trash().folder.get(), "files", O_PATH);
+    const int files = entry->trash().files.get();
+    if (files < 0 || !ownedFolderOn(files, environment.uid, entry->device()))
+        return false;
+    const auto other = openParent(otherName.native());
+    if (!other)
+        return false;
+    auto dropped = dropNameIn(files, entry->name, other->folder->get(), other->name,
+                              static_cast<ino_t>(inode), ItemCheck());
+    if (dropped && *dropped)
+        removeInfoOf(*entry, environment.uid);
+    return dropped;
+}
 
 bool removeTrashInfo(const fs::path& trashedItem, const TrashEnvironment& environment) {
     const auto entry = trashEntry(trashedItem, environment);
@@ -1264,6 +1306,18 @@ std::expected<void, ExclusiveMoveError> moveOutOfTrash(const std::string& trashe
     if (files < 0 || !ownedFolderOn(files, environment.uid, entry->device()))
         return std::unexpected(ExclusiveMoveError{ExclusiveMoveError::Kind::failed, EPERM, notInTrash});
     auto moved = renameFrom(files, entry->name, destination, isChecked);
+    // A put back stopped between its link and its unlink left the item under both names: the
+    // destination taken by the item itself is finished, not refused.
+    if (!moved && moved.error().kind == ExclusiveMoveError::Kind::destinationExists) {
+        if (const auto to = openParent(destination)) {
+            const auto dropped =
+                dropNameIn(files, entry->name, to->folder->get(), to->name, std::nullopt, isChecked);
+            if (!dropped)
+                moved = std::unexpected(ExclusiveMoveError::failed(dropped.error()));
+            else if (*dropped)
+                moved = {};
+        }
+    }
     if (moved)
         removeInfoOf(*entry, environment.uid);
     return moved;

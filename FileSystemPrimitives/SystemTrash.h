@@ -7,6 +7,7 @@
 
 #include <sys/stat.h>
 
+#include <cstdint>
 #include <ctime>
 #include <expected>
 #include <filesystem>
@@ -101,6 +102,8 @@ std::expected<void, ExclusiveMoveError> moveExclusively(const std::string& sourc
 // this user's Trash folders, and it is renamed through that folder as opened from its Trash,
 // never through the path given; anything else fails with `notInTrash` and moves nothing. An item
 // that `isChecked` does not recognise is notFound. Its trash info is removed after the move.
+// A destination that is the item itself under a second name (a put back stopped between the link
+// and the unlink of a move without exclusive renames) finishes the put back: the Trash name goes.
 std::expected<void, ExclusiveMoveError> moveOutOfTrash(const std::string& trashedItem,
                                                        const std::string& destination,
                                                        const TrashEnvironment& environment,
@@ -130,6 +133,16 @@ std::vector<CheckedTrashFolder> checkedTrashFolders(const std::filesystem::path&
                                                     const TrashEnvironment& environment);
 // True when the item lies directly in one of those files/ folders of this user.
 bool isDirectlyInTrash(const std::filesystem::path& item, const TrashEnvironment& environment);
+
+// Where a stop between the link and the unlink of a move without exclusive renames left one file
+// under two names, `trashedItem` (directly in a files/ folder of this user) and `otherName`:
+// removes the Trash name, then its trash info, while both names still are the one file numbered
+// `inode` (same device and file number, not a folder), each looked at right before through its
+// folder opened without following a link. False when they are not one file, and nothing is
+// removed; an errno when they are but the Trash name could not be removed.
+std::expected<bool, int> dropSecondName(const std::filesystem::path& trashedItem,
+                                        const std::filesystem::path& otherName, std::uint64_t inode,
+                                        const TrashEnvironment& environment);
 
 // Removes the trash info of an item that lies in a Trash's files/ folder. False when the item is
 // not in a Trash of this user or has no trash info.

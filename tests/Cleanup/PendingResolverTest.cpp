@@ -11,6 +11,7 @@
 
 #include <ctime>
 #include <fstream>
+#include <functional>
 #include <map>
 
 namespace kelvarin {
@@ -354,6 +355,150 @@ TEST_F(PendingResolverTest, APutBackStoppedBeforeItsInfoWentLeavesNoInfo) {
     ASSERT_EQ(changes->restoredOutside.size(), 1u);
     EXPECT_FALSE(isPresent(trashInfo() / "back.trashinfo"));
     EXPECT_TRUE(isPresent(theirs));
+}
+
+// A clean or a put back on a disk without exclusive renames, stopped between the link and the
+// unlink, leaves one file under two names: where it was and at its place in the Trash. Settling
+// leaves one name and a true row: a clean not confirmed keeps the item where it was, a put back
+// is finished where it went. Names that are not one file are left alone.
+TEST_F(PendingResolverTest, AnItemLeftUnderTwoNamesKeepsOneAndATrueRow) {
+    struct Left {
+        Uuid id;
+        fs::path trashName;
+        fs::path kept; // the name outside the Trash
+    };
+    // The item as a finished clean left it: one row, trashed.
+    const auto cleaned = [&](const fs::path& original, std::optional<KeptCopy> companion = std::nullopt) {
+        auto item = itemAt(original);
+        item.companion = std::move(companion);
+        SystemTrashMover mover(environment());
+        const auto result =
+            runner(mover).run({item}, [] { return std::vector<RunningApplication>{}; }, {}, {});
+        return result.as<CleanupRunResult::Finished>()->report.results.at(0);
+    };
+    const auto putBackCut = [&](const ItemResult& r, const fs::path& to) {
+        fs::create_hard_link(*r.trashPath, to);
+        return Left{*r.historyItemID, *r.trashPath, to};
+    };
+    struct Case {
+        const char* name;
+        std::function<Left(const std::string& folder)> leave;
+        ItemStatus settled;
+        std::optional<std::string> reason;
+        bool oneName; // the Trash name and its info went
+    };
+    const Case cases[] = {
+        {"a clean",
+         [&](const std::string& folder) {
+             // The intent with its place, the info, the link; the kill came before the unlink.
+             const auto original = tree.text(folder + "/report.txt", "report");
+             const auto session = store->beginSession("review", tick());
+             const auto row =
+                 store->addItem(CleanupRunner::newHistoryItem(itemAt(original)), session->id, tick());
+             const fs::path place = trashFiles() / (folder + "-report.txt");
+             EXPECT_TRUE(store->recordPlace(row->id, place.string(), tick()));
+             std::ofstream(trashInfo() / (place.filename().string() + ".trashinfo"))
+                 << SystemTrash::trashInfoText(original.string(), std::time(nullptr));
+             fs::create_hard_link(original, place);
+             return Left{row->id, place, original};
+         },
+         ItemStatus::skipped, "interruptedNotMoved", true},
+        {"a put back to where it was",
+         [&](const std::string& folder) {
+             const auto original = tree.text(folder + "/report.txt", "report");
+             return putBackCut(cleaned(original), original);
+         },
+         ItemStatus::restored, std::nullopt, true},
+        {"a put back to a chosen place",
+         [&](const std::string& folder) {
+             const auto r = cleaned(tree.text(folder + "/report.txt", "report"));
+             const auto chosen = tree.folder(folder + "/chosen") / "report.txt";
+             EXPECT_TRUE(store->recordPutBackDestinations(
+                 std::vector<RestoredUpdate>{{*r.historyItemID, chosen.string()}}, tick()));
+             return putBackCut(r, chosen);
+         },
+         ItemStatus::restored, std::nullopt, true},
+        {"a companion's put back into the place chosen for its item",
+         [&](const std::string& folder) {
+             const auto photo = tree.text(folder + "/a.heic", "photo");
+             const auto sidecar = tree.text(folder + "/a.xmp", "sidecar");
+             const auto r = cleaned(photo, KeptCopy{sidecar.string(), itemAt(sidecar).fileIdentity});
+             const auto chosen = tree.folder(folder + "/chosen");
+             EXPECT_TRUE(store->recordPutBackDestinations(
+                 std::vector<RestoredUpdate>{{*r.historyItemID, (chosen / "a.heic").string()}}, tick()));
+             const auto companion = store->companions(*r.historyItemID)->at(0);
+             // The item went whole; the kill came during its companion's move.
+             fs::rename(*r.trashPath, chosen / "a.heic");
+             fs::create_hard_link(*companion.trashPath, chosen / "a.xmp");
+             return Left{companion.id, *companion.trashPath, chosen / "a.xmp"};
+         },
+         ItemStatus::restored, std::nullopt, true},
+        {"a deletion for good begun after such a put back",
+         [&](const std::string& folder) {
+             const auto original = tree.text(folder + "/report.txt", "report");
+             const auto left = putBackCut(cleaned(original), original);
+             EXPECT_TRUE(store->markDeleting(left.id, tick()));
+             return left;
+         },
+         ItemStatus::restored, std::nullopt, true},
+        {"another file of the same contents where it was",
+         [&](const std::string& folder) {
+             const auto original = tree.text(folder + "/report.txt", "report");
+             const auto r = cleaned(original);
+             fs::copy_file(*r.trashPath, original);
+             fs::create_hard_link(*r.trashPath, tree.folder(folder + "/elsewhere") / "report.txt");
+             return Left{*r.historyItemID, *r.trashPath, original};
+         },
+         ItemStatus::trashed, std::nullopt, false},
+        {"a link to the Trash copy where it was",
+         [&](const std::string& folder) {
+             const auto original = tree.path(folder + "/report.txt");
+             const auto r = cleaned(tree.text(folder + "/report.txt", "report"));
+             fs::create_symlink(*r.trashPath, original);
+             fs::create_hard_link(*r.trashPath, tree.folder(folder + "/elsewhere") / "report.txt");
+             return Left{*r.historyItemID, *r.trashPath, original};
+         },
+         ItemStatus::trashed, std::nullopt, false},
+    };
+    tree.folder("data/Trash/files");
+    tree.folder("data/Trash/info");
+    int round = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Left left = c.leave("two" + std::to_string(round++));
+        if (HasFailure())
+            return;
+        struct stat before {};
+        ASSERT_EQ(::lstat(left.kept.c_str(), &before), 0);
+        const fs::path info = trashInfo() / (left.trashName.filename().string() + ".trashinfo");
+
+        const auto resolution = resolver().resolve(tick());
+        ASSERT_TRUE(resolution);
+        const auto row = store->item(left.id);
+        ASSERT_TRUE(row);
+        EXPECT_EQ(row->status, c.settled);
+        EXPECT_EQ(row->reason, c.reason);
+        if (c.settled == ItemStatus::restored) {
+            EXPECT_EQ(row->restoredPath, left.kept.string());
+        }
+        struct stat after {};
+        ASSERT_EQ(::lstat(left.kept.c_str(), &after), 0) << "the name outside the Trash went";
+        EXPECT_EQ(after.st_ino, before.st_ino);
+        EXPECT_EQ(isPresent(left.trashName), !c.oneName);
+        EXPECT_EQ(isPresent(info), !c.oneName);
+        if (c.oneName) {
+            EXPECT_EQ(after.st_nlink, 1u);
+        }
+
+        // The availability check and a second settling find the rows true as they stand.
+        const auto checked = AvailabilityChecker{*store, FileIdentityReader{}, locator()}.check(tick());
+        ASSERT_TRUE(checked);
+        EXPECT_EQ(store->item(left.id)->status, c.settled);
+        const auto again = resolver().resolve(tick());
+        ASSERT_TRUE(again);
+        EXPECT_TRUE(again->resolved.empty());
+        EXPECT_EQ(store->item(left.id)->status, c.settled);
+    }
 }
 
 TEST_F(PendingResolverTest, AnItemOnAVolumeNotMountedKeepsItsSessionOpen) {

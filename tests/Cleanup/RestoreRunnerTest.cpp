@@ -14,6 +14,7 @@
 #include <chrono>
 #include <fstream>
 #include <functional>
+#include <optional>
 
 namespace kelvarin {
 
@@ -380,6 +381,64 @@ TEST_F(RestoreRunnerTest, ACopyRenamedInTheTrashGoesBackFromWhereItLies) {
             EXPECT_EQ(isPresent(trashInfo() / (recorded.filename().string() + ".trashinfo")), taken)
                 << recorded;
         }
+    }
+}
+
+// A put back on a disk without exclusive renames, stopped between its link and its unlink, left the
+// item under its name in the Trash and where it was going: putting it back again finishes it (the
+// Trash name and its info go, the row is restored) instead of answering that its place is taken by
+// itself; its companion's too.
+TEST_F(RestoreRunnerTest, APutBackLeftUnderTwoNamesFinishesInsteadOfConflicting) {
+    struct Case {
+        const char* name;
+        bool chosenPlace;
+        bool companionLeftToo; // the item's own put back had ended; its companion's had not
+        bool withoutExclusiveRenames;
+    };
+    const Case cases[] = {
+        {"where it was", false, false, false},
+        {"where it was, without exclusive renames", false, false, true},
+        {"to a chosen place", true, false, false},
+        {"with its companion", false, true, false},
+        {"with its companion, without exclusive renames", false, true, true},
+    };
+    int round = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string folder = "photos" + std::to_string(round++);
+        const auto photo = tree.text(folder + "/a.heic", "photo");
+        const auto sidecar = tree.text(folder + "/a.xmp", "sidecar");
+        auto item = itemAt(photo);
+        item.companion = KeptCopy{sidecar.string(), itemAt(sidecar).fileIdentity};
+        const auto results = clean({item});
+        ASSERT_EQ(results.at(0).status, ItemStatus::trashed);
+        const fs::path copy = *results[0].trashPath;
+        const auto companion = store->companions(*results[0].historyItemID)->at(0);
+        const fs::path companionCopy = *companion.trashPath;
+        const fs::path place = c.chosenPlace ? tree.folder(folder + "/chosen") / "a.heic" : photo;
+        const fs::path companionPlace = place.parent_path() / "a.xmp";
+        fs::create_hard_link(copy, place);
+        if (c.companionLeftToo)
+            fs::create_hard_link(companionCopy, companionPlace);
+        std::optional<test::RefusedRenameFlags> refusal;
+        if (c.withoutExclusiveRenames)
+            refusal.emplace();
+
+        const auto back = putBack(results[0], c.chosenPlace ? std::optional(place.string()) : std::nullopt);
+        EXPECT_EQ(back, RestoreResult::restored(place.string()));
+        const auto row = store->item(*results[0].historyItemID);
+        EXPECT_EQ(row->status, ItemStatus::restored);
+        EXPECT_EQ(row->restoredPath, place.string());
+        EXPECT_EQ(store->companions(*results[0].historyItemID)->at(0).status, ItemStatus::restored);
+        for (const fs::path& kept : {place, companionPlace}) {
+            struct stat st {};
+            ASSERT_EQ(::lstat(kept.c_str(), &st), 0) << kept;
+            EXPECT_EQ(st.st_nlink, 1u) << kept;
+        }
+        EXPECT_FALSE(isPresent(copy));
+        EXPECT_FALSE(isPresent(companionCopy));
+        EXPECT_TRUE(fs::is_empty(trashInfo()));
+        EXPECT_TRUE(fs::is_empty(trashFiles()));
     }
 }
 

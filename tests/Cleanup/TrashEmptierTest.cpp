@@ -295,4 +295,49 @@ TEST_F(TrashEmptierTest, TheSystemEraserRemovesOnlyTheCheckedFileThroughNoLink) 
     EXPECT_TRUE(fs::exists(swapped));
 }
 
+// A put back on a disk without exclusive renames, stopped between its link and its unlink, left the
+// file under its name where it went back as well as in the Trash. Deleting it for good removes
+// nothing of it and counts nothing freed: the put back is finished (the Trash name and its info go)
+// and recorded, and the item is kept as no longer in the Trash.
+TEST_F(TrashEmptierTest, AnItemThatKeepsItsNameWhereItWentBackIsNeverDeleted) {
+    struct Case {
+        const char* name;
+        bool chosenPlace;
+    };
+    const Case cases[] = {{"where it was", false}, {"in a chosen place", true}};
+    int round = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string folder = "docs" + std::to_string(round++);
+        const auto original = tree.text(folder + "/report.txt", std::string(5000, 'r'));
+        const auto results = clean({itemAt(original)});
+        ASSERT_EQ(results.at(0).status, ItemStatus::trashed);
+        const Uuid id = *results[0].historyItemID;
+        const fs::path copy = *results[0].trashPath;
+        fs::path place = original;
+        if (c.chosenPlace) {
+            place = tree.folder(folder + "/chosen") / "report.txt";
+            ASSERT_TRUE(
+                store->recordPutBackDestinations(std::vector<RestoredUpdate>{{id, place.string()}}, tick()));
+        }
+        fs::create_hard_link(copy, place);
+
+        SystemTrashEraser eraser(environment());
+        const auto report = emptier(eraser).deleteForGood({id}, tick());
+        EXPECT_TRUE(report.deleted.empty());
+        EXPECT_EQ(report.deletedBytes(), 0);
+        ASSERT_EQ(report.kept.size(), 1u);
+        EXPECT_EQ(report.kept[0].reason, (CleanupReason{Code::notTrashed, std::nullopt}));
+        const auto row = store->item(id);
+        EXPECT_EQ(row->status, ItemStatus::restored);
+        EXPECT_EQ(row->restoredPath, place.string());
+        EXPECT_EQ(report.kept[0].item, *row);
+        struct stat st {};
+        ASSERT_EQ(::lstat(place.c_str(), &st), 0);
+        EXPECT_EQ(st.st_nlink, 1u);
+        EXPECT_FALSE(isPresent(copy));
+        EXPECT_FALSE(isPresent(trashInfo() / (copy.filename().string() + ".trashinfo")));
+    }
+}
+
 } // namespace kelvarin

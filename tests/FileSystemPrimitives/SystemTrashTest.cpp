@@ -15,6 +15,7 @@
 #include <fstream>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <regex>
 #include <sstream>
 #include <utility>
@@ -1035,6 +1036,92 @@ TEST(SystemTrashLinkedHome, TheTrashInfoSpellsTheHomeAsTheUserDoes) {
             << info;
         ASSERT_TRUE(SystemTrash::moveOutOfTrash(moved->string(), item.string(), env, {}));
         EXPECT_TRUE(entryExists(item));
+    }
+}
+
+// A move without exclusive renames stopped between its link and its unlink leaves one file under
+// two names, one in the Trash. Only that second name goes, with its info, and only while both
+// names still are one file; a put back onto the item's own second name finishes, with or without
+// exclusive renames.
+TEST_F(SystemTrashTest, OnlyASecondNameOfTheSameFileLeavesTheTrash) {
+    const auto env = environment();
+    const auto inodeOf = [](const fs::path& path) {
+        struct stat st {};
+        return ::lstat(path.c_str(), &st) == 0 ? st.st_ino : 0;
+    };
+    enum class Act { drop, putBack, putBackWithoutExclusiveRenames };
+    struct Case {
+        const char* name;
+        Act act;
+        // Makes what lies at the other name, given the Trash copy; the answer is the file number the
+        // history recorded.
+        std::function<ino_t(const fs::path& copy, const fs::path& other)> make;
+        bool oneName; // the Trash name and its info went
+    };
+    const auto secondName = [&](const fs::path& copy, const fs::path& other) {
+        fs::create_hard_link(copy, other);
+        return inodeOf(copy);
+    };
+    const Case cases[] = {
+        {"the same file under a second name", Act::drop, secondName, true},
+        {"a put back onto the item's second name", Act::putBack, secondName, true},
+        {"the same without exclusive renames", Act::putBackWithoutExclusiveRenames, secondName, true},
+        {"another file of the same contents", Act::drop,
+         [&](const fs::path& copy, const fs::path& other) {
+             fs::copy_file(copy, other);
+             fs::create_hard_link(copy, home.path("elsewhere/" + copy.filename().string()));
+             return inodeOf(copy);
+         },
+         false},
+        {"a put back onto another file of the same contents", Act::putBack,
+         [&](const fs::path& copy, const fs::path& other) {
+             fs::copy_file(copy, other);
+             return inodeOf(copy);
+         },
+         false},
+        {"a link to the copy", Act::drop,
+         [&](const fs::path& copy, const fs::path& other) {
+             fs::create_symlink(copy, other);
+             fs::create_hard_link(copy, home.path("elsewhere/" + copy.filename().string()));
+             return inodeOf(copy);
+         },
+         false},
+        {"the same file, but not the one the history recorded", Act::drop,
+         [&](const fs::path& copy, const fs::path& other) {
+             fs::create_hard_link(copy, other);
+             return inodeOf(copy) + 1;
+         },
+         false},
+    };
+    home.folder("elsewhere");
+    int round = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string name = "item" + std::to_string(round++) + ".txt";
+        const auto item = home.text("docs/" + name, "contents");
+        const auto copy = SystemTrash::moveToTrash(item, env);
+        ASSERT_TRUE(copy) << copy.error().message;
+        const fs::path info = homeTrash() / "info" / (copy->filename().string() + ".trashinfo");
+        const ino_t recorded = c.make(*copy, item);
+        const ino_t kept = inodeOf(item);
+
+        if (c.act == Act::drop) {
+            const auto dropped = SystemTrash::dropSecondName(*copy, item, recorded, env);
+            ASSERT_TRUE(dropped) << systemErrorText(dropped.error());
+            EXPECT_EQ(*dropped, c.oneName);
+        } else {
+            std::optional<test::RefusedRenameFlags> refusal;
+            if (c.act == Act::putBackWithoutExclusiveRenames)
+                refusal.emplace();
+            const auto back = SystemTrash::moveOutOfTrash(copy->string(), item.string(), env, {});
+            EXPECT_EQ(back.has_value(), c.oneName);
+            if (!back) {
+                EXPECT_EQ(back.error().kind, ExclusiveMoveError::Kind::destinationExists);
+            }
+        }
+        EXPECT_EQ(inodeOf(item), kept) << "the name outside the Trash stays as it was";
+        EXPECT_EQ(entryExists(*copy), !c.oneName);
+        EXPECT_EQ(entryExists(info), !c.oneName);
     }
 }
 
