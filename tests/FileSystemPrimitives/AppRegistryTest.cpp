@@ -135,7 +135,7 @@ TEST(AppRegistry, WhatCannotBeReadCountsAsInstalledAndLeavesNoSet) {
         SCOPED_TRACE(c.what);
         Applications fixture;
         const auto folders = c.prepare(fixture);
-        const int status = test::runAsUnprivileged([&] {
+        const int status = test::runWithoutPrivileges([&] {
             if (!AppRegistry::isInstalled("com.example.unknown", folders))
                 return 1;
             if (AppRegistry::isInstalled("", folders))

@@ -93,6 +93,8 @@ TEST_F(SystemEraseTest, FailuresKeepTheSystemsReason) {
     EXPECT_EQ(missing.error().kind, FileManagerError::Kind::notFound);
     EXPECT_EQ(missing.error().code, ENOENT);
 
+    if (!test::canDropPrivileges())
+        GTEST_SKIP() << test::needsAnotherUserReason;
     const auto kept = tree.text("root-only/folder/file", "kept");
     const int status = test::runAsUnprivileged([&] {
         const auto removed = SystemErase::removeItem(kept.parent_path(), TrashEnvironment{});

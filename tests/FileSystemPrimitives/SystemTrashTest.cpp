@@ -1154,6 +1154,8 @@ TEST_F(ExclusiveMoveTest, AcrossVolumesIsOtherVolume) {
 }
 
 TEST_F(ExclusiveMoveTest, SourceInAFolderWithoutWritePermissionFailsWithItsErrno) {
+    if (!test::canDropPrivileges())
+        GTEST_SKIP() << test::needsAnotherUserReason;
     const auto source = home.text("locked/a.txt", "a");
     home.folder("open", 0777);
     const auto destination = home.path("open/a.txt");

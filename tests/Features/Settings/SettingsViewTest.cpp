@@ -25,6 +25,7 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <vector>
 
 namespace kelvarin {
 namespace {
@@ -537,6 +538,25 @@ TEST_F(SettingsWindowView, EveryPaneLoadsWithoutWarningsInBothSchemes) {
     Theme::instance().forceScheme(std::nullopt);
 }
 
+// Whether Qt's own dialog in `window` has listed `folder` whole (it lists on a thread of its own)
+// and made its first row current, which selects that row's folder.
+bool listsWhole(QObject* window, const std::filesystem::path& folder) {
+    const std::vector<QQuickItem*> views = test::itemsWhere(
+        window, [](QQuickItem* i) { return i->objectName() == QLatin1String("folderDialogListView"); });
+    if (views.size() != 1)
+        return false;
+    QQuickItem* view = views.front();
+    const auto* model = view->property("model").value<QObject*>();
+    if (model == nullptr ||
+        model->property("folder").toUrl() != QUrl::fromLocalFile(QString::fromStdString(folder.string())))
+        return false;
+    int folders = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(folder))
+        folders += entry.is_directory() ? 1 : 0;
+    return model->property("count").toInt() == folders && view->property("count").toInt() == folders &&
+           view->property("currentIndex").toInt() == (folders > 0 ? 0 : -1);
+}
+
 // The chooser the panes and Recovery's put back use, over the toolkit's dialog (offscreen it is
 // Qt's own, which selects the first folder it lists): accepting at once, as a person does who
 // wants the folder the dialog opened on, chooses that folder, each time it opens.
@@ -564,8 +584,8 @@ FolderChooser {
         chooser->setProperty("startFolder", QUrl(startFolder));
         QMetaObject::invokeMethod(chooser, "choose");
         ASSERT_TRUE(QTest::qWaitFor([&] { return chooser->property("isOpen").toBool(); }));
-        // Qt's own dialog lists the folder's contents on its own thread and selects the first.
-        QTest::qWait(300);
+        ASSERT_TRUE(
+            QTest::qWaitFor([&] { return listsWhole(loaded.window.get(), tree.path(start)); }, 30000));
         auto* dialog = chooser->property("dialog").value<QObject*>();
         ASSERT_NE(dialog, nullptr);
         EXPECT_EQ(dialog->property("currentFolder").toUrl().toString(), startFolder);
@@ -608,9 +628,7 @@ FolderChooser {
         QMetaObject::invokeMethod(chooser, "choose");
         if (!QTest::qWaitFor([&] { return chooser->property("isOpen").toBool(); }))
             return false;
-        // Qt's own dialog lists the folder's contents on its own thread and selects the first.
-        QTest::qWait(300);
-        return true;
+        return QTest::qWaitFor([&] { return listsWhole(loaded.window.get(), start); }, 30000);
     }
     QObject* dialog() const { return chooser->property("dialog").value<QObject*>(); }
     // The row of Qt's own dialog that shows `folder`.

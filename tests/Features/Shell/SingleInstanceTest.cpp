@@ -6,15 +6,22 @@
 #include <QCoreApplication>
 #include <QDBusConnectionInterface>
 #include <QSignalSpy>
+#include <QThread>
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 
+#include <algorithm>
+#include <array>
+#include <atomic>
+#include <barrier>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <optional>
+#include <vector>
 
 namespace kelvarin {
 namespace {
@@ -176,6 +183,44 @@ TEST(SingleInstance, WithNoLockFileTheFolderItselfKeepsOneCopy) {
     }
 }
 
+// Launches started together without a bus, each with descriptors of its own as separate processes
+// have: in every round exactly one goes on, and every other one raises it and ends, even when it
+// asks before the winner listens.
+TEST(SingleInstance, OfLaunchesStartedTogetherExactlyOneGoesOn) {
+    test::testApplication();
+    constexpr int launches = 4;
+    constexpr int rounds = 150;
+    const QString name = QStringLiteral("com.vostrel.Bralvik.Test");
+    test::TempTree tree;
+    const std::filesystem::path folder = tree.path("data/kelvarin");
+    for (int round = 0; round < rounds; ++round) {
+        SCOPED_TRACE("round " + std::to_string(round));
+        std::barrier start(launches);
+        std::atomic<int> decided = 0;
+        std::array<Outcome, launches> outcomes{};
+        std::vector<std::unique_ptr<QThread>> threads;
+        for (int i = 0; i < launches; ++i) {
+            threads.emplace_back(QThread::create([&, i] {
+                const QDBusConnection noBus(QStringLiteral("no bus"));
+                start.arrive_and_wait();
+                SingleInstance::Claim claim = SingleInstance::claim(noBus, name, folder, 5000);
+                outcomes[i] = claim.outcome;
+                ++decided;
+                // The winner answers the others until each has decided.
+                while (claim.owner && decided < launches)
+                    QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+            }));
+            threads.back()->start();
+        }
+        for (auto& thread : threads)
+            thread->wait();
+        EXPECT_EQ(std::ranges::count(outcomes, Outcome::first), 1);
+        EXPECT_EQ(std::ranges::count(outcomes, Outcome::handedOver), launches - 1);
+        if (::testing::Test::HasFailure())
+            break;
+    }
+}
+
 // A data folder the user cannot write holds no lock file, but the folder's own lock still keeps a
 // second copy from starting: with no socket to reach the first, it says so and ends. Root writes
 // everywhere, so both launches run as an unprivileged user, each through descriptors of its own.
@@ -183,7 +228,7 @@ TEST(SingleInstance, InAFolderTheUserCannotWriteASecondCopyDoesNotStart) {
     test::testApplication();
     test::TempTree tree;
     const std::filesystem::path folder = tree.folder("data/kelvarin", 0555);
-    const int outcomes = test::runAsUnprivileged([&] {
+    const int outcomes = test::runWithoutPrivileges([&] {
         const QDBusConnection noBus(QStringLiteral("no bus"));
         const QString name = QStringLiteral("com.vostrel.Bralvik.Test");
         const SingleInstance::Claim first = SingleInstance::claim(noBus, name, folder);
