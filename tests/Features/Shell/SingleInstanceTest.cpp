@@ -5,6 +5,7 @@
 
 #include <QCoreApplication>
 #include <QDBusConnectionInterface>
+#include <QLocalServer>
 #include <QSignalSpy>
 #include <QThread>
 
@@ -17,10 +18,12 @@
 #include <array>
 #include <atomic>
 #include <barrier>
+#include <chrono>
 #include <filesystem>
 #include <functional>
 #include <memory>
 #include <optional>
+#include <thread>
 #include <vector>
 
 namespace kelvarin {
@@ -219,6 +222,40 @@ TEST(SingleInstance, OfLaunchesStartedTogetherExactlyOneGoesOn) {
         if (::testing::Test::HasFailure())
             break;
     }
+}
+
+// A launch that finds the folder's lock held (by a copy that has just taken it and not yet the
+// file's) leaves the file's lock alone, even while it waits for that copy to answer: had it taken
+// it, each would fail the other and both would end.
+TEST(SingleInstance, ALaunchThatFindsTheFolderLockedLeavesTheFileLockToItsHolder) {
+    test::testApplication();
+    test::TempTree tree;
+    const std::filesystem::path folder = tree.folder("data/kelvarin", 0700);
+    const UniqueFd held(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    ASSERT_EQ(::flock(held.get(), LOCK_EX | LOCK_NB), 0);
+    // The holder takes the launch's request but is slow to answer it.
+    QLocalServer slow;
+    ASSERT_TRUE(slow.listen(QString::fromStdString((folder / "instance.socket").string())));
+
+    std::atomic<bool> decided = false;
+    Outcome outcome = Outcome::first;
+    std::unique_ptr<QThread> launch(QThread::create([&] {
+        const QDBusConnection noBus(QStringLiteral("no bus"));
+        outcome =
+            SingleInstance::claim(noBus, QStringLiteral("com.vostrel.Bralvik.Test"), folder, 1000).outcome;
+        decided = true;
+    }));
+    launch->start();
+    bool fileLockTaken = false;
+    while (!decided) {
+        const UniqueFd file(::open((folder / "instance.lock").c_str(), O_RDWR | O_CLOEXEC));
+        if (file && ::flock(file.get(), LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK)
+            fileLockTaken = true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    launch->wait();
+    EXPECT_FALSE(fileLockTaken) << "the launch held the file's lock the holder was about to take";
+    EXPECT_EQ(outcome, Outcome::unreachable);
 }
 
 // A data folder the user cannot write holds no lock file, but the folder's own lock still keeps a
