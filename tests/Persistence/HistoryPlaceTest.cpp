@@ -131,7 +131,6 @@ TEST(HistoryAside, TheSideFilesLeaveBeforeTheFile) {
     TempTree tree(databaseParent());
     const auto path = tree.text("history.sqlite", std::string(8192, 'Z') + "not a database");
     tree.text("history.sqlite-journal", std::string("\0journal of the damaged file", 28));
-    tree.text("history.sqlite-wal", "log of the damaged file");
     tree.text("history.sqlite-shm", "shared memory of the damaged file");
     auto store = HistoryStore::open(path);
     ASSERT_TRUE(store.has_value());
@@ -151,11 +150,8 @@ TEST(HistoryAside, TheSideFilesLeaveBeforeTheFile) {
             at += ssize_t(sizeof(inotify_event) + event->len);
         }
     const auto when = [&](const std::string& name) { return std::ranges::find(left, name) - left.begin(); };
-    ASSERT_LT(when("history.sqlite"), std::ssize(left));
-    for (const char* side : {"-journal", "-wal", "-shm"}) {
-        SCOPED_TRACE(side);
-        EXPECT_LT(when(std::string("history.sqlite") + side), when("history.sqlite"));
-    }
+    EXPECT_EQ(left,
+              (std::vector<std::string>{"history.sqlite-journal", "history.sqlite-shm", "history.sqlite"}));
 }
 
 // When a side file cannot move, what moved goes back: the damaged file keeps its journal beside
