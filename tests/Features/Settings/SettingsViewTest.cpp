@@ -21,9 +21,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -539,22 +541,33 @@ TEST_F(SettingsWindowView, EveryPaneLoadsWithoutWarningsInBothSchemes) {
 }
 
 // Whether Qt's own dialog in `window` has listed `folder` whole (it lists on a thread of its own)
-// and made its first row current, which selects that row's folder.
+// and made its first row current, which selects that row's folder. A dialog closed before may
+// still be there until it is deleted: only one that shows counts.
 bool listsWhole(QObject* window, const std::filesystem::path& folder) {
-    const std::vector<QQuickItem*> views = test::itemsWhere(
-        window, [](QQuickItem* i) { return i->objectName() == QLatin1String("folderDialogListView"); });
-    if (views.size() != 1)
-        return false;
-    QQuickItem* view = views.front();
-    const auto* model = view->property("model").value<QObject*>();
-    if (model == nullptr ||
-        model->property("folder").toUrl() != QUrl::fromLocalFile(QString::fromStdString(folder.string())))
-        return false;
-    int folders = 0;
+    const QUrl url = QUrl::fromLocalFile(QString::fromStdString(folder.string()));
+    std::set<QUrl> children;
     for (const auto& entry : std::filesystem::directory_iterator(folder))
-        folders += entry.is_directory() ? 1 : 0;
-    return model->property("count").toInt() == folders && view->property("count").toInt() == folders &&
-           view->property("currentIndex").toInt() == (folders > 0 ? 0 : -1);
+        if (entry.is_directory())
+            children.insert(QUrl::fromLocalFile(QString::fromStdString(entry.path().string())));
+    const int folders = int(children.size());
+    // Each row made, as a person sees and clicks it.
+    const std::vector<QQuickItem*> rows = test::itemsWhere(window, [&](QQuickItem* i) {
+        return i->objectName().startsWith(QLatin1String("folderDialogDelegate")) && i->isVisible() &&
+               children.contains(i->property("file").toUrl());
+    });
+    if (int(rows.size()) != folders)
+        return false;
+    const std::vector<QQuickItem*> views = test::itemsWhere(window, [&](QQuickItem* i) {
+        if (i->objectName() != QLatin1String("folderDialogListView") || !i->isVisible())
+            return false;
+        const auto* model = i->property("model").value<QObject*>();
+        return model != nullptr && model->property("folder").toUrl() == url &&
+               model->property("count").toInt() == folders;
+    });
+    return std::ranges::any_of(views, [&](QQuickItem* view) {
+        return view->property("count").toInt() == folders &&
+               view->property("currentIndex").toInt() == (folders > 0 ? 0 : -1);
+    });
 }
 
 // The chooser the panes and Recovery's put back use, over the toolkit's dialog (offscreen it is
