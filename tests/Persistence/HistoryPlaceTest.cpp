@@ -149,7 +149,6 @@ TEST(HistoryAside, TheSideFilesLeaveBeforeTheFile) {
             left.emplace_back(event->len > 0 ? event->name : "");
             at += ssize_t(sizeof(inotify_event) + event->len);
         }
-    const auto when = [&](const std::string& name) { return std::ranges::find(left, name) - left.begin(); };
     EXPECT_EQ(left,
               (std::vector<std::string>{"history.sqlite-journal", "history.sqlite-shm", "history.sqlite"}));
 }
@@ -380,9 +379,10 @@ TEST(HistoryEntry, AFileTheUserMayNotReadIsSaidAndKeptAside) {
     fillAndClose(path);
     const auto before = fileBytes(path);
     // Root gives them to the user the case runs as; any other user owns them already.
-    if (canDropPrivileges())
+    if (canDropPrivileges()) {
         for (const fs::path& owned : {folder, path, fs::path(path.string() + ".lock")})
             ASSERT_EQ(::chown(owned.c_str(), unprivilegedUid(), unprivilegedGid()), 0);
+    }
     ASSERT_EQ(::chmod(path.c_str(), 0), 0);
 
     const int status = runWithoutPrivileges([&] {
