@@ -404,6 +404,8 @@ TEST(HistoryEntry, AFileTheUserMayNotReadIsSaidAndKeptAside) {
     struct stat facts {};
     ASSERT_EQ(::lstat(aside[0].c_str(), &facts), 0);
     EXPECT_EQ(facts.st_mode & 07777, 0u);
+    // Readable again for a test run by its owner rather than by root.
+    ASSERT_EQ(::chmod(aside[0].c_str(), 0600), 0);
     EXPECT_EQ(fileBytes(aside[0]), before);
 }
 
