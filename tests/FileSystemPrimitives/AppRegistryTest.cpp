@@ -114,6 +114,8 @@ TEST(AppRegistry, ReportsNoneRatherThanAnEmptySet) {
 }
 
 TEST(AppRegistry, WhatCannotBeReadCountsAsInstalledAndLeavesNoSet) {
+    if (!test::canDropPrivileges())
+        GTEST_SKIP() << test::needsAnotherUserReason;
     struct Case {
         const char* what;
         std::function<std::vector<std::string>(Applications&)> prepare;
@@ -135,7 +137,7 @@ TEST(AppRegistry, WhatCannotBeReadCountsAsInstalledAndLeavesNoSet) {
         SCOPED_TRACE(c.what);
         Applications fixture;
         const auto folders = c.prepare(fixture);
-        const int status = test::runWithoutPrivileges([&] {
+        const int status = test::runAsUnprivileged([&] {
             if (!AppRegistry::isInstalled("com.example.unknown", folders))
                 return 1;
             if (AppRegistry::isInstalled("", folders))

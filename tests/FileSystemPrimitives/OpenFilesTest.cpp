@@ -182,6 +182,8 @@ public:
 };
 
 TEST(OpenFiles, ReadsEveryKindOfHeldPathFromTheProcessTable) {
+    if (!test::canDropPrivileges())
+        GTEST_SKIP() << test::needsAnotherUserReason;
     FakeProcessTable table;
     const std::string a = "/nonexistent-kelvarin";
     table.live("100");

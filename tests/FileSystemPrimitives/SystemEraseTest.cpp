@@ -33,6 +33,8 @@ protected:
 } // namespace
 
 TEST_F(SystemEraseTest, RemovesAWholeTreeWithoutFollowingItsLinks) {
+    if (!test::canDropPrivileges())
+        GTEST_SKIP() << test::needsAnotherUserReason;
     const auto outsideFile = tree.text("outside/keep.txt", "keep");
     tree.text("outside/folder/keep.txt", "keep");
     tree.text("item/a/b/c/deep.txt", "deep");

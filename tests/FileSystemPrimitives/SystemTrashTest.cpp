@@ -389,6 +389,8 @@ TEST_F(SystemTrashTest, LinkIsTrashedAsTheLinkNeverItsTarget) {
 }
 
 TEST_F(SystemTrashTest, VolumeTrashRoundTripOnASecondFileSystem) {
+    if (!test::canDropPrivileges())
+        GTEST_SKIP() << test::needsAnotherUserReason;
     struct Case {
         const char* name;
         std::function<void(test::TempTree&)> prepare;
