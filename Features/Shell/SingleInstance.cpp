@@ -4,6 +4,7 @@
 
 #include <QDBusConnectionInterface>
 #include <QDBusMessage>
+#include <QDeadlineTimer>
 #include <QEventLoop>
 #include <QFile>
 #include <QLocalServer>
@@ -15,6 +16,7 @@
 #include <sys/file.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <optional>
 
@@ -25,6 +27,8 @@ Q_LOGGING_CATEGORY(instanceLog, "kelvarin.shell")
 
 const QByteArray activateLine = QByteArrayLiteral("activate\n");
 const QByteArray answerLine = QByteArrayLiteral("ok\n");
+// How long a launch that lost the lock waits before it asks or tries again.
+constexpr qint64 retryPauseMs = 20;
 
 QString socketName(const std::filesystem::path& socket) {
     return QFile::decodeName(socket.c_str());
@@ -135,21 +139,37 @@ SingleInstance::Claim SingleInstance::claim(QDBusConnection bus, const QString& 
         }
     }
     if (!(facts.busConnected && !facts.registered && facts.ownerAnswered)) {
-        // Both the lock file and the folder itself: where no lock file can be made (a read-only
-        // folder, a link or a folder at its name) the folder's lock still keeps one copy, and a copy
-        // that could lock only one of them finds one that holds the other.
-        UniqueFd folder = openLockFolder(lockFolder);
-        UniqueFd file = openLockFile(folder);
-        const std::optional<bool> folderTaken = takeLock(folder);
-        const std::optional<bool> fileTaken = takeLock(file);
-        facts.lockOpened = folderTaken || fileTaken;
-        facts.lockTaken = facts.lockOpened && folderTaken != false && fileTaken != false;
-        if (facts.lockTaken) {
-            owner->folderLock_ = std::move(folder);
-            owner->lock_ = std::move(file);
-            owner->listen(lockFolder / "instance.socket");
-        } else if (facts.lockOpened) {
-            facts.holderAnswered = askHolder(lockFolder / "instance.socket", timeoutMs);
+        // Both the folder itself and the lock file: where no lock file can be made (a read-only
+        // folder, a link or a folder at its name) the folder's lock still keeps one copy. Every copy
+        // takes the folder's first and tries the file's only once it holds that one, so of copies
+        // started together one holds both and none holds only one.
+        QDeadlineTimer deadline(timeoutMs);
+        for (;;) {
+            UniqueFd folder = openLockFolder(lockFolder);
+            UniqueFd file = openLockFile(folder);
+            const std::optional<bool> folderTaken = takeLock(folder);
+            const std::optional<bool> fileTaken = folderTaken == false ? std::nullopt : takeLock(file);
+            facts.lockOpened = folderTaken.has_value() || fileTaken.has_value();
+            facts.lockTaken = facts.lockOpened && folderTaken != false && fileTaken != false;
+            if (facts.lockTaken) {
+                owner->folderLock_ = std::move(folder);
+                owner->lock_ = std::move(file);
+                owner->listen(lockFolder / "instance.socket");
+                break;
+            }
+            if (!facts.lockOpened)
+                break;
+            // What was taken goes before asking, so a holder that just ended lets the next try win.
+            folder.reset();
+            file.reset();
+            facts.holderAnswered = askHolder(lockFolder / "instance.socket", int(deadline.remainingTime()));
+            if (facts.holderAnswered || deadline.hasExpired())
+                break;
+            // The holder may not listen yet (it took the lock a moment ago) or may just have ended.
+            QEventLoop pause;
+            QTimer::singleShot(std::min<qint64>(retryPauseMs, deadline.remainingTime()), &pause,
+                               &QEventLoop::quit);
+            pause.exec();
         }
     }
     const Outcome outcome = decide(facts);

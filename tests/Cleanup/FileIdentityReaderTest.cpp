@@ -139,6 +139,8 @@ TEST(FileIdentityReader, MeasuresFilesFoldersAndLinksWithoutFollowingThem) {
 }
 
 TEST(FileIdentityReader, AFolderThatCannotBeListedFailsWithItsPath) {
+    if (!test::canDropPrivileges())
+        GTEST_SKIP() << test::needsAnotherUserReason;
     test::TempTree disk;
     disk.file("f/ok", 1);
     disk.folder("f/locked", 0700);

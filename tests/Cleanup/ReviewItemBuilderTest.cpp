@@ -361,6 +361,8 @@ TEST(ReviewItemBuilder, ProjectGuardAndUnusedImagesReachTheItem) {
 // Docker Engine's data folder is root's (mode 0710) yet a user in the `docker` group may send its
 // objects: the engine answers for them, so the folder is named and stat'ed, never listed.
 TEST(ReviewItemBuilder, AToolObjectGoesWhenItsFolderCannotBeRead) {
+    if (!test::canDropPrivileges())
+        GTEST_SKIP() << test::needsAnotherUserReason;
     Fixture f;
     const auto data = f.disk.folder("docker", 0700);
     f.disk.file("docker/volumes/web_db/inside", 5);

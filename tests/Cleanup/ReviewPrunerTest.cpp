@@ -41,6 +41,8 @@ TEST(ReviewPruner, OnlyMissingItemsOnMountedVolumesAreGone) {
 }
 
 TEST(ReviewPruner, AnItemThatCannotBeExaminedCountsAsPresent) {
+    if (!test::canDropPrivileges())
+        GTEST_SKIP() << test::needsAnotherUserReason;
     test::TempTree disk;
     disk.folder("locked", 0700);
     const auto inside = disk.file("locked/item", 1).string();

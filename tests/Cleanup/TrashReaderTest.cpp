@@ -245,6 +245,8 @@ TEST(TrashReader, ALargeFolderReadsInNameOrderWithEveryOwnerInPlace) {
 // ours (never deleted), but it stays listed with what could be counted: the Trash must not read
 // empty while it takes space.
 TEST(TrashReader, AnEntryThatCannotBeReadStaysAsAnotherItem) {
+    if (!test::canDropPrivileges())
+        GTEST_SKIP() << test::needsAnotherUserReason;
     if (::getuid() != 0)
         GTEST_SKIP() << "a folder the reader cannot enter needs another user to read as";
     TrashFixture f;

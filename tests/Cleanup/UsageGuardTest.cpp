@@ -126,6 +126,8 @@ TEST(ProjectActivityReader, SkipsExcludedFoldersAndStopsAtTheStopDate) {
 }
 
 TEST(ProjectActivityReader, AFolderThatCannotBeListedIsUnreadableWithItsPath) {
+    if (!test::canDropPrivileges())
+        GTEST_SKIP() << test::needsAnotherUserReason;
     test::TempTree disk;
     disk.folder("p/locked", 0700);
     disk.setModificationTime("p/locked", daysAgo(100));

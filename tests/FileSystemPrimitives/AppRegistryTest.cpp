@@ -114,6 +114,8 @@ TEST(AppRegistry, ReportsNoneRatherThanAnEmptySet) {
 }
 
 TEST(AppRegistry, WhatCannotBeReadCountsAsInstalledAndLeavesNoSet) {
+    if (!test::canDropPrivileges())
+        GTEST_SKIP() << test::needsAnotherUserReason;
     struct Case {
         const char* what;
         std::function<std::vector<std::string>(Applications&)> prepare;

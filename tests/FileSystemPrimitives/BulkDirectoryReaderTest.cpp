@@ -160,6 +160,8 @@ TEST(DirectoryReadError, FollowsTheErrnoRule) {
 }
 
 TEST(BulkDirectoryReader, UnprivilegedUserGetsPermissionErrorsPerFolderAndPerEntry) {
+    if (!test::canDropPrivileges())
+        GTEST_SKIP() << test::needsAnotherUserReason;
     test::TempTree tree;
     tree.file("locked/secret", 1);
     tree.unreadableFolder("locked");

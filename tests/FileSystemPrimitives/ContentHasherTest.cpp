@@ -197,6 +197,8 @@ TEST(ContentHasher, AnythingButAReadableRegularFileIsUnreadable) {
     EXPECT_EQ(ContentHasher::sampleDigest(tree.path("target").string() + std::string(1, '\0')),
               ContentRead::unreadableFile());
 
+    if (!test::canDropPrivileges())
+        GTEST_SKIP() << test::needsAnotherUserReason;
     const auto secret = tree.file("secret", 10);
     ::chmod(secret.c_str(), 0600);
     const int status = test::runAsUnprivileged([&] {
@@ -309,6 +311,8 @@ TEST(ContentHasher, DigestsKeepTheAccessTime) {
     struct stat status {};
     ASSERT_EQ(::stat(path.c_str(), &status), 0);
     EXPECT_EQ(status.st_atim.tv_sec, 1'000'000'000);
+    if (!test::canDropPrivileges())
+        GTEST_SKIP() << test::needsAnotherUserReason;
     // Someone who does not own the file cannot ask for O_NOATIME and still reads it.
     ::chmod(path.c_str(), 0644);
     const int unprivileged = test::runAsUnprivileged(

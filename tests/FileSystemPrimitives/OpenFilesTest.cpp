@@ -182,6 +182,8 @@ public:
 };
 
 TEST(OpenFiles, ReadsEveryKindOfHeldPathFromTheProcessTable) {
+    if (!test::canDropPrivileges())
+        GTEST_SKIP() << test::needsAnotherUserReason;
     FakeProcessTable table;
     const std::string a = "/nonexistent-kelvarin";
     table.live("100");
@@ -236,6 +238,8 @@ TEST(OpenFiles, ReadsEveryKindOfHeldPathFromTheProcessTable) {
 }
 
 TEST(OpenFiles, UserProcessReadHalfwayGivesNoSnapshotButOneSealedWholeIsNotTheUsers) {
+    if (!test::canDropPrivileges())
+        GTEST_SKIP() << test::needsAnotherUserReason;
     FakeProcessTable table;
     const std::string a = "/nonexistent-kelvarin";
     // Readable: its current folder is held.
@@ -280,6 +284,8 @@ TEST(OpenFiles, UserProcessReadHalfwayGivesNoSnapshotButOneSealedWholeIsNotTheUs
 }
 
 TEST(OpenFiles, AZombieHoldsNothingButAZombieLeaderOfLiveThreadsCannotBeTold) {
+    if (!test::canDropPrivileges())
+        GTEST_SKIP() << test::needsAnotherUserReason;
     // As the kernel shows a zombie of the user's: its folder the user's, its descriptors root's.
     FakeProcessTable table;
     const std::string a = "/nonexistent-kelvarin";
@@ -313,7 +319,7 @@ TEST(OpenFiles, AZombieHoldsNothingButAZombieLeaderOfLiveThreadsCannotBeTold) {
 
 TEST(OpenFiles, AZombieChildOfTheUserLeavesTheSnapshotWhole) {
     // The real kernel: a child that ended and is not reaped yet, read by its unprivileged owner.
-    const int status = test::runAsUnprivileged([] {
+    const int status = test::runWithoutPrivileges([] {
         const pid_t child = ::fork();
         if (child < 0)
             return 30;

@@ -33,6 +33,8 @@ protected:
 } // namespace
 
 TEST_F(SystemEraseTest, RemovesAWholeTreeWithoutFollowingItsLinks) {
+    if (!test::canDropPrivileges())
+        GTEST_SKIP() << test::needsAnotherUserReason;
     const auto outsideFile = tree.text("outside/keep.txt", "keep");
     tree.text("outside/folder/keep.txt", "keep");
     tree.text("item/a/b/c/deep.txt", "deep");
@@ -93,6 +95,8 @@ TEST_F(SystemEraseTest, FailuresKeepTheSystemsReason) {
     EXPECT_EQ(missing.error().kind, FileManagerError::Kind::notFound);
     EXPECT_EQ(missing.error().code, ENOENT);
 
+    if (!test::canDropPrivileges())
+        GTEST_SKIP() << test::needsAnotherUserReason;
     const auto kept = tree.text("root-only/folder/file", "kept");
     const int status = test::runAsUnprivileged([&] {
         const auto removed = SystemErase::removeItem(kept.parent_path(), TrashEnvironment{});

@@ -390,6 +390,8 @@ TEST_F(SystemTrashTest, LinkIsTrashedAsTheLinkNeverItsTarget) {
 }
 
 TEST_F(SystemTrashTest, VolumeTrashRoundTripOnASecondFileSystem) {
+    if (!test::canDropPrivileges())
+        GTEST_SKIP() << test::needsAnotherUserReason;
     struct Case {
         const char* name;
         std::function<void(test::TempTree&)> prepare;
@@ -1241,6 +1243,8 @@ TEST_F(ExclusiveMoveTest, AcrossVolumesIsOtherVolume) {
 }
 
 TEST_F(ExclusiveMoveTest, SourceInAFolderWithoutWritePermissionFailsWithItsErrno) {
+    if (!test::canDropPrivileges())
+        GTEST_SKIP() << test::needsAnotherUserReason;
     const auto source = home.text("locked/a.txt", "a");
     home.folder("open", 0777);
     const auto destination = home.path("open/a.txt");

@@ -25,7 +25,7 @@ TEST(UniqueFd, ClosesOnceWhenMovedAndReset) {
 TEST(TempTree, UnprivilegedChildCannotListUnreadableFolder) {
     test::TempTree tree;
     const auto locked = tree.unreadableFolder("locked");
-    const int status = test::runAsUnprivileged([&] {
+    const int status = test::runWithoutPrivileges([&] {
         const int fd = ::open(locked.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
         return fd < 0 && errno == EACCES ? 0 : 1;
     });

@@ -94,6 +94,8 @@ TEST(ToolWorkArea, RefusesAFolderOthersCouldSteer) {
         SCOPED_TRACE(name);
         EXPECT_FALSE(ToolWorkArea::open(tree.path(name)));
     }
+    if (!test::canDropPrivileges())
+        GTEST_SKIP() << test::needsAnotherUserReason;
     // Someone else's private folder: owned by root, opened by an unprivileged user.
     const auto rootOwned = tree.folder("owned", 0700);
     ::chmod(tree.root().c_str(), 0755);

@@ -145,6 +145,8 @@ TEST(HistoryBadInput, AFileFromANewerVersionIsRefusedWithEveryRowKept) {
 }
 
 TEST(HistoryBadInput, AReadOnlyFileIsRefusedWithEveryRowKept) {
+    if (!canDropPrivileges())
+        GTEST_SKIP() << needsAnotherUserReason;
     TempTree tree(databaseParent());
     const auto path = tree.path("history.sqlite");
     fillAndClose(path);
@@ -166,6 +168,8 @@ TEST(HistoryBadInput, AReadOnlyFileIsRefusedWithEveryRowKept) {
 }
 
 TEST(HistoryBadInput, AWriteInAFolderThatRefusesTheJournalIsReportedAndLosesNoRow) {
+    if (!canDropPrivileges())
+        GTEST_SKIP() << needsAnotherUserReason;
     TempTree tree(databaseParent());
     const auto path = tree.path("kelvarin/history.sqlite");
     const auto session = fillAndClose(path);

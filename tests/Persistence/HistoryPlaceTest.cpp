@@ -1,8 +1,10 @@
+#include "FileSystemPrimitives/UniqueFd.h"
 #include "tests/Persistence/HistoryTestSupport.h"
 #include "tests/Support/RefusedRenameFlags.h"
 #include "tests/Support/Watchdog.h"
 
 #include <gtest/gtest.h>
+#include <sys/inotify.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -12,6 +14,8 @@
 #include <ctime>
 #include <functional>
 #include <set>
+#include <string>
+#include <vector>
 
 namespace kelvarin::test {
 namespace {
@@ -118,6 +122,35 @@ TEST(HistoryAside, TheSideFilesGoWithTheFileUnderANameFreeForEachOfThem) {
         EXPECT_FALSE(fs::exists(path.string() + "-shm"));
         EXPECT_TRUE((*store)->beginSession("review", 20).has_value());
     }
+}
+
+// The side files leave before the file, each of them: a stop between two moves never leaves the old
+// journal beside a missing history, where the next start would make a new one and SQLite roll the
+// journal into it.
+TEST(HistoryAside, TheSideFilesLeaveBeforeTheFile) {
+    TempTree tree(databaseParent());
+    const auto path = tree.text("history.sqlite", std::string(8192, 'Z') + "not a database");
+    tree.text("history.sqlite-journal", std::string("\0journal of the damaged file", 28));
+    tree.text("history.sqlite-shm", "shared memory of the damaged file");
+    auto store = HistoryStore::open(path);
+    ASSERT_TRUE(store.has_value());
+    ASSERT_TRUE((*store)->damage().has_value());
+
+    // The names as they leave, in the order they left.
+    const UniqueFd watch(::inotify_init1(IN_NONBLOCK | IN_CLOEXEC));
+    ASSERT_TRUE(watch);
+    ASSERT_GE(::inotify_add_watch(watch.get(), tree.root().c_str(), IN_MOVED_FROM), 0);
+    ASSERT_TRUE((*store)->startAfresh().has_value());
+    std::vector<std::string> left;
+    alignas(inotify_event) char buffer[8192];
+    for (ssize_t read; (read = ::read(watch.get(), buffer, sizeof buffer)) > 0;)
+        for (ssize_t at = 0; at < read;) {
+            const auto* event = reinterpret_cast<const inotify_event*>(buffer + at);
+            left.emplace_back(event->len > 0 ? event->name : "");
+            at += ssize_t(sizeof(inotify_event) + event->len);
+        }
+    EXPECT_EQ(left,
+              (std::vector<std::string>{"history.sqlite-journal", "history.sqlite-shm", "history.sqlite"}));
 }
 
 // When a side file cannot move, what moved goes back: the damaged file keeps its journal beside
@@ -345,11 +378,14 @@ TEST(HistoryEntry, AFileTheUserMayNotReadIsSaidAndKeptAside) {
     const auto path = folder / "history.sqlite";
     fillAndClose(path);
     const auto before = fileBytes(path);
-    for (const fs::path& owned : {folder, path, fs::path(path.string() + ".lock")})
-        ASSERT_EQ(::chown(owned.c_str(), unprivilegedUid(), unprivilegedGid()), 0);
+    // Root gives them to the user the case runs as; any other user owns them already.
+    if (canDropPrivileges()) {
+        for (const fs::path& owned : {folder, path, fs::path(path.string() + ".lock")})
+            ASSERT_EQ(::chown(owned.c_str(), unprivilegedUid(), unprivilegedGid()), 0);
+    }
     ASSERT_EQ(::chmod(path.c_str(), 0), 0);
 
-    const int status = runAsUnprivileged([&] {
+    const int status = runWithoutPrivileges([&] {
         auto store = HistoryStore::open(path);
         if (!store.has_value())
             return 10;
@@ -368,6 +404,8 @@ TEST(HistoryEntry, AFileTheUserMayNotReadIsSaidAndKeptAside) {
     struct stat facts {};
     ASSERT_EQ(::lstat(aside[0].c_str(), &facts), 0);
     EXPECT_EQ(facts.st_mode & 07777, 0u);
+    // Readable again for a test run by its owner rather than by root.
+    ASSERT_EQ(::chmod(aside[0].c_str(), 0600), 0);
     EXPECT_EQ(fileBytes(aside[0]), before);
 }
 

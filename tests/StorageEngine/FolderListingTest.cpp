@@ -88,7 +88,7 @@ TEST(FolderListing, RefusesAFolderTheUserMayNotRead) {
     tree.file("locked/inside", 1);
     ::chmod(tree.path("locked").c_str(), 0000);
     const std::string locked = tree.path("locked").string();
-    EXPECT_EQ(test::runAsUnprivileged([&] {
+    EXPECT_EQ(test::runWithoutPrivileges([&] {
                   const auto listed = FolderListing::list(locked);
                   return !listed && listed.error() == Failure::of(Failure::Kind::permissionDenied) ? 0 : 1;
               }),

@@ -456,7 +456,7 @@ TEST(Scanner, RecordsAnUnreadableFolderAndGoesOn) {
     tree.file("locked/hidden", 10);
     ::chmod(tree.path("locked").c_str(), 0000);
     const std::string root = fs::canonical(tree.root()).string();
-    const int status = test::runAsUnprivileged([&] {
+    const int status = test::runWithoutPrivileges([&] {
         const ScanResult result = Scanner().scan(ScanConfiguration(root, threshold, 2));
         const ScanTree& scanned = result.tree;
         if (result.inaccessible !=

@@ -149,7 +149,7 @@ TEST(SystemVolumeUsage, GivesNothingForASwapFolderOrAnUnlistableFolder) {
     const std::string root = tree.root().string();
     const std::array<std::string_view, 1> swapFolder{vm};
     EXPECT_EQ(SystemVolumeUsage::read(swapFolder, root), std::nullopt);
-    EXPECT_EQ(test::runAsUnprivileged([&] {
+    EXPECT_EQ(test::runWithoutPrivileges([&] {
                   const std::array<std::string_view, 1> lockedFolder{locked};
                   return SystemVolumeUsage::read(lockedFolder, root) == std::nullopt ? 0 : 1;
               }),

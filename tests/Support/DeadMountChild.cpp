@@ -29,7 +29,8 @@ std::vector<std::string> deadMountChildEnvironment(const std::filesystem::path& 
 
 BesideDeadMounts runBesideDeadMounts(const std::string& childTest) {
     // A sanitizer makes the child several times slower, and its leak check at exit takes seconds.
-    const std::chrono::seconds limit(underSanitizer ? 300 : 100);
+    // Both children together end well within the test program's time limit.
+    const std::chrono::seconds limit(underSanitizer ? 150 : 25);
     BesideDeadMounts outcome;
     for (const auto place : {DeadMountPlace::inTheHome, DeadMountPlace::outsideTheHome}) {
         TempTree folder;
@@ -41,7 +42,9 @@ BesideDeadMounts runBesideDeadMounts(const std::string& childTest) {
             return outcome;
         }
         if (!status)
-            outcome.failures.push_back(std::string(placeName(place)) + ": did not end");
+            outcome.failures.push_back(std::string(placeName(place)) + ": still running after " +
+                                       std::to_string(limit.count()) +
+                                       " s, its threads:" + describeThreads(child.pid()));
         else if (!WIFEXITED(*status) || WEXITSTATUS(*status) != 0)
             outcome.failures.push_back(std::string(placeName(place)) + ": ended with " +
                                        std::to_string(*status));

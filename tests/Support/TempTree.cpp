@@ -11,13 +11,16 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <climits>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <stdexcept>
+#include <string>
 #include <system_error>
 #include <vector>
 
@@ -230,7 +233,10 @@ gid_t unprivilegedGid() {
     return 65534;
 }
 
-int runInChild(const std::function<int()>& prepare, const std::function<int()>& body) {
+namespace {
+
+// Forks a child that runs `prepare` and then `body`; its exit status is theirs.
+pid_t startChild(const std::function<int()>& prepare, const std::function<int()>& body) {
     const pid_t pid = ::fork();
     if (pid < 0)
         fail("fork");
@@ -245,16 +251,55 @@ int runInChild(const std::function<int()>& prepare, const std::function<int()>& 
         }
         ::_exit(status);
     }
-    int status = 0;
-    while (::waitpid(pid, &status, 0) < 0) {
-        if (errno != EINTR)
-            fail("waitpid");
-    }
+    return pid;
+}
+
+int exitStatus(int status) {
     if (WIFEXITED(status))
         return WEXITSTATUS(status);
     if (WIFSIGNALED(status))
         return 128 + WTERMSIG(status);
     return -1;
+}
+
+int waitForChild(pid_t pid) {
+    int status = 0;
+    while (::waitpid(pid, &status, 0) < 0) {
+        if (errno != EINTR)
+            fail("waitpid");
+    }
+    return exitStatus(status);
+}
+
+std::string firstLine(const std::filesystem::path& file) {
+    std::ifstream in(file);
+    std::string line;
+    std::getline(in, line);
+    return line;
+}
+
+} // namespace
+
+std::string describeThreads(pid_t pid) {
+    std::string description;
+    std::error_code error;
+    for (const auto& task :
+         std::filesystem::directory_iterator("/proc/" + std::to_string(pid) + "/task", error)) {
+        // The kernel function it sleeps in, and the system call it made (its number first).
+        const std::string call = firstLine(task.path() / "syscall");
+        description += "\n  " + firstLine(task.path() / "comm") + " (" + task.path().filename().string() +
+                       ") waits in " + firstLine(task.path() / "wchan") + ", system call " +
+                       call.substr(0, call.find(' '));
+    }
+    return description.empty() ? "\n  (its threads could not be read)" : description;
+}
+
+int runInChild(const std::function<int()>& prepare, const std::function<int()>& body) {
+    return waitForChild(startChild(prepare, body));
+}
+
+bool canDropPrivileges() {
+    return ::geteuid() == 0;
 }
 
 int runAsUnprivileged(const std::function<int()>& body) {
@@ -271,6 +316,11 @@ int runAsUnprivileged(const std::function<int()>& body) {
             return 0;
         },
         body);
+}
+
+int runWithoutPrivileges(const std::function<int()>& body) {
+    // Any other user has no privilege to drop.
+    return canDropPrivileges() ? runAsUnprivileged(body) : runInChild([] { return 0; }, body);
 }
 
 int runWithTmpfsAt(const std::filesystem::path& mountPoint, const std::function<int()>& body) {
@@ -333,11 +383,10 @@ void DeadFuseMount::release() {
 }
 
 int runWithDeadFuseAt(const std::filesystem::path& mountPoint, const std::function<int()>& body) {
-    return runInChild(
+    const pid_t pid = startChild(
         [] {
             // A child that hangs must not outlive the test: its waits on the mount end with it.
             ::prctl(PR_SET_PDEATHSIG, SIGKILL);
-            ::alarm(60);
             return 0;
         },
         [&] {
@@ -348,6 +397,26 @@ int runWithDeadFuseAt(const std::filesystem::path& mountPoint, const std::functi
             }
             return body();
         });
+    // A thread waiting on the mount may be in a wait only a fatal signal ends, so the parent keeps
+    // the time and says where the child was before it ends it.
+    const auto deadline = std::chrono::steady_clock::now() + deadMountChildLimit;
+    for (;;) {
+        int status = 0;
+        const pid_t ended = ::waitpid(pid, &status, WNOHANG);
+        if (ended == pid)
+            return exitStatus(status);
+        if (ended < 0 && errno != EINTR)
+            fail("waitpid");
+        if (std::chrono::steady_clock::now() >= deadline)
+            break;
+        ::usleep(10'000);
+    }
+    std::fprintf(stderr, "The child beside a dead mount at %s was still running after %lld s:%s\n",
+                 mountPoint.c_str(), static_cast<long long>(deadMountChildLimit.count()),
+                 describeThreads(pid).c_str());
+    ::kill(pid, SIGKILL);
+    waitForChild(pid);
+    return 128 + SIGALRM;
 }
 
 } // namespace kelvarin::test

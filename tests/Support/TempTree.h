@@ -1,7 +1,10 @@
 #pragma once
 
+#include "tests/Support/Sanitizer.h"
+
 #include <sys/types.h>
 
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -68,8 +71,17 @@ private:
 int runInChild(const std::function<int()>& prepare, const std::function<int()>& body);
 
 // Runs `body` in a forked child that has dropped to an unprivileged user ("nobody") and returns
-// its exit status (or 128 + signal). Permission cases need it because tests run as root.
+// its exit status (or 128 + signal). Permission cases need it because tests run as root. Only root
+// can switch users (the child ends with 121 otherwise): a case that uses it skips unless
+// canDropPrivileges(), with needsAnotherUserReason.
 int runAsUnprivileged(const std::function<int()>& body);
+bool canDropPrivileges();
+inline constexpr const char* needsAnotherUserReason =
+    "needs root, to act on the test's files as a user who does not own them";
+// Runs `body` in a forked child without root's power to pass permissions: as root, dropped as
+// runAsUnprivileged does; as any other user, as that user. For cases whose files' modes refuse
+// their owner as they refuse everyone else.
+int runWithoutPrivileges(const std::function<int()>& body);
 
 // Runs `body` in a forked child with a private mount namespace and a small tmpfs mounted on
 // `mountPoint` (an existing folder); the mount dies with the child. Returns the child's exit
@@ -108,8 +120,15 @@ private:
 
 // Runs `body` in a forked child with a DeadFuseMount on `mountPoint`, and returns its exit status as
 // runAsUnprivileged does, or `cannotMount` when the system refuses the mount. A child that has not
-// ended within a minute is ended (128 + SIGALRM), as is one whose parent ended.
+// ended within `deadMountChildLimit` is ended (128 + SIGALRM) after saying on the standard error
+// where each of its threads waits, as is one whose parent ended; a test that runs two such
+// children still ends within the test program's time limit.
+inline constexpr std::chrono::seconds deadMountChildLimit(underSanitizer ? 100 : 20);
 int runWithDeadFuseAt(const std::filesystem::path& mountPoint, const std::function<int()>& body);
+
+// One line per thread of the process `pid`: its name, id, the kernel function it waits in and the
+// number of the system call it made; for a child that did not end in time.
+std::string describeThreads(pid_t pid);
 
 // The unprivileged user and group ids runAsUnprivileged switches to.
 uid_t unprivilegedUid();

@@ -278,6 +278,27 @@ TEST(RunningAppGuards, AnAppImageRunsWhateverTheEnvironmentBeforeItsName) {
     }
 }
 
+// A value is looked up on disk only when its file name is a listed AppImage's: one listed through
+// a link is also known by the file it names, any other value stands only as the process was given it.
+TEST(RunningAppGuards, OnlyAValueNamedAsAListedAppImageIsResolved) {
+    FakeSystem s;
+    const std::string root = FileSystemEnvironment::realPath(s.root).value();
+    s.tree.text("store/Tool.AppImage", test::appImageBytes());
+    s.tree.text("store/Other.AppImage", test::appImageBytes());
+    s.tree.symlink(root + "/store", "linked");
+    const auto tool = AppCatalog{}.readApp(root + "/store/Tool.AppImage", InstalledApp::Source::user);
+    ASSERT_TRUE(tool);
+    s.process(301, "/tmp/.mount_ToolX/usr/bin/tool", "APPIMAGE=" + root + "/linked/Tool.AppImage");
+    s.process(302, "/tmp/.mount_OtherX/AppRun", "APPIMAGE=" + root + "/linked/Other.AppImage");
+
+    const auto markers = runningAppMarkers(s.proc, {*tool});
+    for (const std::string& known :
+         {root + "/linked/Tool.AppImage", root + "/store/Tool.AppImage", root + "/linked/Other.AppImage"})
+        EXPECT_TRUE(markers.contains(known)) << known;
+    EXPECT_FALSE(markers.contains(root + "/store/Other.AppImage"))
+        << "a value no listed AppImage is named by was resolved";
+}
+
 // An "APPIMAGE=" value inside a mount whose server never answers (a stale network mount) is
 // never waited on, the listed AppImage's name and all: the list and the check before a clean still
 // answer, and the listed AppImage, started through a link, still runs.

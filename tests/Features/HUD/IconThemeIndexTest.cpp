@@ -113,7 +113,7 @@ TEST(IconThemeIndex, AFolderThatCannotBeListedIsLeftOut) {
         c.make(tree);
         int status = -1;
         EXPECT_TRUE(endsAtOnce(c.name, [&] {
-            status = test::runAsUnprivileged(
+            status = test::runWithoutPrivileges(
                 [&] { return IconThemeIndex::isUsable(tree.path("icons").string()) ? 1 : 0; });
         }));
         EXPECT_EQ(status, c.usable ? 1 : 0);

@@ -806,6 +806,8 @@ TEST_F(ReviewStoreTest, RestoreMergesSavedItemsFirstAndDropsTheGone) {
 }
 
 TEST_F(ReviewStoreTest, RestoreCountsAnItemItMayNotExamineAsPresent) {
+    if (!test::canDropPrivileges())
+        GTEST_SKIP() << test::needsAnotherUserReason;
     tree.folder("locked", 0700);
     const auto inside = tree.file("locked/item", 10);
     const auto gone = tree.file("gone", 10);

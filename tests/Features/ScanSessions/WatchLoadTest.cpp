@@ -17,6 +17,7 @@
 #include <condition_variable>
 #include <cstdio>
 #include <filesystem>
+#include <functional>
 #include <mutex>
 
 namespace kelvarin {
@@ -77,16 +78,14 @@ struct HeldHistory final : RescanHistory {
     }
 };
 
-// How long the main thread's event loop takes to run an event posted now, while `act` runs.
-std::chrono::steady_clock::duration answerTime(const std::function<void()>& act) {
-    const auto posted = std::chrono::steady_clock::now();
-    std::optional<std::chrono::steady_clock::duration> answered;
+// Runs `act` with an event posted to the main thread's event loop just before it, and then the loop
+// until that event ran.
+void answerAround(const std::function<void()>& act) {
+    bool answered = false;
     QMetaObject::invokeMethod(
-        QCoreApplication::instance(), [&] { answered = std::chrono::steady_clock::now() - posted; },
-        Qt::QueuedConnection);
+        QCoreApplication::instance(), [&] { answered = true; }, Qt::QueuedConnection);
     act();
-    runUntil([&] { return answered.has_value(); });
-    return *answered;
+    runUntil([&] { return answered; });
 }
 
 } // namespace
@@ -169,17 +168,17 @@ TEST(WatchLoad, TheWindowAnswersWhileAScanArmsItsWatchesAndARescanKeepsTheResult
             });
     });
 
-    const auto answer = answerTime([&] { session->startFullScan(); });
+    // The arming is held until after the window answered: it cannot have come first.
+    answerAround([&] { session->startFullScan(); });
     EXPECT_FALSE(arming.hasReturned()) << "the event loop answered only after the watches were armed";
-    EXPECT_LT(answer, 50ms);
     EXPECT_EQ(session->phase(), Phase::scanning);
     arming.release();
     runUntil([&] { return settled(*session); });
     ASSERT_EQ(session->phase(), Phase::done);
     ASSERT_TRUE(session->quick()->canReplay());
 
-    const auto rescan = answerTime([&] { session->scan(); });
-    EXPECT_LT(rescan, 50ms);
+    answerAround([&] { session->scan(); });
+    EXPECT_FALSE(history->catchingUp.hasReturned()) << "the event loop answered only after the catch-up";
     runUntil([&] { return history->catchingUp.isWaiting(); });
     EXPECT_EQ(session->phase(), Phase::updating);
     EXPECT_TRUE(session->hasResult());

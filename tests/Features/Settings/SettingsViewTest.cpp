@@ -21,10 +21,13 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <set>
 #include <string>
+#include <vector>
 
 namespace kelvarin {
 namespace {
@@ -537,6 +540,36 @@ TEST_F(SettingsWindowView, EveryPaneLoadsWithoutWarningsInBothSchemes) {
     Theme::instance().forceScheme(std::nullopt);
 }
 
+// Whether Qt's own dialog in `window` has listed `folder` whole (it lists on a thread of its own)
+// and made its first row current, which selects that row's folder. A dialog closed before may
+// still be there until it is deleted: only one that shows counts.
+bool listsWhole(QObject* window, const std::filesystem::path& folder) {
+    const QUrl url = QUrl::fromLocalFile(QString::fromStdString(folder.string()));
+    std::set<QUrl> children;
+    for (const auto& entry : std::filesystem::directory_iterator(folder))
+        if (entry.is_directory())
+            children.insert(QUrl::fromLocalFile(QString::fromStdString(entry.path().string())));
+    const int folders = int(children.size());
+    // Each row made, as a person sees and clicks it.
+    const std::vector<QQuickItem*> rows = test::itemsWhere(window, [&](QQuickItem* i) {
+        return i->objectName().startsWith(QLatin1String("folderDialogDelegate")) && i->isVisible() &&
+               children.contains(i->property("file").toUrl());
+    });
+    if (int(rows.size()) != folders)
+        return false;
+    const std::vector<QQuickItem*> views = test::itemsWhere(window, [&](QQuickItem* i) {
+        if (i->objectName() != QLatin1String("folderDialogListView") || !i->isVisible())
+            return false;
+        const auto* model = i->property("model").value<QObject*>();
+        return model != nullptr && model->property("folder").toUrl() == url &&
+               model->property("count").toInt() == folders;
+    });
+    return std::ranges::any_of(views, [&](QQuickItem* view) {
+        return view->property("count").toInt() == folders &&
+               view->property("currentIndex").toInt() == (folders > 0 ? 0 : -1);
+    });
+}
+
 // The chooser the panes and Recovery's put back use, over the toolkit's dialog (offscreen it is
 // Qt's own, which selects the first folder it lists): accepting at once, as a person does who
 // wants the folder the dialog opened on, chooses that folder, each time it opens.
@@ -564,8 +597,8 @@ FolderChooser {
         chooser->setProperty("startFolder", QUrl(startFolder));
         QMetaObject::invokeMethod(chooser, "choose");
         ASSERT_TRUE(QTest::qWaitFor([&] { return chooser->property("isOpen").toBool(); }));
-        // Qt's own dialog lists the folder's contents on its own thread and selects the first.
-        QTest::qWait(300);
+        ASSERT_TRUE(
+            QTest::qWaitFor([&] { return listsWhole(loaded.window.get(), tree.path(start)); }, 30000));
         auto* dialog = chooser->property("dialog").value<QObject*>();
         ASSERT_NE(dialog, nullptr);
         EXPECT_EQ(dialog->property("currentFolder").toUrl().toString(), startFolder);
@@ -608,9 +641,7 @@ FolderChooser {
         QMetaObject::invokeMethod(chooser, "choose");
         if (!QTest::qWaitFor([&] { return chooser->property("isOpen").toBool(); }))
             return false;
-        // Qt's own dialog lists the folder's contents on its own thread and selects the first.
-        QTest::qWait(300);
-        return true;
+        return QTest::qWaitFor([&] { return listsWhole(loaded.window.get(), start); }, 30000);
     }
     QObject* dialog() const { return chooser->property("dialog").value<QObject*>(); }
     // The row of Qt's own dialog that shows `folder`.

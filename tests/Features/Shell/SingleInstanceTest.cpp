@@ -5,16 +5,26 @@
 
 #include <QCoreApplication>
 #include <QDBusConnectionInterface>
+#include <QLocalServer>
 #include <QSignalSpy>
+#include <QThread>
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 
+#include <algorithm>
+#include <array>
+#include <atomic>
+#include <barrier>
+#include <chrono>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <optional>
+#include <thread>
+#include <vector>
 
 namespace kelvarin {
 namespace {
@@ -176,6 +186,78 @@ TEST(SingleInstance, WithNoLockFileTheFolderItselfKeepsOneCopy) {
     }
 }
 
+// Launches started together without a bus, each with descriptors of its own as separate processes
+// have: in every round exactly one goes on, and every other one raises it and ends, even when it
+// asks before the winner listens.
+TEST(SingleInstance, OfLaunchesStartedTogetherExactlyOneGoesOn) {
+    test::testApplication();
+    constexpr int launches = 4;
+    constexpr int rounds = 150;
+    const QString name = QStringLiteral("com.vostrel.Bralvik.Test");
+    test::TempTree tree;
+    const std::filesystem::path folder = tree.path("data/kelvarin");
+    for (int round = 0; round < rounds; ++round) {
+        SCOPED_TRACE("round " + std::to_string(round));
+        std::barrier start(launches);
+        std::atomic<int> decided = 0;
+        std::array<Outcome, launches> outcomes{};
+        std::vector<std::unique_ptr<QThread>> threads;
+        for (int i = 0; i < launches; ++i) {
+            threads.emplace_back(QThread::create([&, i] {
+                const QDBusConnection noBus(QStringLiteral("no bus"));
+                start.arrive_and_wait();
+                SingleInstance::Claim claim = SingleInstance::claim(noBus, name, folder, 5000);
+                outcomes[i] = claim.outcome;
+                ++decided;
+                // The winner answers the others until each has decided.
+                while (claim.owner && decided < launches)
+                    QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+            }));
+            threads.back()->start();
+        }
+        for (auto& thread : threads)
+            thread->wait();
+        EXPECT_EQ(std::ranges::count(outcomes, Outcome::first), 1);
+        EXPECT_EQ(std::ranges::count(outcomes, Outcome::handedOver), launches - 1);
+        if (::testing::Test::HasFailure())
+            break;
+    }
+}
+
+// A launch that finds the folder's lock held (by a copy that has just taken it and not yet the
+// file's) leaves the file's lock alone, even while it waits for that copy to answer: had it taken
+// it, each would fail the other and both would end.
+TEST(SingleInstance, ALaunchThatFindsTheFolderLockedLeavesTheFileLockToItsHolder) {
+    test::testApplication();
+    test::TempTree tree;
+    const std::filesystem::path folder = tree.folder("data/kelvarin", 0700);
+    const UniqueFd held(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    ASSERT_EQ(::flock(held.get(), LOCK_EX | LOCK_NB), 0);
+    // The holder takes the launch's request but is slow to answer it.
+    QLocalServer slow;
+    ASSERT_TRUE(slow.listen(QString::fromStdString((folder / "instance.socket").string())));
+
+    std::atomic<bool> decided = false;
+    Outcome outcome = Outcome::first;
+    std::unique_ptr<QThread> launch(QThread::create([&] {
+        const QDBusConnection noBus(QStringLiteral("no bus"));
+        outcome =
+            SingleInstance::claim(noBus, QStringLiteral("com.vostrel.Bralvik.Test"), folder, 1000).outcome;
+        decided = true;
+    }));
+    launch->start();
+    bool fileLockTaken = false;
+    while (!decided) {
+        const UniqueFd file(::open((folder / "instance.lock").c_str(), O_RDWR | O_CLOEXEC));
+        if (file && ::flock(file.get(), LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK)
+            fileLockTaken = true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    launch->wait();
+    EXPECT_FALSE(fileLockTaken) << "the launch held the file's lock the holder was about to take";
+    EXPECT_EQ(outcome, Outcome::unreachable);
+}
+
 // A data folder the user cannot write holds no lock file, but the folder's own lock still keeps a
 // second copy from starting: with no socket to reach the first, it says so and ends. Root writes
 // everywhere, so both launches run as an unprivileged user, each through descriptors of its own.
@@ -183,7 +265,7 @@ TEST(SingleInstance, InAFolderTheUserCannotWriteASecondCopyDoesNotStart) {
     test::testApplication();
     test::TempTree tree;
     const std::filesystem::path folder = tree.folder("data/kelvarin", 0555);
-    const int outcomes = test::runAsUnprivileged([&] {
+    const int outcomes = test::runWithoutPrivileges([&] {
         const QDBusConnection noBus(QStringLiteral("no bus"));
         const QString name = QStringLiteral("com.vostrel.Bralvik.Test");
         const SingleInstance::Claim first = SingleInstance::claim(noBus, name, folder);
