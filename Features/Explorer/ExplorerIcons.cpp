@@ -1,6 +1,7 @@
 #include "Features/Explorer/ExplorerIcons.h"
 
 #include "Features/HUD/FileIconProvider.h"
+#include "Features/Resources/FileTexts.h"
 
 #include <QQmlEngine>
 
@@ -43,9 +44,9 @@ QImage ExplorerIconProvider::requestImage(const QString& id, QSize* size, const 
     const int generation = id.left(slash).toInt(&isNumber);
     QImage image;
     if (slash > 0 && isNumber) {
-        const std::string path = QByteArray::fromHex(id.mid(slash + 1).toLatin1()).toStdString();
-        if (path.starts_with('/'))
-            image = cache().icon(generation, path, [&] { return FileIconProvider::themeFileIcon(path); });
+        const auto path = pathOfKey(id.mid(slash + 1));
+        if (path && path->starts_with('/'))
+            image = cache().icon(generation, *path, [&] { return FileIconProvider::themeFileIcon(*path); });
     }
     if (image.isNull()) {
         image = QImage(1, 1, QImage::Format_ARGB32_Premultiplied);

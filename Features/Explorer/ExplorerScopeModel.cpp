@@ -1,11 +1,11 @@
 #include "Features/Explorer/ExplorerScopeModel.h"
 
+#include "Features/Resources/FileTexts.h"
 #include "Features/Resources/Texts.h"
 #include "Features/ScanSessions/ScanSessions.h"
 #include "FileSystemPrimitives/PathComponents.h"
 #include "FileSystemPrimitives/PathNormalisation.h"
 
-#include <QFile>
 #include <QPointer>
 #include <QVariantMap>
 
@@ -249,15 +249,13 @@ void ExplorerScopeModel::chooseEntry(int index) {
 
 QUrl ExplorerScopeModel::homeURL() const {
     // The folder dialog shows the home the way the user names it; a folder chosen there is resolved.
-    return QUrl::fromLocalFile(QFile::decodeName(QByteArray::fromStdString(namedHome_)));
+    return fileURLOfPath(namedHome_);
 }
 
 void ExplorerScopeModel::chooseFolderURL(const QUrl& url) {
-    if (!url.isLocalFile())
-        return;
-    // Local bytes, never the display text: the folder's name may not be UTF-8.
-    const QByteArray path = QFile::encodeName(url.toLocalFile());
-    choose(resolve(ExplorerScope::own(path.toStdString())), true);
+    // The URL's own bytes, never its text: the folder's name may not be UTF-8.
+    if (auto path = pathOfFileURL(url))
+        choose(resolve(ExplorerScope::own(std::move(*path))), true);
 }
 
 } // namespace kelvarin

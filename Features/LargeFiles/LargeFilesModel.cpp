@@ -635,10 +635,6 @@ void LargeFilesModel::selectRow(int row) {
     setSelection(pathOfRow(row));
 }
 
-bool LargeFilesModel::chooseFolderText(const QString& folder) {
-    return chooseFolder(storedBytes(folder));
-}
-
 int LargeFilesModel::rowOfFile(const QString& key) const {
     const auto path = pathOfKey(key);
     if (!path)
@@ -668,10 +664,6 @@ qint64 LargeFilesModel::largest() const {
     return rows().empty() ? 1 : std::max<qint64>(rows().front().file->allocated, 1);
 }
 
-void LargeFilesModel::excludeText(const QString& folder) {
-    exclude(storedBytes(folder));
-}
-
 QString LargeFilesModel::selectionText() const {
     return selection_ ? modelText(*selection_) : QString();
 }
@@ -683,18 +675,6 @@ int LargeFilesModel::selectedRow() const {
     const auto found =
         std::ranges::find_if(all, [this](const Row& row) { return row.file->path == *selection_; });
     return found == all.end() ? -1 : static_cast<int>(found - all.begin());
-}
-
-QString LargeFilesModel::refusedFolderText() const {
-    return refusedFolder_ ? modelText(*refusedFolder_) : QString();
-}
-
-void LargeFilesModel::setRefusedFolderText(const QString& folder) {
-    setRefusedFolder(folder.isEmpty() ? std::nullopt : std::optional(storedBytes(folder)));
-}
-
-QString LargeFilesModel::folderPickerStartText() const {
-    return modelText(folderPickerStart());
 }
 
 QString LargeFilesModel::scopeHomeText() const {

@@ -48,9 +48,6 @@ class LargeFilesModel : public QObject {
     Q_PROPERTY(bool isAdding READ isAdding NOTIFY isAddingChanged)
     Q_PROPERTY(QString selection READ selectionText NOTIFY selectionChanged)
     Q_PROPERTY(int selectedRow READ selectedRow NOTIFY selectedRowChanged)
-    Q_PROPERTY(
-        QString refusedFolder READ refusedFolderText WRITE setRefusedFolderText NOTIFY refusedFolderChanged)
-    Q_PROPERTY(QString folderPickerStart READ folderPickerStartText NOTIFY sessionChanged)
     Q_PROPERTY(QString scopeHome READ scopeHomeText NOTIFY sessionChanged)
     // The size of the first (largest) row, at least 1: the rows' share bars measure against it.
     Q_PROPERTY(qint64 largest READ largest NOTIFY rowsChanged)
@@ -134,7 +131,6 @@ public:
     Q_INVOKABLE void sendToReview();
     Q_INVOKABLE void setRowChecked(int row, bool checked);
     Q_INVOKABLE void selectRow(int row);
-    Q_INVOKABLE bool chooseFolderText(const QString& folder);
     // The row that shows the file a key names (its `pathHex`), or -1: a menu keeps the file, not the
     // row, since rows shift while it is open.
     Q_INVOKABLE int rowOfFile(const QString& key) const;
@@ -144,7 +140,6 @@ public:
     Q_INVOKABLE void excludeFolderOfRow(int row);
     // The name of that folder, as the menu that hides it shows it; "" for no row.
     Q_INVOKABLE QString folderNameOfRow(int row) const;
-    Q_INVOKABLE void excludeText(const QString& folder);
 
     // The follow loop's step, for tests and the view: brings the report in line with the scan.
     void refresh();
@@ -159,9 +154,6 @@ public:
 
     QString selectionText() const;
     int selectedRow() const;
-    QString refusedFolderText() const;
-    void setRefusedFolderText(const QString& folder);
-    QString folderPickerStartText() const;
     QString scopeHomeText() const;
     QStringList chipKeys() const;
     qint64 largest() const;

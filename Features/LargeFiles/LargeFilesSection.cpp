@@ -437,26 +437,23 @@ void LargeFilesSection::setScope(const QString& key) {
     writeFilter(filter);
 }
 
-QString LargeFilesSection::pathOfFolder(const QString& folder) {
-    QString path = folder.startsWith(QLatin1String("file:")) ? QUrl(folder).toLocalFile() : folder;
-    if (path.size() > 1 && path.endsWith(QLatin1Char('/')))
-        path.chop(1);
+std::optional<std::string> LargeFilesSection::pathOfFolder(const QUrl& folder) {
+    auto path = pathOfFileURL(folder);
+    if (path && path->size() > 1 && path->ends_with('/'))
+        path->pop_back();
     return path;
 }
 
-void LargeFilesSection::useFolder(const QString& folder) {
-    if (!model_)
-        return;
-    const QString path = pathOfFolder(folder);
-    if (path.isEmpty())
-        return;
-    model_->useFolder(path.toStdString());
+void LargeFilesSection::useFolder(const QUrl& folder) {
+    auto path = pathOfFolder(folder);
+    if (model_ && path)
+        model_->useFolder(std::move(*path));
 }
 
-void LargeFilesSection::excludeFolder(const QString& folder) {
-    const QString path = pathOfFolder(folder);
-    if (model_ && !path.isEmpty())
-        model_->exclude(path.toStdString());
+void LargeFilesSection::excludeFolder(const QUrl& folder) {
+    const auto path = pathOfFolder(folder);
+    if (model_ && path)
+        model_->exclude(*path);
 }
 
 void LargeFilesSection::showAgain(const QString& key) {
@@ -566,8 +563,8 @@ void LargeFilesSection::openPreviewed() const {
                           [](const std::string& path) { ReviewReveal::shared().reveal({path}); });
 }
 
-QString LargeFilesSection::folderPickerStartUrl() const {
-    return model_ ? QUrl::fromLocalFile(model_->folderPickerStartText()).toString() : QString();
+QUrl LargeFilesSection::folderPickerStartUrl() const {
+    return model_ ? fileURLOfPath(model_->folderPickerStart()) : QUrl();
 }
 
 } // namespace kelvarin

@@ -8,11 +8,13 @@
 #include <QObject>
 #include <QPointer>
 #include <QString>
+#include <QUrl>
 #include <QVariantList>
 #include <QVariantMap>
 #include <QtQml/qqmlregistration.h>
 
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -142,10 +144,10 @@ public:
     Q_INVOKABLE void setBasis(const QString& basis);
     Q_INVOKABLE void setAge(const QString& age);
     Q_INVOKABLE void setScope(const QString& key);
-    // A folder from the folder dialog (a path or a file URL): taken as the place when the shown
+    // A folder from the folder dialog, by its URL's exact bytes: taken as the place when the shown
     // scan covers it, else noted as refused for the alert.
-    Q_INVOKABLE void useFolder(const QString& folder);
-    Q_INVOKABLE void excludeFolder(const QString& folder);
+    Q_INVOKABLE void useFolder(const QUrl& folder);
+    Q_INVOKABLE void excludeFolder(const QUrl& folder);
     // Shows an excluded folder's files again; `key` is the folder's key in `excludedOptions`.
     Q_INVOKABLE void showAgain(const QString& key);
     Q_INVOKABLE void resetFilters();
@@ -166,7 +168,7 @@ public:
     // "Open Enclosing Folder": the desktop opens the folder that holds the row's file.
     Q_INVOKABLE void openFolderOfRow(int row) const;
     // The folder dialog's start, as a URL.
-    Q_INVOKABLE QString folderPickerStartUrl() const;
+    Q_INVOKABLE QUrl folderPickerStartUrl() const;
 
     // Opens a file or a folder with the desktop's usual application; tests give their own.
     std::function<void(const std::string&)> openFile;
@@ -189,7 +191,7 @@ private:
     std::vector<const InaccessibleItem*> unreadableInScope() const;
     void watchSession();
     void writeFilter(const LargeFilesFilter& filter);
-    static QString pathOfFolder(const QString& folder);
+    static std::optional<std::string> pathOfFolder(const QUrl& folder);
 
     QPointer<LargeFilesModel> model_;
     bool finishing_ = false;

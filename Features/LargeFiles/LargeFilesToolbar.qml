@@ -183,9 +183,9 @@ IslandBackground {
             if (folders.length === 0)
                 return;
             if (excluding)
-                island.section.excludeFolder(folders[0].toString());
+                island.section.excludeFolder(folders[0]);
             else
-                island.section.useFolder(folders[0].toString());
+                island.section.useFolder(folders[0]);
         }
     }
 }

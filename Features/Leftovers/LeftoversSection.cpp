@@ -4,6 +4,7 @@
 #include "Features/HUD/FileIconProvider.h"
 #include "Features/HUD/HUDGateModel.h"
 #include "Features/Resources/AppFormat.h"
+#include "Features/Resources/FileTexts.h"
 #include "Features/Resources/Texts.h"
 #include "Features/Review/ItemLabel.h"
 #include "Features/Review/ReviewReveal.h"
@@ -407,8 +408,7 @@ void LeftoversSection::update() {
     }
     for (std::size_t i = 0; i < report.unidentified.size(); ++i) {
         const FootprintItem& item = report.unidentified[i];
-        const QString key = QStringLiteral("unidentified:") +
-                            QString::fromLatin1(QByteArray::fromStdString(item.path).toHex());
+        const QString key = QStringLiteral("unidentified:") + pathKey(item.path);
         unknown.append(key);
         cards.insert(
             key, QVariantMap{{"id", QString::number(i)},

@@ -87,4 +87,21 @@ std::optional<std::string> pathOfKey(const QString& key) {
     return QByteArray::fromHex(text).toStdString();
 }
 
+std::optional<std::string> pathOfFileURL(const QUrl& url) {
+    if (!url.isValid() || url.scheme() != QLatin1String("file") ||
+        !(url.host().isEmpty() || url.host() == QLatin1String("localhost")) || url.hasQuery() ||
+        url.hasFragment())
+        return std::nullopt;
+    // Fully encoded, the path is ASCII: bytes that are not UTF-8 stay as their escapes.
+    const QByteArray path = QByteArray::fromPercentEncoding(url.path(QUrl::FullyEncoded).toLatin1());
+    if (!path.startsWith('/') || path.contains('\0'))
+        return std::nullopt;
+    return path.toStdString();
+}
+
+QUrl fileURLOfPath(std::string_view path) {
+    const QByteArray bytes(path.data(), static_cast<qsizetype>(path.size()));
+    return QUrl::fromEncoded("file://" + bytes.toPercentEncoding("/"), QUrl::StrictMode);
+}
+
 } // namespace kelvarin

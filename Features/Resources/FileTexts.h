@@ -3,6 +3,7 @@
 #include "Rules/LargeFileKind.h"
 
 #include <QString>
+#include <QUrl>
 
 #include <chrono>
 #include <optional>
@@ -27,5 +28,12 @@ QString shortAgeText(std::chrono::system_clock::time_point date, std::chrono::sy
 QString pathKey(std::string_view path);
 // The bytes a key names; none when the text is not such a key.
 std::optional<std::string> pathOfKey(const QString& key);
+
+// The exact bytes of the absolute path a local file URL names, as a folder dialog hands it over:
+// its percent-encoded bytes need not be UTF-8, and QUrl::toLocalFile would turn those into other
+// characters. None for a URL of another scheme or host, a relative path or a NUL byte.
+std::optional<std::string> pathOfFileURL(const QUrl& url);
+// A file URL holding a path's exact bytes (where a folder dialog opens).
+QUrl fileURLOfPath(std::string_view path);
 
 } // namespace kelvarin

@@ -1,6 +1,7 @@
 #include "Features/Settings/SettingsModel.h"
 
 #include "Features/Resources/ByteUnitsStore.h"
+#include "Features/Resources/FileTexts.h"
 #include "Features/Resources/RelativeDates.h"
 #include "Features/Resources/Texts.h"
 #include "Features/Resources/UserDefaults.h"
@@ -51,12 +52,13 @@ QVariantList rowValues(const std::vector<std::string>& paths) {
     return rows;
 }
 
-// Local files of the chosen URLs as the exact bytes the file system knows them by.
+// Local files of the chosen URLs as the exact bytes the file system knows them by, read from the
+// URLs' escapes: a name that is not UTF-8 must not turn into another folder's.
 std::vector<std::string> localPaths(const QList<QUrl>& urls) {
     std::vector<std::string> paths;
     for (const QUrl& url : urls)
-        if (url.isLocalFile())
-            paths.push_back(QFile::encodeName(url.toLocalFile()).toStdString());
+        if (auto path = pathOfFileURL(url))
+            paths.push_back(std::move(*path));
     return paths;
 }
 
@@ -366,7 +368,7 @@ void SettingsModel::chooseInactiveDays(int days) {
 
 QUrl SettingsModel::homeURL() const {
     const std::string home = FileSystemEnvironment::namedHomeFolder();
-    return home.empty() ? QUrl() : QUrl::fromLocalFile(QFile::decodeName(QByteArray::fromStdString(home)));
+    return home.empty() ? QUrl() : fileURLOfPath(home);
 }
 
 QVariantList SettingsModel::ignoredFolderRows() const {

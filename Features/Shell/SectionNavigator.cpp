@@ -268,14 +268,6 @@ void SectionNavigator::openTrash() {
     setSelection(SidebarSection::cleanup);
 }
 
-void SectionNavigator::followExplorer(const QString& path, const QString& origin) {
-    follow({.destination = ExplorerDestination{path.toStdString()}, .origin = origin.toStdString()});
-}
-
-void SectionNavigator::followApplications(const QString& path, const QString& origin) {
-    follow({.destination = ApplicationsDestination{optionalText(path)}, .origin = origin.toStdString()});
-}
-
 void SectionNavigator::followDeveloper(const QString& tool, const QString& filter, const QString& origin) {
     follow({.destination =
                 DeveloperDestination{optionalText(tool), parse<DeveloperFilter>(filter.toStdString())},

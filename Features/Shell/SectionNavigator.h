@@ -102,9 +102,8 @@ public:
     Q_INVOKABLE void openRecovery();
     // The Trash page first, so the Cleanup section opens on it.
     Q_INVOKABLE void openTrash();
-    // The Overview's links. An empty optional text stands for none.
-    Q_INVOKABLE void followExplorer(const QString& path, const QString& origin);
-    Q_INVOKABLE void followApplications(const QString& path, const QString& origin);
+    // The Overview's links that name no path (a path reaches `follow` as its bytes). An empty
+    // optional text stands for none.
     Q_INVOKABLE void followDeveloper(const QString& tool, const QString& filter, const QString& origin);
     Q_INVOKABLE void followCleanup(const QString& group, const QString& origin);
 

@@ -2,6 +2,7 @@
 
 #include "Features/Explorer/ExplorerHeaderValues.h"
 #include "Features/Explorer/ExplorerModel.h"
+#include "Features/Resources/FileTexts.h"
 #include "Features/ScanSessions/ScanSessions.h"
 #include "tests/QtSupport/SessionTestSupport.h"
 #include "tests/Support/TempTree.h"
@@ -191,6 +192,30 @@ TEST_F(Scope, AHomeNamedThroughALinkIsHomeWhereItLiesAndOpensAsNamed) {
     EXPECT_EQ(model->choices()[1], ExplorerScope::shared(home));
     EXPECT_EQ(model->choices()[1].label(model->home(), "Disk").title, "Home");
     EXPECT_EQ(model->homeURL(), QUrl::fromLocalFile(QString::fromStdString(named)));
+}
+
+// The folder dialog's URL is followed by its bytes: of two folders whose names read alike, each
+// choice shows its own.
+TEST_F(Scope, AChosenFolderIsShownByItsExactBytes) {
+    struct Case {
+        const char* encoded;
+        std::string name;
+    };
+    const Case cases[] = {
+        {.encoded = "bad%FF%FEname.bin", .name = "bad\xff\xfename.bin"},
+        {.encoded = "bad%EF%BF%BD%EF%BF%BDname.bin", .name = "bad\xef\xbf\xbd\xef\xbf\xbdname.bin"},
+    };
+    for (const Case& c : cases)
+        tree.folder("media/A/sub/" + c.name);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.encoded);
+        const QByteArray folder = QByteArray::fromStdString(diskA + "/sub/").toPercentEncoding("/");
+        model->chooseFolderURL(QUrl::fromEncoded("file://" + folder + c.encoded));
+        EXPECT_EQ(model->scope().path, diskA + "/sub/" + c.name);
+    }
+    // The dialog opens on a home whose name is not UTF-8 as that very folder.
+    const std::string odd = canonicalPath(tree.folder("home/" + cases[0].name).string());
+    EXPECT_EQ(pathOfFileURL(ExplorerScopeModel(*sessions, odd).homeURL()), odd);
 }
 
 // The notice of a disconnected disk names the disk, whichever of its folders the scope shows.

@@ -6,6 +6,7 @@
 #include "Features/Explorer/ExplorerValues.h"
 #include "Features/Explorer/GlyphWarmup.h"
 #include "Features/HUD/KeyDispatcher.h"
+#include "Features/Resources/FileTexts.h"
 #include "Features/Resources/SizeTexts.h"
 #include "StorageEngine/NodeAtPath.h"
 #include "tests/Features/Explorer/ExplorerMadeDisk.h"
@@ -84,6 +85,22 @@ TEST(ExplorerIcons, SourcesCarryTheGenerationAndNeverAPathlessRow) {
     EXPECT_EQ(provider.requestImage("x/2f61", &size, {}).size(), QSize(1, 1));
     EXPECT_EQ(provider.requestImage("1/" + QString::fromLatin1(QByteArray("rel").toHex()), &size, {}).size(),
               QSize(1, 1));
+}
+
+// The provider reads a row's id with the shared path key: two names that read alike are two icons,
+// and text that is not such a key (a stray character in it) asks for no file at all.
+TEST(ExplorerIcons, TheProviderAsksForExactlyTheFileItsKeyNames) {
+    ExplorerIconProvider provider;
+    const QString generation = QStringLiteral("%1/").arg(1'000'000);
+    const auto ask = [&](const QString& key) { provider.requestImage(generation + key, nullptr, {}); };
+    ask(pathKey("/home/u/TrashMe/bad\xff\xfename.bin"));
+    ask(pathKey("/home/u/TrashMe/bad\xef\xbf\xbd\xef\xbf\xbdname.bin"));
+    EXPECT_EQ(ExplorerIconProvider::cache().count(), 2u);
+    for (const char* key : {"2f-61", "2f 61", "2f6", "2f61zz"}) {
+        SCOPED_TRACE(key);
+        ask(QString::fromLatin1(key));
+        EXPECT_EQ(ExplorerIconProvider::cache().count(), 2u);
+    }
 }
 
 // ---- Glyphs drawn ahead ----

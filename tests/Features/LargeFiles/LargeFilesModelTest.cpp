@@ -848,6 +848,44 @@ TEST_F(LargeFilesModelTest, AChosenFolderIsResolvedOffTheMainThread) {
     settle(*model);
 }
 
+// A folder the dialog hands over by its URL is used and excluded by its exact bytes: of two names
+// that read alike, each choice reaches its own folder, never the other.
+TEST_F(LargeFilesModelTest, AChosenFolderIsTakenByItsExactBytes) {
+    auto model = makeModel();
+    scanStartup(*model);
+    LargeFilesSection section;
+    section.setModel(model.get());
+    struct Case {
+        const char* url;
+        std::string folder;
+    };
+    const Case cases[] = {
+        {.url = "file:///startup/home/ann/bad%FF%FEname.bin/",
+         .folder = "/startup/home/ann/bad\xff\xfename.bin"},
+        {.url = "file:///startup/home/ann/bad%EF%BF%BD%EF%BF%BDname.bin",
+         .folder = "/startup/home/ann/bad\xef\xbf\xbd\xef\xbf\xbdname.bin"},
+    };
+    std::vector<std::string> excluded;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.url);
+        section.useFolder(QUrl::fromEncoded(c.url));
+        settle(*model);
+        EXPECT_EQ(model->filter().scope, Scope::at(c.folder));
+        section.excludeFolder(QUrl::fromEncoded(c.url));
+        excluded.push_back(c.folder);
+        EXPECT_EQ(model->filter().excluded, excluded);
+    }
+    // "Show … Again" of the first brings back only the first.
+    section.showAgain(pathKey(cases[0].folder));
+    EXPECT_EQ(model->filter().excluded, std::vector<std::string>{cases[1].folder});
+    // A URL that names no local folder changes nothing.
+    section.useFolder(QUrl(QStringLiteral("https://example.org/startup/home/ann")));
+    section.excludeFolder(QUrl(QStringLiteral("startup/home/ann")));
+    settle(*model);
+    EXPECT_EQ(model->filter().scope, Scope::at(cases[1].folder));
+    EXPECT_EQ(model->filter().excluded, std::vector<std::string>{cases[1].folder});
+}
+
 // The section over the model: its face, menus, preview rule, refused folder and filter writes.
 TEST_F(LargeFilesModelTest, TheSectionChoosesItsFaceAndWritesTheFilter) {
     {
@@ -897,8 +935,8 @@ TEST_F(LargeFilesModelTest, TheSectionChoosesItsFaceAndWritesTheFilter) {
     EXPECT_TRUE(section.refusedMessage().isEmpty());
 
     // Excluded folders: "Show … Again" removes only its own; Reset Filters keeps the rest.
-    section.excludeFolder(QStringLiteral("/startup/home/ann/Movies/"));
-    section.excludeFolder(QStringLiteral("/startup/home/ann/Downloads"));
+    section.excludeFolder(QUrl(QStringLiteral("file:///startup/home/ann/Movies/")));
+    section.excludeFolder(QUrl(QStringLiteral("file:///startup/home/ann/Downloads")));
     EXPECT_EQ(model->filter().excluded,
               (std::vector<std::string>{"/startup/home/ann/Movies", "/startup/home/ann/Downloads"}));
     EXPECT_EQ(section.placeValueText(), QStringLiteral("Home, 2 folders excluded"));

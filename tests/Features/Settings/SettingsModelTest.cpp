@@ -2,6 +2,7 @@
 #include "Features/Resources/ByteUnitsStore.h"
 #include "Features/Resources/UserDefaults.h"
 #include "Features/Settings/SettingsStore.h"
+#include "FileSystemPrimitives/PathNormalisation.h"
 #include "tests/QtSupport/DefaultsFile.h"
 #include "tests/QtSupport/QtTestApp.h"
 #include "tests/Support/HomeThroughALink.h"
@@ -12,6 +13,7 @@
 #include <QUrl>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <deque>
 
@@ -410,6 +412,35 @@ TEST_F(SettingsModelHistory, FoldersInAHomeReachedThroughALinkAreWrittenFromTheH
     ASSERT_EQ(projects.size(), 1);
     EXPECT_EQ(folders[0].toMap().value("detail").toString(), "~/Projects");
     EXPECT_EQ(projects[0].toMap().value("detail").toString(), "~/Projects/old");
+}
+
+// A chosen folder comes from the dialog as a URL of its bytes: of two folders whose names read alike,
+// each is added as itself, and removing the first row removes only the first.
+TEST_F(SettingsModelHistory, ChosenFoldersAreKeptByTheirExactBytes) {
+    test::TempTree tree;
+    const std::string root = canonicalPath(tree.root().string());
+    const std::string names[] = {"bad\xff\xfename.bin", "bad\xef\xbf\xbd\xef\xbf\xbdname.bin"};
+    QList<QUrl> chosen;
+    std::vector<std::string> paths;
+    for (const std::string& name : names) {
+        tree.folder(name);
+        paths.push_back(root + "/" + name);
+        chosen.push_back(
+            QUrl::fromEncoded("file://" + QByteArray::fromStdString(paths.back()).toPercentEncoding("/")));
+    }
+    model->addIgnoredFolders(chosen);
+    model->addIgnoredProjects(chosen);
+    auto sorted = [](std::vector<std::string> v) {
+        std::ranges::sort(v);
+        return v;
+    };
+    EXPECT_EQ(sorted(model->store().ignoredFolders().paths), sorted(paths));
+    EXPECT_EQ(sorted(model->store().developerPolicy().ignored), sorted(paths));
+
+    const auto first = std::ranges::find(model->store().ignoredFolders().paths, paths[0]);
+    ASSERT_NE(first, model->store().ignoredFolders().paths.end());
+    model->removeIgnoredFolderAt(int(first - model->store().ignoredFolders().paths.begin()));
+    EXPECT_EQ(model->store().ignoredFolders().paths, std::vector<std::string>{paths[1]});
 }
 
 TEST_F(SettingsModelHistory, SummaryTexts) {

@@ -82,7 +82,8 @@ TEST(ExplorerRoad, AFileIsCheckedAndSentToReviewAndATripLandsOnItsFolder) {
     EXPECT_EQ(model.checkedCount(), 0);
 
     // "Open in Explorer" from the Overview: the folder is revealed and focused.
-    rootView.navigator().followExplorer(QString::fromStdString(home.string() + "/Videos"), "Largest folder");
+    rootView.navigator().follow(
+        {.destination = ExplorerDestination{home.string() + "/Videos"}, .origin = "Largest folder"});
     runUntil([&] { return !model.pendingReveal() && model.currentFocus().has_value(); });
     EXPECT_EQ(model.rowPath(*model.currentFocus()), home.string() + "/Videos");
     loaded.settle();

@@ -187,7 +187,7 @@ TEST_F(Navigation, RestoresSectionAndPageAndWritesNothing) {
 
 TEST_F(Navigation, ReselectingNeitherNotifiesNorWritesAndKeepsTheTrip) {
     make();
-    navigator->followApplications({}, "Apps");
+    navigator->follow({.destination = ApplicationsDestination{}, .origin = "Apps"});
     ASSERT_TRUE(navigator->trip());
     QSignalSpy changes(navigator.get(), &SectionNavigator::selectionChanged);
     file->defaults->remove(SectionNavigator::selectedSectionKey);
@@ -226,7 +226,7 @@ TEST_F(Navigation, OpeningTheTrashStoresThePageThenTheSection) {
 TEST_F(Navigation, ApplicationsWithoutPathSettlesAtOnceAndSearchEndsIt) {
     make();
     applications.selected = "/usr/share/applications/kept.desktop";
-    navigator->followApplications({}, "Largest apps");
+    navigator->follow({.destination = ApplicationsDestination{}, .origin = "Largest apps"});
     ASSERT_TRUE(navigator->trip());
     EXPECT_EQ(applications.selected, "/usr/share/applications/kept.desktop");
     EXPECT_EQ(navigator->trip()->baseline, "/usr/share/applications/kept.desktop|all|");
@@ -259,7 +259,7 @@ TEST_F(Navigation, CleanupWithoutAGroupRecordsSystemAtOnce) {
 
 TEST_F(Navigation, ExplorerWaitsForItsTreeAndTheRevealDoesNotEndTheTrip) {
     make();
-    navigator->followExplorer("/home/u/big", "Largest folder");
+    navigator->follow({.destination = ExplorerDestination{"/home/u/big"}, .origin = "Largest folder"});
     EXPECT_EQ(explorer.chosen, (std::vector<std::pair<std::string, bool>>{{"reveal:/home/u/big", false}}));
     ASSERT_TRUE(navigator->trip());
     EXPECT_EQ(navigator->trip()->baseline, std::nullopt);
@@ -276,7 +276,7 @@ TEST_F(Navigation, ExplorerWaitsForItsTreeAndTheRevealDoesNotEndTheTrip) {
 TEST_F(Navigation, ExplorerFocusAbsentAndPresentDiffer) {
     make();
     explorer.tree = {"/a"};
-    navigator->followExplorer("/a", "A");
+    navigator->follow({.destination = ExplorerDestination{"/a"}, .origin = "A"});
     ASSERT_TRUE(navigator->trip());
     explorer.set(explorer.focus_, std::optional<std::string>());
     EXPECT_FALSE(navigator->trip());
@@ -335,7 +335,7 @@ TEST_F(Navigation, DeveloperWithoutAToolKeepsTheSelection) {
 TEST_F(Navigation, ADestinationNotBuiltYetKeepsTheTripWaiting) {
     file = std::make_unique<DefaultsFile>();
     navigator = std::make_unique<SectionNavigator>(nullptr, nullptr, nullptr, *file->defaults);
-    navigator->followExplorer("/x", "X");
+    navigator->follow({.destination = ExplorerDestination{"/x"}, .origin = "X"});
     EXPECT_EQ(navigator->selection(), SidebarSection::explorer);
     ASSERT_TRUE(navigator->trip());
     EXPECT_EQ(navigator->trip()->baseline, std::nullopt);
