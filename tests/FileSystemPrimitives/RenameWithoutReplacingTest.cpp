@@ -222,33 +222,40 @@ TEST(RenameWithoutReplacing, AFileSavedOverTheOldNameMeanwhileKeepsIt) {
     EXPECT_EQ(inodeOf(tree.path("b")), inode);
 }
 
-// A kill right before or after each step of the fall-back leaves the file under one or two names,
-// the old or new one or the hidden name the old one passes through, and touches nothing else.
-TEST(RenameWithoutReplacing, AKillAtAnyStepOfTheFallBackLeavesTheFileAndNothingElseGone) {
+// Kills a move from `work`/…/from/a to …/to/b right before and right after each step of the
+// fall-back, each time in a fresh folder below `work`, and checks what is left through `seen`, the
+// same folder as the disk itself shows it: the file under one or two names, the old or new one or
+// the hidden name the old one passes through, and nothing else made or lost.
+void killAtEveryStep(const fs::path& work, const fs::path& seen) {
     using Action = test::LinkFault::Action;
     // The steps a move takes, counted once in this process.
     int steps = 0;
     {
-        test::TempTree tree;
-        tree.text("from/a", "first");
-        tree.folder("to");
+        fs::create_directories(work / "count/from");
+        fs::create_directories(work / "count/to");
+        std::ofstream(work / "count/from/a") << "first";
         const test::RefusedRenameFlags refusal;
         const test::ChosenLinkFaults faults([](const test::LinkStep&) { return test::LinkFault{}; });
-        ASSERT_TRUE(renameWithoutReplacing(AT_FDCWD, tree.path("from/a").c_str(), AT_FDCWD,
-                                           tree.path("to/b").c_str()));
+        ASSERT_TRUE(renameWithoutReplacing(AT_FDCWD, (work / "count/from/a").c_str(), AT_FDCWD,
+                                           (work / "count/to/b").c_str()));
         steps = static_cast<int>(faults.steps().size());
     }
     ASSERT_GE(steps, 3) << "a link, a rename to the retiring name and its removal";
+    int round = 0;
     for (int step = 1; step <= steps; ++step) {
         for (const Action action : {Action::killBefore, Action::killAfter}) {
             SCOPED_TRACE("killed " + std::string(action == Action::killBefore ? "before" : "after") +
                          " step " + std::to_string(step));
-            test::TempTree tree;
-            const fs::path from = tree.text("from/a", "first");
-            tree.text("from/other", "other");
-            tree.text("to/other", "other");
-            const ino_t inode = inodeOf(from);
-            const fs::path to = tree.path("to/b");
+            const std::string folder = "round" + std::to_string(++round);
+            fs::create_directories(work / folder / "from");
+            fs::create_directories(work / folder / "to");
+            const fs::path from = work / folder / "from/a";
+            const fs::path to = work / folder / "to/b";
+            std::ofstream(from) << "first";
+            std::ofstream(work / folder / "from/other") << "other";
+            std::ofstream(work / folder / "to/other") << "other";
+            const fs::path root = seen / folder;
+            const ino_t inode = inodeOf(root / "from/a");
             const int status =
                 test::runInChild([] { return 0; },
                                  [&] {
@@ -262,20 +269,40 @@ TEST(RenameWithoutReplacing, AKillAtAnyStepOfTheFallBackLeavesTheFileAndNothingE
                                      return 0;
                                  });
             EXPECT_EQ(status, 128 + SIGKILL);
-            const std::vector<std::string> names = namesOf(tree.root(), inode);
+            const std::vector<std::string> names = namesOf(root, inode);
             EXPECT_GE(names.size(), 1u);
             EXPECT_LE(names.size(), 2u);
-            const std::vector<std::string> allowed = {
-                "from/a", "to/b", fs::relative(retiringName(from.string()), tree.root()).string()};
+            const std::vector<std::string> allowed = {"from/a", "to/b",
+                                                      fs::path(retiringName("from/a")).string()};
             for (const std::string& name : names) {
                 EXPECT_NE(std::ranges::find(allowed, name), allowed.end()) << name;
-                EXPECT_EQ(contents(tree.root() / name), "first");
+                EXPECT_EQ(contents(root / name), "first");
             }
-            EXPECT_EQ(contents(tree.path("from/other")), "other");
-            EXPECT_EQ(contents(tree.path("to/other")), "other");
-            EXPECT_EQ(namesBelow(tree.root()).size(), names.size() + 2) << "no other name made or lost";
+            EXPECT_EQ(contents(root / "from/other"), "other");
+            EXPECT_EQ(contents(root / "to/other"), "other");
+            EXPECT_EQ(namesBelow(root).size(), names.size() + 2) << "no other name made or lost";
         }
     }
+}
+
+TEST(RenameWithoutReplacing, AKillAtAnyStepOfTheFallBackLeavesTheFileAndNothingElseGone) {
+    test::TempTree tree;
+    killAtEveryStep(tree.root(), tree.root());
+}
+
+// The same on a disk that numbers each name on its own, seen through the folder it serves.
+TEST(RenameWithoutReplacingOnFuse, AKillAtAnyStepOfTheFallBackLeavesTheFileAndNothingElseGone) {
+    test::TempTree tree;
+    const fs::path backing = tree.folder("backing");
+    const fs::path mount = tree.folder("mount");
+    const int status = test::runOnPassThroughFuse(backing, mount, [&] {
+        killAtEveryStep(mount, backing);
+        return ::testing::Test::HasFailure() ? 1 : 0;
+    });
+    if (status == test::cannotMount)
+        GTEST_SKIP() << "no FUSE disk can be mounted here: " << test::passThroughFuseUnavailable()
+                     << " (or no mount namespace)";
+    EXPECT_EQ(status, 0);
 }
 
 TEST(RenameWithoutReplacing, TheRetiringNameIsHiddenInTheSameFolderAndTheSameEachTime) {
