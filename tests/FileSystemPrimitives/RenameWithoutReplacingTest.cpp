@@ -173,11 +173,13 @@ TEST(RenameWithoutReplacing, TheFallBackLeavesOneNameWhenAStepFails) {
 }
 
 // A file put at the old name between the first look and the link is not what was asked to move:
-// the move fails and the name it made goes again, while the file there keeps its name.
-TEST(RenameWithoutReplacing, ASourceReplacedBeforeTheLinkLeavesNoSecondName) {
-    test::TempTree tree;
-    const fs::path from = tree.text("a", "first");
-    tree.hardLink("a", "kept"); // the file first seen, held apart so its fate can be told
+// the move fails and the name it made goes again, while the file there keeps its name. Made in
+// the folder `work`, seen through `seen` (the same folder as the disk itself shows it).
+void replacedBeforeTheLink(const fs::path& work, const fs::path& seen) {
+    const fs::path from = work / "a";
+    std::ofstream(from) << "first";
+    // The file first seen, held apart so its fate can be told.
+    ASSERT_EQ(::link(from.c_str(), (work / "kept").c_str()), 0);
     const test::RefusedRenameFlags refusal;
     std::expected<void, int> moved;
     {
@@ -186,40 +188,73 @@ TEST(RenameWithoutReplacing, ASourceReplacedBeforeTheLinkLeavesNoSecondName) {
                 saveOver(from, "replacement");
             return test::LinkFault{};
         });
-        moved = renameWithoutReplacing(AT_FDCWD, from.c_str(), AT_FDCWD, tree.path("b").c_str());
+        moved = renameWithoutReplacing(AT_FDCWD, from.c_str(), AT_FDCWD, (work / "b").c_str());
     }
     ASSERT_FALSE(moved);
     EXPECT_EQ(moved.error(), EBUSY);
-    EXPECT_EQ(namesBelow(tree.root()), (std::vector<std::string>{"a", "kept"}));
-    EXPECT_EQ(contents(from), "replacement");
-    EXPECT_EQ(contents(tree.path("kept")), "first");
+    EXPECT_EQ(namesBelow(seen), (std::vector<std::string>{"a", "kept"}));
+    EXPECT_EQ(contents(seen / "a"), "replacement");
+    EXPECT_EQ(contents(seen / "kept"), "first");
 }
 
 // A file saved over the old name right before it goes (an editor renaming its new copy into place)
 // keeps that name; the file that was moved keeps the new one.
-TEST(RenameWithoutReplacing, AFileSavedOverTheOldNameMeanwhileKeepsIt) {
-    test::TempTree tree;
-    const fs::path from = tree.text("a", "first");
-    const ino_t inode = inodeOf(from);
+void savedOverMeanwhile(const fs::path& work, const fs::path& seen) {
+    const fs::path from = work / "a";
+    std::ofstream(from) << "first";
+    const ino_t inode = inodeOf(seen / "a");
     const test::RefusedRenameFlags refusal;
     std::expected<void, int> moved;
     bool saved = false;
     {
         const test::ChosenLinkFaults faults([&](const test::LinkStep& step) {
             if (step.kind != test::LinkStep::Kind::link && step.from == from.string() && !saved) {
-                saveOver(from, "saved meanwhile");
+                // A copy alike in size and times: only which file it is tells it apart.
+                struct stat first {};
+                ::lstat(from.c_str(), &first);
+                saveOver(from, "FIRST");
+                const timespec times[2] = {first.st_atim, first.st_mtim};
+                ::utimensat(AT_FDCWD, from.c_str(), times, AT_SYMLINK_NOFOLLOW);
                 saved = true;
             }
             return test::LinkFault{};
         });
-        moved = renameWithoutReplacing(AT_FDCWD, from.c_str(), AT_FDCWD, tree.path("b").c_str());
+        moved = renameWithoutReplacing(AT_FDCWD, from.c_str(), AT_FDCWD, (work / "b").c_str());
     }
     ASSERT_TRUE(saved) << "the old name was never touched after the link";
     ASSERT_TRUE(moved) << std::strerror(moved.error());
-    EXPECT_EQ(namesBelow(tree.root()), (std::vector<std::string>{"a", "b"}));
-    EXPECT_EQ(contents(from), "saved meanwhile");
-    EXPECT_EQ(contents(tree.path("b")), "first");
-    EXPECT_EQ(inodeOf(tree.path("b")), inode);
+    EXPECT_EQ(namesBelow(seen), (std::vector<std::string>{"a", "b"}));
+    EXPECT_EQ(contents(seen / "a"), "FIRST");
+    EXPECT_EQ(contents(seen / "b"), "first");
+    EXPECT_EQ(inodeOf(seen / "b"), inode);
+}
+
+TEST(RenameWithoutReplacing, ASourceReplacedBeforeTheLinkLeavesNoSecondName) {
+    test::TempTree tree;
+    replacedBeforeTheLink(tree.root(), tree.root());
+}
+
+TEST(RenameWithoutReplacing, AFileSavedOverTheOldNameMeanwhileKeepsIt) {
+    test::TempTree tree;
+    savedOverMeanwhile(tree.root(), tree.root());
+}
+
+// Both on a disk that numbers each name on its own, where the number a name shows is all that
+// tells one file from a copy with the same facts.
+TEST(RenameWithoutReplacingOnFuse, AFileReplacedOrSavedOverMeanwhileKeepsItsName) {
+    for (const auto& race : {replacedBeforeTheLink, savedOverMeanwhile}) {
+        test::TempTree tree;
+        const fs::path backing = tree.folder("backing");
+        const fs::path mount = tree.folder("mount");
+        const int status = test::runOnPassThroughFuse(backing, mount, [&] {
+            race(mount, backing);
+            return ::testing::Test::HasFailure() ? 1 : 0;
+        });
+        if (status == test::cannotMount)
+            GTEST_SKIP() << "no FUSE disk can be mounted here: " << test::passThroughFuseUnavailable()
+                         << " (or no mount namespace)";
+        EXPECT_EQ(status, 0);
+    }
 }
 
 // Kills a move from `work`/…/from/a to …/to/b right before and right after each step of the
