@@ -65,21 +65,22 @@ bool gone(int error) {
 
 using Proof = std::function<bool(const struct stat& held, const struct stat& kept)>;
 
-// Gives the hidden name back to `name` without replacing anything there. Where that is taken
-// meanwhile, what it holds stays under the hidden name: still one name.
-void giveBack(int folder, const std::string& hidden, const char* name, const Proof& proof) {
+// Gives the hidden name back to `name` without replacing anything there; false where the hidden
+// name stays: `name` was taken again meanwhile, or the hidden one could not go after a link, and
+// the next move of the name finds it.
+bool giveBack(int folder, const std::string& hidden, const char* name, const Proof& proof) {
     if (retryOnInterrupt(
             [&] { return ::renameat2(folder, hidden.c_str(), folder, name, RENAME_NOREPLACE); }) == 0)
-        return;
+        return true;
     if (errno != EINVAL && errno != ENOSYS)
-        return;
+        return false;
     if (retryOnInterrupt([&] { return ::linkat(folder, hidden.c_str(), folder, name, 0); }) != 0)
-        return;
+        return false;
     // Nobody else knows the hidden name, so it goes once the name proves to hold the same file.
     struct stat held {};
     struct stat named {};
-    if (look(folder, hidden.c_str(), held) && look(folder, name, named) && proof(held, named))
-        ::unlinkat(folder, hidden.c_str(), 0);
+    return look(folder, hidden.c_str(), held) && look(folder, name, named) && proof(held, named) &&
+           ::unlinkat(folder, hidden.c_str(), 0) == 0;
 }
 
 enum class Retired { removed, replaced, unproven, failed };
@@ -127,17 +128,17 @@ Retiring retire(int folder, const char* name, const struct stat& seen, int keptF
         return removeDirectly();
     }
     struct stat held {};
+    // What the name held by the rename is not what was seen: it is given back, and the file seen
+    // lives on under the name it is kept by.
     if (!look(folder, hidden.c_str(), held) || !sameObject(held, seen)) {
-        giveBack(folder, hidden, name, proof);
+        static_cast<void>(giveBack(folder, hidden, name, proof));
         return {Retired::replaced, 0};
     }
-    if (!proven(held)) {
-        giveBack(folder, hidden, name, proof);
-        return {Retired::unproven, 0};
-    }
+    if (!proven(held))
+        return {giveBack(folder, hidden, name, proof) ? Retired::unproven : Retired::failed, EBUSY};
     if (::unlinkat(folder, hidden.c_str(), 0) != 0) {
         const int error = errno;
-        giveBack(folder, hidden, name, proof);
+        static_cast<void>(giveBack(folder, hidden, name, proof));
         return {Retired::failed, error};
     }
     return {Retired::removed, 0};
@@ -191,7 +192,7 @@ std::expected<void, int> linkThenUnlink(int fromFolder, const char* from, int to
     // fails with EEXIST where the new name is taken, atomically on NFS as well.
     if (retryOnInterrupt([&] { return ::linkat(fromFolder, from, toFolder, to, 0); }) != 0)
         return std::unexpected(errno);
-    // Two names from here on: every way out leaves one.
+    // Two names from here on: each way out below leaves one unless a removal itself fails.
     struct stat linked {};
     if (!look(toFolder, to, linked))
         return std::unexpected(errno);
