@@ -262,6 +262,7 @@ PassThroughFuse::PassThroughFuse(const std::filesystem::path& backing,
     if (!fuse || ::fuse_mount(fuse, served.c_str()) != 0) {
         failure_ = "libfuse could not serve the mount";
         ::umount2(mountPoint.c_str(), MNT_DETACH);
+        ::close(device);
         return;
     }
     fuse_ = fuse;
