@@ -1,0 +1,55 @@
+#pragma once
+
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace kelvarin::test {
+
+// One call to linkat, unlinkat or renameat as ChosenLinkFaults sees it.
+struct LinkStep {
+    enum class Kind { link, unlink, rename };
+    Kind kind = Kind::link;
+    // Counted from 1 over all three kinds while the faults live.
+    int number = 0;
+    int fromFolder = -1;
+    std::string from;
+    // Empty for an unlink.
+    int toFolder = -1;
+    std::string to;
+};
+
+// What becomes of a step.
+struct LinkFault {
+    enum class Action { proceed, fail, killBefore, killAfter };
+    Action action = Action::proceed;
+    // The errno a failing step gives.
+    int error = 0;
+};
+
+// While one lives, the calls this thread makes to linkat, unlinkat and renameat (the plain rename
+// the code falls back to where rename flags are refused) are shown to `choose` in order, before
+// they reach the kernel. It may act itself (put another file at a name) and says what becomes of
+// the call: it goes through, fails with an errno, or the process is killed (SIGKILL) right before
+// or right after it. Calls `choose` makes itself, and other threads' calls, pass straight through.
+// Linked into a test program only where that program uses it.
+class ChosenLinkFaults final {
+public:
+    using Choose = std::function<LinkFault(const LinkStep&)>;
+    explicit ChosenLinkFaults(Choose choose);
+    ChosenLinkFaults(const ChosenLinkFaults&) = delete;
+    ChosenLinkFaults& operator=(const ChosenLinkFaults&) = delete;
+    ~ChosenLinkFaults();
+
+    // Every step seen so far, in order.
+    const std::vector<LinkStep>& steps() const { return steps_; }
+
+    // The interposed calls' own entry; not for tests.
+    LinkFault step(LinkStep step);
+
+private:
+    Choose choose_;
+    std::vector<LinkStep> steps_;
+};
+
+} // namespace kelvarin::test

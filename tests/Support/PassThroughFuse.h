@@ -1,0 +1,45 @@
+#pragma once
+
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <thread>
+
+namespace kelvarin::test {
+
+// A pass-through FUSE file system over the folder `backing`, mounted on the existing folder
+// `mountPoint` and served by libfuse's high-level library from a thread of this process, with its
+// defaults: without `use_ino`, so each name of a hard link shows a file number of its own, and
+// refusing rename flags with EINVAL as libfuse's own pass-through example does. Mount it only in a
+// mount namespace of the process's own (runOnPassThroughFuse); it goes with the process.
+class PassThroughFuse final {
+public:
+    PassThroughFuse(const std::filesystem::path& backing, const std::filesystem::path& mountPoint);
+    PassThroughFuse(const PassThroughFuse&) = delete;
+    PassThroughFuse& operator=(const PassThroughFuse&) = delete;
+    ~PassThroughFuse();
+
+    bool mounted() const { return mounted_; }
+    // Why it is not mounted.
+    const std::string& failure() const { return failure_; }
+
+private:
+    std::filesystem::path mountPoint_;
+    int backing_ = -1;
+    void* fuse_ = nullptr;
+    std::thread server_;
+    bool mounted_ = false;
+    std::string failure_;
+};
+
+// Why a PassThroughFuse cannot be had on this system, or empty when it may be: libfuse 3 missing
+// from the build, no usable /dev/fuse.
+std::string passThroughFuseUnavailable();
+
+// Runs `body` in a forked child with mounts of its own (runWithOwnMounts) and a PassThroughFuse of
+// `backing` on `mountPoint`; returns the child's exit status (or 128 + signal), or `cannotMount`
+// (TempTree.h) when the mount cannot be made.
+int runOnPassThroughFuse(const std::filesystem::path& backing, const std::filesystem::path& mountPoint,
+                         const std::function<int()>& body);
+
+} // namespace kelvarin::test
