@@ -34,6 +34,9 @@ struct PendingResolver {
 private:
     // The outcome of a pending item still at its original path, its second name in the Trash gone.
     ItemOutcome withoutSecondName(const HistoryItem& item, ItemOutcome notMoved) const;
+    // Removes the hidden name a moved item's original name passed through, where it is still the
+    // item's second name.
+    void dropRetiredName(const HistoryItem& item) const;
     // Finishes the put backs that stopped with the item under both names, and records them.
     HistoryResult<std::vector<HistoryItem>> finishPutBacks(double now);
     // Removes what is left of a `deleting` folder at its Trash path, and its trash info.
