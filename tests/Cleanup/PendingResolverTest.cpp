@@ -2,9 +2,12 @@
 
 #include "Cleanup/AvailabilityChecker.h"
 #include "Cleanup/PendingResolver.h"
+#include "Cleanup/RestoreRunner.h"
 #include "Cleanup/TrashEmptier.h"
 #include "FileSystemPrimitives/RenameWithoutReplacing.h"
 #include "FileSystemPrimitives/SystemTrash.h"
+#include "tests/Support/ChosenLinkFaults.h"
+#include "tests/Support/RefusedRenameFlags.h"
 
 #include <signal.h>
 #include <sys/wait.h>
@@ -656,6 +659,96 @@ TEST_F(PendingResolverTest, AHiddenNameLeftByAStopGoesAndTheRowIsTrue) {
         EXPECT_TRUE(again->resolved.empty());
         EXPECT_EQ(store->item(left.id)->status, c.settled);
         EXPECT_EQ(isPresent(left.hiddenName), !c.hiddenGoes);
+    }
+}
+
+// A real clean and a real put back on a disk that refuses exclusive renames, killed right before
+// the hidden retiring name is removed: the next start leaves the item one name and a true row.
+TEST_F(PendingResolverTest, AMoveKilledBeforeItsHiddenNameWentEndsUnderOneName) {
+    const auto namesOf = [&](ino_t inode) {
+        std::vector<fs::path> names;
+        for (const auto& entry : fs::recursive_directory_iterator(tree.root())) {
+            struct stat st {};
+            if (::lstat(entry.path().c_str(), &st) == 0 && !S_ISDIR(st.st_mode) && st.st_ino == inode)
+                names.push_back(entry.path());
+        }
+        return names;
+    };
+    const std::vector<std::pair<const char*, bool>> cases = {{"a clean", false}, {"a put back", true}};
+    int round = 0;
+    for (const auto& [name, puttingBack] : cases) {
+        SCOPED_TRACE(name);
+        const auto original = tree.text("kill" + std::to_string(round++) + "/report.txt", "report");
+        const auto item = itemAt(original);
+        const ino_t inode = item.fileIdentity.inode;
+        std::optional<Uuid> id;
+        if (puttingBack) {
+            SystemTrashMover mover(environment());
+            const auto result =
+                runner(mover).run({item}, [] { return std::vector<RunningApplication>{}; }, {}, {});
+            id = result.as<CleanupRunResult::Finished>()->report.results.at(0).historyItemID;
+            ASSERT_TRUE(id);
+        }
+
+        store.reset(); // the child owns the history while it runs
+        const pid_t child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            openStore();
+            SystemTrashMover mover(environment());
+            const test::RefusedRenameFlags refusal;
+            const test::ChosenLinkFaults faults([](const test::LinkStep& step) {
+                if (step.kind == test::LinkStep::Kind::unlink &&
+                    step.from.find(".kelvarin-retiring-") != std::string::npos)
+                    return test::LinkFault{.action = test::LinkFault::Action::killBefore};
+                return test::LinkFault{};
+            });
+            if (puttingBack) {
+                RestoreRunner restore{*store, mover, FileIdentityReader{}, locator()};
+                (void)restore.putBack(*id, std::nullopt, tick());
+            } else {
+                (void)runner(mover).run({item}, [] { return std::vector<RunningApplication>{}; }, {}, {});
+            }
+            ::_exit(3);
+        }
+        int status = 0;
+        ASSERT_EQ(::waitpid(child, &status, 0), child);
+        ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << "status " << status;
+        openStore();
+        ASSERT_EQ(namesOf(inode).size(), 2u) << "the kill came before the second name was hidden";
+
+        const auto resolution = resolver().resolve(tick());
+        ASSERT_TRUE(resolution);
+        const auto names = namesOf(inode);
+        ASSERT_EQ(names.size(), 1u);
+        auto rows = store->pendingItems();
+        ASSERT_TRUE(rows);
+        EXPECT_TRUE(rows->empty());
+        if (puttingBack) {
+            EXPECT_EQ(names[0], original);
+            const auto row = store->item(*id);
+            ASSERT_TRUE(row);
+            EXPECT_EQ(row->status, ItemStatus::restored);
+            EXPECT_EQ(row->restoredPath, original.string());
+            ASSERT_TRUE(row->trashPath);
+            EXPECT_FALSE(
+                isPresent(trashInfo() / (fs::path(*row->trashPath).filename().string() + ".trashinfo")));
+        } else {
+            EXPECT_EQ(names[0].parent_path(), trashFiles());
+            const auto sessions = store->sessions();
+            ASSERT_TRUE(sessions);
+            std::vector<HistoryItem> settled;
+            for (const auto& session : *sessions) {
+                for (auto& row : store->items(session.id).value_or(std::vector<HistoryItem>{})) {
+                    if (row.identity.inode == inode)
+                        settled.push_back(std::move(row));
+                }
+            }
+            ASSERT_EQ(settled.size(), 1u);
+            EXPECT_TRUE(isRestorable(settled.front().status));
+            EXPECT_EQ(settled.front().trashPath, names[0].string());
+            EXPECT_TRUE(isPresent(trashInfo() / (names[0].filename().string() + ".trashinfo")));
+        }
     }
 }
 
