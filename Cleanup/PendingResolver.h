@@ -11,8 +11,9 @@ namespace kelvarin {
 
 // Settles what a stopped run, put back or deletion left between its two history writes, from the
 // disk. A run or put back stopped between the link and the unlink of a move without exclusive
-// renames leaves one file under two names; settling leaves it one: a clean not moved keeps its
-// name where it was, a put back is finished where it went.
+// renames leaves one file under two names (one of them perhaps already its hidden retiring name);
+// settling leaves it one: a clean not moved keeps its name where it was, a moved one its name in
+// the Trash, a put back is finished where it went.
 struct PendingResolver {
     struct Resolution {
         std::vector<HistoryItem> resolved;
