@@ -52,8 +52,12 @@ ItemOutcome PendingResolver::withoutSecondName(const HistoryItem& item, ItemOutc
     // A move without exclusive renames stopped between its link and its unlink: the item is still
     // where it was and has a second name at its place in the Trash. It was not moved, so that name
     // goes with its info, while both are still the one file the history recorded.
-    const auto dropped = SystemTrash::dropSecondName(*item.trashPath, item.originalPath, item.identity.inode,
-                                                     locator.environment);
+    auto dropped = SystemTrash::dropSecondName(*item.trashPath, item.originalPath, item.identity.inode,
+                                               locator.environment);
+    // Stopped a step later, the Trash name had moved on to its hidden retiring name.
+    if (dropped && !*dropped)
+        dropped = SystemTrash::dropRetiredTrashName(*item.trashPath, item.originalPath, item.identity.inode,
+                                                    locator.environment);
     if (dropped)
         return notMoved;
     logError("trash", "a second name of " + item.originalPath +
@@ -62,6 +66,16 @@ ItemOutcome PendingResolver::withoutSecondName(const HistoryItem& item, ItemOutc
     return ItemOutcome::unknown(
         CleanupReason{CleanupReason::Code::interruptedFoundInTrash, *item.trashPath}.description(),
         *item.trashPath);
+}
+
+void PendingResolver::dropRetiredName(const HistoryItem& item) const {
+    // Moved, but stopped before the hidden name its old name passed through was removed: the file
+    // keeps its name in the Trash alone.
+    const auto dropped = SystemTrash::dropRetiredName(item.originalPath, *item.trashPath, item.identity.inode,
+                                                      locator.environment);
+    if (!dropped)
+        logError("trash", "a hidden second name of " + *item.trashPath + " stayed beside " +
+                              item.originalPath + ": " + systemErrorText(dropped.error()));
 }
 
 HistoryResult<std::vector<HistoryItem>> PendingResolver::finishPutBacks(double now) {
@@ -110,6 +124,8 @@ HistoryResult<PendingResolver::Resolution> PendingResolver::resolve(double now) 
                 if (item.trashPath) {
                     if (std::holds_alternative<ItemOutcome::Skipped>(outcome->value))
                         outcome = withoutSecondName(item, std::move(*outcome));
+                    else
+                        dropRetiredName(item);
                     // A stop between writing the info and the rename leaves an info without its item.
                     SystemTrash::removeOrphanInfo(*item.trashPath, locator.environment);
                 }

@@ -11,8 +11,9 @@ namespace kelvarin {
 
 // Settles what a stopped run, put back or deletion left between its two history writes, from the
 // disk. A run or put back stopped between the link and the unlink of a move without exclusive
-// renames leaves one file under two names; settling leaves it one: a clean not moved keeps its
-// name where it was, a put back is finished where it went.
+// renames leaves one file under two names (one of them perhaps already its hidden retiring name);
+// settling leaves it one: a clean not moved keeps its name where it was, a moved one its name in
+// the Trash, a put back is finished where it went.
 struct PendingResolver {
     struct Resolution {
         std::vector<HistoryItem> resolved;
@@ -34,6 +35,9 @@ struct PendingResolver {
 private:
     // The outcome of a pending item still at its original path, its second name in the Trash gone.
     ItemOutcome withoutSecondName(const HistoryItem& item, ItemOutcome notMoved) const;
+    // Removes the hidden name a moved item's original name passed through, where it is still the
+    // item's second name.
+    void dropRetiredName(const HistoryItem& item) const;
     // Finishes the put backs that stopped with the item under both names, and records them.
     HistoryResult<std::vector<HistoryItem>> finishPutBacks(double now);
     // Removes what is left of a `deleting` folder at its Trash path, and its trash info.

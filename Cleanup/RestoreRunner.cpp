@@ -71,10 +71,6 @@ std::expected<std::optional<std::string>, int> finishStoppedPutBack(const Histor
                                                                     const std::string& trashPath,
                                                                     HistoryStore& store,
                                                                     const TrashEnvironment& environment) {
-    // Only a file with more names than one can have one at a put back's place.
-    struct stat copy {};
-    if (::lstat(trashPath.c_str(), &copy) != 0 || S_ISDIR(copy.st_mode) || copy.st_nlink < 2)
-        return std::nullopt;
     std::vector<std::string> places;
     if (item.restoredPath)
         places.push_back(withoutTrailingSlash(*item.restoredPath));
@@ -85,12 +81,36 @@ std::expected<std::optional<std::string>, int> finishStoppedPutBack(const Histor
                               nameOf(item.originalPath))
                                  .string());
     }
+    // Only a file with more names than one can have one at a put back's place.
+    struct stat copy {};
+    if (::lstat(trashPath.c_str(), &copy) != 0) {
+        if (errno != ENOENT)
+            return std::nullopt;
+        // The Trash name went as far as its hidden retiring name: the put back is finished where
+        // the file has its other name.
+        for (const auto& place : places) {
+            const auto dropped =
+                SystemTrash::dropRetiredTrashName(trashPath, place, item.identity.inode, environment);
+            if (!dropped)
+                return std::unexpected(dropped.error());
+            if (*dropped)
+                return place;
+        }
+        return std::nullopt;
+    }
+    if (S_ISDIR(copy.st_mode) || copy.st_nlink < 2)
+        return std::nullopt;
     for (const auto& place : places) {
         const auto dropped = SystemTrash::dropSecondName(trashPath, place, item.identity.inode, environment);
         if (!dropped)
             return std::unexpected(dropped.error());
         if (*dropped)
             return place;
+        // The name made at the place was being taken away again: the put back did not happen, and
+        // the hidden name it passed through goes while the Trash name holds the file.
+        const auto retired = SystemTrash::dropRetiredName(place, trashPath, item.identity.inode, environment);
+        if (!retired)
+            return std::unexpected(retired.error());
     }
     return std::nullopt;
 }

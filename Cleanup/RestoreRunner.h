@@ -35,9 +35,12 @@ TrashCopyCheck checkTrashCopy(const HistoryItem& item, const std::string& trashP
 // A put back stopped between the link and the unlink of a move without exclusive renames leaves
 // the Trash copy under a second name at the place it was going back to (the chosen place, where
 // it was, or for a companion its own name in the folder its item went back to). Finishes such a
-// put back: the Trash name and its info go, each name looked at again right before. Answers that
-// place, or none when the copy at `trashPath` has no second name there (nothing is removed); an
-// errno when it has but the Trash name could not be removed.
+// put back: the Trash name and its info go, each name looked at again right before. A stop a step
+// later leaves the Trash name as its hidden retiring name instead, which goes the same way; or the
+// place's own name hidden while the put back was being undone, which goes while the copy keeps its
+// Trash name (the put back did not happen). Answers the place the item went back to, or none
+// (nothing is removed but such a hidden second name); an errno when a proven second name could not
+// be removed.
 std::expected<std::optional<std::string>, int> finishStoppedPutBack(const HistoryItem& item,
                                                                     const std::string& trashPath,
                                                                     HistoryStore& store,

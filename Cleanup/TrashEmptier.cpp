@@ -79,10 +79,11 @@ TrashEmptier::Outcome TrashEmptier::check(const Uuid& id, const HistoryResult<Hi
     const auto copy = checkTrashCopy(item, trashPath, reader);
     if (copy.kind == TrashCopyCheck::Kind::unreadable)
         return kept(item, Code::unreadable, copy.message);
-    if (copy.kind == TrashCopyCheck::Kind::unavailable)
+    if (copy.kind == TrashCopyCheck::Kind::unavailable && copy.reason->code != Code::trashCopyMissing)
         return kept(item, copy.reason->code);
-    // A put back stopped half-way left the file under its name where it went back too: nothing is
-    // deleted, the put back is finished and recorded, and the item is no longer in the Trash.
+    // A put back stopped half-way left the file under its name where it went back too (the Trash
+    // name perhaps already moved on to its hidden retiring name): nothing is deleted, the put back
+    // is finished and recorded, and the item is no longer in the Trash.
     const auto finished = finishStoppedPutBack(item, trashPath, store, locator.environment);
     if (!finished)
         return kept(item, Code::deleteFailed, systemErrorText(finished.error()));
@@ -90,6 +91,8 @@ TrashEmptier::Outcome TrashEmptier::check(const Uuid& id, const HistoryResult<Hi
         auto restored = store.markRestored(item.id, **finished, now);
         return kept(restored ? std::move(*restored) : item, Code::notTrashed);
     }
+    if (copy.kind == TrashCopyCheck::Kind::unavailable)
+        return kept(item, copy.reason->code);
     return item;
 }
 

@@ -1204,9 +1204,10 @@ renameFrom(int from, const std::string& name, const std::string& destination, co
     }
 }
 
-// Removes `name` from the Trash's `files` while it and `other` in `otherFolder` are one file, not a
-// folder (and the file numbered `inode`, when given, that `isChecked` recognises): a second name
-// goes, the file keeps the other. Both are looked at right before the removal, never followed.
+// Removes `name` from the folder `files` (a Trash's, or the one the item was or went back to) while
+// it and `other` in `otherFolder` are one file, not a folder (and the file numbered `inode`, when
+// given, that `isChecked` recognises): a second name goes, the file keeps the other. Both are looked at right
+// before the removal, never followed.
 std::expected<bool, int> dropNameIn(int files, const std::string& name, int otherFolder,
                                     const std::string& other, std::optional<ino_t> inode,
                                     const ItemCheck& isChecked) {
@@ -1246,6 +1247,61 @@ std::expected<bool, int> dropSecondName(const fs::path& trashedItem, const fs::p
     if (dropped && *dropped)
         removeInfoOf(*entry, environment.uid);
     return dropped;
+}
+
+namespace {
+
+// The files/ folder of the Trash that holds `trashedItem`, opened without following a link and
+// checked as the user's own, with the item's entry.
+std::optional<std::pair<TrashEntry, int>> heldFiles(const fs::path& trashedItem,
+                                                    const TrashEnvironment& environment) {
+    auto entry = trashEntry(trashedItem, environment);
+    if (!entry)
+        return std::nullopt;
+    if (!entry->trash().files)
+        entry->trash().files = openFolderAt(entry->trash().folder.get(), "files", O_PATH);
+    const int files = entry->trash().files.get();
+    if (files < 0 || !ownedFolderOn(files, environment.uid, entry->device()))
+        return std::nullopt;
+    return std::pair<TrashEntry, int>{std::move(*entry), files};
+}
+
+} // namespace
+
+std::expected<bool, int> dropRetiredTrashName(const fs::path& trashedItem, const fs::path& otherName,
+                                              std::uint64_t inode, const TrashEnvironment& environment) {
+    if (holdsNul(trashedItem.native()) || holdsNul(otherName.native()) || !otherName.is_absolute())
+        return false;
+    const auto held = heldFiles(trashedItem, environment);
+    if (!held)
+        return false;
+    const auto& [entry, files] = *held;
+    const auto other = openParent(otherName.native());
+    if (!other)
+        return false;
+    auto dropped = dropNameIn(files, retiringName(entry.name), other->folder->get(), other->name,
+                              static_cast<ino_t>(inode), ItemCheck());
+    // The info goes only with the Trash name itself gone: the item is back where it went.
+    struct stat st {};
+    if (dropped && *dropped && ::fstatat(files, entry.name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0 &&
+        errno == ENOENT)
+        removeInfoOf(entry, environment.uid);
+    return dropped;
+}
+
+std::expected<bool, int> dropRetiredName(const fs::path& otherName, const fs::path& trashedItem,
+                                         std::uint64_t inode, const TrashEnvironment& environment) {
+    if (holdsNul(trashedItem.native()) || holdsNul(otherName.native()) || !otherName.is_absolute())
+        return false;
+    const auto held = heldFiles(trashedItem, environment);
+    if (!held)
+        return false;
+    const auto& [entry, files] = *held;
+    const auto other = openParent(otherName.native());
+    if (!other)
+        return false;
+    return dropNameIn(other->folder->get(), retiringName(other->name), files, entry.name,
+                      static_cast<ino_t>(inode), ItemCheck());
 }
 
 bool removeTrashInfo(const fs::path& trashedItem, const TrashEnvironment& environment) {

@@ -144,6 +144,21 @@ std::expected<bool, int> dropSecondName(const std::filesystem::path& trashedItem
                                         const std::filesystem::path& otherName, std::uint64_t inode,
                                         const TrashEnvironment& environment);
 
+// A stop after a move without exclusive renames gave a name its hidden `retiringName` but before
+// it removed it leaves the file under that hidden name as well. Removes the hidden name that
+// `trashedItem` (directly in a files/ folder of this user) would pass through, while it and
+// `otherName` are one file numbered `inode` (same device and file number, two links at least, not
+// a folder), then, with the Trash name no longer there, its trash info. False when they are not
+// one file, and nothing is removed; an errno when they are but the hidden name stays.
+std::expected<bool, int> dropRetiredTrashName(const std::filesystem::path& trashedItem,
+                                              const std::filesystem::path& otherName, std::uint64_t inode,
+                                              const TrashEnvironment& environment);
+// The same for the hidden name `otherName` would pass through in its own folder, while it is one
+// file with `trashedItem`, which keeps its trash info.
+std::expected<bool, int> dropRetiredName(const std::filesystem::path& otherName,
+                                         const std::filesystem::path& trashedItem, std::uint64_t inode,
+                                         const TrashEnvironment& environment);
+
 // Removes the trash info of an item that lies in a Trash's files/ folder. False when the item is
 // not in a Trash of this user or has no trash info.
 bool removeTrashInfo(const std::filesystem::path& trashedItem, const TrashEnvironment& environment);

@@ -2,8 +2,12 @@
 
 #include "Cleanup/AvailabilityChecker.h"
 #include "Cleanup/PendingResolver.h"
+#include "Cleanup/RestoreRunner.h"
 #include "Cleanup/TrashEmptier.h"
+#include "FileSystemPrimitives/RenameWithoutReplacing.h"
 #include "FileSystemPrimitives/SystemTrash.h"
+#include "tests/Support/ChosenLinkFaults.h"
+#include "tests/Support/RefusedRenameFlags.h"
 
 #include <signal.h>
 #include <sys/wait.h>
@@ -498,6 +502,253 @@ TEST_F(PendingResolverTest, AnItemLeftUnderTwoNamesKeepsOneAndATrueRow) {
         ASSERT_TRUE(again);
         EXPECT_TRUE(again->resolved.empty());
         EXPECT_EQ(store->item(left.id)->status, c.settled);
+    }
+}
+
+// The same kill a step later, after a name was renamed to its hidden retiring name and before that
+// name's removal, leaves the one file under that hidden name and one other. Settling removes the
+// hidden name where it is proven a second name of the one that stays, and the row tells where the
+// file is; a hidden name that holds another file stays.
+TEST_F(PendingResolverTest, AHiddenNameLeftByAStopGoesAndTheRowIsTrue) {
+    const auto hidden = [](const fs::path& name) { return fs::path(retiringName(name.string())); };
+    struct Left {
+        Uuid id;
+        fs::path survivor;
+        fs::path hiddenName;
+        fs::path info;
+    };
+    const auto cleaned = [&](const fs::path& original) {
+        SystemTrashMover mover(environment());
+        const auto result =
+            runner(mover).run({itemAt(original)}, [] { return std::vector<RunningApplication>{}; }, {}, {});
+        return result.as<CleanupRunResult::Finished>()->report.results.at(0);
+    };
+    const auto infoOf = [&](const fs::path& place) {
+        return trashInfo() / (place.filename().string() + ".trashinfo");
+    };
+    // A clean's intent with its place, the info and the link, as the move left them.
+    const auto cleanCut = [&](const fs::path& original, const fs::path& place) {
+        const auto session = store->beginSession("review", tick());
+        const auto row = store->addItem(CleanupRunner::newHistoryItem(itemAt(original)), session->id, tick());
+        EXPECT_TRUE(store->recordPlace(row->id, place.string(), tick()));
+        std::ofstream(infoOf(place)) << SystemTrash::trashInfoText(original.string(), std::time(nullptr));
+        fs::create_hard_link(original, place);
+        return row->id;
+    };
+    struct Case {
+        const char* name;
+        std::function<Left(const std::string& folder)> leave;
+        ItemStatus settled;
+        std::optional<Code> reason;
+        bool restoredAtSurvivor;
+        bool hiddenGoes;
+        bool infoStays;
+    };
+    const Case cases[] = {
+        {"a clean with the old name hidden",
+         [&](const std::string& folder) {
+             const auto original = tree.text(folder + "/report.txt", "report");
+             const fs::path place = trashFiles() / (folder + "-report.txt");
+             const Uuid id = cleanCut(original, place);
+             fs::rename(original, hidden(original));
+             return Left{id, place, hidden(original), infoOf(place)};
+         },
+         ItemStatus::unknown, Code::interruptedFoundInTrash, false, true, true},
+        {"a clean whose Trash name was being taken back",
+         [&](const std::string& folder) {
+             const auto original = tree.text(folder + "/report.txt", "report");
+             const fs::path place = trashFiles() / (folder + "-report.txt");
+             const Uuid id = cleanCut(original, place);
+             fs::rename(place, hidden(place));
+             return Left{id, original, hidden(place), infoOf(place)};
+         },
+         ItemStatus::skipped, Code::interruptedNotMoved, false, true, false},
+        {"a put back with the Trash name hidden",
+         [&](const std::string& folder) {
+             const auto original = tree.text(folder + "/report.txt", "report");
+             const auto r = cleaned(original);
+             const fs::path place(*r.trashPath);
+             fs::create_hard_link(place, original);
+             fs::rename(place, hidden(place));
+             return Left{*r.historyItemID, original, hidden(place), infoOf(place)};
+         },
+         ItemStatus::restored, std::nullopt, true, true, false},
+        {"a put back whose name made was being taken back",
+         [&](const std::string& folder) {
+             const auto original = tree.text(folder + "/report.txt", "report");
+             const auto r = cleaned(original);
+             const fs::path place(*r.trashPath);
+             fs::create_hard_link(place, original);
+             fs::rename(original, hidden(original));
+             return Left{*r.historyItemID, place, hidden(original), infoOf(place)};
+         },
+         ItemStatus::trashed, std::nullopt, false, true, true},
+        {"a deletion for good begun after such a put back",
+         [&](const std::string& folder) {
+             const auto original = tree.text(folder + "/report.txt", "report");
+             const auto r = cleaned(original);
+             const fs::path place(*r.trashPath);
+             fs::create_hard_link(place, original);
+             fs::rename(original, hidden(original));
+             EXPECT_TRUE(store->markDeleting(*r.historyItemID, tick()));
+             return Left{*r.historyItemID, place, hidden(original), infoOf(place)};
+         },
+         ItemStatus::trashed, Code::interruptedNotDeleted, false, true, true},
+        // Files of two names each, so only their identity tells them apart.
+        {"another file under the hidden name beside a cleaned item",
+         [&](const std::string& folder) {
+             const auto original = tree.text(folder + "/report.txt", "report");
+             const auto r = cleaned(original);
+             const fs::path place(*r.trashPath);
+             fs::create_hard_link(place, tree.folder(folder + "/elsewhere") / "kept");
+             tree.text(folder + "/" + hidden("report.txt").string(), "report");
+             fs::create_hard_link(hidden(original), tree.path(folder + "/elsewhere/other"));
+             return Left{*r.historyItemID, place, hidden(original), infoOf(place)};
+         },
+         ItemStatus::trashed, std::nullopt, false, false, true},
+        {"another file under the hidden Trash name beside a clean cut short",
+         [&](const std::string& folder) {
+             const auto original = tree.text(folder + "/report.txt", "report");
+             const fs::path place = trashFiles() / (folder + "-report.txt");
+             const Uuid id = cleanCut(original, place);
+             fs::remove(place);
+             fs::create_hard_link(original, tree.folder(folder + "/elsewhere") / "kept");
+             std::ofstream(hidden(place)) << "report";
+             fs::create_hard_link(hidden(place), tree.path(folder + "/elsewhere/other"));
+             return Left{id, original, hidden(place), infoOf(place)};
+         },
+         ItemStatus::skipped, Code::interruptedNotMoved, false, false, false},
+    };
+    tree.folder("data/Trash/files");
+    tree.folder("data/Trash/info");
+    int round = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Left left = c.leave("hid" + std::to_string(round++));
+        if (HasFailure())
+            return;
+        struct stat before {};
+        ASSERT_EQ(::lstat(left.survivor.c_str(), &before), 0);
+        ASSERT_TRUE(isPresent(left.hiddenName));
+
+        const auto resolution = resolver().resolve(tick());
+        ASSERT_TRUE(resolution);
+        const auto row = store->item(left.id);
+        ASSERT_TRUE(row);
+        EXPECT_EQ(row->status, c.settled);
+        const auto reason = CleanupReason::parse(row->reason.value_or(""));
+        EXPECT_EQ(reason ? std::optional(reason->code) : std::nullopt, c.reason);
+        if (c.restoredAtSurvivor) {
+            EXPECT_EQ(row->restoredPath, left.survivor.string());
+        }
+        if (c.settled == ItemStatus::unknown || c.settled == ItemStatus::trashed) {
+            EXPECT_EQ(row->trashPath, left.survivor.string());
+        }
+        struct stat after {};
+        ASSERT_EQ(::lstat(left.survivor.c_str(), &after), 0) << "the name that stays went";
+        EXPECT_EQ(after.st_ino, before.st_ino);
+        EXPECT_EQ(isPresent(left.hiddenName), !c.hiddenGoes);
+        EXPECT_EQ(isPresent(left.info), c.infoStays);
+        if (c.hiddenGoes) {
+            EXPECT_EQ(after.st_nlink, 1u);
+        }
+
+        // A second settling finds the row true as it stands.
+        const auto again = resolver().resolve(tick());
+        ASSERT_TRUE(again);
+        EXPECT_TRUE(again->resolved.empty());
+        EXPECT_EQ(store->item(left.id)->status, c.settled);
+        EXPECT_EQ(isPresent(left.hiddenName), !c.hiddenGoes);
+    }
+}
+
+// A real clean and a real put back on a disk that refuses exclusive renames, killed right before
+// the hidden retiring name is removed: the next start leaves the item one name and a true row.
+TEST_F(PendingResolverTest, AMoveKilledBeforeItsHiddenNameWentEndsUnderOneName) {
+    const auto namesOf = [&](ino_t inode) {
+        std::vector<fs::path> names;
+        for (const auto& entry : fs::recursive_directory_iterator(tree.root())) {
+            struct stat st {};
+            if (::lstat(entry.path().c_str(), &st) == 0 && !S_ISDIR(st.st_mode) && st.st_ino == inode)
+                names.push_back(entry.path());
+        }
+        return names;
+    };
+    const std::vector<std::pair<const char*, bool>> cases = {{"a clean", false}, {"a put back", true}};
+    int round = 0;
+    for (const auto& [name, puttingBack] : cases) {
+        SCOPED_TRACE(name);
+        const auto original = tree.text("kill" + std::to_string(round++) + "/report.txt", "report");
+        const auto item = itemAt(original);
+        const ino_t inode = item.fileIdentity.inode;
+        std::optional<Uuid> id;
+        if (puttingBack) {
+            SystemTrashMover mover(environment());
+            const auto result =
+                runner(mover).run({item}, [] { return std::vector<RunningApplication>{}; }, {}, {});
+            id = result.as<CleanupRunResult::Finished>()->report.results.at(0).historyItemID;
+            ASSERT_TRUE(id);
+        }
+
+        store.reset(); // the child owns the history while it runs
+        const pid_t child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            openStore();
+            SystemTrashMover mover(environment());
+            const test::RefusedRenameFlags refusal;
+            const test::ChosenLinkFaults faults([](const test::LinkStep& step) {
+                if (step.kind == test::LinkStep::Kind::unlink &&
+                    step.from.find(".kelvarin-retiring-") != std::string::npos)
+                    return test::LinkFault{.action = test::LinkFault::Action::killBefore};
+                return test::LinkFault{};
+            });
+            if (puttingBack) {
+                RestoreRunner restore{*store, mover, FileIdentityReader{}, locator()};
+                (void)restore.putBack(*id, std::nullopt, tick());
+            } else {
+                (void)runner(mover).run({item}, [] { return std::vector<RunningApplication>{}; }, {}, {});
+            }
+            ::_exit(3);
+        }
+        int status = 0;
+        ASSERT_EQ(::waitpid(child, &status, 0), child);
+        ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << "status " << status;
+        openStore();
+        ASSERT_EQ(namesOf(inode).size(), 2u) << "the kill came before the second name was hidden";
+
+        const auto resolution = resolver().resolve(tick());
+        ASSERT_TRUE(resolution);
+        const auto names = namesOf(inode);
+        ASSERT_EQ(names.size(), 1u);
+        auto rows = store->pendingItems();
+        ASSERT_TRUE(rows);
+        EXPECT_TRUE(rows->empty());
+        if (puttingBack) {
+            EXPECT_EQ(names[0], original);
+            const auto row = store->item(*id);
+            ASSERT_TRUE(row);
+            EXPECT_EQ(row->status, ItemStatus::restored);
+            EXPECT_EQ(row->restoredPath, original.string());
+            ASSERT_TRUE(row->trashPath);
+            EXPECT_FALSE(
+                isPresent(trashInfo() / (fs::path(*row->trashPath).filename().string() + ".trashinfo")));
+        } else {
+            EXPECT_EQ(names[0].parent_path(), trashFiles());
+            const auto sessions = store->sessions();
+            ASSERT_TRUE(sessions);
+            std::vector<HistoryItem> settled;
+            for (const auto& session : *sessions) {
+                for (auto& row : store->items(session.id).value_or(std::vector<HistoryItem>{})) {
+                    if (row.identity.inode == inode)
+                        settled.push_back(std::move(row));
+                }
+            }
+            ASSERT_EQ(settled.size(), 1u);
+            EXPECT_TRUE(isRestorable(settled.front().status));
+            EXPECT_EQ(settled.front().trashPath, names[0].string());
+            EXPECT_TRUE(isPresent(trashInfo() / (names[0].filename().string() + ".trashinfo")));
+        }
     }
 }
 

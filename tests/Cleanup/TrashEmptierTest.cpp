@@ -2,6 +2,7 @@
 
 #include "Cleanup/TrashEmptier.h"
 #include "Cleanup/VolumeIdentity.h"
+#include "FileSystemPrimitives/RenameWithoutReplacing.h"
 #include "FileSystemPrimitives/SystemErase.h"
 #include "tests/Persistence/HistoryTestSupport.h"
 
@@ -296,15 +297,26 @@ TEST_F(TrashEmptierTest, TheSystemEraserRemovesOnlyTheCheckedFileThroughNoLink) 
 }
 
 // A put back on a disk without exclusive renames, stopped between its link and its unlink, left the
-// file under its name where it went back as well as in the Trash. Deleting it for good removes
-// nothing of it and counts nothing freed: the put back is finished (the Trash name and its info go)
-// and recorded, and the item is kept as no longer in the Trash.
+// file under its name where it went back as well as in the Trash (stopped a step later, the Trash
+// name was already its hidden retiring name). Deleting it for good removes nothing of it and counts
+// nothing freed: the put back is finished (the Trash name and its info go) and recorded, and the
+// item is kept as no longer in the Trash. Where the put back was being undone, the name it made
+// already hidden, that hidden name goes and the item is deleted as asked.
 TEST_F(TrashEmptierTest, AnItemThatKeepsItsNameWhereItWentBackIsNeverDeleted) {
+    enum class Stop { beforeUnlink, trashNameHidden, placeNameHidden };
     struct Case {
         const char* name;
         bool chosenPlace;
+        Stop stop;
     };
-    const Case cases[] = {{"where it was", false}, {"in a chosen place", true}};
+    const Case cases[] = {
+        {"where it was", false, Stop::beforeUnlink},
+        {"in a chosen place", true, Stop::beforeUnlink},
+        {"where it was, the Trash name hidden", false, Stop::trashNameHidden},
+        {"in a chosen place, the Trash name hidden", true, Stop::trashNameHidden},
+        {"where it was, the name made hidden again", false, Stop::placeNameHidden},
+    };
+    const auto hidden = [](const fs::path& name) { return fs::path(retiringName(name.string())); };
     int round = 0;
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -321,9 +333,28 @@ TEST_F(TrashEmptierTest, AnItemThatKeepsItsNameWhereItWentBackIsNeverDeleted) {
                 store->recordPutBackDestinations(std::vector<RestoredUpdate>{{id, place.string()}}, tick()));
         }
         fs::create_hard_link(copy, place);
+        fs::path hiddenName;
+        if (c.stop == Stop::trashNameHidden) {
+            hiddenName = hidden(copy);
+            fs::rename(copy, hiddenName);
+        } else if (c.stop == Stop::placeNameHidden) {
+            hiddenName = hidden(place);
+            fs::rename(place, hiddenName);
+        }
 
         SystemTrashEraser eraser(environment());
         const auto report = emptier(eraser).deleteForGood({id}, tick());
+        if (!hiddenName.empty()) {
+            EXPECT_FALSE(isPresent(hiddenName));
+        }
+        if (c.stop == Stop::placeNameHidden) {
+            EXPECT_EQ(report.deleted.size(), 1u);
+            EXPECT_TRUE(report.kept.empty());
+            EXPECT_EQ(store->item(id)->status, ItemStatus::deleted);
+            EXPECT_FALSE(isPresent(place));
+            EXPECT_FALSE(isPresent(copy));
+            continue;
+        }
         EXPECT_TRUE(report.deleted.empty());
         EXPECT_EQ(report.deletedBytes(), 0);
         ASSERT_EQ(report.kept.size(), 1u);
