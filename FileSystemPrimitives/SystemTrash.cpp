@@ -1225,32 +1225,6 @@ std::expected<bool, int> dropNameIn(int files, const std::string& name, int othe
     return true;
 }
 
-} // namespace
-
-std::expected<bool, int> dropSecondName(const fs::path& trashedItem, const fs::path& otherName,
-                                        std::uint64_t inode, const TrashEnvironment& environment) {
-    if (holdsNul(trashedItem.native()) || holdsNul(otherName.native()) || !otherName.is_absolute())
-        return false;
-    const auto entry = trashEntry(trashedItem, environment);
-    if (!entry)
-        return false;
-    if (!entry->trash().files)
-        entry->trash().files = openFolderAt(entry->trash().folder.get(), "files", O_PATH);
-    const int files = entry->trash().files.get();
-    if (files < 0 || !ownedFolderOn(files, environment.uid, entry->device()))
-        return false;
-    const auto other = openParent(otherName.native());
-    if (!other)
-        return false;
-    auto dropped = dropNameIn(files, entry->name, other->folder->get(), other->name,
-                              static_cast<ino_t>(inode), ItemCheck());
-    if (dropped && *dropped)
-        removeInfoOf(*entry, environment.uid);
-    return dropped;
-}
-
-namespace {
-
 // The files/ folder of the Trash that holds `trashedItem`, opened without following a link and
 // checked as the user's own, with the item's entry.
 std::optional<std::pair<TrashEntry, int>> heldFiles(const fs::path& trashedItem,
@@ -1267,6 +1241,24 @@ std::optional<std::pair<TrashEntry, int>> heldFiles(const fs::path& trashedItem,
 }
 
 } // namespace
+
+std::expected<bool, int> dropSecondName(const fs::path& trashedItem, const fs::path& otherName,
+                                        std::uint64_t inode, const TrashEnvironment& environment) {
+    if (holdsNul(trashedItem.native()) || holdsNul(otherName.native()) || !otherName.is_absolute())
+        return false;
+    const auto held = heldFiles(trashedItem, environment);
+    if (!held)
+        return false;
+    const auto& [entry, files] = *held;
+    const auto other = openParent(otherName.native());
+    if (!other)
+        return false;
+    auto dropped = dropNameIn(files, entry.name, other->folder->get(), other->name, static_cast<ino_t>(inode),
+                              ItemCheck());
+    if (dropped && *dropped)
+        removeInfoOf(entry, environment.uid);
+    return dropped;
+}
 
 std::expected<bool, int> dropRetiredTrashName(const fs::path& trashedItem, const fs::path& otherName,
                                               std::uint64_t inode, const TrashEnvironment& environment) {
@@ -1310,19 +1302,15 @@ bool removeTrashInfo(const fs::path& trashedItem, const TrashEnvironment& enviro
 }
 
 bool removeOrphanInfo(const fs::path& trashedItem, const TrashEnvironment& environment) {
-    const auto entry = trashEntry(trashedItem, environment);
-    if (!entry)
+    const auto held = heldFiles(trashedItem, environment);
+    if (!held)
         return false;
-    if (!entry->trash().files)
-        entry->trash().files = openFolderAt(entry->trash().folder.get(), "files", O_PATH);
-    const int files = entry->trash().files.get();
-    if (files < 0 || !ownedFolderOn(files, environment.uid, entry->device()))
-        return false;
+    const auto& [entry, files] = *held;
     // While the info lives nobody else takes its name, so an absent item is ours for good.
     struct stat st {};
-    if (::fstatat(files, entry->name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 || errno != ENOENT)
+    if (::fstatat(files, entry.name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 || errno != ENOENT)
         return false;
-    return removeInfoOf(*entry, environment.uid);
+    return removeInfoOf(entry, environment.uid);
 }
 
 std::expected<void, ExclusiveMoveError> moveExclusively(const std::string& source,
