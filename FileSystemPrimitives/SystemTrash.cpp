@@ -1240,20 +1240,36 @@ std::optional<std::pair<TrashEntry, int>> heldFiles(const fs::path& trashedItem,
     return std::pair<TrashEntry, int>{std::move(*entry), files};
 }
 
+// An item's entry in the Trash with its checked files/ folder, and the folder of another name of
+// it, both opened without following a link: what every drop of a second name looks at.
+struct TwoNames {
+    TrashEntry entry;
+    int files = -1;
+    Parent other;
+};
+
+std::optional<TwoNames> twoNames(const fs::path& trashedItem, const fs::path& otherName,
+                                 const TrashEnvironment& environment) {
+    if (holdsNul(trashedItem.native()) || holdsNul(otherName.native()) || !otherName.is_absolute())
+        return std::nullopt;
+    auto held = heldFiles(trashedItem, environment);
+    if (!held)
+        return std::nullopt;
+    auto other = openParent(otherName.native());
+    if (!other)
+        return std::nullopt;
+    return TwoNames{std::move(held->first), held->second, std::move(*other)};
+}
+
 } // namespace
 
 std::expected<bool, int> dropSecondName(const fs::path& trashedItem, const fs::path& otherName,
                                         std::uint64_t inode, const TrashEnvironment& environment) {
-    if (holdsNul(trashedItem.native()) || holdsNul(otherName.native()) || !otherName.is_absolute())
+    const auto names = twoNames(trashedItem, otherName, environment);
+    if (!names)
         return false;
-    const auto held = heldFiles(trashedItem, environment);
-    if (!held)
-        return false;
-    const auto& [entry, files] = *held;
-    const auto other = openParent(otherName.native());
-    if (!other)
-        return false;
-    auto dropped = dropNameIn(files, entry.name, other->folder->get(), other->name, static_cast<ino_t>(inode),
+    const auto& [entry, files, other] = *names;
+    auto dropped = dropNameIn(files, entry.name, other.folder->get(), other.name, static_cast<ino_t>(inode),
                               ItemCheck());
     if (dropped && *dropped)
         removeInfoOf(entry, environment.uid);
@@ -1262,16 +1278,11 @@ std::expected<bool, int> dropSecondName(const fs::path& trashedItem, const fs::p
 
 std::expected<bool, int> dropRetiredTrashName(const fs::path& trashedItem, const fs::path& otherName,
                                               std::uint64_t inode, const TrashEnvironment& environment) {
-    if (holdsNul(trashedItem.native()) || holdsNul(otherName.native()) || !otherName.is_absolute())
+    const auto names = twoNames(trashedItem, otherName, environment);
+    if (!names)
         return false;
-    const auto held = heldFiles(trashedItem, environment);
-    if (!held)
-        return false;
-    const auto& [entry, files] = *held;
-    const auto other = openParent(otherName.native());
-    if (!other)
-        return false;
-    auto dropped = dropNameIn(files, retiringName(entry.name), other->folder->get(), other->name,
+    const auto& [entry, files, other] = *names;
+    auto dropped = dropNameIn(files, retiringName(entry.name), other.folder->get(), other.name,
                               static_cast<ino_t>(inode), ItemCheck());
     // The info goes only with the Trash name itself gone: the item is back where it went.
     struct stat st {};
@@ -1283,16 +1294,11 @@ std::expected<bool, int> dropRetiredTrashName(const fs::path& trashedItem, const
 
 std::expected<bool, int> dropRetiredName(const fs::path& otherName, const fs::path& trashedItem,
                                          std::uint64_t inode, const TrashEnvironment& environment) {
-    if (holdsNul(trashedItem.native()) || holdsNul(otherName.native()) || !otherName.is_absolute())
+    const auto names = twoNames(trashedItem, otherName, environment);
+    if (!names)
         return false;
-    const auto held = heldFiles(trashedItem, environment);
-    if (!held)
-        return false;
-    const auto& [entry, files] = *held;
-    const auto other = openParent(otherName.native());
-    if (!other)
-        return false;
-    return dropNameIn(other->folder->get(), retiringName(other->name), files, entry.name,
+    const auto& [entry, files, other] = *names;
+    return dropNameIn(other.folder->get(), retiringName(other.name), files, entry.name,
                       static_cast<ino_t>(inode), ItemCheck());
 }
 
