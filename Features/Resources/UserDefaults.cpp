@@ -1,40 +1,26 @@
 #include "Features/Resources/UserDefaults.h"
 
-#include "Features/Resources/SettingsFile.h"
+#include "Features/Resources/PrivateSettingsFolder.h"
+#include "Features/Resources/SettingsJson.h"
+#include "Features/Resources/SettingsWriter.h"
 #include "FileSystemPrimitives/ProgramFolders.h"
 #include "FileSystemPrimitives/SystemErrorText.h"
-#include "FileSystemPrimitives/ThreadStart.h"
-#include "FileSystemPrimitives/UniqueFd.h"
 
 #include <QDateTime>
 #include <QFile>
 #include <QFileDevice>
 #include <QFileInfo>
 #include <QIODevice>
-#include <QJsonArray>
-#include <QJsonDocument>
-#include <QJsonObject>
-#include <QJsonValue>
 #include <QLoggingCategory>
 
-#include <dirent.h>
-#include <fcntl.h>
-#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
-#include <cctype>
-#include <cmath>
-#include <condition_variable>
-#include <cstdlib>
-#include <cstring>
-#include <deque>
 #include <filesystem>
 #include <map>
 #include <mutex>
-#include <thread>
 #include <utility>
 
 namespace kelvarin::UserDefaults {
@@ -42,138 +28,7 @@ namespace {
 
 Q_LOGGING_CATEGORY(defaultsLog, "kelvarin.defaults")
 
-const QString dateTag = QStringLiteral("$date");
-
-QVariant fromJson(const QJsonValue& value) {
-    switch (value.type()) {
-    case QJsonValue::Bool:
-        return value.toBool();
-    case QJsonValue::Double: {
-        const double number = value.toDouble();
-        // Whole numbers are integers, so "history.retentionDays" = 90 reads back as an integer.
-        if (std::trunc(number) == number && std::abs(number) < 9.0e15)
-            return static_cast<qint64>(number);
-        return number;
-    }
-    case QJsonValue::String:
-        return value.toString();
-    case QJsonValue::Array: {
-        QVariantList list;
-        for (const QJsonValue& item : value.toArray())
-            list.append(fromJson(item));
-        return list;
-    }
-    case QJsonValue::Object: {
-        const QJsonObject object = value.toObject();
-        if (object.size() == 1 && object.contains(dateTag) && object.value(dateTag).isString()) {
-            const QDateTime date = QDateTime::fromString(object.value(dateTag).toString(), Qt::ISODateWithMs);
-            if (date.isValid())
-                return date;
-        }
-        QVariantMap map;
-        for (auto it = object.begin(); it != object.end(); ++it)
-            map.insert(it.key(), fromJson(it.value()));
-        return map;
-    }
-    case QJsonValue::Null:
-    case QJsonValue::Undefined:
-        break;
-    }
-    return {};
-}
-
-QJsonValue toJson(const QVariant& value) {
-    switch (value.typeId()) {
-    case QMetaType::Bool:
-        return value.toBool();
-    case QMetaType::Int:
-    case QMetaType::LongLong:
-    case QMetaType::UInt:
-    case QMetaType::ULongLong:
-        return static_cast<double>(value.toLongLong());
-    case QMetaType::Double:
-    case QMetaType::Float:
-        return value.toDouble();
-    case QMetaType::QString:
-        return value.toString();
-    case QMetaType::QDateTime:
-        return QJsonObject{{dateTag, value.toDateTime().toUTC().toString(Qt::ISODateWithMs)}};
-    case QMetaType::QStringList: {
-        QJsonArray array;
-        for (const QString& item : value.toStringList())
-            array.append(item);
-        return array;
-    }
-    case QMetaType::QVariantList: {
-        QJsonArray array;
-        for (const QVariant& item : value.toList())
-            array.append(toJson(item));
-        return array;
-    }
-    case QMetaType::QVariantMap: {
-        QJsonObject object;
-        const QVariantMap map = value.toMap();
-        for (auto it = map.begin(); it != map.end(); ++it)
-            object.insert(it.key(), toJson(it.value()));
-        return object;
-    }
-    default:
-        return QJsonValue::fromVariant(value);
-    }
-}
-
-// The settings in a file's bytes: none when they do not parse as one JSON object. Blank text is
-// no settings yet.
-std::optional<QSettings::SettingsMap> parse(const QByteArray& bytes) {
-    QSettings::SettingsMap map;
-    if (bytes.trimmed().isEmpty())
-        return map;
-    QJsonParseError error{};
-    const QJsonDocument document = QJsonDocument::fromJson(bytes, &error);
-    if (error.error != QJsonParseError::NoError || !document.isObject())
-        return std::nullopt;
-    const QJsonObject object = document.object();
-    for (auto it = object.begin(); it != object.end(); ++it)
-        map.insert(it.key(), fromJson(it.value()));
-    return map;
-}
-
-QByteArray serialize(const QSettings::SettingsMap& map) {
-    QJsonObject object;
-    for (auto it = map.begin(); it != map.end(); ++it)
-        object.insert(it.key(), toJson(it.value()));
-    return QJsonDocument(object).toJson(QJsonDocument::Indented);
-}
-
-// What the defaults over one settings file still have to do there, and the values they held when
-// they last read or wrote it: a write changes only what changed since, so what another program
-// wrote to the file meanwhile stays.
-struct FileWrites {
-    std::filesystem::path file;
-    // The writing thread's alone once the first write is posted.
-    QSettings::SettingsMap written;
-    bool warned = false;
-    // Under the writer's lock.
-    std::optional<QSettings::SettingsMap> pending;
-    std::optional<SettingsFile::Stamp> unreadable; // the file found unreadable, to keep aside
-    bool tidy = false;                             // the leftovers of writes cut short, to remove
-    bool queued = false;
-};
-
-// The settings file starts from what it holds now: keys changed or removed since the process last
-// read or wrote it are changed or removed, the rest stays as the file has it.
-QSettings::SettingsMap merged(QSettings::SettingsMap file, const QSettings::SettingsMap& before,
-                              const QSettings::SettingsMap& after) {
-    for (auto it = after.begin(); it != after.end(); ++it) {
-        if (const auto old = before.find(it.key()); old == before.end() || old.value() != it.value())
-            file.insert(it.key(), it.value());
-    }
-    for (auto it = before.begin(); it != before.end(); ++it) {
-        if (!after.contains(it.key()))
-            file.remove(it.key());
-    }
-    return file;
-}
+using FileWrites = SettingsFileWrites;
 
 QString shown(const std::filesystem::path& path) {
     return QFile::decodeName(QByteArray::fromStdString(path.string()));
@@ -183,195 +38,9 @@ QString errorText(int error) {
     return QString::fromStdString(systemErrorText(error));
 }
 
-// Gives the unreadable file found with `stamp` a name of its own beside it; `then` says what the
-// settings do instead. With `keepName` the file keeps its name as well until the new one takes it,
-// where the file system has hard links.
-std::expected<std::string, int> keepAside(const SettingsFile& file, const SettingsFile::Stamp& stamp,
-                                          const std::filesystem::path& path, const char* then,
-                                          bool keepName = false) {
-    auto aside = keepName ? file.linkAside(stamp) : file.setAside(stamp);
-    if (!aside && keepName && aside.error() != EBUSY && aside.error() != ENOENT)
-        aside = file.setAside(stamp);
-    if (aside)
-        qCWarning(defaultsLog).noquote() << "The settings file could not be read; it was kept as"
-                                         << shown(path.parent_path() / *aside) << then;
-    else
-        qCWarning(defaultsLog).noquote() << "The settings file" << shown(path)
-                                         << "could not be read nor kept aside:" << errorText(aside.error());
-    return aside;
-}
-
-// One write of a settings file, on the writing thread.
-void writeOut(FileWrites& writes, std::optional<SettingsFile::Stamp> unreadable,
-              std::optional<QSettings::SettingsMap> values, bool tidy) {
-    const SettingsFile file(writes.file);
-    const auto warnOnce = [&](const QString& why) {
-        if (!std::exchange(writes.warned, true))
-            qCWarning(defaultsLog).noquote() << "The settings file" << shown(writes.file) << why;
-    };
-    if (!file.isOpen()) {
-        warnOnce(QStringLiteral("cannot be written: its folder cannot be opened (%1).")
-                     .arg(errorText(file.error())));
-        return;
-    }
-    if (tidy)
-        file.removeLeftovers();
-    if (unreadable)
-        (void)keepAside(file, *unreadable, writes.file, "and the settings start from their defaults.");
-    if (!values)
-        return;
-    const SettingsFile::Contents now = file.read(fileLimit);
-    QSettings::SettingsMap contents = *values;
-    std::optional<SettingsFile::Stamp> unreadableNow;
-    using Kind = SettingsFile::Contents::Kind;
-    switch (now.kind) {
-    case Kind::absent:
-        break;
-    case Kind::foreign:
-        warnOnce(QStringLiteral("is no longer a regular file of the user's; it is left as it is and the "
-                                "settings of this run are not saved."));
-        return;
-    case Kind::read:
-        if (const auto there = parse(QByteArray::fromStdString(now.bytes))) {
-            contents = merged(*there, writes.written, *values);
-            break;
-        }
-        [[fallthrough]];
-    case Kind::tooLarge:
-        unreadableNow = now.stamp;
-        break;
-    }
-    const QByteArray bytes = serialize(contents);
-    // A file the reader would refuse is never written: the next start would keep it aside and begin
-    // from the defaults.
-    if (std::size_t(bytes.size()) > fileLimit) {
-        warnOnce(QStringLiteral("is not written: these settings would take %1 bytes, more than the %2 it "
-                                "may hold; it keeps what it held.")
-                     .arg(bytes.size())
-                     .arg(fileLimit));
-        return;
-    }
-    // What the file holds now cannot be read: it is kept aside as at start, and never lost.
-    if (unreadableNow && !keepAside(file, *unreadableNow, writes.file,
-                                    "and this run's settings are written in its place.", true))
-        return;
-    if (const auto replaced = file.replace(bytes.toStdString()); !replaced) {
-        warnOnce(QStringLiteral("could not be written: %1.").arg(errorText(replaced.error())));
-        return;
-    }
-    writes.written = *values;
-}
-
 // How long a new settings object waits for this process's writes to the file it reads.
 constexpr std::chrono::seconds openWait{10};
-// How long the last writes are waited for when defaults go or the program ends; a write still
-// stuck then (a folder on a mount that stopped answering) is left behind.
-constexpr std::chrono::seconds lastWriteWait{1};
-
-// The one thread that writes settings files, so the main thread never waits on them: another
-// program may put a FIFO or a link in their place, or they may lie on a mount that stopped
-// answering. It runs while there is something to write and counts among the program's threads at
-// work until it has ended, so a write stuck at the program's end has the program end at once
-// (exitAtOnceIfThreadsAtWork) instead of meeting the static destructors. Never destroyed; at exit
-// the last writes are given `lastWriteWait`, then the thread is joined, or left behind while a
-// write is stuck.
-class Writer final {
-public:
-    static Writer& shared() {
-        static Writer* const writer = [] {
-            auto* made = new Writer;
-            std::atexit([] { shared().settle(); });
-            return made;
-        }();
-        return *writer;
-    }
-
-    // Applies `change` to `writes` and queues their write, once however often asked before it runs.
-    template <class Change> void post(const std::shared_ptr<FileWrites>& writes, Change change) {
-        const std::lock_guard hold(lock_);
-        change(*writes);
-        if (writes->queued || settled_)
-            return;
-        writes->queued = true;
-        queue_.push_back(writes);
-        if (!running_) {
-            // The last thread has ended its work and let go of the lock: joining it takes no time.
-            if (thread_.joinable())
-                thread_.join();
-            auto end = std::make_shared<ThreadEnd>();
-            end_ = end;
-            running_ = true;
-            thread_ = startThread("UserDefaults.write", [this, end] { run(*end); });
-        }
-        changed_.notify_all();
-    }
-
-    // Waits at most `limit` for the thread to end its work, then joins it, so it no longer counts
-    // as at work (nor is left unjoined in a forked child).
-    bool waitIdle(std::chrono::milliseconds limit) {
-        std::unique_lock hold(lock_);
-        const bool idle = changed_.wait_for(hold, limit, [this] { return !running_; });
-        ranOut_ = ranOut_ || !idle;
-        if (!idle)
-            return false;
-        std::jthread ended = std::move(thread_);
-        hold.unlock();
-        if (ended.joinable())
-            ended.join();
-        return true;
-    }
-
-    // As waitIdle, but a wait that already ran out found a write stuck: the end waits no more for it.
-    bool finish(std::chrono::milliseconds limit) {
-        {
-            const std::lock_guard hold(lock_);
-            if (ranOut_ && running_)
-                return false;
-        }
-        return waitIdle(limit);
-    }
-
-private:
-    Writer() = default;
-
-    void run(ThreadEnd& end) {
-        std::unique_lock hold(lock_);
-        while (!queue_.empty()) {
-            const std::shared_ptr<FileWrites> writes = std::move(queue_.front());
-            queue_.pop_front();
-            writes->queued = false;
-            auto unreadable = std::exchange(writes->unreadable, std::nullopt);
-            auto values = std::exchange(writes->pending, std::nullopt);
-            const bool tidy = std::exchange(writes->tidy, false);
-            hold.unlock();
-            writeOut(*writes, unreadable, std::move(values), tidy);
-            hold.lock();
-        }
-        // Said under the lock: whoever sees the thread idle sees its work ended.
-        end.finish();
-        running_ = false;
-        changed_.notify_all();
-    }
-
-    void settle() {
-        const bool idle = finish(lastWriteWait);
-        const std::lock_guard hold(lock_);
-        settled_ = true;
-        // A write not begun by now is dropped, so the thread cannot begin one that gets stuck.
-        queue_.clear();
-        if (!idle && thread_.joinable())
-            leaveBehind(std::move(thread_), std::move(end_));
-    }
-
-    std::mutex lock_;
-    std::condition_variable_any changed_;
-    std::deque<std::shared_ptr<FileWrites>> queue_;
-    bool running_ = false;
-    bool settled_ = false;
-    bool ranOut_ = false;
-    std::jthread thread_;
-    std::shared_ptr<ThreadEnd> end_;
-};
+constexpr auto lastWriteWait = SettingsWriter::lastWriteWait;
 
 // The settings files that the defaults' own copies stand for, by the copy's absolute path (the
 // name QSettings writes the copy under). Never destroyed: defaults are written as the program exits.
@@ -405,7 +74,7 @@ bool readJson(QIODevice& device, QSettings::SettingsMap& map) {
     }
     if (bytes.size() > qsizetype(fileLimit))
         return false;
-    const auto values = parse(bytes);
+    const auto values = SettingsJson::parse(bytes);
     if (!values)
         return false;
     map.insert(*values);
@@ -413,121 +82,21 @@ bool readJson(QIODevice& device, QSettings::SettingsMap& map) {
 }
 
 bool writeJson(QIODevice& device, const QSettings::SettingsMap& map) {
-    // QSettings writes the defaults' own copy, which it never reads back: the writer writes the
-    // settings file from the map, off the main thread, and nothing is written to the copy.
+    // The writer writes the settings file from the map, off the main thread.
     if (const auto* copy = qobject_cast<const QFileDevice*>(&device)) {
         if (const auto writes = writesFor(copy->fileName()))
-            Writer::shared().post(writes, [&](FileWrites& file) { file.pending = map; });
+            SettingsWriter::shared().post(writes, [&](FileWrites& file) { file.pending = map; });
     }
-    return true;
+    // The copy holds all of it too: QSettings reads its file back whenever it syncs with nothing
+    // to write (its own queued update after every change does), and what it reads is all it then
+    // holds and hands to the next write.
+    const QByteArray bytes = SettingsJson::serialize(map, true);
+    return device.write(bytes) == bytes.size();
 }
 
 // Where QSettings works when no private copy could be made: no file can ever be made there, so it
 // reads nothing and writes nothing.
 constexpr char nowhere[] = "/dev/null/defaults.json";
-
-// A private folder of the process beside a settings file, ".<name>.copy-XXXXXX" (0700), locked as
-// long as the process holds it; one found unlocked was left by a process that has ended.
-struct PrivateFolder {
-    std::filesystem::path path;
-    UniqueFd held;
-};
-
-constexpr std::string_view copyMark = ".copy-";
-
-bool isCopyFolderName(std::string_view entry, std::string_view name) {
-    if (entry.size() != 1 + name.size() + copyMark.size() + 6 || !entry.starts_with('.') ||
-        entry.substr(1, name.size()) != name || entry.substr(1 + name.size(), copyMark.size()) != copyMark)
-        return false;
-    return std::ranges::all_of(entry.substr(entry.size() - 6),
-                               [](char c) { return std::isalnum(static_cast<unsigned char>(c)) != 0; });
-}
-
-// The entries of `folder` (an open folder), each with the folder.
-template <class Each> void forEachEntry(int folder, Each each) {
-    const int listed = ::fcntl(folder, F_DUPFD_CLOEXEC, 0);
-    DIR* const entries = listed >= 0 ? ::fdopendir(listed) : nullptr;
-    if (!entries) {
-        if (listed >= 0)
-            ::close(listed);
-        return;
-    }
-    ::rewinddir(entries);
-    while (const dirent* entry = ::readdir(entries)) {
-        const std::string_view name = entry->d_name;
-        if (name != "." && name != "..")
-            each(std::string(name));
-    }
-    ::closedir(entries);
-}
-
-// Removes the private folders beside `name` in `folder` that processes now ended left behind (an
-// end that skipped the destructors): only folders of the user's named as this process names its
-// own and locked by nobody, never through a link, and only the files in them.
-void removeStaleCopies(const std::filesystem::path& folder, std::string_view name) {
-    const UniqueFd parent(retryOnInterrupt(
-        [&] { return ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_NONBLOCK | O_CLOEXEC); }));
-    if (!parent)
-        return;
-    forEachEntry(parent.get(), [&](const std::string& entry) {
-        struct stat named {};
-        if (!isCopyFolderName(entry, name) ||
-            ::fstatat(parent.get(), entry.c_str(), &named, AT_SYMLINK_NOFOLLOW) != 0 ||
-            !S_ISDIR(named.st_mode) || named.st_uid != ::geteuid())
-            return;
-        const UniqueFd stale(retryOnInterrupt([&] {
-            return ::openat(parent.get(), entry.c_str(),
-                            O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
-        }));
-        struct stat opened {};
-        if (!stale || ::fstat(stale.get(), &opened) != 0 || opened.st_ino != named.st_ino ||
-            opened.st_dev != named.st_dev || ::flock(stale.get(), LOCK_EX | LOCK_NB) != 0)
-            return;
-        forEachEntry(stale.get(), [&](const std::string& inside) {
-            struct stat facts {};
-            if (::fstatat(stale.get(), inside.c_str(), &facts, AT_SYMLINK_NOFOLLOW) == 0 &&
-                !S_ISDIR(facts.st_mode))
-                ::unlinkat(stale.get(), inside.c_str(), 0);
-        });
-        ::unlinkat(parent.get(), entry.c_str(), AT_REMOVEDIR);
-    });
-}
-
-// Makes the process's private folder beside `file`, in the file's own folder: the program can
-// write there whenever it can write its settings, whatever $TMPDIR is. An errno when it cannot.
-std::expected<std::shared_ptr<PrivateFolder>, int> makePrivateFolder(const std::filesystem::path& file) {
-    const std::filesystem::path folder = file.parent_path();
-    const std::string name = file.filename().string();
-    std::error_code ignored;
-    std::filesystem::create_directories(folder, ignored);
-    removeStaleCopies(folder, name);
-    for (int attempt = 0;; ++attempt) {
-        std::string path = (folder / ("." + name + std::string(copyMark) + "XXXXXX")).string();
-        if (!::mkdtemp(path.data()))
-            return std::unexpected(errno);
-        UniqueFd held(retryOnInterrupt(
-            [&] { return ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC); }));
-        // Another process may have taken it for a stale one in the moment before it was locked.
-        struct stat opened {};
-        struct stat named {};
-        if (held && ::flock(held.get(), LOCK_EX | LOCK_NB) == 0 && ::fstat(held.get(), &opened) == 0 &&
-            ::lstat(path.c_str(), &named) == 0 && opened.st_ino == named.st_ino &&
-            opened.st_dev == named.st_dev)
-            return std::make_shared<PrivateFolder>(PrivateFolder{.path = path, .held = std::move(held)});
-        // Not even opened: the empty folder goes. One another process locked is that one's to remove.
-        if (!held)
-            ::rmdir(path.c_str());
-        if (attempt >= 10)
-            return std::unexpected(EAGAIN);
-    }
-}
-
-// Removes the process's own private folder, then lets go of it.
-void removePrivateFolder(PrivateFolder& folder) {
-    std::error_code ignored;
-    std::filesystem::remove_all(folder.path, ignored);
-    folder.held = UniqueFd();
-}
 
 // QSettings over a copy of `bytes` (which hold `values`) in a private folder of the process beside
 // `file`: QSettings opens its file and the lock beside it by name, with blocking opens, and takes
@@ -537,7 +106,7 @@ void removePrivateFolder(PrivateFolder& folder) {
 std::unique_ptr<QSettings> overCopy(const std::filesystem::path& file, const QByteArray& bytes,
                                     const QSettings::SettingsMap& values,
                                     std::shared_ptr<FileWrites>& writes) {
-    auto folder = makePrivateFolder(file);
+    auto folder = PrivateSettingsFolder::make(file);
     QString copy;
     if (folder) {
         copy = QFile::decodeName(((*folder)->path / file.filename()).c_str());
@@ -569,9 +138,9 @@ std::unique_ptr<QSettings> overCopy(const std::filesystem::path& file, const QBy
         // Read as they are, though never written.
         for (auto it = values.begin(); it != values.end(); ++it)
             settings->setValue(it.key(), it.value());
+        // The folder holds nothing of use.
         if (folder)
-            QObject::connect(settings.get(), &QObject::destroyed,
-                             [held = *folder] { removePrivateFolder(*held); });
+            (*folder)->remove();
         return settings;
     }
     if (writes) {
@@ -588,7 +157,7 @@ std::unique_ptr<QSettings> overCopy(const std::filesystem::path& file, const QBy
             const std::lock_guard hold(copies().lock);
             copies().files.erase(copy);
         }
-        removePrivateFolder(*held);
+        held->remove();
     });
     return settings;
 }
@@ -630,7 +199,7 @@ QSettings::Format jsonFormat() {
 }
 
 bool waitForWrites(std::chrono::milliseconds limit) {
-    return Writer::shared().waitIdle(limit);
+    return SettingsWriter::shared().waitIdle(limit);
 }
 
 std::unique_ptr<QSettings> open(const QString& path) {
@@ -656,7 +225,7 @@ std::unique_ptr<QSettings> open(const QString& path) {
         break;
     case Kind::read:
         bytes = QByteArray::fromStdString(contents.bytes);
-        if (const auto values = parse(bytes)) {
+        if (const auto values = SettingsJson::parse(bytes)) {
             writes->written = *values;
             break;
         }
@@ -675,7 +244,7 @@ std::unique_ptr<QSettings> open(const QString& path) {
         // lock: only then may none be under way.
         writes->tidy = true;
         if (writes->unreadable)
-            Writer::shared().post(writes, [](FileWrites&) {});
+            SettingsWriter::shared().post(writes, [](FileWrites&) {});
     }
     return settings;
 }
@@ -696,7 +265,7 @@ QSettings& standard() {
 void finishWrites() {
     if (QSettings* const defaults = madeStandard.load())
         defaults->sync();
-    Writer::shared().finish(lastWriteWait);
+    SettingsWriter::shared().finish(lastWriteWait);
 }
 
 std::optional<QString> string(const QSettings& defaults, const QString& key) {

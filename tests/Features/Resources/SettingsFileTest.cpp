@@ -1,5 +1,6 @@
 #include "Features/Resources/SettingsFile.h"
 #include "FileSystemPrimitives/UniqueFd.h"
+#include "tests/Features/Resources/LockRefusal.h"
 #include "tests/Support/TempTree.h"
 
 #include <gtest/gtest.h>
@@ -11,6 +12,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <cerrno>
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -22,11 +24,17 @@ std::function<void()> beforeNextLock;
 
 } // namespace
 
+std::atomic<int> kelvarin::test::lockRefusal{0};
+
 // Stands in for the C library's wrapper in this test program, so a test can act in the moment
-// between the opening of a lock file and its lock.
+// between the opening of a lock file and its lock, or have every lock fail.
 extern "C" int flock(int fd, int operation) noexcept {
     if (beforeNextLock)
         std::exchange(beforeNextLock, nullptr)();
+    if (const int error = kelvarin::test::lockRefusal.load()) {
+        errno = error;
+        return -1;
+    }
     return static_cast<int>(::syscall(SYS_flock, fd, operation));
 }
 

@@ -1,7 +1,10 @@
 #include "Features/Resources/UserDefaults.h"
+#include "Features/Resources/PrivateSettingsFolder.h"
 #include "FileSystemPrimitives/ThreadStart.h"
 #include "FileSystemPrimitives/UniqueFd.h"
+#include "tests/Features/Resources/LockRefusal.h"
 #include "tests/QtSupport/DefaultsFile.h"
+#include "tests/QtSupport/QtTestApp.h"
 #include "tests/Support/ChildTest.h"
 #include "tests/Support/EndlessFifo.h"
 #include "tests/Support/MountNamespace.h"
@@ -9,6 +12,7 @@
 #include "tests/Support/TempTree.h"
 #include "tests/Support/Watchdog.h"
 
+#include <QCoreApplication>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -18,6 +22,7 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/file.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
@@ -262,6 +267,138 @@ TEST(UserDefaults, AWriteKeepsWhatAnotherProgramWroteMeanwhile) {
     EXPECT_EQ(written.value("someone.else").toArray().size(), 1);
 }
 
+// Runs the event loop as the program does between two changes: QSettings' own queued update then
+// syncs the defaults again with nothing to write, and reads back what it wrote.
+void runTheEventLoop() {
+    QCoreApplication::sendPostedEvents();
+    QCoreApplication::processEvents();
+}
+
+// Settings near the size limit: written without spaces and deeply nested, so the writer's indented
+// form would be more than a hundred times larger and every write of them is refused.
+std::string nearTheLimit() {
+    constexpr int depth = 40;
+    std::string json = R"({"sizes.units": "binary", "someone.else": )" + std::string(depth, '[');
+    for (int element = 0; element < 60'000; ++element)
+        json += "[],";
+    return json + "[]" + std::string(depth, ']') + "}";
+}
+
+// Whatever runs between two writes, every key the file held and every key written survives: the
+// second write starts from all the values the defaults hold, never from those set since the first.
+TEST(UserDefaults, EveryKeySurvivesWhateverRunsBetweenTwoWrites) {
+    test::testApplication();
+    struct Case {
+        const char* name;
+        std::string initial;
+        std::function<void(test::DefaultsFile&)> between;
+        // The file after both writes, from the first file's settings.
+        std::function<QJsonObject(QJsonObject)> expected;
+    };
+    const auto bothChanges = [](QJsonObject settings) {
+        settings.insert("history.retentionDays", 30);
+        settings.insert("sizes.units", "decimal");
+        return settings;
+    };
+    const Case cases[] = {
+        {"the event loop", everyKind, [](test::DefaultsFile&) { runTheEventLoop(); }, bothChanges},
+        {"a sync with nothing pending", everyKind,
+         [](test::DefaultsFile& file) {
+             runTheEventLoop();
+             file.defaults->sync();
+             runTheEventLoop();
+         },
+         bothChanges},
+        {"another program removing a key", everyKind,
+         [](test::DefaultsFile& file) {
+             runTheEventLoop();
+             file.contents();
+             QJsonObject now = settingsIn(file.tree.path("defaults.json"));
+             now.remove("crashReports.answer");
+             file.tree.text("defaults.json", QJsonDocument(now).toJson().toStdString());
+             runTheEventLoop();
+         },
+         [&](QJsonObject settings) {
+             settings.remove("crashReports.answer");
+             return bothChanges(settings);
+         }},
+        // Both writes are refused: the file keeps every key it held.
+        {"a write refused for the size limit", nearTheLimit(), [](test::DefaultsFile&) { runTheEventLoop(); },
+         [](QJsonObject settings) { return settings; }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        test::DefaultsFile file(c.initial);
+        const QJsonObject initial = settingsIn(file.tree.path("defaults.json"));
+        ASSERT_FALSE(initial.isEmpty());
+        file.defaults->setValue(QStringLiteral("history.retentionDays"), 30);
+        file.defaults->sync();
+        c.between(file);
+        file.defaults->setValue(QStringLiteral("sizes.units"), QStringLiteral("decimal"));
+        file.defaults->sync();
+        runTheEventLoop();
+        file.contents();
+        EXPECT_EQ(settingsIn(file.tree.path("defaults.json")), c.expected(initial))
+            << textOf(file.tree.path("defaults.json")).substr(0, 2000);
+        // The values still read in this run, whatever the file kept.
+        EXPECT_EQ(UserDefaults::integer(*file.defaults, QStringLiteral("history.retentionDays")), 30);
+        EXPECT_EQ(UserDefaults::string(*file.defaults, QStringLiteral("sizes.units")),
+                  QStringLiteral("decimal"));
+        for (const QString& key : initial.keys())
+            EXPECT_TRUE(file.defaults->contains(key)) << key.toStdString();
+    }
+}
+
+// Where no private copy can be had, the settings of that run read as the file holds them and are
+// never written, so the file keeps every key; nothing is left behind beside it.
+TEST(UserDefaults, WithoutAPrivateCopyTheFileKeepsEveryKey) {
+    test::testApplication();
+    struct Case {
+        const char* name;
+        std::function<void()> before;
+        std::function<void()> after;
+    };
+    struct rlimit unlimited {};
+    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &unlimited), 0);
+    const Case cases[] = {
+        // The folder is made but cannot be locked: it goes at once, and no other is tried.
+        {"a file system without locks", [] { test::lockRefusal = ENOLCK; }, [] { test::lockRefusal = 0; }},
+        // The copy is cut short: a copy that holds less than the file would have the next write
+        // remove the rest.
+        {"a copy that cannot be written whole",
+         [] {
+             ::signal(SIGXFSZ, SIG_IGN);
+             struct rlimit small {};
+             ::getrlimit(RLIMIT_FSIZE, &small);
+             small.rlim_cur = 16;
+             ::setrlimit(RLIMIT_FSIZE, &small);
+         },
+         [&] {
+             ::setrlimit(RLIMIT_FSIZE, &unlimited);
+             ::signal(SIGXFSZ, SIG_DFL);
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        test::TempTree tree;
+        tree.text("defaults.json", everyKind);
+        const QJsonObject initial = settingsIn(tree.path("defaults.json"));
+        ASSERT_TRUE(UserDefaults::waitForWrites(writeLimit));
+        c.before();
+        auto defaults = UserDefaults::open(QString::fromStdString(tree.path("defaults.json").string()));
+        c.after();
+        EXPECT_TRUE(privateFolders(tree.root()).empty());
+        for (const QString& key : initial.keys())
+            EXPECT_TRUE(defaults->contains(key)) << key.toStdString();
+        defaults->setValue(QStringLiteral("history.retentionDays"), 30);
+        defaults->sync();
+        runTheEventLoop();
+        ASSERT_TRUE(UserDefaults::waitForWrites(writeLimit));
+        EXPECT_EQ(settingsIn(tree.path("defaults.json")), initial);
+        EXPECT_EQ(UserDefaults::integer(*defaults, QStringLiteral("history.retentionDays")), 30);
+    }
+}
+
 // A lock another writer keeps holds a write up only for a moment: it then goes ahead without the
 // lock (the new file is renamed into place whole either way), and that writer's lock file stays.
 TEST(UserDefaults, ALockAnotherWriterKeepsHoldsAWriteOnlyForAMoment) {
@@ -496,44 +633,62 @@ TEST(UserDefaults, AFileKeptAsideAtAWriteKeepsTheNameUntilTheNewOneTakesIt) {
     expectEveryKindWithThirtyDays(file.tree.path("defaults.json"));
 }
 
-// At the next start the defaults remove what an end that skipped the destructors left: the private
-// folders of processes that ended, and with the first write the new files of writes cut short;
-// nothing else.
+// At the next start the defaults remove what an end that skipped the destructors left on this
+// computer: the private folders of its processes that ended, and with the first write the new
+// files of writes cut short; nothing else. A folder of another computer (the home on a network
+// disk, where a lock holds only on the computer that took it) may be live, and stays.
 TEST(UserDefaults, TheLeftoversOfAnEarlierRunGoAtTheNextStart) {
     test::TempTree tree;
+    const std::string own = privateSettingsFolderPrefix("defaults.json");
+    ASSERT_TRUE(own.starts_with(".defaults.json.copy-")) << own;
     tree.text("defaults.json", everyKind);
     tree.text("defaults.json.new-0123abcd", "{");
-    tree.text(".defaults.json.copy-AbC123/defaults.json", everyKind);
-    tree.text(".defaults.json.copy-AbC123/defaults.json.lock", "123");
-    // One a running process holds, one of another name, a link to a folder of the user's.
-    tree.text(".defaults.json.copy-Held01/defaults.json", everyKind);
-    const UniqueFd held(
-        ::open(tree.path(".defaults.json.copy-Held01").c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    tree.text(own + "AbC123/defaults.json", everyKind);
+    tree.text(own + "AbC123/defaults.json.lock", "123");
+    // One a running process holds, one of another name, a link to a folder of the user's, one of
+    // another computer and one an earlier build made, which does not say whose it is.
+    tree.text(own + "Held01/defaults.json", everyKind);
+    const UniqueFd held(::open(tree.path(own + "Held01").c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     ASSERT_EQ(::flock(held.get(), LOCK_EX | LOCK_NB), 0);
-    tree.text(".defaults.json.copy-toolong1/defaults.json", everyKind);
+    tree.text(own + "toolong1/defaults.json", everyKind);
     tree.text("elsewhere/defaults.json", everyKind);
-    tree.symlink(tree.path("elsewhere").string(), ".defaults.json.copy-Link01");
+    tree.symlink(tree.path("elsewhere").string(), own + "Link01");
+    const std::string otherComputer = own == ".defaults.json.copy-elsewhere-"
+                                          ? ".defaults.json.copy-nearby-AbC123"
+                                          : ".defaults.json.copy-elsewhere-AbC123";
+    tree.text(otherComputer + "/defaults.json", everyKind);
+    tree.text(".defaults.json.copy-Old123/defaults.json", everyKind);
+    // One of another user's, which only root can meet.
+    const bool asRoot = ::geteuid() == 0;
+    if (asRoot) {
+        tree.text(own + "Other1/defaults.json", everyKind);
+        ASSERT_EQ(::chown(tree.path(own + "Other1").c_str(), 65534, 65534), 0);
+    }
 
     auto defaults = UserDefaults::open(QString::fromStdString(tree.path("defaults.json").string()));
     defaults->setValue(QStringLiteral("history.retentionDays"), 30);
     defaults->sync();
     ASSERT_TRUE(UserDefaults::waitForWrites(writeLimit));
     EXPECT_FALSE(std::filesystem::exists(tree.path("defaults.json.new-0123abcd")));
-    EXPECT_FALSE(std::filesystem::exists(tree.path(".defaults.json.copy-AbC123")));
-    EXPECT_TRUE(std::filesystem::exists(tree.path(".defaults.json.copy-Held01/defaults.json")));
-    EXPECT_TRUE(std::filesystem::exists(tree.path(".defaults.json.copy-toolong1/defaults.json")));
-    EXPECT_TRUE(std::filesystem::is_symlink(tree.path(".defaults.json.copy-Link01")));
-    EXPECT_TRUE(std::filesystem::exists(tree.path("elsewhere/defaults.json")));
+    EXPECT_FALSE(std::filesystem::exists(tree.path(own + "AbC123")));
+    std::vector<std::string> kept = {own + "Held01", own + "toolong1", own + "Link01", otherComputer,
+                                     ".defaults.json.copy-Old123"};
+    if (asRoot)
+        kept.push_back(own + "Other1");
+    for (const std::string& name : kept) {
+        SCOPED_TRACE(name);
+        EXPECT_TRUE(std::filesystem::exists(tree.path(name + "/defaults.json")));
+    }
+    EXPECT_TRUE(std::filesystem::is_symlink(tree.path(own + "Link01")));
 
     // Its own folder is private to the user and goes with the defaults.
-    const auto own = privateFolders(tree.root());
-    ASSERT_EQ(own.size(), 4u);
-    const auto mine = std::ranges::find_if(own, [](const std::filesystem::path& folder) {
-        const std::string name = folder.filename().string();
-        return name != ".defaults.json.copy-Held01" && name != ".defaults.json.copy-toolong1" &&
-               name != ".defaults.json.copy-Link01";
+    const auto folders = privateFolders(tree.root());
+    ASSERT_EQ(folders.size(), kept.size() + 1);
+    const auto mine = std::ranges::find_if(folders, [&](const std::filesystem::path& folder) {
+        return std::ranges::find(kept, folder.filename().string()) == kept.end();
     });
-    ASSERT_NE(mine, own.end());
+    ASSERT_NE(mine, folders.end());
+    EXPECT_TRUE(mine->filename().string().starts_with(own));
     struct stat facts {};
     ASSERT_EQ(::lstat(mine->c_str(), &facts), 0);
     EXPECT_TRUE(S_ISDIR(facts.st_mode));
