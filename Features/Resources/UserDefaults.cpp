@@ -82,15 +82,15 @@ bool readJson(QIODevice& device, QSettings::SettingsMap& map) {
 }
 
 bool writeJson(QIODevice& device, const QSettings::SettingsMap& map) {
+    // The copy holds all of it: QSettings reads its file back whenever it syncs with nothing to
+    // write (its own queued update after every change does), and what it reads is all it then
+    // holds and hands to the next write. Made before the map is shared with the writer.
+    const QByteArray bytes = SettingsJson::serialize(map, true);
     // The writer writes the settings file from the map, off the main thread.
     if (const auto* copy = qobject_cast<const QFileDevice*>(&device)) {
         if (const auto writes = writesFor(copy->fileName()))
             SettingsWriter::shared().post(writes, [&](FileWrites& file) { file.pending = map; });
     }
-    // The copy holds all of it too: QSettings reads its file back whenever it syncs with nothing
-    // to write (its own queued update after every change does), and what it reads is all it then
-    // holds and hands to the next write.
-    const QByteArray bytes = SettingsJson::serialize(map, true);
     return device.write(bytes) == bytes.size();
 }
 
