@@ -1077,6 +1077,18 @@ HistoryResult<void> HistoryStore::recordPlace(const Uuid& itemID, const std::str
     });
 }
 
+HistoryResult<void> HistoryStore::recordVolumes(std::span<const VolumeUpdate> items) {
+    if (items.empty())
+        return {};
+    return queue_->write([&](DatabaseConnection& connection) -> HistoryResult<void> {
+        for (const VolumeUpdate& u : items)
+            connection.execute("UPDATE items SET volume_uuid = ? WHERE id = ? AND status IN "
+                               "('pending', 'trashed', 'unknown', 'deleting')",
+                               {u.volumeUUID, u.itemID.text()});
+        return {};
+    });
+}
+
 HistoryResult<std::vector<HistoryItem>> HistoryStore::markUnavailable(std::span<const ReasonUpdate> items,
                                                                       double date) {
     return transitionsOf(items, [&](const ReasonUpdate& u) {
