@@ -239,18 +239,23 @@ std::set<std::string> mountedVolumeUUIDs() {
     return *Scope::current()->mounted;
 }
 
-std::optional<std::string> adoptedIdentity(std::string_view recorded, std::string_view recordedPath) {
+bool mayBeEarlierForm(std::string_view recorded) {
     const auto parsed = Uuid::parse(recorded);
-    if (!parsed)
+    // The third word is the device's major number, 0 for an anonymous device.
+    return parsed && std::all_of(parsed->bytes().begin() + 8, parsed->bytes().begin() + 12,
+                                 [](std::uint8_t byte) { return byte == 0; });
+}
+
+std::optional<std::string> adoptedIdentity(std::string_view recorded, std::string_view recordedPath) {
+    if (!mayBeEarlierForm(recorded))
         return std::nullopt;
+    const auto parsed = Uuid::parse(recorded);
     const auto word = [&](int i) {
         std::uint32_t value = 0;
         for (int b = 0; b < 4; ++b)
             value = (value << 8) | parsed->bytes()[static_cast<std::size_t>(i * 4 + b)];
         return value;
     };
-    if (word(2) != 0)
-        return std::nullopt; // not the earlier form of an anonymous device
     std::optional<MountTable> unscoped;
     const MountTable& table = mountTable(unscoped);
     const MountInfo::Mount* holder = table.holderOf(recordedPath);

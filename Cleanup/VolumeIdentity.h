@@ -38,6 +38,8 @@ std::set<std::string> mountedVolumeUUIDs();
 // file system or a btrfs subvolume, at the mount holding the path now (one looked into without
 // asking, or the home's), with the same file-system id. None for any other identity.
 std::optional<std::string> adoptedIdentity(std::string_view recorded, std::string_view recordedPath);
+// Whether `recorded` has the shape of that earlier form of an anonymous device's identity.
+bool mayBeEarlierForm(std::string_view recorded);
 
 // Folder identities (device, file number) that `read` gives for `key`, such as the Trash folders
 // of an item's folder: inside a scope read once per key, outside read on every call.

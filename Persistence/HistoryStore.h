@@ -186,6 +186,9 @@ public:
     // A pending item's place in the Trash, written before anything is written there, so that what
     // a stop leaves there is found again. Items no longer pending are left alone.
     [[nodiscard]] HistoryResult<void> recordPlace(const Uuid& itemID, const std::string& place, double date);
+    // The volume identities recorded on items the program may still act on (pending, trashed,
+    // unknown, deleting).
+    [[nodiscard]] HistoryResult<std::set<std::string>> volumesStillActedOn();
     // The identity items' volume has now, where it was recorded in a form a later mount changed.
     // Only items the program may still act on (pending, trashed, unknown, deleting) take it.
     [[nodiscard]] HistoryResult<void> recordVolumes(std::span<const VolumeUpdate> items);

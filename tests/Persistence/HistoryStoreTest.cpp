@@ -173,7 +173,8 @@ TEST_F(HistoryStoreTest, TransitionsWriteOnlyTheirColumns) {
 }
 
 // A volume's identity now replaces the one recorded only on rows the program may still act on;
-// what is finished keeps what it recorded, and nothing but the volume changes.
+// what is finished keeps what it recorded, and nothing but the volume changes. The volumes still
+// acted on are those rows' alone.
 TEST_F(HistoryStoreTest, AVolumesIdentityNowIsTakenOnlyByRowsStillActedOn) {
     const std::vector<std::pair<ItemStatus, bool>> cases{
         {ItemStatus::pending, true},        {ItemStatus::trashed, true},
@@ -197,6 +198,7 @@ TEST_F(HistoryStoreTest, AVolumesIdentityNowIsTakenOnlyByRowsStillActedOn) {
             expected.identity.volumeUUID = "VOLUME-NOW";
         EXPECT_EQ(store->item(before[i].id), expected);
     }
+    EXPECT_EQ(store->volumesStillActedOn(), std::set<std::string>{"VOLUME-NOW"});
 }
 
 // A group that holds its pending rows gets the rows after its outcomes without reading them back:
