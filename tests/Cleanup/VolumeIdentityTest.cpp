@@ -2,6 +2,7 @@
 #include "Cleanup/AvailabilityChecker.h"
 #include "Cleanup/PendingResolver.h"
 #include "Cleanup/RestoreRunner.h"
+#include "Cleanup/ReviewPruner.h"
 #include "FileSystemPrimitives/Uuid.h"
 #include "tests/Cleanup/CleanupFixture.h"
 #include "tests/Persistence/HistoryTestSupport.h"
@@ -58,7 +59,8 @@ public:
 // The same FUSE disk, holding the home, unmounted and mounted again after another mount took its
 // device number: its identity stays, so what was cleaned there before is connected and goes back
 // through the program, both what this version recorded and what an earlier one recorded in the
-// form made of the device number; any other identity stays as it was.
+// form made of the device number, and a Review item saved in that form is restored as one made
+// now; any other identity stays as it was.
 TEST(VolumeIdentity, AHomeOnFuseMountedAgainKeepsItsIdentityAndWhatWasCleanedThere) {
     if (const std::string unavailable = test::passThroughFuseUnavailable(); !unavailable.empty())
         GTEST_SKIP() << "no FUSE disk can be mounted here: " << unavailable;
@@ -129,6 +131,14 @@ TEST(VolumeIdentity, AHomeOnFuseMountedAgainKeepsItsIdentityAndWhatWasCleanedThe
                   RestoreResult::restored(older.string()));
         EXPECT_EQ(test::fileBytes(report), "report");
         EXPECT_EQ(test::fileBytes(older), "older");
+
+        // A Review item saved under the earlier form, with its kept copy, is restored as one made now.
+        ReviewItem now = disk->itemAt(older);
+        now.keptCopy = KeptCopy{report.string(), disk->itemAt(report).fileIdentity};
+        ReviewItem saved = now;
+        saved.fileIdentity.volumeUUID = earlier;
+        saved.keptCopy->identity.volumeUUID = earlier;
+        EXPECT_EQ(ReviewPruner{}.prune({saved}).kept, std::vector<ReviewItem>{now});
         // Nothing stays open on the disk: its unmount ends its server.
         disk.reset();
         return ::testing::Test::HasFailure() ? 1 : 0;
