@@ -5,6 +5,7 @@
 #include "Cleanup/HistoryErrorText.h"
 #include "Cleanup/RestoreRunner.h"
 #include "Cleanup/TrashEmptier.h"
+#include "Cleanup/VolumeAdoption.h"
 #include "FileSystemPrimitives/FolderWithoutLinks.h"
 #include "FileSystemPrimitives/Log.h"
 #include "FileSystemPrimitives/PathNormalisation.h"
@@ -110,6 +111,8 @@ HistoryResult<PendingResolver::Resolution> PendingResolver::resolve(double now) 
     Resolution resolution;
     std::set<Uuid> waiting;
     GroupPace pace;
+    if (auto adopted = VolumeAdoption{store, locator}.adopt(); !adopted)
+        return std::unexpected(adopted.error());
 
     // Outcomes are written per group as they are decided, so a pass that fails half-way keeps
     // every group it finished.

@@ -39,14 +39,28 @@ ReviewPruner::Result ReviewPruner::prune(const std::vector<ReviewItem>& items) c
         return std::ranges::any_of(
             waiting, [&](const std::string& point) { return MountInfo::isAtOrBelow(path, point); });
     };
+    // An item reviewed under its volume's earlier identity, one a later mount renumbered, takes the
+    // identity that volume has now, so that it is judged, and checked before a clean, as any other.
+    const VolumeIdentity::Scope readings;
+    const auto adopted = [&](FileIdentity& identity, std::string_view path) {
+        if (mounted.contains(identity.volumeUUID))
+            return;
+        if (auto now = VolumeIdentity::adoptedIdentity(identity.volumeUUID, path))
+            identity.volumeUUID = std::move(*now);
+    };
     Result result;
-    for (const auto& item : items) {
+    for (ReviewItem item : items) {
+        adopted(item.fileIdentity, item.path());
+        for (auto* copy : {&item.keptCopy, &item.companion}) {
+            if (*copy)
+                adopted((*copy)->identity, (*copy)->path);
+        }
         const bool judged =
             !mounted.empty() && mounted.contains(item.fileIdentity.volumeUUID) && !insideWaiting(item.path());
         if (judged && pathIsMissing(item.path()))
-            result.gone.push_back(item);
+            result.gone.push_back(std::move(item));
         else
-            result.kept.push_back(item);
+            result.kept.push_back(std::move(item));
     }
     return result;
 }

@@ -7,6 +7,8 @@
 #include "StorageEngine/MountTable.h"
 
 #include <fcntl.h>
+#include <linux/magic.h>
+#include <openssl/evp.h>
 #include <sys/stat.h>
 #include <sys/statfs.h>
 #include <sys/sysmacros.h>
@@ -17,6 +19,7 @@
 #include <cstring>
 #include <filesystem>
 #include <map>
+#include <tuple>
 
 namespace kelvarin::VolumeIdentity {
 
@@ -25,6 +28,7 @@ struct Readings {
     std::map<dev_t, std::optional<std::string>> devices;
     std::optional<std::set<std::string>> mounted;
     std::map<std::string, FolderIdentities> folders;
+    std::optional<MountTable> table;
 };
 
 namespace {
@@ -61,13 +65,29 @@ std::optional<std::string> byUuid(dev_t device) {
     return found == Scope::current()->links->end() ? std::nullopt : std::optional(found->second);
 }
 
-std::string derived(const struct statfs& fs, dev_t device) {
-    std::array<std::uint8_t, 16> bytes{};
+// The mount table, read once per scope.
+const MountTable& mountTable(std::optional<MountTable>& unscoped) {
+    if (Scope::current() == nullptr)
+        return unscoped.emplace(MountTable::current());
+    if (!Scope::current()->table)
+        Scope::current()->table = MountTable::current();
+    return *Scope::current()->table;
+}
+
+std::array<std::uint32_t, 2> fileSystemID(const struct statfs& fs) {
     int fsid[2];
     static_assert(sizeof(fsid) == sizeof(fs.f_fsid));
     std::memcpy(fsid, &fs.f_fsid, sizeof(fsid));
-    const std::uint32_t words[4] = {static_cast<std::uint32_t>(fsid[0]), static_cast<std::uint32_t>(fsid[1]),
-                                    static_cast<std::uint32_t>(major(device)),
+    return {static_cast<std::uint32_t>(fsid[0]), static_cast<std::uint32_t>(fsid[1])};
+}
+
+// The form every volume without a UUID link had before: the file-system id and the device. It is
+// still the identity of a local file system without one of its own (tmpfs, overlay), whose
+// contents go with its mount anyway.
+std::string derived(const struct statfs& fs, dev_t device) {
+    std::array<std::uint8_t, 16> bytes{};
+    const auto fsid = fileSystemID(fs);
+    const std::uint32_t words[4] = {fsid[0], fsid[1], static_cast<std::uint32_t>(major(device)),
                                     static_cast<std::uint32_t>(minor(device))};
     for (int i = 0; i < 4; ++i)
         for (int b = 0; b < 4; ++b)
@@ -75,15 +95,73 @@ std::string derived(const struct statfs& fs, dev_t device) {
     return Uuid(bytes).text();
 }
 
+// An identity named by texts that outlive a mount. Its variant bits keep it apart from the derived
+// form, whose third word is a device's major number.
+std::optional<std::string> named(std::string_view kind, std::string_view first, std::string_view second) {
+    std::string text(kind);
+    text.append(1, '\0').append(first).append(1, '\0').append(second);
+    std::array<unsigned char, EVP_MAX_MD_SIZE> digest{};
+    unsigned int length = 0;
+    if (EVP_Digest(text.data(), text.size(), digest.data(), &length, EVP_sha256(), nullptr) != 1 ||
+        length < 16)
+        return std::nullopt;
+    std::array<std::uint8_t, 16> bytes{};
+    std::memcpy(bytes.data(), digest.data(), bytes.size());
+    bytes[6] = static_cast<std::uint8_t>((bytes[6] & 0x0F) | 0x80); // version 8: a form of our own
+    bytes[8] = static_cast<std::uint8_t>((bytes[8] & 0x3F) | 0x80);
+    return Uuid(bytes).text();
+}
+
+// A file system on a server or served by a program: the kernel numbers its device anew at every
+// mount, in mount order, and FUSE gives it no file-system id.
+bool servedFromElsewhere(std::string_view fileSystemType) {
+    return MountTable::isNetwork(fileSystemType) || MountTable::isUserSpace(fileSystemType);
+}
+
+// Of the mounts of such a device, the one that names it, whatever order they were made in: the one
+// showing most of it, then the first by source and type.
+const MountInfo::Mount* servingMount(const MountTable& table, dev_t device) {
+    const MountInfo::Mount* chosen = nullptr;
+    for (const MountInfo::Mount& mount : table.mounts) {
+        if (mount.device != device || !servedFromElsewhere(mount.fileSystemType))
+            continue;
+        if (chosen == nullptr ||
+            std::tuple(mount.root.size(), mount.root, mount.source, mount.fileSystemType) <
+                std::tuple(chosen->root.size(), chosen->root, chosen->source, chosen->fileSystemType))
+            chosen = &mount;
+    }
+    return chosen;
+}
+
+// The same server's export or the same program's source is the same volume at every mount.
+std::optional<std::string> bySource(const MountInfo::Mount& mount) {
+    return named("source", mount.fileSystemType, mount.source);
+}
+
+// A btrfs subvolume's id joins the file system's UUID and the subvolume; its device number is one
+// the kernel hands out in the order subvolumes are first reached.
+std::optional<std::string> bySubvolume(const struct statfs& fs) {
+    const auto fsid = fileSystemID(fs);
+    return named("btrfs", std::to_string(fsid[0]), std::to_string(fsid[1]));
+}
+
 // `folder` gives a descriptor of a folder on the device; it is asked only for a device without a
-// UUID link, whose file system's facts are read then.
+// UUID link that no server or program serves, whose file system's facts are read then.
 template <class Folder> std::optional<std::string> readUuid(dev_t device, const Folder& folder) {
-    if (auto named = byUuid(device))
-        return named;
+    if (auto linked = byUuid(device))
+        return linked;
+    const bool anonymous = major(device) == 0;
+    if (anonymous) {
+        std::optional<MountTable> unscoped;
+        if (const MountInfo::Mount* serving = servingMount(mountTable(unscoped), device))
+            return bySource(*serving);
+    }
     const int fd = folder();
     struct statfs fs {};
     if (fd < 0 || ::fstatfs(fd, &fs) != 0)
         return std::nullopt;
+    if (anonymous && fs.f_type == BTRFS_SUPER_MAGIC)
+        return bySubvolume(fs);
     return derived(fs, device);
 }
 
@@ -104,7 +182,8 @@ template <class Folder> std::optional<std::string> uuidOf(dev_t device, const Fo
 // for a kernel file system without a UUID link (tmpfs, overlay, btrfs).
 std::set<std::string> readMounted() {
     std::set<std::string> result;
-    const MountTable table = MountTable::current();
+    std::optional<MountTable> unscoped;
+    const MountTable& table = mountTable(unscoped);
     const std::string home = FileSystemEnvironment::homeFolderOrRoot();
     for (const MountInfo::Mount& mount : table.mounts) {
         if (!mount.mountPoint.starts_with('/') || table.mayWaitUnasked(mount, home))
@@ -114,11 +193,11 @@ std::set<std::string> readMounted() {
                     AT_SYMLINK_NOFOLLOW | AT_NO_AUTOMOUNT | AT_STATX_DONT_SYNC, STATX_TYPE, &facts) != 0)
             continue;
         const dev_t device = makedev(facts.stx_dev_major, facts.stx_dev_minor);
-        // The kernel gives a FUSE file system no file-system id of its own: its UUID is derived
-        // from the device alone, without asking its server.
-        if (MountTable::isUserSpace(mount.fileSystemType)) {
-            const struct statfs none {};
-            result.insert(derived(none, device));
+        // A served file system is named from the table, without asking its server.
+        if (servedFromElsewhere(mount.fileSystemType)) {
+            const MountInfo::Mount* serving = servingMount(table, device);
+            if (auto uuid = bySource(serving != nullptr ? *serving : mount))
+                result.insert(std::move(*uuid));
             continue;
         }
         UniqueFd root;
@@ -158,6 +237,60 @@ std::set<std::string> mountedVolumeUUIDs() {
     if (!Scope::current()->mounted)
         Scope::current()->mounted = readMounted();
     return *Scope::current()->mounted;
+}
+
+bool mayBeEarlierForm(std::string_view recorded) {
+    const auto parsed = Uuid::parse(recorded);
+    // The third word is the device's major number, 0 for an anonymous device.
+    return parsed && std::all_of(parsed->bytes().begin() + 8, parsed->bytes().begin() + 12,
+                                 [](std::uint8_t byte) { return byte == 0; });
+}
+
+std::optional<std::string> adoptedIdentity(std::string_view recorded, std::string_view recordedPath) {
+    if (!mayBeEarlierForm(recorded))
+        return std::nullopt;
+    const auto parsed = Uuid::parse(recorded);
+    const auto word = [&](int i) {
+        std::uint32_t value = 0;
+        for (int b = 0; b < 4; ++b)
+            value = (value << 8) | parsed->bytes()[static_cast<std::size_t>(i * 4 + b)];
+        return value;
+    };
+    std::optional<MountTable> unscoped;
+    const MountTable& table = mountTable(unscoped);
+    const MountInfo::Mount* holder = table.holderOf(recordedPath);
+    if (holder == nullptr || !holder->mountPoint.starts_with('/') ||
+        table.mayWaitUnasked(*holder, FileSystemEnvironment::homeFolderOrRoot()))
+        return std::nullopt;
+    struct statx facts {};
+    if (::statx(AT_FDCWD, holder->mountPoint.c_str(),
+                AT_SYMLINK_NOFOLLOW | AT_NO_AUTOMOUNT | AT_STATX_DONT_SYNC, STATX_TYPE, &facts) != 0 ||
+        facts.stx_dev_major != 0)
+        return std::nullopt;
+    const dev_t device = makedev(facts.stx_dev_major, facts.stx_dev_minor);
+    // The file-system id the earlier form was made of: none for FUSE, whose server is not asked.
+    std::array<std::uint32_t, 2> earlier{};
+    std::optional<std::string> now;
+    const bool served = servedFromElsewhere(holder->fileSystemType);
+    if (served) {
+        const MountInfo::Mount* serving = servingMount(table, device);
+        now = bySource(serving != nullptr ? *serving : *holder);
+    }
+    if (!served || !MountTable::isUserSpace(holder->fileSystemType)) {
+        const UniqueFd root(::open(holder->mountPoint.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC));
+        struct statfs fs {};
+        if (!root || ::fstatfs(root.get(), &fs) != 0)
+            return std::nullopt;
+        if (!served) {
+            if (fs.f_type != BTRFS_SUPER_MAGIC)
+                return std::nullopt; // a file system whose identity keeps that form
+            now = bySubvolume(fs);
+        }
+        earlier = fileSystemID(fs);
+    }
+    if (word(0) != earlier[0] || word(1) != earlier[1] || now == std::string(recorded))
+        return std::nullopt;
+    return now;
 }
 
 FolderIdentities folderIdentities(const std::string& key, const std::function<FolderIdentities()>& read) {

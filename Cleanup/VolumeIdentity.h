@@ -14,8 +14,10 @@
 #include <vector>
 
 // The UUID text a file identity names its volume by: the file system's own UUID (from
-// /dev/disk/by-uuid) when it has one, else one derived from the file-system id and the device, so
-// tmpfs and overlay folders get a stable identity too.
+// /dev/disk/by-uuid) when it has one. A file system on a server or served by a program (NFS, SMB,
+// 9p, FUSE) is named by the source and type of its mount, and a btrfs subvolume by its file-system
+// id (the file system's UUID and the subvolume): the kernel numbers their devices anew at each
+// mount. Any other (tmpfs, overlay) gets one derived from the file-system id and the device.
 namespace kelvarin::VolumeIdentity {
 
 // The volume UUID of the device holding `path` (not following a final symbolic link); none when
@@ -30,6 +32,14 @@ std::optional<std::string> uuidOfPath(std::string_view path, dev_t device);
 // for the one holding the home (MountTable::mayWaitUnasked): a server that never answers would
 // hold the caller for ever.
 std::set<std::string> mountedVolumeUUIDs();
+
+// The identity the volume now holding `recordedPath` has, when `recorded` is the one it had in the
+// earlier form, made of its file-system id and a device number a later mount may change: a served
+// file system or a btrfs subvolume, at the mount holding the path now (one looked into without
+// asking, or the home's), with the same file-system id. None for any other identity.
+std::optional<std::string> adoptedIdentity(std::string_view recorded, std::string_view recordedPath);
+// Whether `recorded` has the shape of that earlier form of an anonymous device's identity.
+bool mayBeEarlierForm(std::string_view recorded);
 
 // Folder identities (device, file number) that `read` gives for `key`, such as the Trash folders
 // of an item's folder: inside a scope read once per key, outside read on every call.

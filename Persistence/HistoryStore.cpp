@@ -1077,6 +1077,29 @@ HistoryResult<void> HistoryStore::recordPlace(const Uuid& itemID, const std::str
     });
 }
 
+HistoryResult<std::set<std::string>> HistoryStore::volumesStillActedOn() {
+    return queue_->read([&](DatabaseConnection& connection) -> HistoryResult<std::set<std::string>> {
+        std::set<std::string> volumes;
+        for (const auto& row : connection.fetchAll(
+                 "SELECT DISTINCT volume_uuid FROM items WHERE typeof(volume_uuid) = 'text' AND status IN "
+                 "('pending', 'trashed', 'unknown', 'deleting')"))
+            volumes.insert(row.text("volume_uuid"));
+        return volumes;
+    });
+}
+
+HistoryResult<void> HistoryStore::recordVolumes(std::span<const VolumeUpdate> items) {
+    if (items.empty())
+        return {};
+    return queue_->write([&](DatabaseConnection& connection) -> HistoryResult<void> {
+        for (const VolumeUpdate& u : items)
+            connection.execute("UPDATE items SET volume_uuid = ? WHERE id = ? AND status IN "
+                               "('pending', 'trashed', 'unknown', 'deleting')",
+                               {u.volumeUUID, u.itemID.text()});
+        return {};
+    });
+}
+
 HistoryResult<std::vector<HistoryItem>> HistoryStore::markUnavailable(std::span<const ReasonUpdate> items,
                                                                       double date) {
     return transitionsOf(items, [&](const ReasonUpdate& u) {

@@ -50,6 +50,10 @@ struct ReasonUpdate {
     Uuid itemID;
     std::string reason;
 };
+struct VolumeUpdate {
+    Uuid itemID;
+    std::string volumeUUID;
+};
 
 // The only reader and writer of "history.sqlite": cleanup sessions, their items with the status
 // machine, and the saved Review list. Every call goes through the one database queue, so calls
@@ -182,6 +186,12 @@ public:
     // A pending item's place in the Trash, written before anything is written there, so that what
     // a stop leaves there is found again. Items no longer pending are left alone.
     [[nodiscard]] HistoryResult<void> recordPlace(const Uuid& itemID, const std::string& place, double date);
+    // The volume identities recorded on items the program may still act on (pending, trashed,
+    // unknown, deleting).
+    [[nodiscard]] HistoryResult<std::set<std::string>> volumesStillActedOn();
+    // The identity items' volume has now, where it was recorded in a form a later mount changed.
+    // Only items the program may still act on (pending, trashed, unknown, deleting) take it.
+    [[nodiscard]] HistoryResult<void> recordVolumes(std::span<const VolumeUpdate> items);
     [[nodiscard]] HistoryResult<std::vector<HistoryItem>> markDeleting(std::span<const Uuid> itemIDs,
                                                                        double date);
     [[nodiscard]] HistoryResult<std::vector<HistoryItem>> markDeleted(std::span<const Uuid> itemIDs,

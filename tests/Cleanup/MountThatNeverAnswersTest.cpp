@@ -1,7 +1,6 @@
 #include "Cleanup/ReviewPruner.h"
 #include "Cleanup/TrashReader.h"
 #include "Cleanup/VolumeIdentity.h"
-#include "FileSystemPrimitives/Uuid.h"
 #include "StorageEngine/MountTable.h"
 #include "tests/Cleanup/ReviewItemFixture.h"
 #include "tests/Support/DeadMountChild.h"
@@ -10,12 +9,10 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <stdlib.h>
-#include <sys/sysmacros.h>
 
 #include <algorithm>
-#include <array>
-#include <cstdint>
 #include <filesystem>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -83,25 +80,23 @@ TEST(MountThatNeverAnswers, VolumesReviewListAndTrashFoldersAreReadBesideIt) {
 }
 
 // A home that is itself such a mount is entered by everything the program does, so its volume
-// counts as connected; its UUID, derived from the device as for any FUSE file system, is found
+// counts as connected; its UUID, named from the mount table as for any FUSE file system, is found
 // without asking the server.
 TEST(MountThatNeverAnswers, AHomeOnItCountsAsConnectedWithoutAskingIt) {
     test::TempTree tree;
     const std::string home = fs::canonical(tree.root()).string() + "/home";
     fs::create_directories(home);
+    const auto before = VolumeIdentity::mountedVolumeUUIDs();
     const int status = test::runWithDeadFuseAt(home, [&] {
         ::setenv("HOME", home.c_str(), 1);
         const auto mounts = MountTable::current().mounts;
-        const auto mount = std::ranges::find(mounts, home, &MountTable::Mount::mountPoint);
-        if (mount == mounts.end())
+        if (std::ranges::find(mounts, home, &MountTable::Mount::mountPoint) == mounts.end())
             return 10;
-        // No file-system id, then the device's major and minor numbers, each four bytes big-endian.
-        std::array<std::uint8_t, 16> bytes{};
-        const std::uint32_t numbers[2] = {major(mount->device), minor(mount->device)};
-        for (int i = 0; i < 2; ++i)
-            for (int b = 0; b < 4; ++b)
-                bytes[8 + i * 4 + b] = static_cast<std::uint8_t>(numbers[i] >> (8 * (3 - b)));
-        return VolumeIdentity::mountedVolumeUUIDs().contains(Uuid(bytes).text()) ? 0 : 11;
+        const auto connected = VolumeIdentity::mountedVolumeUUIDs();
+        // The home's mount is the one volume more than outside the child.
+        std::vector<std::string> added;
+        std::ranges::set_difference(connected, before, std::back_inserter(added));
+        return added.size() == 1 ? 0 : 11;
     });
     if (status == test::cannotMount)
         GTEST_SKIP() << test::cannotMountReason;

@@ -6,9 +6,13 @@
 #include "Cleanup/TrashReader.h"
 #include "FileSystemPrimitives/PathNormalisation.h"
 #include "FileSystemPrimitives/SystemTrash.h"
+#include "tests/Support/MountNamespace.h"
+#include "tests/Support/PassThroughFuse.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <stdlib.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -382,6 +386,44 @@ TEST(TrashFolders, TheHomeTrashComesFirstAndAFolderReachedTwiceIsReadOnce) {
         return twice;
     };
     EXPECT_EQ(reader.read({}).volumes.size(), 1u);
+}
+
+// A home on a FUSE disk is entered as everything the program does enters it: the Trash page lists
+// the Trash folder at the top of that disk and the one on a disk mounted inside the home, which
+// any other FUSE mount would keep it from looking into.
+TEST(TrashFolders, TheHomesOwnMountAndADiskInsideItAreLookedInto) {
+    if (const std::string unavailable = test::passThroughFuseUnavailable(); !unavailable.empty())
+        GTEST_SKIP() << "no FUSE disk can be mounted here: " << unavailable;
+    test::TempTree tree;
+    const fs::path backing = tree.folder("backing");
+    const fs::path mount = tree.folder("mount");
+    const std::string own = ".Trash-" + std::to_string(::getuid());
+    const int status = test::runOnPassThroughFuse(backing, mount, [&] {
+        const fs::path home = mount / "home";
+        const auto trashFolder = [](const fs::path& trash) {
+            fs::create_directories(trash / "files");
+            fs::create_directories(trash / "info");
+            ::chmod(trash.c_str(), 0700);
+        };
+        trashFolder(home / ".local/share/Trash");
+        trashFolder(mount / own);
+        fs::create_directories(home / "usb");
+        if (!test::mountTmpfs(home / "usb"))
+            return test::cannotMount;
+        trashFolder(home / "usb" / own);
+        ::setenv("HOME", home.c_str(), 1);
+        ::setenv("XDG_DATA_HOME", (home / ".local/share").c_str(), 1);
+        std::vector<std::string> paths;
+        for (const TrashFolder& folder : TrashReader::mountedVolumes())
+            paths.push_back(folder.path);
+        for (const fs::path& expected :
+             {home / ".local/share/Trash/files", mount / own / "files", home / "usb" / own / "files"})
+            EXPECT_EQ(std::ranges::count(paths, expected.string()), 1) << expected;
+        return ::testing::Test::HasFailure() ? 1 : 0;
+    });
+    if (status == test::cannotMount)
+        GTEST_SKIP() << "no FUSE disk or mount namespace here";
+    EXPECT_EQ(status, 0);
 }
 
 class TrashDeletion : public test::CleanupFixture {

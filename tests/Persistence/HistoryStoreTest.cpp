@@ -172,6 +172,35 @@ TEST_F(HistoryStoreTest, TransitionsWriteOnlyTheirColumns) {
     EXPECT_EQ(back->createdAt, deleting.createdAt);
 }
 
+// A volume's identity now replaces the one recorded only on rows the program may still act on;
+// what is finished keeps what it recorded, and nothing but the volume changes. The volumes still
+// acted on are those rows' alone.
+TEST_F(HistoryStoreTest, AVolumesIdentityNowIsTakenOnlyByRowsStillActedOn) {
+    const std::vector<std::pair<ItemStatus, bool>> cases{
+        {ItemStatus::pending, true},        {ItemStatus::trashed, true},
+        {ItemStatus::unknown, true},        {ItemStatus::deleting, true},
+        {ItemStatus::restored, false},      {ItemStatus::unavailable, false},
+        {ItemStatus::deleted, false},       {ItemStatus::failed, false},
+        {ItemStatus::skipped, false},       {ItemStatus::needsReview, false},
+        {ItemStatus::cleanedByTool, false},
+    };
+    std::vector<HistoryItem> before;
+    std::vector<VolumeUpdate> updates;
+    for (const auto& [status, _] : cases) {
+        before.push_back(itemIn(status));
+        updates.push_back({before.back().id, "VOLUME-NOW"});
+    }
+    ASSERT_TRUE(store->recordVolumes(updates).has_value());
+    for (std::size_t i = 0; i < cases.size(); ++i) {
+        SCOPED_TRACE(std::string(name(cases[i].first)));
+        HistoryItem expected = before[i];
+        if (cases[i].second)
+            expected.identity.volumeUUID = "VOLUME-NOW";
+        EXPECT_EQ(store->item(before[i].id), expected);
+    }
+    EXPECT_EQ(store->volumesStillActedOn(), std::set<std::string>{"VOLUME-NOW"});
+}
+
 // A group that holds its pending rows gets the rows after its outcomes without reading them back:
 // they are what a read finds, for every outcome; a held row that is no longer pending is still
 // refused, and one that is not the outcome's row is read back.

@@ -26,6 +26,8 @@ namespace {
 
 // The served folder's descriptor; one pass-through per process.
 int backingFolder = -1;
+// Whether files show their numbers in the served folder.
+bool keepNumbers = false;
 
 // A path the kernel gives, relative to the served folder.
 const char* inBacking(const char* path) {
@@ -39,8 +41,8 @@ int failed() {
 }
 
 void* initialise(fuse_conn_info*, fuse_config* config) {
-    // libfuse's defaults are what is served: no use_ino, names numbered by the library.
-    config->use_ino = 0;
+    // libfuse's defaults are what is served unless asked: no use_ino, names numbered by the library.
+    config->use_ino = keepNumbers ? 1 : 0;
     return nullptr;
 }
 
@@ -224,7 +226,7 @@ std::string passThroughFuseUnavailable() {
 }
 
 PassThroughFuse::PassThroughFuse(const std::filesystem::path& backing,
-                                 const std::filesystem::path& mountPoint)
+                                 const std::filesystem::path& mountPoint, bool ownNumbers)
     : mountPoint_(mountPoint) {
 #if KELVARIN_HAVE_FUSE3
     if (backingFolder >= 0) {
@@ -253,6 +255,7 @@ PassThroughFuse::PassThroughFuse(const std::filesystem::path& backing,
         return;
     }
     backingFolder = backing_;
+    keepNumbers = ownNumbers;
     char program[] = "kelvarin-pass";
     char* arguments[] = {program, nullptr};
     fuse_args args = FUSE_ARGS_INIT(1, arguments);
@@ -270,6 +273,7 @@ PassThroughFuse::PassThroughFuse(const std::filesystem::path& backing,
     mounted_ = true;
 #else
     (void)backing;
+    (void)ownNumbers;
     failure_ = passThroughFuseUnavailable();
 #endif
 }

@@ -14,7 +14,10 @@ namespace kelvarin::test {
 // mount namespace of the process's own (runOnPassThroughFuse); it goes with the process.
 class PassThroughFuse final {
 public:
-    PassThroughFuse(const std::filesystem::path& backing, const std::filesystem::path& mountPoint);
+    // With `ownNumbers` each file shows the number it has in `backing` (libfuse's use_ino), the
+    // same at every mount, as a FUSE disk that keeps its files' numbers does.
+    PassThroughFuse(const std::filesystem::path& backing, const std::filesystem::path& mountPoint,
+                    bool ownNumbers = false);
     PassThroughFuse(const PassThroughFuse&) = delete;
     PassThroughFuse& operator=(const PassThroughFuse&) = delete;
     ~PassThroughFuse();

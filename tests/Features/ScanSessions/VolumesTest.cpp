@@ -2,11 +2,17 @@
 #include "Features/ScanSessions/ScanSessions.h"
 #include "FileSystemPrimitives/PathComponents.h"
 #include "FileSystemPrimitives/PathNormalisation.h"
+#include "StorageEngine/VolumeCapacity.h"
+#include "tests/Support/PassThroughFuse.h"
+#include "tests/Support/TempTree.h"
 
 #include <gtest/gtest.h>
+#include <stdlib.h>
 
+#include <algorithm>
 #include <array>
 #include <cstring>
+#include <filesystem>
 #include <functional>
 
 namespace kelvarin {
@@ -166,6 +172,38 @@ TEST(VolumeList, CountsTheHomesSpaceOnceWhenItShowsTheRootDiskAgain) {
         c.change(home);
         EXPECT_EQ(VolumeList::reportsTheSameDisk(root, home), c.same);
     }
+}
+
+// The volume list itself, over a home on a FUSE layer that shows the startup disk again (bindfs
+// over a folder of the root's): the startup disk's space is the root's alone, not twice it.
+TEST(VolumeList, TheStartupDiskCountsAHomeThatShowsItAgainOnce) {
+    test::TempTree tree;
+    const std::filesystem::path root = std::filesystem::canonical(tree.root());
+    const std::filesystem::path mount = tree.folder("mount");
+    tree.folder("home");
+    // The layer serves the whole root, read only here: the home is this tree's folder seen through it.
+    const std::string home = mount.string() + root.string() + "/home";
+    const auto alone = VolumeCapacity::read("/");
+    ASSERT_TRUE(alone.has_value());
+    const int status = test::runOnPassThroughFuse("/", mount, [&] {
+        ::setenv("HOME", home.c_str(), 1);
+        if (VolumeList::separateHome(MountTable::current(), home) != mount.string()) {
+            ADD_FAILURE() << "the home on the layer is not joined to the startup disk";
+            return 1;
+        }
+        const auto volumes = VolumeList::mounted();
+        const auto startup = std::ranges::find(volumes, std::string("/"), &MountedVolume::path);
+        if (startup == volumes.end() || !startup->capacity) {
+            ADD_FAILURE() << "no startup disk with its capacity";
+            return 1;
+        }
+        EXPECT_EQ(startup->capacity->total, alone->total);
+        return ::testing::Test::HasFailure() ? 1 : 0;
+    });
+    if (status == test::cannotMount)
+        GTEST_SKIP() << "no FUSE disk can be mounted here: " << test::passThroughFuseUnavailable()
+                     << " (or no mount namespace)";
+    EXPECT_EQ(status, 0);
 }
 
 // A disk's name and capacity are read from its mount point: one reached through a network or FUSE

@@ -1,0 +1,153 @@
+#include "Cleanup/VolumeIdentity.h"
+#include "Cleanup/AvailabilityChecker.h"
+#include "Cleanup/PendingResolver.h"
+#include "Cleanup/RestoreRunner.h"
+#include "Cleanup/ReviewPruner.h"
+#include "FileSystemPrimitives/Uuid.h"
+#include "tests/Cleanup/CleanupFixture.h"
+#include "tests/Persistence/HistoryTestSupport.h"
+#include "tests/Support/MountNamespace.h"
+#include "tests/Support/PassThroughFuse.h"
+#include "tests/Support/TempTree.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+
+#include <array>
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+
+namespace kelvarin {
+namespace {
+
+namespace fs = std::filesystem;
+
+dev_t deviceOf(const fs::path& path) {
+    struct stat st {};
+    return ::lstat(path.c_str(), &st) == 0 ? st.st_dev : 0;
+}
+
+// The identity an earlier version recorded for a FUSE volume: no file-system id, then the device's
+// major and minor numbers, four bytes each, big-endian.
+std::string earlierFuseForm(dev_t device, std::uint32_t fsid = 0) {
+    std::array<std::uint8_t, 16> bytes{};
+    const std::uint32_t words[4] = {fsid, 0, major(device), minor(device)};
+    for (int i = 0; i < 4; ++i)
+        for (int b = 0; b < 4; ++b)
+            bytes[i * 4 + b] = static_cast<std::uint8_t>(words[i] >> (8 * (3 - b)));
+    return Uuid(bytes).text();
+}
+
+// Files cleaned from a home on a FUSE disk, with the history in that home.
+class HomeOnFuse : public test::CleanupFixture {
+public:
+    explicit HomeOnFuse(const fs::path& home) : CleanupFixture(home) {}
+    void TestBody() override {}
+
+    std::vector<ItemResult> clean(const std::vector<ReviewItem>& items) {
+        SystemTrashMover mover(environment());
+        const auto result =
+            runner(mover).run(items, [] { return std::vector<RunningApplication>{}; }, {}, {});
+        return result.as<CleanupRunResult::Finished>()->report.results;
+    }
+};
+
+// The same FUSE disk, holding the home, unmounted and mounted again after another mount took its
+// device number: its identity stays, so what was cleaned there before is connected and goes back
+// through the program, both what this version recorded and what an earlier one recorded in the
+// form made of the device number, and a Review item saved in that form is restored as one made
+// now; any other identity stays as it was.
+TEST(VolumeIdentity, AHomeOnFuseMountedAgainKeepsItsIdentityAndWhatWasCleanedThere) {
+    if (const std::string unavailable = test::passThroughFuseUnavailable(); !unavailable.empty())
+        GTEST_SKIP() << "no FUSE disk can be mounted here: " << unavailable;
+    test::TempTree tree;
+    const fs::path backing = tree.folder("backing");
+    const fs::path mount = tree.folder("mount");
+    const fs::path other = tree.folder("other");
+    const int status = test::runWithOwnMounts([&] {
+        const fs::path home = mount / "home";
+        ::setenv("HOME", home.c_str(), 1);
+        auto first = std::make_unique<test::PassThroughFuse>(backing, mount, true);
+        if (!first->mounted())
+            return test::cannotMount;
+        fs::create_directories(home);
+        auto disk = std::make_unique<HomeOnFuse>(home);
+        const fs::path report = disk->tree.text("docs/report.txt", "report");
+        const fs::path older = disk->tree.text("docs/older.txt", "older");
+        const dev_t before = deviceOf(mount);
+        const auto identity = VolumeIdentity::uuidOfPath(report.string());
+        if (!identity || !VolumeIdentity::mountedVolumeUUIDs().contains(*identity)) {
+            ADD_FAILURE() << "the home's disk is not among the connected ones";
+            return 1;
+        }
+        const auto results = disk->clean({disk->itemAt(report), disk->itemAt(older)});
+        if (results.size() != 2 || results[0].status != ItemStatus::trashed ||
+            results[1].status != ItemStatus::trashed) {
+            ADD_FAILURE() << "the files were not cleaned";
+            return 1;
+        }
+        // The second as an earlier version recorded it.
+        const std::string earlier = earlierFuseForm(before);
+        test::RawDatabase(disk->tree.path("history/history.sqlite"))
+            .exec("UPDATE items SET volume_uuid = '" + earlier + "' WHERE id = '" +
+                  results[1].historyItemID->text() + "'");
+
+        disk->store.reset();
+        first.reset();
+        if (!test::mountTmpfs(other))
+            return test::cannotMount;
+        const test::PassThroughFuse second(backing, mount, true);
+        if (!second.mounted())
+            return test::cannotMount;
+        disk->openStore();
+        EXPECT_NE(deviceOf(mount), before) << "the disk came back with its old device number";
+        EXPECT_EQ(VolumeIdentity::uuidOfPath(disk->tree.path("docs").string()), identity);
+        EXPECT_TRUE(VolumeIdentity::mountedVolumeUUIDs().contains(*identity));
+        EXPECT_NE(VolumeIdentity::uuidOfPath(other.string()), identity);
+
+        // Only the earlier form of the mount now holding the path is taken for it.
+        EXPECT_EQ(VolumeIdentity::adoptedIdentity(earlier, older.string()), identity);
+        EXPECT_EQ(VolumeIdentity::adoptedIdentity(earlier, (other / "older.txt").string()), std::nullopt);
+        EXPECT_EQ(VolumeIdentity::adoptedIdentity(earlierFuseForm(before, 7), older.string()), std::nullopt);
+        EXPECT_EQ(VolumeIdentity::adoptedIdentity(*identity, older.string()), std::nullopt);
+
+        // Settling at start, then Recovery's check and put back.
+        const TrashLocator locator = disk->locator();
+        PendingResolver settling{*disk->store, FileIdentityReader{}, locator};
+        EXPECT_TRUE(settling.resolve(disk->tick()).has_value());
+        EXPECT_EQ(disk->store->item(*results[1].historyItemID)->identity.volumeUUID, identity);
+        AvailabilityChecker checker{*disk->store, FileIdentityReader{}, locator};
+        const auto checked = checker.check(disk->tick());
+        EXPECT_TRUE(checked && checked->unavailable.empty() && checked->restoredOutside.empty());
+        SystemTrashMover mover(disk->environment());
+        RestoreRunner restore{*disk->store, mover, FileIdentityReader{}, locator};
+        EXPECT_EQ(restore.putBack(*results[0].historyItemID, std::nullopt, disk->tick()),
+                  RestoreResult::restored(report.string()));
+        EXPECT_EQ(restore.putBack(*results[1].historyItemID, std::nullopt, disk->tick()),
+                  RestoreResult::restored(older.string()));
+        EXPECT_EQ(test::fileBytes(report), "report");
+        EXPECT_EQ(test::fileBytes(older), "older");
+
+        // A Review item saved under the earlier form, with its kept copy, is restored as one made now.
+        ReviewItem now = disk->itemAt(older);
+        now.keptCopy = KeptCopy{report.string(), disk->itemAt(report).fileIdentity};
+        ReviewItem saved = now;
+        saved.fileIdentity.volumeUUID = earlier;
+        saved.keptCopy->identity.volumeUUID = earlier;
+        EXPECT_EQ(ReviewPruner{}.prune({saved}).kept, std::vector<ReviewItem>{now});
+        // Nothing stays open on the disk: its unmount ends its server.
+        disk.reset();
+        return ::testing::Test::HasFailure() ? 1 : 0;
+    });
+    if (status == test::cannotMount)
+        GTEST_SKIP() << "no FUSE disk can be mounted here: " << test::passThroughFuseUnavailable()
+                     << " (or no mount namespace)";
+    EXPECT_EQ(status, 0);
+}
+
+} // namespace
+} // namespace kelvarin
