@@ -13,6 +13,7 @@
 #include "Features/ScanSessions/DiskChange.h"
 #include "FileSystemPrimitives/AppRegistry.h"
 #include "FileSystemPrimitives/OpenFiles.h"
+#include "FileSystemPrimitives/ProgramEnd.h"
 #include "FileSystemPrimitives/RecentOpenFiles.h"
 #include "StorageEngine/VolumeCapacity.h"
 
@@ -133,11 +134,14 @@ void ReviewStore::runOperation(const std::vector<ReviewItem>& items, const std::
         "Review.cleanup", ThreadPriority::normal,
         [cleanup = d_->c.cleanup, runningApps = d_->c.runningApps, items, progress, freeing, task, post,
          guard, run, end, finished = std::move(finished)](std::stop_token own) {
-            // Either the tray's stop or the store going away stops the run before its next item.
-            std::stop_source both;
-            std::stop_callback fromTask(task->token(), [&both] { both.request_stop(); });
-            std::stop_callback fromStore(own, [&both] { both.request_stop(); });
-            CleanupRunResult result = cleanup(items, runningApps, progress, freeing, both.get_token());
+            // The tray's stop, the store going away or the program's end being asked (heard off the
+            // window's thread, which may be far behind the run's progress) stops the run before its
+            // next item.
+            std::stop_source any;
+            std::stop_callback fromTask(task->token(), [&any] { any.request_stop(); });
+            std::stop_callback fromStore(own, [&any] { any.request_stop(); });
+            std::stop_callback fromEnd(programEndAsked(), [&any] { any.request_stop(); });
+            CleanupRunResult result = cleanup(items, runningApps, progress, freeing, any.get_token());
             {
                 std::lock_guard lock(end->lock);
                 end->result = result;
