@@ -21,7 +21,10 @@
 #include <QPointer>
 
 #include <algorithm>
+#include <mutex>
+#include <optional>
 #include <unordered_set>
+#include <utility>
 
 // The clean run of the Review store: the runner it is made with, the start, progress and result.
 namespace kelvarin {
@@ -116,17 +119,58 @@ void ReviewStore::runOperation(const std::vector<ReviewItem>& items, const std::
         if (guard)
             QMetaObject::invokeMethod(guard.data(), std::move(work), Qt::QueuedConnection);
     };
-    ProgressCallback progress = [guard, post, run](const CleanupProgress& value) {
-        post([guard, run, value] {
-            if (guard && guard->d_->activeRun == run)
-                guard->noteProgress(value);
+    // Results come far faster than the window shows them: what the run reports waits for the
+    // window's thread as one update at most, the latest, so a long run never piles up work there
+    // ahead of a quit or the tray's stop.
+    struct Updates {
+        std::mutex lock;
+        bool posted = false;
+        std::optional<CleanupProgress> progress;
+        std::vector<Uuid> finished; // the items whose results came since
+        std::optional<std::pair<Uuid, std::int64_t>> freeing;
+    };
+    auto updates = std::make_shared<Updates>();
+    auto show = [guard, run, updates] {
+        std::optional<CleanupProgress> progress;
+        std::vector<Uuid> finished;
+        std::optional<std::pair<Uuid, std::int64_t>> freeing;
+        {
+            std::lock_guard hold(updates->lock);
+            updates->posted = false;
+            progress = std::exchange(updates->progress, std::nullopt);
+            finished.swap(updates->finished);
+            freeing = std::exchange(updates->freeing, std::nullopt);
+        }
+        if (!guard || guard->d_->activeRun != run)
+            return;
+        if (progress) {
+            guard->noteProgress(*progress);
+            // A tool's item whose result came before the latest one is done freeing as well.
+            if (guard->phase_.isBusy() && guard->freeing_ &&
+                std::ranges::find(finished, guard->freeing_->itemID) != finished.end())
+                guard->setFreeing(std::nullopt);
+        }
+        if (freeing && std::ranges::find(finished, freeing->first) == finished.end())
+            guard->noteFreeing(freeing->first, freeing->second);
+    };
+    // Posts the update unless one is already waiting, which then carries this change too.
+    auto note = [post, updates, show](const std::function<void(Updates&)>& change) {
+        {
+            std::lock_guard hold(updates->lock);
+            change(*updates);
+            if (std::exchange(updates->posted, true))
+                return;
+        }
+        post(show);
+    };
+    ProgressCallback progress = [note](const CleanupProgress& value) {
+        note([&](Updates& waiting) {
+            waiting.progress = value;
+            waiting.finished.push_back(value.last.reviewItemID);
         });
     };
-    FreeingCallback freeing = [guard, post, run](const Uuid& id, std::int64_t bytes) {
-        post([guard, run, id, bytes] {
-            if (guard && guard->d_->activeRun == run)
-                guard->noteFreeing(id, bytes);
-        });
+    FreeingCallback freeing = [note](const Uuid& id, std::int64_t bytes) {
+        note([&](Updates& waiting) { waiting.freeing = {id, bytes}; });
     };
     auto end = std::make_shared<Private::RunEnd>();
     d_->runEnd = end;

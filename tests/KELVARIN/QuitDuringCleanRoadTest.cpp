@@ -119,7 +119,18 @@ TEST(QuitDuringCleanRoad, ChildIsToldToQuitWhileItsWindowIsBusy) {
     // Never destroyed, as the shared store is not.
     auto* store = new ReviewStore(c);
     ReviewStoreLink link(*store);
-    QObject::connect(&app, &QCoreApplication::aboutToQuit, [&link] { link.flush(); });
+    // What the window's thread shows of the run's progress before it hears the quit.
+    int progressShown = 0;
+    bool quitHeard = false;
+    QObject::connect(store, &ReviewStore::phaseChanged, [&] {
+        if (const auto* running = store->phaseValue().as<ReviewPhase::Running>();
+            running && running->completed > 0 && !quitHeard)
+            ++progressShown;
+    });
+    QObject::connect(&app, &QCoreApplication::aboutToQuit, [&] {
+        quitHeard = true;
+        link.flush();
+    });
     bool restored = false;
     store->restore([&] { restored = true; });
     test::runUntil([&] { return restored; });
@@ -139,6 +150,9 @@ TEST(QuitDuringCleanRoad, ChildIsToldToQuitWhileItsWindowIsBusy) {
         run->changed.wait(hold, [&] { return run->ended; });
     }
     EXPECT_EQ(app.exec(), 0);
+    // The run's thousands of results wait for the window as one update: nothing stands between the
+    // window's thread and the quit.
+    EXPECT_LE(progressShown, 1);
     const int code = ::testing::Test::HasFailure() ? 1 : 0;
     exitAtOnceIfThreadsAtWork(code);
     std::exit(code);
@@ -146,7 +160,8 @@ TEST(QuitDuringCleanRoad, ChildIsToldToQuitWhileItsWindowIsBusy) {
 
 // The session's SIGTERM during a long clean, while the window's thread is far behind: the run stops
 // after the item in hand, every item not moved is recorded cancelled in place, the session is
-// finished, and the next start's settling finds nothing to change.
+// finished, and the next start's settling finds nothing to change. The window's thread, once free,
+// hears the quit after at most one update of the run's progress.
 TEST(QuitDuringCleanRoad, AQuitStopsTheCleanAfterTheItemInHand) {
     test::TempTree tree;
     test::ChildTest child(
