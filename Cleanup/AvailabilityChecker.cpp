@@ -32,7 +32,8 @@ HistoryResult<AvailabilityChecker::Changes> AvailabilityChecker::check(double no
             if (renamed.find(item))
                 return;
             Code reason = Code::trashCopyChanged;
-            if (!*copy) {
+            // Renamed there and changed since: still in the Trash, not emptied.
+            if (!*copy && !renamed.holdsChanged(item)) {
                 reason = Code::trashCopyMissing;
                 // A put back stopped between its rename and the info's removal.
                 SystemTrash::removeOrphanInfo(*item.trashPath, locator.environment);

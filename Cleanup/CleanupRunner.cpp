@@ -265,8 +265,10 @@ HistoryResult<void> CleanupRunner::recordCancelled(const std::vector<const Revie
                                                    std::size_t& next, const HistorySession& session,
                                                    const Deliver& deliver) {
     const CleanupReason reason{Code::cancelled, std::nullopt};
-    const std::size_t end = std::min(ordered.size(), next + GroupPace::defaultItemLimit);
+    // All of them in one commit: a stop is most often the program's end, which waits for it.
+    const std::size_t end = ordered.size();
     std::vector<NewHistoryRow> rows;
+    rows.reserve(end - next);
     for (std::size_t i = next; i < end; ++i)
         rows.push_back({newHistoryItem(*ordered[i]), UnprocessedStatus::skipped, reason.description()});
     auto stored = store.addItems(rows, session.id, now());

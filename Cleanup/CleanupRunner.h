@@ -102,7 +102,7 @@ private:
     // With its outcomes written as `recorded`: moves its companions and delivers its results in order.
     HistoryResult<void> finishGroup(MovedGroup& group, std::vector<HistoryItem> recorded,
                                     const Deliver& deliver);
-    // Records the items from `next` on, up to one group, as skipped, cancelled.
+    // Records the items from `next` on as skipped, cancelled.
     HistoryResult<void> recordCancelled(const std::vector<const ReviewItem*>& ordered, std::size_t& next,
                                         const HistorySession& session, const Deliver& deliver);
     // Moves the companions of the group's trashed items, each after its item, with its own intent

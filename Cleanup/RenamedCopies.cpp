@@ -12,6 +12,18 @@
 namespace kelvarin {
 
 std::optional<std::string> RenamedCopies::find(const HistoryItem& item) {
+    auto found = lying(item);
+    if (!found || !found->unchanged)
+        return std::nullopt;
+    return std::move(found->path);
+}
+
+bool RenamedCopies::holdsChanged(const HistoryItem& item) {
+    const auto found = lying(item);
+    return found && !found->unchanged;
+}
+
+std::optional<RenamedCopies::Lying> RenamedCopies::lying(const HistoryItem& item) {
     if (!item.trashPath)
         return std::nullopt;
     const std::string recorded = std::filesystem::path(*item.trashPath).lexically_normal().string();
@@ -19,6 +31,7 @@ std::optional<std::string> RenamedCopies::find(const HistoryItem& item) {
     auto folders = foldersByParent_.find(parent);
     if (folders == foldersByParent_.end())
         folders = foldersByParent_.emplace(parent, locator_.trashFolders(recorded)).first;
+    std::optional<Lying> changed;
     for (const std::string& folder : folders->second) {
         const auto [first, last] = listing(folder).equal_range(item.identity.inode);
         for (auto named = first; named != last; ++named) {
@@ -26,11 +39,15 @@ std::optional<std::string> RenamedCopies::find(const HistoryItem& item) {
             if (path == recorded)
                 continue;
             const auto measured = reader_.measure(path);
-            if (measured && *measured && (*measured)->identity == item.identity && !(*measured)->hasHardLinks)
-                return path;
+            if (!measured || !*measured || !(*measured)->identity.isSameFile(item.identity))
+                continue;
+            if ((*measured)->identity == item.identity && !(*measured)->hasHardLinks)
+                return Lying{path, true};
+            if (!changed)
+                changed = Lying{path, false};
         }
     }
-    return std::nullopt;
+    return changed;
 }
 
 const RenamedCopies::Names& RenamedCopies::listing(const std::string& folder) {

@@ -25,9 +25,20 @@ public:
     // same volume, file number, size and date, and no other name shares its file (as the Trash
     // page tells it ours). None when no entry is.
     std::optional<std::string> find(const HistoryItem& item);
+    // Whether the item's file lies there under another name but is no longer its copy: written to,
+    // or given a second name. It is still in the Trash, changed, not emptied.
+    bool holdsChanged(const HistoryItem& item);
 
 private:
     using Names = std::unordered_multimap<std::uint64_t, std::string>;
+    struct Lying {
+        std::string path;
+        bool unchanged = false;
+    };
+
+    // The names other than the recorded one under which the item's file lies, an unchanged one
+    // first when there is one.
+    std::optional<Lying> lying(const HistoryItem& item);
 
     const Names& listing(const std::string& folder);
 

@@ -118,7 +118,8 @@ std::expected<std::optional<std::string>, int> finishStoppedPutBack(const Histor
 namespace {
 
 // The copy at its recorded path, else the same copy renamed inside the Trash, which goes back from
-// where it lies: the availability check and the Trash page keep it as ours too.
+// where it lies: the availability check and the Trash page keep it as ours too. One renamed there
+// and changed since is still in the Trash: changed, not emptied.
 std::pair<TrashCopyCheck, std::string> findCopy(const HistoryItem& item, const TrashLocator& locator,
                                                 const FileIdentityReader& reader, RenamedCopies& renamed) {
     const std::string& recorded = *item.trashPath;
@@ -127,6 +128,8 @@ std::pair<TrashCopyCheck, std::string> findCopy(const HistoryItem& item, const T
         return {std::move(copy), recorded};
     if (auto lies = renamed.find(item); lies && locator.isInTrash(*lies))
         return {TrashCopyCheck{}, std::move(*lies)};
+    if (copy.reason->code == CleanupReason::Code::trashCopyMissing && renamed.holdsChanged(item))
+        copy.reason = CleanupReason{CleanupReason::Code::trashCopyChanged, std::nullopt};
     return {std::move(copy), recorded};
 }
 

@@ -2,6 +2,7 @@
 
 #include "Cleanup/GroupPace.h"
 #include "Cleanup/GroupWork.h"
+#include "Cleanup/RenamedCopies.h"
 #include "Cleanup/RestoreRunner.h"
 #include "Cleanup/VolumeIdentity.h"
 #include "FileSystemPrimitives/FolderWithoutLinks.h"
@@ -91,8 +92,12 @@ TrashEmptier::Outcome TrashEmptier::check(const Uuid& id, const HistoryResult<Hi
         auto restored = store.markRestored(item.id, **finished, now);
         return kept(restored ? std::move(*restored) : item, Code::notTrashed);
     }
-    if (copy.kind == TrashCopyCheck::Kind::unavailable)
+    if (copy.kind == TrashCopyCheck::Kind::unavailable) {
+        // Renamed inside the Trash and changed since: still there, kept as changed.
+        if (copy.reason->code == Code::trashCopyMissing && RenamedCopies(locator, reader).holdsChanged(item))
+            return kept(item, Code::trashCopyChanged);
         return kept(item, copy.reason->code);
+    }
     return item;
 }
 

@@ -5,13 +5,20 @@
 //   quit-bench [ROUNDS]
 // One JSON line per round: the watches armed, the seconds from the signal until the window went and
 // until the process ended. Exit 1 when a round ends more than 0.5 s after the signal.
+//   quit-bench clean [ROUNDS] [ITEMS]
+// The same during a clean of ITEMS files (10,000 unless told) from the Review tray: the signal goes
+// once the window has shown the clean's first result. One JSON line per round: the files in the
+// Trash when the signal went and when the process had ended, and the seconds until it ended. Exit 1
+// when a round moved more than a few files after the signal (the count itself takes that long).
 
+#include "Features/Review/ReviewStore.h"
 #include "Features/ScanSessions/ScanSession.h"
 #include "Features/ScanSessions/ScanSessions.h"
 #include "Features/Shell/RootView.h"
 #include "FileSystemPrimitives/InotifyHub.h"
 #include "FileSystemPrimitives/ThreadStart.h"
 #include "KELVARIN/BralvikApp.h"
+#include "bench/BenchCleanRun.h"
 
 #include <QCoreApplication>
 #include <QGuiApplication>
@@ -31,9 +38,11 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <iostream>
 #include <optional>
 #include <string>
+#include <string_view>
 
 namespace {
 
@@ -91,7 +100,56 @@ void scanOnceTheWindowShows() {
     poll->start(50);
 }
 
-[[noreturn]] void runChild(const std::string& home) {
+// In the child, from its event loop: once the window shows and the Review list is back, lists
+// `items` files of the home for Review and cleans them; reports once the window shows a result.
+void cleanOnceTheWindowShows(std::size_t items) {
+    auto* poll = new QTimer(QCoreApplication::instance());
+    QObject::connect(poll, &QTimer::timeout, poll, [poll, items] {
+        static bool started = false;
+        ReviewStore& store = ReviewStore::shared();
+        if (!started) {
+            bool shown = false;
+            for (QWindow* window : QGuiApplication::topLevelWindows())
+                shown = shown || (window->isVisible() && window->objectName() == QLatin1String("mainWindow"));
+            if (!shown || !store.isRestored())
+                return;
+            const std::filesystem::path work = std::filesystem::path(std::getenv("HOME")) / "work";
+            std::filesystem::create_directories(work);
+            const FileIdentityReader reader;
+            std::vector<ReviewItem> listed;
+            for (std::size_t i = 0; i < items; ++i) {
+                const auto path = work / (std::to_string(i) + ".bin");
+                std::ofstream(path) << "0123456789";
+                if (auto item = bench::trashItemFor(path.string(), reader))
+                    listed.push_back(std::move(*item));
+            }
+            store.add(listed, {});
+            started = store.clean();
+            if (!started) {
+                poll->stop();
+                report('x');
+            }
+            return;
+        }
+        const auto* running = store.phaseValue().as<ReviewPhase::Running>();
+        if (!running || running->completed < 1)
+            return;
+        poll->stop();
+        report('c');
+    });
+    poll->start(20);
+}
+
+std::size_t trashedFiles(const std::string& home) {
+    std::error_code none;
+    std::size_t count = 0;
+    for (auto it = std::filesystem::directory_iterator(home + "/.local/share/Trash/files", none);
+         !none && it != std::filesystem::directory_iterator(); ++it)
+        ++count;
+    return count;
+}
+
+[[noreturn]] void runChild(const std::string& home, std::optional<std::size_t> cleanItems) {
     for (const auto& [name, value] : {std::pair<std::string, std::string>{"HOME", home},
                                       {"XDG_CONFIG_HOME", home + "/.config"},
                                       {"XDG_DATA_HOME", home + "/.local/share"},
@@ -101,7 +159,16 @@ void scanOnceTheWindowShows() {
                                       {"DBUS_SESSION_BUS_ADDRESS", "unix:path=" + home + "/no-bus"},
                                       {"QT_QPA_PLATFORM", "offscreen"}})
         ::setenv(name.c_str(), value.c_str(), 1);
-    qAddPreRoutine([] { QTimer::singleShot(0, [] { scanOnceTheWindowShows(); }); });
+    static std::optional<std::size_t> items;
+    items = cleanItems;
+    qAddPreRoutine([] {
+        QTimer::singleShot(0, [] {
+            if (items)
+                cleanOnceTheWindowShows(*items);
+            else
+                scanOnceTheWindowShows();
+        });
+    });
     char name[] = "kelvarin";
     char* argv[] = {name, nullptr};
     const int code = BralvikApp::run(1, argv);
@@ -111,12 +178,14 @@ void scanOnceTheWindowShows() {
 
 struct Round {
     std::uint64_t watches = 0;
+    std::size_t trashedAtSignal = 0;
+    std::size_t trashedAtEnd = 0;
     std::optional<double> windowGone;
     double ended = 0;
     bool exited = false;
 };
 
-std::optional<Round> runRound() {
+std::optional<Round> runRound(std::optional<std::size_t> cleanItems) {
     char folder[] = "/tmp/quit-bench-XXXXXX";
     if (!::mkdtemp(folder))
         return std::nullopt;
@@ -129,7 +198,7 @@ std::optional<Round> runRound() {
     if (child == 0) {
         ::close(fds[0]);
         reportFd = fds[1];
-        runChild(home);
+        runChild(home, cleanItems);
     }
     ::close(fds[1]);
     FILE* reports = ::fdopen(fds[0], "r");
@@ -142,6 +211,10 @@ std::optional<Round> runRound() {
             round.watches = value;
             signalled = Clock::now();
             ::kill(child, SIGTERM);
+        } else if (what == 'c' && !signalled) {
+            round.trashedAtSignal = trashedFiles(home);
+            signalled = Clock::now();
+            ::kill(child, SIGTERM);
         } else if (what == 'w' && signalled) {
             round.windowGone = std::chrono::duration<double>(Clock::now() - *signalled).count();
         }
@@ -151,6 +224,7 @@ std::optional<Round> runRound() {
     std::fclose(reports);
     if (signalled)
         round.ended = std::chrono::duration<double>(Clock::now() - *signalled).count();
+    round.trashedAtEnd = trashedFiles(home);
     round.exited = signalled && WIFEXITED(status) && WEXITSTATUS(status) == 0;
     std::error_code ignored;
     std::filesystem::remove_all(home, ignored);
@@ -162,20 +236,41 @@ std::optional<Round> runRound() {
 } // namespace
 
 int main(int argc, char** argv) {
-    const int rounds = argc > 1 ? std::atoi(argv[1]) : 1;
+    const bool clean = argc > 1 && std::string_view(argv[1]) == "clean";
+    const int first = clean ? 2 : 1;
+    const int rounds = argc > first ? std::atoi(argv[first]) : 1;
+    std::optional<std::size_t> cleanItems;
+    if (clean)
+        cleanItems = argc > first + 1 ? std::strtoull(argv[first + 1], nullptr, 10) : 10000;
     bool met = true;
     for (int i = 0; i < std::max(rounds, 1); ++i) {
-        const auto round = runRound();
+        const auto round = runRound(cleanItems);
         if (!round) {
-            std::cerr << "quit-bench: the program ended before its scan was done\n";
+            std::cerr << "quit-bench: the program ended before its " << (clean ? "clean" : "scan")
+                      << " was under way\n";
             return 1;
         }
-        met = met && round->exited && round->ended <= 0.5;
         double load = 0;
         if (FILE* file = std::fopen("/proc/loadavg", "r")) {
             [[maybe_unused]] const int read = std::fscanf(file, "%lf", &load);
             std::fclose(file);
         }
+        if (clean) {
+            const std::size_t after =
+                round->trashedAtEnd - std::min(round->trashedAtEnd, round->trashedAtSignal);
+            met = met && round->exited && after <= 50;
+            std::cout << nlohmann::json{{"items", *cleanItems},
+                                        {"trashedAtSignal", round->trashedAtSignal},
+                                        {"trashedAtEnd", round->trashedAtEnd},
+                                        {"movedAfterSignal", after},
+                                        {"endedSeconds", round->ended},
+                                        {"exitedCleanly", round->exited},
+                                        {"loadAverage", load}}
+                             .dump()
+                      << std::endl;
+            continue;
+        }
+        met = met && round->exited && round->ended <= 0.5;
         std::cout << nlohmann::json{{"watches", round->watches},
                                     {"windowGoneSeconds",
                                      round->windowGone ? nlohmann::json(*round->windowGone) : nullptr},

@@ -13,6 +13,7 @@
 #include "Features/ScanSessions/DiskChange.h"
 #include "FileSystemPrimitives/AppRegistry.h"
 #include "FileSystemPrimitives/OpenFiles.h"
+#include "FileSystemPrimitives/ProgramEnd.h"
 #include "FileSystemPrimitives/RecentOpenFiles.h"
 #include "StorageEngine/VolumeCapacity.h"
 
@@ -20,7 +21,10 @@
 #include <QPointer>
 
 #include <algorithm>
+#include <mutex>
+#include <optional>
 #include <unordered_set>
+#include <utility>
 
 // The clean run of the Review store: the runner it is made with, the start, progress and result.
 namespace kelvarin {
@@ -115,17 +119,58 @@ void ReviewStore::runOperation(const std::vector<ReviewItem>& items, const std::
         if (guard)
             QMetaObject::invokeMethod(guard.data(), std::move(work), Qt::QueuedConnection);
     };
-    ProgressCallback progress = [guard, post, run](const CleanupProgress& value) {
-        post([guard, run, value] {
-            if (guard && guard->d_->activeRun == run)
-                guard->noteProgress(value);
+    // Results come far faster than the window shows them: what the run reports waits for the
+    // window's thread as one update at most, the latest, so a long run never piles up work there
+    // ahead of a quit or the tray's stop.
+    struct Updates {
+        std::mutex lock;
+        bool posted = false;
+        std::optional<CleanupProgress> progress;
+        std::vector<Uuid> finished; // the items whose results came since
+        std::optional<std::pair<Uuid, std::int64_t>> freeing;
+    };
+    auto updates = std::make_shared<Updates>();
+    auto show = [guard, run, updates] {
+        std::optional<CleanupProgress> progress;
+        std::vector<Uuid> finished;
+        std::optional<std::pair<Uuid, std::int64_t>> freeing;
+        {
+            std::lock_guard hold(updates->lock);
+            updates->posted = false;
+            progress = std::exchange(updates->progress, std::nullopt);
+            finished.swap(updates->finished);
+            freeing = std::exchange(updates->freeing, std::nullopt);
+        }
+        if (!guard || guard->d_->activeRun != run)
+            return;
+        if (progress) {
+            guard->noteProgress(*progress);
+            // A tool's item whose result came before the latest one is done freeing as well.
+            if (guard->phase_.isBusy() && guard->freeing_ &&
+                std::ranges::find(finished, guard->freeing_->itemID) != finished.end())
+                guard->setFreeing(std::nullopt);
+        }
+        if (freeing && std::ranges::find(finished, freeing->first) == finished.end())
+            guard->noteFreeing(freeing->first, freeing->second);
+    };
+    // Posts the update unless one is already waiting, which then carries this change too.
+    auto note = [post, updates, show](const std::function<void(Updates&)>& change) {
+        {
+            std::lock_guard hold(updates->lock);
+            change(*updates);
+            if (std::exchange(updates->posted, true))
+                return;
+        }
+        post(show);
+    };
+    ProgressCallback progress = [note](const CleanupProgress& value) {
+        note([&](Updates& waiting) {
+            waiting.progress = value;
+            waiting.finished.push_back(value.last.reviewItemID);
         });
     };
-    FreeingCallback freeing = [guard, post, run](const Uuid& id, std::int64_t bytes) {
-        post([guard, run, id, bytes] {
-            if (guard && guard->d_->activeRun == run)
-                guard->noteFreeing(id, bytes);
-        });
+    FreeingCallback freeing = [note](const Uuid& id, std::int64_t bytes) {
+        note([&](Updates& waiting) { waiting.freeing = {id, bytes}; });
     };
     auto end = std::make_shared<Private::RunEnd>();
     d_->runEnd = end;
@@ -133,11 +178,14 @@ void ReviewStore::runOperation(const std::vector<ReviewItem>& items, const std::
         "Review.cleanup", ThreadPriority::normal,
         [cleanup = d_->c.cleanup, runningApps = d_->c.runningApps, items, progress, freeing, task, post,
          guard, run, end, finished = std::move(finished)](std::stop_token own) {
-            // Either the tray's stop or the store going away stops the run before its next item.
-            std::stop_source both;
-            std::stop_callback fromTask(task->token(), [&both] { both.request_stop(); });
-            std::stop_callback fromStore(own, [&both] { both.request_stop(); });
-            CleanupRunResult result = cleanup(items, runningApps, progress, freeing, both.get_token());
+            // The tray's stop, the store going away or the program's end being asked (heard off the
+            // window's thread, which may be far behind the run's progress) stops the run before its
+            // next item.
+            std::stop_source any;
+            std::stop_callback fromTask(task->token(), [&any] { any.request_stop(); });
+            std::stop_callback fromStore(own, [&any] { any.request_stop(); });
+            std::stop_callback fromEnd(programEndAsked(), [&any] { any.request_stop(); });
+            CleanupRunResult result = cleanup(items, runningApps, progress, freeing, any.get_token());
             {
                 std::lock_guard lock(end->lock);
                 end->result = result;

@@ -1,5 +1,8 @@
 #include "Features/Shell/OrderlyQuit.h"
 
+#include "FileSystemPrimitives/ProgramEnd.h"
+#include "FileSystemPrimitives/ThreadStart.h"
+
 #include <QCoreApplication>
 #include <QSocketNotifier>
 
@@ -14,14 +17,18 @@ namespace kelvarin {
 namespace {
 
 std::atomic<int> wakeFd = -1;
+std::atomic<int> heardWriteFd = -1;
 constexpr std::array quitSignals{SIGTERM, SIGINT, SIGHUP};
+constexpr char quitByte = 'q';
+constexpr char stopWatchingByte = 'x';
 
 void onQuitSignal(int) {
     const int saved = errno;
-    const int fd = wakeFd.load(std::memory_order_relaxed);
-    if (fd >= 0) {
-        const char byte = 'q';
-        [[maybe_unused]] const auto written = ::write(fd, &byte, 1);
+    for (const auto* target : {&wakeFd, &heardWriteFd}) {
+        const int fd = target->load(std::memory_order_relaxed);
+        if (fd >= 0) {
+            [[maybe_unused]] const auto written = ::write(fd, &quitByte, 1);
+        }
     }
     errno = saved;
 }
@@ -36,6 +43,25 @@ OrderlyQuit::OrderlyQuit(QObject* parent) : QObject(parent) {
     wakeFd.store(fds[1]);
     notifier_ = std::make_unique<QSocketNotifier>(readFd_, QSocketNotifier::Read);
     connect(notifier_.get(), &QSocketNotifier::activated, this, &OrderlyQuit::drain);
+    int heard[2];
+    if (::pipe2(heard, O_CLOEXEC) == 0) {
+        // The handler never waits on a full pipe; the thread waits on its end for the byte.
+        ::fcntl(heard[1], F_SETFL, O_NONBLOCK);
+        heardFd_ = heard[0];
+        stopWatchingFd_ = heard[1];
+        heardWriteFd.store(heard[1]);
+        watching_ = startThread("Shell.quitSignal", [fd = heard[0]] {
+            char byte = 0;
+            for (;;) {
+                const auto got = ::read(fd, &byte, 1);
+                if (got < 0 && errno == EINTR)
+                    continue;
+                if (got <= 0 || byte == stopWatchingByte)
+                    return;
+                askProgramEnd();
+            }
+        });
+    }
     struct sigaction action {};
     action.sa_handler = onQuitSignal;
     sigemptyset(&action.sa_mask);
@@ -57,6 +83,13 @@ OrderlyQuit::~OrderlyQuit() {
     const int writeFd = wakeFd.exchange(-1);
     ::close(writeFd);
     ::close(readFd_);
+    if (heardFd_ < 0)
+        return;
+    heardWriteFd.store(-1);
+    [[maybe_unused]] const auto written = ::write(stopWatchingFd_, &stopWatchingByte, 1);
+    watching_.join();
+    ::close(stopWatchingFd_);
+    ::close(heardFd_);
 }
 
 void OrderlyQuit::drain() {

@@ -3,6 +3,7 @@
 #include <QObject>
 
 #include <memory>
+#include <thread>
 
 class QSocketNotifier;
 
@@ -10,7 +11,9 @@ namespace kelvarin {
 
 // Turns SIGTERM, SIGINT and SIGHUP into an orderly quit of the event loop, so `aboutToQuit` runs
 // (and the Review list is saved) when the desktop session ends the program. The handler only
-// writes a byte to a pipe; the main thread reads it through a socket notifier. One per process.
+// writes a byte to two pipes: the main thread reads one through a socket notifier, and a thread of
+// its own reads the other and asks the program's end at once (a clean under way stops after its
+// item), however long the main thread takes to get to its byte. One per process.
 class OrderlyQuit final : public QObject {
     Q_OBJECT
 
@@ -25,6 +28,9 @@ private:
 
     int readFd_ = -1;
     std::unique_ptr<QSocketNotifier> notifier_;
+    int heardFd_ = -1; // the watching thread's end of its pipe
+    int stopWatchingFd_ = -1;
+    std::jthread watching_;
 };
 
 } // namespace kelvarin

@@ -25,8 +25,9 @@ public:
 };
 
 // A copy renamed inside the Trash is still there: the check leaves it in the Trash, so Recovery
-// does not call it missing and the Trash page lists it as ours under its new name. Anything else
-// that left the recorded name is decided as before.
+// does not call it missing and the Trash page lists it as ours under its new name. One renamed and
+// then changed there is changed, not emptied; anything else that left the recorded name is decided
+// as before.
 TEST_F(AvailabilityCheckerTest, ACopyRenamedInTheTrashIsStillInTheTrash) {
     struct Case {
         const char* name;
@@ -48,13 +49,13 @@ TEST_F(AvailabilityCheckerTest, ACopyRenamedInTheTrashIsStillInTheTrash) {
              fs::rename(copy, renamed);
              std::ofstream(renamed, std::ios::app) << " and more";
          },
-         ItemStatus::unavailable, "trashCopyMissing"},
+         ItemStatus::unavailable, "trashCopyChanged"},
         {"renamed, and another name shares its file",
          [](const fs::path& copy, const fs::path& renamed) {
              fs::rename(copy, renamed);
              fs::create_hard_link(renamed, renamed.string() + ".link");
          },
-         ItemStatus::unavailable, "trashCopyMissing"},
+         ItemStatus::unavailable, "trashCopyChanged"},
         {"moved out of the Trash",
          [this](const fs::path& copy, const fs::path&) { fs::rename(copy, tree.folder("elsewhere") / "x"); },
          ItemStatus::unavailable, "trashCopyMissing"},

@@ -1,5 +1,6 @@
 #include "tests/Cleanup/CleanupFixture.h"
 
+#include "Cleanup/PendingResolver.h"
 #include "Cleanup/RestoreRunner.h"
 #include "FileSystemPrimitives/MountWatch.h"
 #include "FileSystemPrimitives/SystemTrash.h"
@@ -788,6 +789,14 @@ TEST_F(CleanupRunnerTest, CancellingRecordsTheRestAsSkippedAndClosesTheSession) 
     EXPECT_TRUE(report.session.finishedAt);
     EXPECT_EQ(report.session.counts.skipped, count - 3);
     EXPECT_TRUE(store->pendingItems()->empty());
+    // The next start's settling agrees with every row.
+    const auto rows = store->items(report.session.id);
+    ASSERT_TRUE(rows);
+    const auto settled = PendingResolver{*store, FileIdentityReader{}, locator()}.resolve(tick());
+    ASSERT_TRUE(settled);
+    EXPECT_TRUE(settled->resolved.empty());
+    EXPECT_TRUE(settled->closedSessions.empty());
+    EXPECT_EQ(store->items(report.session.id).value(), *rows);
 }
 
 TEST_F(CleanupRunnerTest, AGroupCommitsItsOutcomesBeforeItsProgressArrives) {

@@ -13,10 +13,12 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <ctime>
 #include <fstream>
 #include <functional>
 #include <map>
+#include <set>
 
 namespace kelvarin {
 
@@ -222,17 +224,43 @@ TEST_F(PendingResolverTest, ARunKilledAnywhereLosesAndDuplicatesNothing) {
                 EXPECT_EQ(itemRows[0].status, ItemStatus::skipped);
             }
         }
-        // The run's one group committed every intent before its first move: the kill left them all
-        // pending, and each is settled by where its item is.
+        // However the pace grouped the run, the killed item's group committed every intent before
+        // its first move: the kill left that group's rows pending, one stretch of the run holding the
+        // killed item, and each is settled by where its item is. The groups before it had their
+        // outcomes written with its intents; none after it had begun.
         if (c.point != KillPoint::afterSessionBegan && c.point != KillPoint::afterOutcome) {
-            ASSERT_EQ(resolution->resolved.size(), items.size());
+            constexpr std::size_t killed = 2;
             const std::size_t moved = c.point == KillPoint::afterMoveBeforeOutcome ? 3 : 2;
-            for (std::size_t i = 0; i < items.size(); ++i) {
-                SCOPED_TRACE(items[i].url.path);
-                const auto reason = CleanupReason::parse(resolution->resolved[i].reason.value_or(""));
+            std::set<std::size_t> pending;
+            for (const auto& row : resolution->resolved) {
+                const auto at = std::ranges::find(items, row.originalPath, &ReviewItem::path);
+                ASSERT_NE(at, items.end()) << row.originalPath;
+                const auto position = static_cast<std::size_t>(at - items.begin());
+                SCOPED_TRACE(row.originalPath);
+                const auto reason = CleanupReason::parse(row.reason.value_or(""));
                 ASSERT_TRUE(reason);
                 EXPECT_EQ(reason->code,
-                          i < moved ? Code::interruptedFoundInTrash : Code::interruptedNotMoved);
+                          position < moved ? Code::interruptedFoundInTrash : Code::interruptedNotMoved);
+                pending.insert(position);
+            }
+            ASSERT_EQ(pending.size(), resolution->resolved.size());
+            ASSERT_FALSE(pending.empty());
+            const std::size_t first = *pending.begin();
+            const std::size_t last = *pending.rbegin();
+            EXPECT_EQ(last - first + 1, pending.size()) << "the pending rows are not one group";
+            EXPECT_LE(first, killed);
+            EXPECT_GE(last, killed);
+            for (std::size_t i = 0; i < items.size(); ++i) {
+                if (pending.contains(i))
+                    continue;
+                SCOPED_TRACE(items[i].url.path);
+                const auto& itemRows = rows[items[i].fileIdentity.inode];
+                if (i < first) {
+                    ASSERT_EQ(itemRows.size(), 1u);
+                    EXPECT_EQ(itemRows[0].status, ItemStatus::trashed);
+                } else {
+                    EXPECT_TRUE(itemRows.empty());
+                }
             }
         }
         // Every info left in the Trash has its item: the desktop's Trash lists nothing that is gone.

@@ -313,8 +313,8 @@ TEST_F(RestoreRunnerTest, ABatchChecksEachItemAfterTheMovesBeforeItThatConcernIt
 }
 
 // A copy renamed inside the Trash is the item still: it goes back from where it lies, with its
-// companion renamed as well, and no info of it stays behind. A copy that is no longer the same
-// file, or that shares its file with another name, is unavailable as before.
+// companion renamed as well, and no info of it stays behind. One renamed there and then written
+// to, or given a second name, still lies in the Trash: it is changed, not emptied, and stays.
 TEST_F(RestoreRunnerTest, ACopyRenamedInTheTrashGoesBackFromWhereItLies) {
     struct Case {
         const char* name;
@@ -333,11 +333,23 @@ TEST_F(RestoreRunnerTest, ACopyRenamedInTheTrashGoesBackFromWhereItLies) {
              fs::rename(copy, renamed);
              std::ofstream(renamed, std::ios::app) << " and more";
          },
-         Code::trashCopyMissing},
+         Code::trashCopyChanged},
         {"renamed, and another name shares its file",
          [](const fs::path& copy, const fs::path& renamed) {
              fs::rename(copy, renamed);
              fs::create_hard_link(renamed, renamed.string() + ".link");
+         },
+         Code::trashCopyChanged},
+        {"renamed, written to, and another item took its name",
+         [](const fs::path& copy, const fs::path& renamed) {
+             fs::rename(copy, renamed);
+             std::ofstream(renamed, std::ios::app) << " and more";
+             std::ofstream(copy) << "someone else's";
+         },
+         Code::trashCopyChanged},
+        {"moved out of the Trash",
+         [this](const fs::path& copy, const fs::path& renamed) {
+             fs::rename(copy, tree.folder("elsewhere") / renamed.filename());
          },
          Code::trashCopyMissing},
         {"emptied", [](const fs::path& copy, const fs::path&) { fs::remove(copy); }, Code::trashCopyMissing},

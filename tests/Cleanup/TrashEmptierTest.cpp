@@ -9,6 +9,7 @@
 #include <sys/stat.h>
 
 #include <fstream>
+#include <functional>
 #include <set>
 
 namespace kelvarin {
@@ -93,6 +94,54 @@ TEST_F(TrashEmptierTest, DeletesOnlyWhatWeMovedAndStillIsWhatWeMoved) {
 
     const auto twice = emptier(eraser).deleteForGood({*results[0].historyItemID}, tick());
     EXPECT_EQ(twice.kept.at(0).reason.code, Code::notTrashed);
+}
+
+// A copy renamed inside the Trash and changed there, or given a second name, still lies in the
+// Trash: deleting it for good keeps it as changed, not as gone; one that left the Trash is gone.
+TEST_F(TrashEmptierTest, ACopyRenamedAndChangedInTheTrashIsKeptAsChanged) {
+    struct Case {
+        const char* name;
+        std::function<void(const fs::path& copy, const fs::path& renamed)> disturb;
+        Code reason;
+    };
+    const std::vector<Case> cases{
+        {"renamed, then written to",
+         [](const fs::path& copy, const fs::path& renamed) {
+             fs::rename(copy, renamed);
+             std::ofstream(renamed, std::ios::app) << " and more";
+         },
+         Code::trashCopyChanged},
+        {"renamed, and another name shares its file",
+         [](const fs::path& copy, const fs::path& renamed) {
+             fs::rename(copy, renamed);
+             fs::create_hard_link(renamed, renamed.string() + ".link");
+         },
+         Code::trashCopyChanged},
+        {"moved out of the Trash",
+         [this](const fs::path& copy, const fs::path& renamed) {
+             fs::rename(copy, tree.folder("elsewhere") / renamed.filename());
+         },
+         Code::trashCopyMissing},
+    };
+    for (std::size_t i = 0; i < cases.size(); ++i) {
+        const Case& c = cases[i];
+        SCOPED_TRACE(c.name);
+        const std::string name = "item" + std::to_string(i) + ".txt";
+        const auto results = clean({itemAt(tree.text("docs/" + name, "contents"))});
+        ASSERT_EQ(results.at(0).status, ItemStatus::trashed);
+        const fs::path renamed = trashFiles() / ("renamed-" + name);
+        c.disturb(*results[0].trashPath, renamed);
+
+        SystemTrashEraser eraser(environment());
+        const auto report = emptier(eraser).deleteForGood({*results[0].historyItemID}, tick());
+        EXPECT_TRUE(report.deleted.empty());
+        ASSERT_EQ(report.kept.size(), 1u);
+        EXPECT_EQ(report.kept[0].reason, (CleanupReason{c.reason, std::nullopt}));
+        EXPECT_EQ(store->item(*results[0].historyItemID)->status, ItemStatus::trashed);
+        if (c.reason == Code::trashCopyChanged) {
+            EXPECT_TRUE(isPresent(renamed));
+        }
+    }
 }
 
 // A stopped clean left these copies in the Trash with their moves unconfirmed (unknown): Recovery
