@@ -171,17 +171,18 @@ struct Step {
 void walk(std::vector<Step> steps) {
     note("step", steps.front().what);
     auto* poll = new QTimer(QCoreApplication::instance());
-    QObject::connect(poll, &QTimer::timeout, poll, [poll, steps = std::move(steps), next = std::size_t(0)]() mutable {
-        if (next == steps.size()) {
-            poll->stop();
-            return;
-        }
-        if (!steps[next].ready())
-            return;
-        steps[next].act();
-        ++next;
-        note("step", next < steps.size() ? steps[next].what : QByteArray("the end"));
-    });
+    QObject::connect(poll, &QTimer::timeout, poll,
+                     [poll, steps = std::move(steps), next = std::size_t(0)]() mutable {
+                         if (next == steps.size()) {
+                             poll->stop();
+                             return;
+                         }
+                         if (!steps[next].ready())
+                             return;
+                         steps[next].act();
+                         ++next;
+                         note("step", next < steps.size() ? steps[next].what : QByteArray("the end"));
+                     });
     poll->start(10);
 }
 
@@ -194,8 +195,8 @@ Step clickInMain(const QByteArray& what, std::function<bool()> ready, const char
 // Opens the picker `name` in the Settings window, chooses its `index`th choice and waits for it to
 // hold that choice, its list closed.
 void choose(std::vector<Step>& steps, const char* pane, const char* name, int index) {
-    steps.push_back({QByteArray("the ") + pane + " pane",
-                     [pane] { return inSettings(pane) != nullptr; }, [] {}});
+    steps.push_back(
+        {QByteArray("the ") + pane + " pane", [pane] { return inSettings(pane) != nullptr; }, [] {}});
     steps.push_back({QByteArray("the picker ") + name, [name] { return inSettings(name) != nullptr; },
                      [name] { click(inSettings(name)); }});
     steps.push_back({QByteArray("the open list of ") + name,
@@ -221,11 +222,12 @@ void choosePane(std::vector<Step>& steps, const char* pane) {
 std::vector<Step> wholeRoad(const QString& ignored) {
     std::vector<Step> steps;
     steps.push_back(clickInMain(
-        "the first-run screen",
-        [] { return inMain("onboardingView") && ReviewStore::shared().isRestored(); }, "startButton"));
+        "the first-run screen", [] { return inMain("onboardingView") && ReviewStore::shared().isRestored(); },
+        "startButton"));
     // Each click waits for the section chosen before it to show.
     QString shownSection = QStringLiteral("overview");
-    for (const char* section : {"explorer", "applications", "leftovers", "largeFiles", "duplicates", "cleanup"}) {
+    for (const char* section :
+         {"explorer", "applications", "leftovers", "largeFiles", "duplicates", "cleanup"}) {
         const QString before = shownSection;
         const QByteArray name = QByteArray("railItem_") + section;
         steps.push_back({QByteArray("the rail, to choose ") + section,
@@ -233,25 +235,27 @@ std::vector<Step> wholeRoad(const QString& ignored) {
                          [name] { click(inMain(name.constData())); }});
         shownSection = QString::fromLatin1(section);
     }
-    steps.push_back(
-        clickInMain("the Trash page's choice", [] { return pageShows(QStringLiteral("system")); }, "page-trash"));
-    steps.push_back(clickInMain("the System Cleanup page's choice",
-                                [] { return pageShows(QStringLiteral("trash")); }, "page-system"));
+    steps.push_back(clickInMain(
+        "the Trash page's choice", [] { return pageShows(QStringLiteral("system")); }, "page-trash"));
+    steps.push_back(clickInMain(
+        "the System Cleanup page's choice", [] { return pageShows(QStringLiteral("trash")); },
+        "page-system"));
     for (const char* section : {"developer", "recovery", "overview", "cleanup"}) {
         const QString before = shownSection;
         const QByteArray name = QByteArray("railItem_") + section;
         steps.push_back({QByteArray("the rail, to choose ") + section,
                          [before, name] {
-                             return sectionShows(before) && (before != QLatin1String("cleanup") ||
-                                                             pageShows(QStringLiteral("system"))) &&
+                             return sectionShows(before) &&
+                                    (before != QLatin1String("cleanup") ||
+                                     pageShows(QStringLiteral("system"))) &&
                                     inMain(name.constData());
                          },
                          [name] { click(inMain(name.constData())); }});
         shownSection = QString::fromLatin1(section);
     }
     // The Cleanup section is back on the page chosen last; the Trash is chosen again, and stays.
-    steps.push_back(
-        clickInMain("the Trash page's choice again", [] { return pageShows(QStringLiteral("system")); }, "page-trash"));
+    steps.push_back(clickInMain(
+        "the Trash page's choice again", [] { return pageShows(QStringLiteral("system")); }, "page-trash"));
 
     // Settings, by its shortcut: the key goes to the window that has the focus.
     steps.push_back({"the Trash page", [] { return pageShows(QStringLiteral("trash")); },
@@ -270,20 +274,22 @@ std::vector<Step> wholeRoad(const QString& ignored) {
     choosePane(steps, "scanning");
     choose(steps, "scanningPane", "launchDiskPicker", 1); // the last used disk
     // Qt's own folder dialog, as the desktop has none here: the folder picked, then its Add.
-    steps.push_back({"the ignored folders' Add Folder…",
-                     [] { return inSettings("addFolder") != nullptr; }, [] { click(inSettings("addFolder")); }});
+    steps.push_back({"the ignored folders' Add Folder…", [] { return inSettings("addFolder") != nullptr; },
+                     [] { click(inSettings("addFolder")); }});
     const QUrl ignoredUrl = QUrl::fromLocalFile(ignored);
     const auto ignoredRow = [ignoredUrl] {
-        return firstShown(settingsWindow() ? settingsWindow()->contentItem() : nullptr, [&](QQuickItem* item) {
-            return item->objectName().startsWith(QLatin1String("folderDialogDelegate")) &&
-                   item->property("file").toUrl() == ignoredUrl;
-        });
+        return firstShown(settingsWindow() ? settingsWindow()->contentItem() : nullptr,
+                          [&](QQuickItem* item) {
+                              return item->objectName().startsWith(QLatin1String("folderDialogDelegate")) &&
+                                     item->property("file").toUrl() == ignoredUrl;
+                          });
     };
     steps.push_back({"the folder dialog's row of the folder to ignore", [ignoredRow] { return ignoredRow(); },
                      [ignoredRow] { click(ignoredRow()); }});
     const auto addButton = [] {
         return firstShown(settingsWindow() ? settingsWindow()->contentItem() : nullptr, [](QQuickItem* item) {
-            return item->inherits("QQuickAbstractButton") && item->property("text").toString() == QLatin1String("Add");
+            return item->inherits("QQuickAbstractButton") &&
+                   item->property("text").toString() == QLatin1String("Add");
         });
     };
     steps.push_back({"the folder dialog's Add",
@@ -309,7 +315,8 @@ std::vector<Step> wholeRoad(const QString& ignored) {
     choose(steps, "developerPane", "inactivityPicker", 3); // 180 days
 
     steps.push_back({"the last choice", [] { return true; }, [] { mainWindow()->requestActivate(); }});
-    steps.push_back({"the main window's focus for Ctrl+Q", [] { return mainWindow()->isActive(); }, pressQuit});
+    steps.push_back(
+        {"the main window's focus for Ctrl+Q", [] { return mainWindow()->isActive(); }, pressQuit});
     return steps;
 }
 
@@ -321,39 +328,41 @@ QJsonValue jsonValue(const QVariant& value) {
 // every setting the program read.
 std::vector<Step> lookingRoad(bool quit) {
     std::vector<Step> steps;
-    steps.push_back({"the window after the start",
-                     [] {
-                         if (inMain("onboardingView"))
-                             return true;
-                         const QString section = navigatorText("selection");
-                         return sectionShows(section) &&
-                                (section != QLatin1String("cleanup") || pageShows(navigatorText("cleanupPage")));
-                     },
-                     [] {
-                         QJsonObject settings;
-                         QSettings& defaults = UserDefaults::standard();
-                         for (const QString& key : defaults.allKeys())
-                             settings.insert(key, jsonValue(defaults.value(key)));
-                         QQuickItem* page = inMain("cleanupPage");
-                         auto* shownPage = page ? page->property("item").value<QQuickItem*>() : nullptr;
-                         const QJsonObject seen{
-                             {"firstRunScreen", inMain("onboardingView") != nullptr},
-                             {"section", navigatorText("selection")},
-                             {"screen", inMain("sectionSlot")
-                                            ? inMain("sectionSlot")->property("loadedScreen").toString()
-                                            : QString()},
-                             {"page", shownPage ? shownPage->objectName() : QString()},
-                             {"settings", settings},
-                             {"ignoredFolders", QJsonArray::fromStringList(SettingsStore::shared().ignoredFolderTexts())},
-                             {"launchesLastUsedDisk", SettingsStore::shared().launchesLastUsedDisk()},
-                             {"inactiveDays", SettingsStore::shared().inactiveDays()},
-                         };
-                         note("seen.json", QJsonDocument(seen).toJson());
-                         test::ChildTest::tellReady();
-                     }});
+    steps.push_back(
+        {"the window after the start",
+         [] {
+             if (inMain("onboardingView"))
+                 return true;
+             const QString section = navigatorText("selection");
+             return sectionShows(section) &&
+                    (section != QLatin1String("cleanup") || pageShows(navigatorText("cleanupPage")));
+         },
+         [] {
+             QJsonObject settings;
+             QSettings& defaults = UserDefaults::standard();
+             for (const QString& key : defaults.allKeys())
+                 settings.insert(key, jsonValue(defaults.value(key)));
+             QQuickItem* page = inMain("cleanupPage");
+             auto* shownPage = page ? page->property("item").value<QQuickItem*>() : nullptr;
+             const QJsonObject seen{
+                 {"firstRunScreen", inMain("onboardingView") != nullptr},
+                 {"section", navigatorText("selection")},
+                 {"screen", inMain("sectionSlot") ? inMain("sectionSlot")->property("loadedScreen").toString()
+                                                  : QString()},
+                 {"page", shownPage ? shownPage->objectName() : QString()},
+                 {"settings", settings},
+                 {"ignoredFolders", QJsonArray::fromStringList(SettingsStore::shared().ignoredFolderTexts())},
+                 {"launchesLastUsedDisk", SettingsStore::shared().launchesLastUsedDisk()},
+                 {"inactiveDays", SettingsStore::shared().inactiveDays()},
+             };
+             note("seen.json", QJsonDocument(seen).toJson());
+             test::ChildTest::tellReady();
+         }});
     if (quit) {
-        steps.push_back({"the focus for Ctrl+Q", [] { return true; }, [] { mainWindow()->requestActivate(); }});
-        steps.push_back({"the main window's focus for Ctrl+Q", [] { return mainWindow()->isActive(); }, pressQuit});
+        steps.push_back(
+            {"the focus for Ctrl+Q", [] { return true; }, [] { mainWindow()->requestActivate(); }});
+        steps.push_back(
+            {"the main window's focus for Ctrl+Q", [] { return mainWindow()->isActive(); }, pressQuit});
     }
     return steps;
 }
@@ -408,7 +417,8 @@ TEST(SettingsRoad, EveryKeySurvivesTheWholeProgramAndItsRestarts) {
     const auto notesFolder = home.folder("notes", 0700);
     home.folder("Projects");
     const auto defaultsFile = home.root() / ".config/kelvarin/defaults.json";
-    const QString ignored = QString::fromStdString(std::filesystem::canonical(home.path("Projects")).string());
+    const QString ignored =
+        QString::fromStdString(std::filesystem::canonical(home.path("Projects")).string());
     const QJsonObject written{
         {"onboarding.completed", true},
         {"selectedSection", "cleanup"},
@@ -435,7 +445,8 @@ TEST(SettingsRoad, EveryKeySurvivesTheWholeProgramAndItsRestarts) {
         test::ChildTest child("SettingsRoad.ChildRunsTheProgram", environment(road));
         ASSERT_TRUE(child.started());
         if (std::strcmp(road, "walk") != 0) {
-            ASSERT_TRUE(child.waitReady(limit)) << "the window never showed; waiting for " << lastStep(notesFolder);
+            ASSERT_TRUE(child.waitReady(limit))
+                << "the window never showed; waiting for " << lastStep(notesFolder);
             if (std::strcmp(road, "look") == 0)
                 child.signal(SIGTERM);
         }
@@ -445,10 +456,12 @@ TEST(SettingsRoad, EveryKeySurvivesTheWholeProgramAndItsRestarts) {
 
         const QJsonObject file = jsonFile(defaultsFile);
         for (auto key = written.begin(); key != written.end(); ++key)
-            EXPECT_EQ(shown(file.value(key.key())), shown(key.value())) << key.key().toStdString() << " in " << shown(file);
+            EXPECT_EQ(shown(file.value(key.key())), shown(key.value()))
+                << key.key().toStdString() << " in " << shown(file);
         // Nothing the file held before is lost or changed by a later run.
         for (auto key = before.begin(); key != before.end(); ++key)
-            EXPECT_EQ(shown(file.value(key.key())), shown(key.value())) << key.key().toStdString() << " in " << shown(file);
+            EXPECT_EQ(shown(file.value(key.key())), shown(key.value()))
+                << key.key().toStdString() << " in " << shown(file);
         before = file;
         if (std::strcmp(road, "walk") == 0)
             continue;
@@ -456,11 +469,13 @@ TEST(SettingsRoad, EveryKeySurvivesTheWholeProgramAndItsRestarts) {
         const QJsonObject seen = jsonFile(notesFolder / "seen.json");
         EXPECT_FALSE(seen.value("firstRunScreen").toBool()) << "the first-run screen came back";
         EXPECT_EQ(seen.value("section").toString(), QStringLiteral("cleanup"));
-        EXPECT_EQ(seen.value("screen").toString(), QStringLiteral("qrc:/Kelvarin/CleanupSection/CleanupSectionScreen.qml"));
+        EXPECT_EQ(seen.value("screen").toString(),
+                  QStringLiteral("qrc:/Kelvarin/CleanupSection/CleanupSectionScreen.qml"));
         EXPECT_EQ(seen.value("page").toString(), QStringLiteral("trashScreen"));
         const QJsonObject read = seen.value("settings").toObject();
         for (auto key = written.begin(); key != written.end(); ++key)
-            EXPECT_EQ(shown(read.value(key.key())), shown(key.value())) << key.key().toStdString() << " read as " << shown(read);
+            EXPECT_EQ(shown(read.value(key.key())), shown(key.value()))
+                << key.key().toStdString() << " read as " << shown(read);
         EXPECT_EQ(shown(seen.value("ignoredFolders")), shown(QJsonArray{ignored}));
         EXPECT_TRUE(seen.value("launchesLastUsedDisk").toBool());
         EXPECT_EQ(seen.value("inactiveDays").toInt(), 180);
