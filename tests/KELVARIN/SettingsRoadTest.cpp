@@ -17,6 +17,7 @@
 #include <QKeySequence>
 #include <QQuickItem>
 #include <QQuickWindow>
+#include <QSettings>
 #include <QTest>
 #include <QTimer>
 
@@ -29,7 +30,6 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
-#include <set>
 #include <string>
 #include <utility>
 #include <vector>
@@ -260,7 +260,7 @@ std::vector<Step> wholeRoad(const QString& ignored) {
     // Settings, by its shortcut: the key goes to the window that has the focus.
     steps.push_back({"the Trash page", [] { return pageShows(QStringLiteral("trash")); },
                      [] { mainWindow()->requestActivate(); }});
-    steps.push_back({"the main window's focus", [] { return mainWindow()->isActive(); },
+    steps.push_back({"the main window's focus", [] { return mainWindow() && mainWindow()->isActive(); },
                      [] { QTest::keyClick(mainWindow(), Qt::Key_Comma, Qt::ControlModifier); }});
     steps.push_back({"the Settings window", [] { return inSettings("settingsView") != nullptr; }, [] {}});
 
@@ -268,8 +268,10 @@ std::vector<Step> wholeRoad(const QString& ignored) {
     choose(steps, "generalPane", "sizesPicker", 1); // binary
     steps.push_back({"the crash reports' switch", [] { return inSettings("crashSwitch") != nullptr; },
                      [] { click(inSettings("crashSwitch")); }});
-    steps.push_back({"the crash reports' switch on",
-                     [] { return inSettings("crashSwitch")->property("checked").toBool(); }, [] {}});
+    steps.push_back(
+        {"the crash reports' switch on",
+         [] { return inSettings("crashSwitch") && inSettings("crashSwitch")->property("checked").toBool(); },
+         [] {}});
 
     choosePane(steps, "scanning");
     choose(steps, "scanningPane", "launchDiskPicker", 1); // the last used disk
@@ -314,14 +316,12 @@ std::vector<Step> wholeRoad(const QString& ignored) {
     choosePane(steps, "developer");
     choose(steps, "developerPane", "inactivityPicker", 3); // 180 days
 
-    steps.push_back({"the last choice", [] { return true; }, [] { mainWindow()->requestActivate(); }});
+    // Back to the main window, where Ctrl+Q goes.
     steps.push_back(
-        {"the main window's focus for Ctrl+Q", [] { return mainWindow()->isActive(); }, pressQuit});
+        {"the main window", [] { return mainWindow() != nullptr; }, [] { mainWindow()->requestActivate(); }});
+    steps.push_back({"the main window's focus for Ctrl+Q",
+                     [] { return mainWindow() && mainWindow()->isActive(); }, pressQuit});
     return steps;
-}
-
-QJsonValue jsonValue(const QVariant& value) {
-    return QJsonValue::fromVariant(value);
 }
 
 // What the start brought back: whether the first-run screen shows, the section and page shown,
@@ -341,7 +341,7 @@ std::vector<Step> lookingRoad(bool quit) {
              QJsonObject settings;
              QSettings& defaults = UserDefaults::standard();
              for (const QString& key : defaults.allKeys())
-                 settings.insert(key, jsonValue(defaults.value(key)));
+                 settings.insert(key, QJsonValue::fromVariant(defaults.value(key)));
              QQuickItem* page = inMain("cleanupPage");
              auto* shownPage = page ? page->property("item").value<QQuickItem*>() : nullptr;
              const QJsonObject seen{
@@ -359,10 +359,10 @@ std::vector<Step> lookingRoad(bool quit) {
              test::ChildTest::tellReady();
          }});
     if (quit) {
-        steps.push_back(
-            {"the focus for Ctrl+Q", [] { return true; }, [] { mainWindow()->requestActivate(); }});
-        steps.push_back(
-            {"the main window's focus for Ctrl+Q", [] { return mainWindow()->isActive(); }, pressQuit});
+        steps.push_back({"the main window", [] { return mainWindow() != nullptr; },
+                         [] { mainWindow()->requestActivate(); }});
+        steps.push_back({"the main window's focus for Ctrl+Q",
+                         [] { return mainWindow() && mainWindow()->isActive(); }, pressQuit});
     }
     return steps;
 }
@@ -468,10 +468,10 @@ TEST(SettingsRoad, EveryKeySurvivesTheWholeProgramAndItsRestarts) {
 
         const QJsonObject seen = jsonFile(notesFolder / "seen.json");
         EXPECT_FALSE(seen.value("firstRunScreen").toBool()) << "the first-run screen came back";
-        EXPECT_EQ(seen.value("section").toString(), QStringLiteral("cleanup"));
-        EXPECT_EQ(seen.value("screen").toString(),
-                  QStringLiteral("qrc:/Kelvarin/CleanupSection/CleanupSectionScreen.qml"));
-        EXPECT_EQ(seen.value("page").toString(), QStringLiteral("trashScreen"));
+        EXPECT_EQ(seen.value("section").toString().toStdString(), "cleanup");
+        EXPECT_EQ(seen.value("screen").toString().toStdString(),
+                  "qrc:/Kelvarin/CleanupSection/CleanupSectionScreen.qml");
+        EXPECT_EQ(seen.value("page").toString().toStdString(), "trashScreen");
         const QJsonObject read = seen.value("settings").toObject();
         for (auto key = written.begin(); key != written.end(); ++key)
             EXPECT_EQ(shown(read.value(key.key())), shown(key.value()))
