@@ -217,9 +217,9 @@ void choosePane(std::vector<Step>& steps, const char* pane) {
 }
 
 // The first-run screen's Start, every section and both Cleanup pages from the rail, then Settings by
-// Ctrl+, and one setting in each pane that has one; Ctrl+Q at the end. `ignored` is the folder
-// added to the ignored folders.
-std::vector<Step> wholeRoad(const QString& ignored) {
+// Ctrl+, and one setting in each pane that has one (the home's Projects folder is added to the
+// ignored folders); Ctrl+Q at the end.
+std::vector<Step> wholeRoad() {
     std::vector<Step> steps;
     steps.push_back(clickInMain(
         "the first-run screen", [] { return inMain("onboardingView") && ReviewStore::shared().isRestored(); },
@@ -278,15 +278,29 @@ std::vector<Step> wholeRoad(const QString& ignored) {
     // Qt's own folder dialog, as the desktop has none here: the folder picked, then its Add.
     steps.push_back({"the ignored folders' Add Folder…", [] { return inSettings("addFolder") != nullptr; },
                      [] { click(inSettings("addFolder")); }});
-    const QUrl ignoredUrl = QUrl::fromLocalFile(ignored);
-    const auto ignoredRow = [ignoredUrl] {
+    // The dialog opens on the home and makes its first row current once it has listed it: the row
+    // is picked after that, so the dialog's own choice does not take its place.
+    const QString home = QString::fromLocal8Bit(std::getenv("HOME"));
+    int folders = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(home.toStdString()))
+        folders += entry.is_directory() && !entry.path().filename().string().starts_with('.') ? 1 : 0;
+    const auto ignoredRow = [ignoredUrl = QUrl::fromLocalFile(home + QStringLiteral("/Projects"))] {
         return firstShown(settingsWindow() ? settingsWindow()->contentItem() : nullptr,
                           [&](QQuickItem* item) {
                               return item->objectName().startsWith(QLatin1String("folderDialogDelegate")) &&
                                      item->property("file").toUrl() == ignoredUrl;
                           });
     };
-    steps.push_back({"the folder dialog's row of the folder to ignore", [ignoredRow] { return ignoredRow(); },
+    const auto listsHome = [homeUrl = QUrl::fromLocalFile(home), folders, ignoredRow] {
+        QQuickItem* view = ignoredRow();
+        while (view && !view->inherits("QQuickListView"))
+            view = view->parentItem();
+        const auto* model = view ? view->property("model").value<QObject*>() : nullptr;
+        return model && model->property("folder").toUrl() == homeUrl &&
+               model->property("count").toInt() == folders && view->property("count").toInt() == folders &&
+               view->property("currentIndex").toInt() == 0;
+    };
+    steps.push_back({"the folder dialog's row of the folder to ignore", listsHome,
                      [ignoredRow] { click(ignoredRow()); }});
     const auto addButton = [] {
         return firstShown(settingsWindow() ? settingsWindow()->contentItem() : nullptr, [](QQuickItem* item) {
@@ -300,6 +314,8 @@ std::vector<Step> wholeRoad(const QString& ignored) {
                          return row && row->property("highlighted").toBool() && addButton();
                      },
                      [addButton] { click(addButton()); }});
+    const QString ignored = QString::fromStdString(
+        std::filesystem::canonical(std::filesystem::path(home.toStdString()) / "Projects").string());
     steps.push_back({"the ignored folder in the list",
                      [ignored] {
                          return SettingsStore::shared().ignoredFolderTexts() == QStringList{ignored} &&
@@ -375,8 +391,7 @@ TEST(SettingsRoad, ChildRunsTheProgram) {
     qAddPreRoutine([] {
         QTimer::singleShot(0, [] {
             const std::string kind = std::getenv(roadVariable);
-            const QString ignored = QString::fromLocal8Bit(std::getenv("HOME")) + QStringLiteral("/Projects");
-            walk(kind == "walk" ? wholeRoad(ignored) : lookingRoad(kind == "look+quit"));
+            walk(kind == "walk" ? wholeRoad() : lookingRoad(kind == "look+quit"));
         });
     });
     char name[] = "kelvarin";
