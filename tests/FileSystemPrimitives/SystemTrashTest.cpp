@@ -957,8 +957,8 @@ TEST_F(SystemTrashTest, AHeldFilesOrInfoFolderReplacedMeanwhileIsOpenedAgain) {
 
 // Where the file system refuses exclusive renames (NFS, 9p and many FUSE file systems answer
 // EINVAL), a file still goes to the Trash and comes back as the same file, by a link and an
-// unlink, never replacing anything; a folder cannot be linked, so it stays where it is and says why.
-TEST_F(SystemTrashTest, WithoutExclusiveRenamesFilesMoveAndFoldersStay) {
+// unlink, and a folder by a rename over an empty folder made for it, never replacing anything.
+TEST_F(SystemTrashTest, WithoutExclusiveRenamesFilesAndFoldersMoveAndReplaceNothing) {
     const auto env = environment();
     const auto inodeOf = [](const fs::path& path) {
         struct stat st {};
@@ -994,17 +994,28 @@ TEST_F(SystemTrashTest, WithoutExclusiveRenamesFilesMoveAndFoldersStay) {
     ASSERT_TRUE(SystemTrash::moveExclusively(again->string(), file.string(), env));
     EXPECT_EQ(inodeOf(file), inode);
 
-    // A folder neither goes nor comes back.
+    // A folder goes as the same folder, passes over a name taken in the Trash, and comes back.
     home.text("work/project/src/main.c", "int main;");
+    const ino_t folderInode = inodeOf(home.path("work/project"));
     const auto folder = SystemTrash::moveToTrash(home.path("work/project"), env);
-    ASSERT_FALSE(folder) << "moved to " << folder->string();
-    EXPECT_EQ(folder.error().message, SystemTrash::folderNeedsExclusiveRename);
+    ASSERT_TRUE(folder) << folder.error().message;
+    EXPECT_EQ(*folder, homeTrash() / "files/project.2");
+    EXPECT_EQ(inodeOf(*folder), folderInode);
+    EXPECT_FALSE(entryExists(home.path("work/project")));
+    EXPECT_EQ(readFile(*keptFolder / "src/main.c"), "int main;") << "the Trash's own project is kept";
+    EXPECT_TRUE(entryExists(homeTrash() / "info/project.2.trashinfo"));
+    // Its old name taken by an empty folder meanwhile: that folder is not replaced.
+    fs::create_directories(home.path("work/project"));
+    const auto refused =
+        SystemTrash::moveOutOfTrash(folder->string(), home.path("work/project").string(), env, {});
+    ASSERT_FALSE(refused);
+    EXPECT_EQ(refused.error().kind, ExclusiveMoveError::Kind::destinationExists);
+    EXPECT_TRUE(fs::is_empty(home.path("work/project")));
+    EXPECT_EQ(inodeOf(*folder), folderInode);
+    fs::remove(home.path("work/project"));
+    ASSERT_TRUE(SystemTrash::moveOutOfTrash(folder->string(), home.path("work/project").string(), env, {}));
+    EXPECT_EQ(inodeOf(home.path("work/project")), folderInode);
     EXPECT_EQ(readFile(home.path("work/project/src/main.c")), "int main;");
-    const auto back =
-        SystemTrash::moveOutOfTrash(keptFolder->string(), home.path("kept/project").string(), env, {});
-    ASSERT_FALSE(back);
-    EXPECT_EQ(back.error().message, SystemTrash::folderNeedsExclusiveRename);
-    EXPECT_EQ(readFile(*keptFolder / "src/main.c"), "int main;");
     EXPECT_EQ(namesIn(homeTrash() / "files"), std::vector<std::string>{"project"});
     EXPECT_EQ(namesIn(homeTrash() / "info"), std::vector<std::string>{"project.trashinfo"});
 }
