@@ -40,6 +40,11 @@ bool asMade(const struct stat& now, const struct stat& made) {
     return sameFolder(now, made) && now.st_uid == made.st_uid && now.st_mode == made.st_mode;
 }
 
+// A folder with the rights a placeholder is made with, of this process's owner.
+bool isPlaceholderFacts(const struct stat& facts) {
+    return S_ISDIR(facts.st_mode) && (facts.st_mode & 07777) == placeholderMode && facts.st_uid == ::geteuid();
+}
+
 // Whether the folder open as `folder` holds nothing, read from its start each time.
 bool isEmpty(int folder) {
     if (::lseek(folder, 0, SEEK_SET) != 0)
@@ -96,8 +101,11 @@ std::expected<void, int> moveFolderWithoutReplacing(int fromFolder, const char* 
     // name on its own the number it shows stays while it is open.
     const UniqueFd held = openListing(toFolder, to);
     struct stat made {};
-    if (!held || ::fstat(held.get(), &made) != 0 || !S_ISDIR(made.st_mode))
-        return std::unexpected(held ? EBUSY : errno); // what is there cannot be told ours: it stays
+    if (!held || ::fstat(held.get(), &made) != 0)
+        return std::unexpected(held ? errno : EEXIST);
+    // What another program put at the name the moment it was made is not ours: it stays.
+    if (!isPlaceholderFacts(made))
+        return std::unexpected(EEXIST);
     const auto fail = [&](int error) -> std::unexpected<int> {
         static_cast<void>(removeEmptyFolder(toFolder, to, held.get(), made,
                                             [&](const struct stat& now) { return asMade(now, made); }));
@@ -147,8 +155,8 @@ bool isLeftPlaceholder(int folder, const char* name) {
         return false;
     const UniqueFd held = openListing(folder, name);
     struct stat facts {};
-    return held && ::fstat(held.get(), &facts) == 0 && sameFolder(facts, seen) &&
-           (facts.st_mode & 07777) == placeholderMode && facts.st_uid == ::geteuid() && isEmpty(held.get());
+    return held && ::fstat(held.get(), &facts) == 0 && sameFolder(facts, seen) && isPlaceholderFacts(facts) &&
+           isEmpty(held.get());
 }
 
 namespace {
@@ -192,9 +200,7 @@ std::expected<bool, int> dropLeftPlaceholder(const std::filesystem::path& place)
     const UniqueFd folder = openFolderWithoutLinks(place.parent_path().string());
     if (!folder)
         return false;
-    return dropEmptyFolder(folder.get(), name, [](const struct stat& facts) {
-        return isOwn(facts) && (facts.st_mode & 07777) == placeholderMode;
-    });
+    return dropEmptyFolder(folder.get(), name, isPlaceholderFacts);
 }
 
 } // namespace kelvarin
