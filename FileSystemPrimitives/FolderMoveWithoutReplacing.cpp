@@ -40,9 +40,16 @@ bool asMade(const struct stat& now, const struct stat& made) {
     return sameFolder(now, made) && now.st_uid == made.st_uid && now.st_mode == made.st_mode;
 }
 
-// A folder with the rights a placeholder is made with, of this process's owner.
+// A folder of this process's owner that only the owner may use, as a placeholder is made; a disk
+// may drop the sticky bit.
+bool isMadeAsAsked(const struct stat& facts) {
+    return S_ISDIR(facts.st_mode) && (facts.st_mode & 0777) == (placeholderMode & 0777) &&
+           facts.st_uid == ::geteuid();
+}
+
+// One that also shows the placeholder's mark.
 bool isPlaceholderFacts(const struct stat& facts) {
-    return S_ISDIR(facts.st_mode) && (facts.st_mode & 07777) == placeholderMode && facts.st_uid == ::geteuid();
+    return isMadeAsAsked(facts) && (facts.st_mode & 07777) == placeholderMode;
 }
 
 // Whether the folder open as `folder` holds nothing, read from its start each time.
@@ -95,17 +102,22 @@ std::expected<void, int> moveFolderWithoutReplacing(int fromFolder, const char* 
         return std::unexpected(errno);
     if (!S_ISDIR(first.st_mode))
         return std::unexpected(ENOTDIR);
-    if (retryOnInterrupt([&] { return ::mkdirat(toFolder, to, placeholderMode); }) != 0)
-        return std::unexpected(errno);
+    if (retryOnInterrupt([&] { return ::mkdirat(toFolder, to, placeholderMode); }) != 0) {
+        const int error = errno;
+        // A name taken, a folder on the way gone, or a disk that takes no writes say so; any other
+        // refusal leaves the folder no safe way, as the refused rename did.
+        if (error == EEXIST || error == ENOENT || error == ENOTDIR || error == ELOOP || error == EROFS)
+            return std::unexpected(error);
+        return std::unexpected(EINVAL);
+    }
     // Held open from here on: its entries are read through it, and on a disk that numbers each
     // name on its own the number it shows stays while it is open.
     const UniqueFd held = openListing(toFolder, to);
     struct stat made {};
-    if (!held || ::fstat(held.get(), &made) != 0)
-        return std::unexpected(held ? errno : EEXIST);
-    // What another program put at the name the moment it was made is not ours: it stays.
-    if (!isPlaceholderFacts(made))
-        return std::unexpected(EEXIST);
+    // What another program put at the name the moment it was made is not told ours: it stays, and
+    // the move stops rather than make another.
+    if (!held || ::fstat(held.get(), &made) != 0 || !isMadeAsAsked(made))
+        return std::unexpected(EBUSY);
     const auto fail = [&](int error) -> std::unexpected<int> {
         static_cast<void>(removeEmptyFolder(toFolder, to, held.get(), made,
                                             [&](const struct stat& now) { return asMade(now, made); }));
@@ -138,7 +150,8 @@ std::expected<void, int> moveFolderWithoutReplacing(int fromFolder, const char* 
     return {};
 }
 
-std::expected<void, int> moveWithoutReplacing(int fromFolder, const char* from, int toFolder, const char* to) {
+std::expected<void, int> moveWithoutReplacing(int fromFolder, const char* from, int toFolder,
+                                              const char* to) {
     auto moved = renameWithoutReplacing(fromFolder, from, toFolder, to);
     if (moved || (moved.error() != EINVAL && moved.error() != ENOSYS))
         return moved;

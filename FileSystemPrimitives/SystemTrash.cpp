@@ -768,7 +768,7 @@ std::expected<fs::path, FileManagerError> moveInto(const Item& item, OpenedTrash
             });
             if (refused) {
                 if (const auto back = moveWithoutReplacing(files.get(), name.c_str(), item.parent->get(),
-                                                             item.name.c_str());
+                                                           item.name.c_str());
                     !back) {
                     logError(logCategory,
                              "cannot move " + place.string() +

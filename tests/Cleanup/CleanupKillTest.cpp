@@ -288,15 +288,16 @@ TEST_F(CleanupKillTest, AFolderKilledAtAnyCallOfItsMovesEndsUnderOneNameAndComes
             EXPECT_NE(inPlace, trash.contains(before.st_ino)) << (inPlace ? "in two places" : "lost");
             EXPECT_LE(trash.size(), 1u) << "nothing but the folder is left in the Trash";
             EXPECT_EQ(namesIn(trashInfo()).size(), trash.size()) << "an info for each entry, no other";
-            EXPECT_EQ(namesIn(tree.path(roundName)), inPlace ? std::vector<std::string>{"project"}
-                                                         : std::vector<std::string>{});
+            EXPECT_EQ(namesIn(tree.path(roundName)),
+                      inPlace ? std::vector<std::string>{"project"} : std::vector<std::string>{});
             std::optional<HistoryItem> newest;
             const auto sessions = store->sessions();
             ASSERT_TRUE(sessions);
             for (const auto& session : *sessions) {
                 for (auto& row : store->items(session.id).value_or(std::vector<HistoryItem>{})) {
                     EXPECT_NE(row.status, ItemStatus::pending);
-                    if (row.originalPath == folder.string() && (!newest || newest->createdAt <= row.createdAt))
+                    if (row.originalPath == folder.string() &&
+                        (!newest || newest->createdAt <= row.createdAt))
                         newest = std::move(row);
                 }
             }
@@ -306,7 +307,8 @@ TEST_F(CleanupKillTest, AFolderKilledAtAnyCallOfItsMovesEndsUnderOneNameAndComes
                 EXPECT_EQ(newest->trashPath, (trashFiles() / trash.at(before.st_ino)).string());
                 SystemTrashMover mover(environment());
                 RestoreRunner back{*store, mover, FileIdentityReader{}, locator()};
-                EXPECT_EQ(back.putBack(newest->id, std::nullopt, tick()), RestoreResult::restored(folder.string()));
+                EXPECT_EQ(back.putBack(newest->id, std::nullopt, tick()),
+                          RestoreResult::restored(folder.string()));
             } else if (newest) {
                 EXPECT_TRUE(newest->status == ItemStatus::restored || newest->status == ItemStatus::skipped)
                     << name(newest->status);

@@ -75,7 +75,8 @@ TEST_F(RestoreRunnerTest, WithoutExclusiveRenamesFilesAndFoldersCleanAndComeBack
     EXPECT_GT(refusal.refused(), 0);
     ASSERT_EQ(results[0].status, ItemStatus::trashed);
     EXPECT_FALSE(isPresent(file));
-    ASSERT_EQ(results[1].status, ItemStatus::trashed) << (results[1].reason ? results[1].reason->description() : "");
+    ASSERT_EQ(results[1].status, ItemStatus::trashed)
+        << (results[1].reason ? results[1].reason->description() : "");
     EXPECT_FALSE(isPresent(tree.path("docs/project")));
     EXPECT_EQ(inodeOf(trashFiles() / "project"), folderInode);
 

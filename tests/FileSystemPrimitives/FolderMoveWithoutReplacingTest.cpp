@@ -58,15 +58,12 @@ void makeTree(const fs::path& work) {
     std::ofstream(work / "to/taken-file") << "taken";
 }
 
-const std::vector<std::string> untouched = {"from",
-                                            "from/project",
-                                            "from/project/src",
-                                            "from/project/src/main.c",
-                                            "to",
-                                            "to/taken-file",
-                                            "to/taken-folder"};
+const std::vector<std::string> untouched = {
+    "from", "from/project",  "from/project/src", "from/project/src/main.c",
+    "to",   "to/taken-file", "to/taken-folder"};
 const std::vector<std::string> moved = {
-    "from", "to", "to/project", "to/project/src", "to/project/src/main.c", "to/taken-file", "to/taken-folder"};
+    "from",           "to", "to/project", "to/project/src", "to/project/src/main.c", "to/taken-file",
+    "to/taken-folder"};
 
 using Move = std::function<std::expected<void, int>(const fs::path&, const fs::path&)>;
 
@@ -175,7 +172,7 @@ TEST(FolderMoveWithoutReplacing, ARaceOrAFailedStepLeavesTheFolderItsNameAndRepl
                      fs::create_directories(work / "to/project");
                  }};
              },
-         .error = EEXIST,
+         .error = EBUSY,
          .left = sorted({"aside", "from", "from/project", "from/project/src", "from/project/src/main.c", "to",
                          "to/project"})},
         {.what = "the folder swapped for another before the placeholder is made",
@@ -188,9 +185,20 @@ TEST(FolderMoveWithoutReplacing, ARaceOrAFailedStepLeavesTheFolderItsNameAndRepl
              },
          .error = EBUSY,
          .left = sorted({"aside", "aside/src", "aside/src/main.c", "from", "from/project", "to"})},
-        {.what = "the placeholder cannot be made", .at = Kind::mkdir, .act = fail(EACCES), .error = EACCES,
+        {.what = "the placeholder cannot be made",
+         .at = Kind::mkdir,
+         .act = fail(EACCES),
+         .error = EINVAL,
          .left = sorted({"from", "from/project", "from/project/src", "from/project/src/main.c", "to"})},
-        {.what = "the rename fails", .at = Kind::rename, .act = fail(EIO), .error = EIO,
+        {.what = "the placeholder's folder is gone",
+         .at = Kind::mkdir,
+         .act = fail(ENOENT),
+         .error = ENOENT,
+         .left = sorted({"from", "from/project", "from/project/src", "from/project/src/main.c", "to"})},
+        {.what = "the rename fails",
+         .at = Kind::rename,
+         .act = fail(EIO),
+         .error = EIO,
          .left = sorted({"from", "from/project", "from/project/src", "from/project/src/main.c", "to"})},
     };
     for (const Case& c : cases) {
@@ -238,13 +246,15 @@ void killAtEveryStep(const fs::path& work, const fs::path& seen, bool flagsRefus
                          " step " + std::to_string(step));
             const fs::path folder = work / ("round" + std::to_string(++round));
             makeTree(folder);
-            const int status = test::runInChild([] { return 0; }, [&] {
-                const test::ChosenLinkFaults faults([&](const test::LinkStep& seen) {
-                    return seen.number == step ? test::LinkFault{.action = action} : test::LinkFault{};
+            const int status = test::runInChild(
+                [] { return 0; },
+                [&] {
+                    const test::ChosenLinkFaults faults([&](const test::LinkStep& seen) {
+                        return seen.number == step ? test::LinkFault{.action = action} : test::LinkFault{};
+                    });
+                    static_cast<void>(moveIn(folder));
+                    return 0;
                 });
-                static_cast<void>(moveIn(folder));
-                return 0;
-            });
             EXPECT_EQ(status, 128 + SIGKILL);
             const fs::path root = seen / folder.filename();
             const std::vector<std::string> names = namesBelow(root);

@@ -65,7 +65,8 @@ TEST(SystemTrashOnFuse, AFileOrAFolderGoesIntoTheTrashAndBackUnderOneNameEachTim
                 EXPECT_EQ(namesOnDisk(backing / "home/data/Trash/files"), std::vector<std::string>{name});
                 EXPECT_EQ(namesOnDisk(backing / "home/data/Trash/info"),
                           std::vector<std::string>{name + ".trashinfo"});
-                const auto back = SystemTrash::moveOutOfTrash(moved->string(), item.string(), environment, {});
+                const auto back =
+                    SystemTrash::moveOutOfTrash(moved->string(), item.string(), environment, {});
                 if (!back) {
                     ADD_FAILURE() << "put back: " << back.error().message;
                     break;

@@ -1,5 +1,6 @@
 #include "FileSystemPrimitives/SystemTrash.h"
 #include "FileSystemPrimitives/MountWatch.h"
+#include "tests/Support/ChosenLinkFaults.h"
 #include "tests/Support/HomeThroughALink.h"
 #include "tests/Support/RefusedRenameFlags.h"
 #include "tests/Support/ShownMountTable.h"
@@ -1015,6 +1016,19 @@ TEST_F(SystemTrashTest, WithoutExclusiveRenamesFilesAndFoldersMoveAndReplaceNoth
     fs::remove(home.path("work/project"));
     ASSERT_TRUE(SystemTrash::moveOutOfTrash(folder->string(), home.path("work/project").string(), env, {}));
     EXPECT_EQ(inodeOf(home.path("work/project")), folderInode);
+    EXPECT_EQ(readFile(home.path("work/project/src/main.c")), "int main;");
+    EXPECT_EQ(namesIn(homeTrash() / "files"), std::vector<std::string>{"project"});
+    EXPECT_EQ(namesIn(homeTrash() / "info"), std::vector<std::string>{"project.trashinfo"});
+
+    // Where the empty folder it would move over cannot be made, a folder stays whole and says why.
+    const test::ChosenLinkFaults faults([](const test::LinkStep& step) {
+        return step.kind == test::LinkStep::Kind::mkdir && step.from.starts_with("project")
+                   ? test::LinkFault{.action = test::LinkFault::Action::fail, .error = EACCES}
+                   : test::LinkFault{};
+    });
+    const auto stays = SystemTrash::moveToTrash(home.path("work/project"), env);
+    ASSERT_FALSE(stays);
+    EXPECT_EQ(stays.error().message, SystemTrash::folderNeedsExclusiveRename);
     EXPECT_EQ(readFile(home.path("work/project/src/main.c")), "int main;");
     EXPECT_EQ(namesIn(homeTrash() / "files"), std::vector<std::string>{"project"});
     EXPECT_EQ(namesIn(homeTrash() / "info"), std::vector<std::string>{"project.trashinfo"});
