@@ -6,11 +6,14 @@
 #include "Cleanup/VolumeIdentity.h"
 #include "tests/Persistence/HistoryTestSupport.h"
 #include "tests/Support/ChosenLinkFaults.h"
+#include "tests/Support/PassThroughFuse.h"
 #include "tests/Support/RefusedRenameFlags.h"
 #include "tests/Support/Sanitizer.h"
 
 #include <fcntl.h>
+#include <linux/magic.h>
 #include <signal.h>
+#include <sys/vfs.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -86,6 +89,9 @@ std::map<std::uint64_t, std::string> trashEntries(const fs::path& folder) {
 class CleanupKillTest : public CleanupFixture {
 public:
     CleanupKillTest() : CleanupFixture(test::databaseParent()) {}
+
+protected:
+    void aFolderKilledAtEveryCall();
 };
 
 // A child cleans 2,000 items (400 under a sanitizer) and puts back everything in the Trash; the
@@ -220,7 +226,7 @@ TEST_F(CleanupKillTest, KillsAtRandomMomentsLoseNothingAndLeaveNothingPending) {
 // settling a history load does, the folder has one name, in its place or in the Trash with its
 // trash info, no empty folder made for its move is left anywhere, its newest history row says
 // where it is, and one still in the Trash comes back whole through the program.
-TEST_F(CleanupKillTest, AFolderKilledAtAnyCallOfItsMovesEndsUnderOneNameAndComesBack) {
+void CleanupKillTest::aFolderKilledAtEveryCall() {
     using Action = test::LinkFault::Action;
     // The Trash is there before the count, so every round takes the same calls.
     fs::create_directories(trashFiles());
@@ -323,6 +329,30 @@ TEST_F(CleanupKillTest, AFolderKilledAtAnyCallOfItsMovesEndsUnderOneNameAndComes
             EXPECT_TRUE(fs::is_empty(trashInfo()));
         }
     }
+}
+
+TEST_F(CleanupKillTest, AFolderKilledAtAnyCallOfItsMovesEndsUnderOneNameAndComesBack) {
+    aFolderKilledAtEveryCall();
+}
+
+// The same on a FUSE disk that numbers each name on its own, served over the test's own folder as
+// the home of a user whose home lies on such a disk.
+TEST_F(CleanupKillTest, AFolderOnFuseKilledAtAnyCallOfItsMovesEndsUnderOneNameAndComesBack) {
+    store.reset(); // opened again through the FUSE disk
+    const int status = test::runOnPassThroughFuse(tree.root(), tree.root(), [&] {
+        ::setenv("HOME", tree.root().c_str(), 1);
+        struct statfs disk {};
+        EXPECT_EQ(::statfs(tree.root().c_str(), &disk), 0);
+        EXPECT_EQ(disk.f_type, FUSE_SUPER_MAGIC) << "the folder is served by the FUSE disk";
+        openStore();
+        aFolderKilledAtEveryCall();
+        store.reset();
+        return ::testing::Test::HasFailure() ? 1 : 0;
+    });
+    if (status == test::cannotMount)
+        GTEST_SKIP() << "no FUSE disk can be mounted here: " << test::passThroughFuseUnavailable()
+                     << " (or no mount namespace)";
+    EXPECT_EQ(status, 0);
 }
 
 } // namespace kelvarin
