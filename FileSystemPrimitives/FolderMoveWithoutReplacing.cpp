@@ -40,16 +40,10 @@ bool asMade(const struct stat& now, const struct stat& made) {
     return sameFolder(now, made) && now.st_uid == made.st_uid && now.st_mode == made.st_mode;
 }
 
-// A folder of this process's owner that only the owner may use, as a placeholder is made; a disk
-// may drop the sticky bit.
-bool isMadeAsAsked(const struct stat& facts) {
-    return S_ISDIR(facts.st_mode) && (facts.st_mode & 0777) == (placeholderMode & 0777) &&
-           facts.st_uid == ::geteuid();
-}
-
-// One that also shows the placeholder's mark.
+// A folder of this process's owner with the rights a placeholder is made with.
 bool isPlaceholderFacts(const struct stat& facts) {
-    return isMadeAsAsked(facts) && (facts.st_mode & 07777) == placeholderMode;
+    return S_ISDIR(facts.st_mode) && (facts.st_mode & 07777) == placeholderMode &&
+           facts.st_uid == ::geteuid();
 }
 
 // Whether the folder open as `folder` holds nothing, read from its start each time.
@@ -114,10 +108,11 @@ std::expected<void, int> moveFolderWithoutReplacing(int fromFolder, const char* 
     // name on its own the number it shows stays while it is open.
     const UniqueFd held = openListing(toFolder, to);
     struct stat made {};
-    // What another program put at the name the moment it was made is not told ours: it stays, and
-    // the move stops rather than make another.
-    if (!held || ::fstat(held.get(), &made) != 0 || !isMadeAsAsked(made))
-        return std::unexpected(EBUSY);
+    // Its owner and rights are not asked for here: a disk may give every new folder its own (an
+    // SMB mount's folder mode, an NFS export that maps owners), and nobody else makes this name in
+    // a Trash whose info holds it, nor takes away a folder another program just made.
+    if (!held || ::fstat(held.get(), &made) != 0 || !S_ISDIR(made.st_mode))
+        return std::unexpected(EBUSY); // what is there cannot be told ours: it stays
     const auto fail = [&](int error) -> std::unexpected<int> {
         static_cast<void>(removeEmptyFolder(toFolder, to, held.get(), made,
                                             [&](const struct stat& now) { return asMade(now, made); }));

@@ -20,16 +20,16 @@ inline constexpr mode_t placeholderMode = S_ISVTX | S_IRWXU;
 // which fails with EEXIST where the name is taken, and the folder is renamed over it; a rename
 // replaces only an empty folder, and fails on one that gained an entry meanwhile. Right before the
 // rename the folder must still be the one first seen and the placeholder the one made (same device
-// and file number, owner and rights) and empty; else nothing moves, with EBUSY for a changed
-// folder and EEXIST for a placeholder taken or filled meanwhile. Where the placeholder cannot be
-// made the error is the mkdir's for a name taken (EEXIST), a folder missing on the way or a disk
-// that takes no writes, else EINVAL, as for the refused rename; EBUSY where what the mkdir made
-// cannot be told ours (another program's folder put there at once), which then stays. On any
-// other failure the placeholder goes again while it is still the one made and empty. Every look
-// asks the file system itself.
-// A stop between the steps leaves the folder under its old name beside the empty placeholder, or
-// under the new name alone. The one moment left open: a folder another program renames onto the
-// placeholder's name between the last look and the rename, itself empty, is replaced.
+// and file number, owner and rights as right after the mkdir) and empty; else nothing moves, with
+// EBUSY for a changed folder and EEXIST for a placeholder taken or filled meanwhile. Where the
+// placeholder cannot be made the error is the mkdir's for a name taken (EEXIST), a folder missing
+// on the way or a disk that takes no writes, else EINVAL, as for the refused rename; EBUSY where
+// what the mkdir made cannot be opened as a folder, which then stays. On any other failure the
+// placeholder goes again while it is still the one made and empty. Every look asks the file
+// system itself. A stop between the steps leaves the folder under its old name beside the empty
+// placeholder, or under the new name alone. The one moment left open: a folder another program
+// renames onto the placeholder's name between the last look and the rename, itself empty, is
+// replaced.
 std::expected<void, int> moveFolderWithoutReplacing(int fromFolder, const char* from, int toFolder,
                                                     const char* to);
 

@@ -163,18 +163,6 @@ TEST(FolderMoveWithoutReplacing, ARaceOrAFailedStepLeavesTheFolderItsNameAndRepl
          .error = EEXIST,
          .left = sorted({"aside", "from", "from/project", "from/project/src", "from/project/src/main.c", "to",
                          "to/project", "to/project/mine"})},
-        {.what = "the placeholder swapped for an empty folder of someone else's right after it was made",
-         .at = Kind::mkdir,
-         .act =
-             [](const fs::path& work) {
-                 return test::LinkFault{.after = [work] {
-                     fs::rename(work / "to/project", work / "aside");
-                     fs::create_directories(work / "to/project");
-                 }};
-             },
-         .error = EBUSY,
-         .left = sorted({"aside", "from", "from/project", "from/project/src", "from/project/src/main.c", "to",
-                         "to/project"})},
         {.what = "the folder swapped for another before the placeholder is made",
          .at = Kind::mkdir,
          .act =

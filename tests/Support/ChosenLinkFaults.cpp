@@ -27,17 +27,8 @@ template <typename Call> int interposed(LinkStep step, Call call) {
     const LinkFault fault = faults->step(std::move(step));
     choosing = false;
     switch (fault.action) {
-    case LinkFault::Action::proceed: {
-        const int result = call();
-        if (fault.after) {
-            const int error = errno;
-            choosing = true;
-            fault.after();
-            choosing = false;
-            errno = error;
-        }
-        return result;
-    }
+    case LinkFault::Action::proceed:
+        return call();
     case LinkFault::Action::fail:
         errno = fault.error;
         return -1;

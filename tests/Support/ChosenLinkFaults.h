@@ -25,8 +25,6 @@ struct LinkFault {
     Action action = Action::proceed;
     // The errno a failing step gives.
     int error = 0;
-    // Run right after a step that goes through, as another program acting between two steps.
-    std::function<void()> after;
 };
 
 // While one lives, the calls this thread makes to linkat, unlinkat, renameat (the plain rename
