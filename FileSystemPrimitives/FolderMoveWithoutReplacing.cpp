@@ -182,10 +182,6 @@ std::expected<bool, int> dropEmptyFolder(int folder, const std::string& name, co
     return removeEmptyFolder(folder, name.c_str(), held.get(), facts, proof);
 }
 
-bool isOwn(const struct stat& facts) {
-    return facts.st_uid == ::geteuid();
-}
-
 } // namespace
 
 std::expected<bool, int> dropTrashPlaceholder(const std::filesystem::path& trashedItem,
@@ -196,9 +192,15 @@ std::expected<bool, int> dropTrashPlaceholder(const std::filesystem::path& trash
     const UniqueFd files = openFolderWithoutLinks(trashedItem.parent_path().string());
     if (!files || !SystemTrash::isDirectlyInTrash(trashedItem, environment))
         return false;
-    // Nobody else puts anything at a name whose trash info is there; a folder the user made
-    // elsewhere and moved there keeps its contents and so its place.
-    return dropEmptyFolder(files.get(), name, isOwn);
+    // Nobody else puts anything at a name whose trash info is there, and the info was written
+    // before the placeholder: whatever owner and rights the disk gave it, an empty folder there is
+    // the placeholder.
+    const UniqueFd info = openFolderWithoutLinks(trashedItem.parent_path().parent_path().string() + "/info");
+    struct stat facts {};
+    if (!info || ::fstatat(info.get(), (name + ".trashinfo").c_str(), &facts, AT_SYMLINK_NOFOLLOW) != 0 ||
+        !S_ISREG(facts.st_mode))
+        return false;
+    return dropEmptyFolder(files.get(), name, [](const struct stat&) { return true; });
 }
 
 std::expected<bool, int> dropLeftPlaceholder(const std::filesystem::path& place) {

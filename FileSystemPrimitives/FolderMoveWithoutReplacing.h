@@ -42,9 +42,9 @@ std::expected<void, int> moveWithoutReplacing(int fromFolder, const char* from, 
 bool isLeftPlaceholder(int folder, const char* name);
 
 // Settles a clean of a folder stopped after its placeholder was made in the Trash: removes the
-// empty folder at `trashedItem` (directly in a files/ folder of this user, whose name the item's
-// trash info, written before the placeholder, keeps for it) while it is empty and of this
-// process's owner. False where there is none to remove; an errno where it stays.
+// empty folder at `trashedItem` (directly in a files/ folder of this user) while its trash info,
+// written before the placeholder and keeping the name for it, is there. False where there is none
+// to remove; an errno where it stays.
 std::expected<bool, int> dropTrashPlaceholder(const std::filesystem::path& trashedItem,
                                               const TrashEnvironment& environment);
 

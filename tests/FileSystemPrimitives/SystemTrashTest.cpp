@@ -1,4 +1,5 @@
 #include "FileSystemPrimitives/SystemTrash.h"
+#include "FileSystemPrimitives/FolderMoveWithoutReplacing.h"
 #include "FileSystemPrimitives/MountWatch.h"
 #include "tests/Support/ChosenLinkFaults.h"
 #include "tests/Support/HomeThroughALink.h"
@@ -1064,6 +1065,58 @@ TEST(SystemTrashLinkedHome, TheTrashInfoSpellsTheHomeAsTheUserDoes) {
         ASSERT_TRUE(SystemTrash::moveOutOfTrash(moved->string(), item.string(), env, {}));
         EXPECT_TRUE(entryExists(item));
     }
+}
+
+// A folder's clean stopped between making the empty folder it moves over in the Trash and its
+// rename leaves that folder beside its trash info: settling removes it there only, and only empty.
+TEST_F(SystemTrashTest, SettlingRemovesOnlyAnEmptyFolderAtATrashNameItsInfoHolds) {
+    struct Case {
+        const char* what;
+        std::function<void()> make;
+        bool removed;
+    };
+    const fs::path trash = homeTrash();
+    const auto info = [&] { home.text("data/Trash/info/project.trashinfo", "[Trash Info]\n"); };
+    const Case cases[] = {
+        {"an empty folder with its info",
+         [&] {
+             fs::create_directories(trash / "files/project");
+             info();
+         },
+         true},
+        {"an empty folder without an info", [&] { fs::create_directories(trash / "files/project"); }, false},
+        {"a folder with an entry",
+         [&] {
+             home.text("data/Trash/files/project/mine", "mine");
+             info();
+         },
+         false},
+        {"a file",
+         [&] {
+             home.text("data/Trash/files/project", "");
+             info();
+         },
+         false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::remove_all(trash);
+        fs::create_directories(trash / "files");
+        fs::create_directories(trash / "info");
+        ::chmod(trash.c_str(), 0700);
+        c.make();
+        const auto dropped = dropTrashPlaceholder(trash / "files/project", environment());
+        ASSERT_TRUE(dropped);
+        EXPECT_EQ(*dropped, c.removed);
+        EXPECT_EQ(entryExists(trash / "files/project"), !c.removed);
+    }
+    // An empty folder outside the Trash stays, even beside what looks like an info.
+    home.text("elsewhere/info/project.trashinfo", "[Trash Info]\n");
+    fs::create_directories(home.path("elsewhere/files/project"));
+    const auto outside = dropTrashPlaceholder(home.path("elsewhere/files/project"), environment());
+    ASSERT_TRUE(outside);
+    EXPECT_FALSE(*outside);
+    EXPECT_TRUE(entryExists(home.path("elsewhere/files/project")));
 }
 
 // A move without exclusive renames stopped between its link and its unlink leaves one file under
