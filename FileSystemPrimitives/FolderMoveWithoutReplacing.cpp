@@ -157,16 +157,6 @@ std::expected<void, int> moveWithoutReplacing(int fromFolder, const char* from, 
     return moveFolderWithoutReplacing(fromFolder, from, toFolder, to);
 }
 
-bool isLeftPlaceholder(int folder, const char* name) {
-    struct stat seen {};
-    if (!look(folder, name, seen) || !S_ISDIR(seen.st_mode))
-        return false;
-    const UniqueFd held = openListing(folder, name);
-    struct stat facts {};
-    return held && ::fstat(held.get(), &facts) == 0 && sameFolder(facts, seen) && isPlaceholderFacts(facts) &&
-           isEmpty(held.get());
-}
-
 namespace {
 
 // Removes the empty folder `name` of `folder` while `proof` holds for it, looked at right before.

@@ -37,10 +37,6 @@ std::expected<void, int> moveFolderWithoutReplacing(int fromFolder, const char* 
 // move above.
 std::expected<void, int> moveWithoutReplacing(int fromFolder, const char* from, int toFolder, const char* to);
 
-// Whether `name` in `folder` is a placeholder a stopped folder move left: an empty folder with
-// `placeholderMode`, of this process's owner.
-bool isLeftPlaceholder(int folder, const char* name);
-
 // Settles a clean of a folder stopped after its placeholder was made in the Trash: removes the
 // empty folder at `trashedItem` (directly in a files/ folder of this user) while its trash info,
 // written before the placeholder and keeping the name for it, is there. False where there is none
@@ -49,8 +45,9 @@ std::expected<bool, int> dropTrashPlaceholder(const std::filesystem::path& trash
                                               const TrashEnvironment& environment);
 
 // Settles a put back of a folder stopped after its placeholder was made at `place`: removes it
-// while it is a left placeholder (isLeftPlaceholder), looked at right before through its folder
-// opened without following a link. False where there is none to remove; an errno where it stays.
+// while it is an empty folder of this process's owner with exactly `placeholderMode`, looked at
+// right before through its folder opened without following a link. False where there is none to
+// remove; an errno where it stays.
 std::expected<bool, int> dropLeftPlaceholder(const std::filesystem::path& place);
 
 } // namespace kelvarin

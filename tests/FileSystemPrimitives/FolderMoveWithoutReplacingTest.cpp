@@ -1,6 +1,5 @@
 #include "FileSystemPrimitives/FolderMoveWithoutReplacing.h"
 
-#include "FileSystemPrimitives/UniqueFd.h"
 #include "tests/Support/ChosenLinkFaults.h"
 #include "tests/Support/PassThroughFuse.h"
 #include "tests/Support/RefusedRenameFlags.h"
@@ -253,8 +252,6 @@ void killAtEveryStep(const fs::path& work, const fs::path& seen, bool flagsRefus
                 std::vector<std::string> expected = untouched;
                 expected.push_back("to/project");
                 EXPECT_EQ(names, sorted(expected));
-                const UniqueFd to(::open((folder / "to").c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
-                EXPECT_TRUE(isLeftPlaceholder(to.get(), "project"));
                 const auto dropped = dropLeftPlaceholder(folder / "to/project");
                 ASSERT_TRUE(dropped);
                 EXPECT_TRUE(*dropped);
@@ -297,17 +294,17 @@ TEST(FolderMoveWithoutReplacing, OnlyAnEmptyFolderWithThePlaceholdersRightsIsTak
     ASSERT_EQ(::chmod(tree.path("filled").c_str(), placeholderMode), 0);
     tree.text("filled/mine", "mine");
     tree.text("file", "");
-    const UniqueFd root(::open(tree.root().c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
-    EXPECT_TRUE(isLeftPlaceholder(root.get(), "placeholder"));
     for (const char* other : {"private", "filled", "file", "none"}) {
         SCOPED_TRACE(other);
-        EXPECT_FALSE(isLeftPlaceholder(root.get(), other));
         const auto dropped = dropLeftPlaceholder(tree.path(other));
         ASSERT_TRUE(dropped);
         EXPECT_FALSE(*dropped);
     }
+    const auto dropped = dropLeftPlaceholder(placeholder);
+    ASSERT_TRUE(dropped);
+    EXPECT_TRUE(*dropped);
     EXPECT_EQ(namesBelow(tree.root()),
-              (std::vector<std::string>{"file", "filled", "filled/mine", "placeholder", "private"}));
+              (std::vector<std::string>{"file", "filled", "filled/mine", "private"}));
 }
 
 } // namespace placeholders
