@@ -6,6 +6,7 @@
 #include "Cleanup/RestoreRunner.h"
 #include "Cleanup/TrashEmptier.h"
 #include "Cleanup/VolumeAdoption.h"
+#include "FileSystemPrimitives/FolderMoveWithoutReplacing.h"
 #include "FileSystemPrimitives/FolderWithoutLinks.h"
 #include "FileSystemPrimitives/Log.h"
 #include "FileSystemPrimitives/PathNormalisation.h"
@@ -125,6 +126,9 @@ HistoryResult<PendingResolver::Resolution> PendingResolver::resolve(double now) 
             const HistoryItem& item = (*pending)[i];
             if (auto outcome = this->outcome(item)) {
                 if (item.trashPath) {
+                    // A folder's move stopped after it made its placeholder in the Trash.
+                    if (std::holds_alternative<ItemOutcome::Skipped>(outcome->value))
+                        static_cast<void>(dropTrashPlaceholder(*item.trashPath, locator.environment));
                     if (std::holds_alternative<ItemOutcome::Skipped>(outcome->value))
                         outcome = withoutSecondName(item, std::move(*outcome));
                     else

@@ -13,7 +13,8 @@ namespace kelvarin {
 // disk. A run or put back stopped between the link and the unlink of a move without exclusive
 // renames leaves one file under two names (one of them perhaps already its hidden retiring name);
 // settling leaves it one: a clean not moved keeps its name where it was, a moved one its name in
-// the Trash, a put back is finished where it went.
+// the Trash, a put back is finished where it went. A folder's clean stopped after the empty folder
+// it moves over was made in the Trash leaves that folder, which goes with its info.
 struct PendingResolver {
     struct Resolution {
         std::vector<HistoryItem> resolved;

@@ -4,6 +4,7 @@
 #include "Cleanup/HistoryErrorText.h"
 #include "Cleanup/RenamedCopies.h"
 #include "Cleanup/VolumeIdentity.h"
+#include "FileSystemPrimitives/FolderMoveWithoutReplacing.h"
 #include "FileSystemPrimitives/FolderWithoutLinks.h"
 #include "FileSystemPrimitives/SystemTrash.h"
 
@@ -96,6 +97,12 @@ std::expected<std::optional<std::string>, int> finishStoppedPutBack(const Histor
             if (*dropped)
                 return place;
         }
+        return std::nullopt;
+    }
+    // A folder's put back stopped after it made its placeholder at the place: the folder stays.
+    if (S_ISDIR(copy.st_mode)) {
+        for (const auto& place : places)
+            static_cast<void>(dropLeftPlaceholder(place));
         return std::nullopt;
     }
     if (S_ISDIR(copy.st_mode) || copy.st_nlink < 2)

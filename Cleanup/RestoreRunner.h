@@ -40,7 +40,8 @@ TrashCopyCheck checkTrashCopy(const HistoryItem& item, const std::string& trashP
 // place's own name hidden while the put back was being undone, which goes while the copy keeps its
 // Trash name (the put back did not happen). Answers the place the item went back to, or none
 // (nothing is removed but such a hidden second name); an errno when a proven second name could not
-// be removed.
+// be removed. A folder's put back stopped after the empty folder it moves over was made at the
+// place leaves that folder, which goes while it shows the mark such a folder is made with.
 std::expected<std::optional<std::string>, int> finishStoppedPutBack(const HistoryItem& item,
                                                                     const std::string& trashPath,
                                                                     HistoryStore& store,

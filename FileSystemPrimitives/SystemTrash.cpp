@@ -1,5 +1,6 @@
 #include "FileSystemPrimitives/SystemTrash.h"
 
+#include "FileSystemPrimitives/FolderMoveWithoutReplacing.h"
 #include "FileSystemPrimitives/FolderWithoutLinks.h"
 #include "FileSystemPrimitives/Log.h"
 #include "FileSystemPrimitives/MountInfo.h"
@@ -757,7 +758,7 @@ std::expected<fs::path, FileManagerError> moveInto(const Item& item, OpenedTrash
             parentBefore && item.parentFacts.st_ino != 0 && sameTimes(item.parentFacts, *parentBefore);
         // Never a plain rename, which could replace an item already in the Trash.
         const auto renamed =
-            renameWithoutReplacing(item.parent->get(), item.name.c_str(), files.get(), name.c_str());
+            moveWithoutReplacing(item.parent->get(), item.name.c_str(), files.get(), name.c_str());
         if (renamed) {
             // A disk mounted inside the item while it moved went along: it goes back, so emptying
             // the Trash never reaches that disk's files.
@@ -766,8 +767,8 @@ std::expected<fs::path, FileManagerError> moveInto(const Item& item, OpenedTrash
                 return (files ? *files : trash.path / "files") / name;
             });
             if (refused) {
-                if (const auto back = renameWithoutReplacing(files.get(), name.c_str(), item.parent->get(),
-                                                             item.name.c_str());
+                if (const auto back = moveWithoutReplacing(files.get(), name.c_str(), item.parent->get(),
+                                                           item.name.c_str());
                     !back) {
                     logError(logCategory,
                              "cannot move " + place.string() +
@@ -1177,7 +1178,7 @@ renameFrom(int from, const std::string& name, const std::string& destination, co
     if (!to) // a missing destination folder is not a vanished item
         return std::unexpected(ExclusiveMoveError::failed(to.error()));
     const auto before = folderFacts(to->folder->get());
-    const auto renamed = renameWithoutReplacing(from, name.c_str(), to->folder->get(), to->name.c_str());
+    const auto renamed = moveWithoutReplacing(from, name.c_str(), to->folder->get(), to->name.c_str());
     if (renamed) {
         if (before)
             putTimesBack(to->folder->get(), *before);

@@ -2,6 +2,7 @@
 
 #include "Features/Review/ReviewGroup.h"
 #include "Features/Review/ToolCommandBridge.h"
+#include "FileSystemPrimitives/SystemTrash.h"
 
 #include <unordered_map>
 
@@ -42,6 +43,7 @@ std::vector<ResultRow> ResultRow::rows(const CleanupReport& report, const std::v
         std::optional<CleanupReason::Code> reason;
         std::optional<std::int64_t> freed;
         std::optional<std::string> stayedAt;
+        std::optional<std::string> folderStayed;
     };
     std::vector<std::string> order;
     std::unordered_map<std::string, Key> keys;
@@ -59,7 +61,14 @@ std::vector<ResultRow> ResultRow::rows(const CleanupReport& report, const std::v
             stayedAt = result.trashPath;
             key += "|" + *stayedAt;
         }
-        auto [slot, inserted] = keys.try_emplace(key, Key{out, {}, std::nullopt, std::nullopt, stayedAt});
+        std::optional<std::string> folderStayed;
+        if (result.reason && result.reason->code == CleanupReason::Code::trashFailed &&
+            result.reason->detail == SystemTrash::folderNeedsExclusiveRename) {
+            folderStayed = result.reason->detail;
+            key += "|folderStayed";
+        }
+        auto [slot, inserted] =
+            keys.try_emplace(key, Key{out, {}, std::nullopt, std::nullopt, stayedAt, folderStayed});
         if (inserted)
             order.push_back(std::move(key));
         Key& k = slot->second;
@@ -77,6 +86,7 @@ std::vector<ResultRow> ResultRow::rows(const CleanupReport& report, const std::v
         const ReviewItem& first = *k.items.front();
         ResultRow row{id, ItemLabel::of(first, rules, facts), k.outcome, 0, {}, k.reason};
         row.stayedAt = k.stayedAt;
+        row.folderStayed = k.folderStayed;
         if (first.toolObject)
             row.holdingTool = ToolCommandBridge::holdingTool(first.ruleID, name(first.toolObject->kind),
                                                              first.toolObject->context);

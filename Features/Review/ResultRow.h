@@ -31,6 +31,9 @@ struct ResultRow {
     // Where an item a disk was mounted inside while it moved stayed in the Trash, since it could not
     // go back; such an item has a row of its own.
     std::optional<std::string> stayedAt;
+    // The text a row of folders the disk could not move without the risk of replacing another says
+    // in place of its reason's title; such folders have a row of their own.
+    std::optional<std::string> folderStayed;
 
     static Outcome outcomeOf(ItemStatus status);
     // Moved rows first, then freed rows, then the rest, each in order of appearance.

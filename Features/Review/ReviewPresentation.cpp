@@ -204,10 +204,11 @@ ReviewPresentation::ReviewPresentation(const Input& input) {
         map[u"reviewItemIDs"_s] = ReviewMaps::idTexts(row.reviewItemIDs);
         map[u"reason"_s] = row.reason ? ReviewMaps::text(std::string(name(*row.reason))) : QString();
         map[u"reasonTitle"_s] =
-            row.stayedAt ? Texts::filled("A disk is mounted inside it: it stayed in the Trash at %@",
-                                         ReviewMaps::text(FileSystemEnvironment::inNamedHome(*row.stayedAt)))
-            : row.reason ? reasonText(*row.reason, row.holdingTool)
-                         : QString();
+            row.stayedAt       ? Texts::filled("A disk is mounted inside it: it stayed in the Trash at %@",
+                                               ReviewMaps::text(FileSystemEnvironment::inNamedHome(*row.stayedAt)))
+            : row.folderStayed ? Texts::text(row.folderStayed->c_str())
+            : row.reason       ? reasonText(*row.reason, row.holdingTool)
+                               : QString();
         resultMaps.push_back(map);
     }
 }

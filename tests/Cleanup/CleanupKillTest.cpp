@@ -5,15 +5,23 @@
 #include "Cleanup/RestoreRunner.h"
 #include "Cleanup/VolumeIdentity.h"
 #include "tests/Persistence/HistoryTestSupport.h"
+#include "tests/Support/ChosenLinkFaults.h"
+#include "tests/Support/PassThroughFuse.h"
+#include "tests/Support/RefusedRenameFlags.h"
 #include "tests/Support/Sanitizer.h"
 
 #include <fcntl.h>
+#include <linux/magic.h>
 #include <signal.h>
+#include <sys/vfs.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
+#include <fstream>
 #include <map>
+#include <optional>
 #include <random>
 #include <set>
 
@@ -54,6 +62,15 @@ private:
     int pipe_;
 };
 
+std::vector<std::string> namesIn(const fs::path& folder) {
+    std::vector<std::string> names;
+    std::error_code none;
+    for (const auto& entry : fs::directory_iterator(folder, none))
+        names.push_back(entry.path().filename().string());
+    std::ranges::sort(names);
+    return names;
+}
+
 std::map<std::uint64_t, std::string> trashEntries(const fs::path& folder) {
     std::map<std::uint64_t, std::string> entries;
     std::error_code none;
@@ -72,6 +89,9 @@ std::map<std::uint64_t, std::string> trashEntries(const fs::path& folder) {
 class CleanupKillTest : public CleanupFixture {
 public:
     CleanupKillTest() : CleanupFixture(test::databaseParent()) {}
+
+protected:
+    void aFolderKilledAtEveryCall();
 };
 
 // A child cleans 2,000 items (400 under a sanitizer) and puts back everything in the Trash; the
@@ -199,6 +219,140 @@ TEST_F(CleanupKillTest, KillsAtRandomMomentsLoseNothingAndLeaveNothingPending) {
     }
     // Most rounds end in a kill; a round whose random moment fell after the last move ends normally.
     EXPECT_GT(killed, rounds / 2);
+}
+
+// A folder cleaned and put back on a disk that refuses exclusive renames, the child killed right
+// before and right after each call that changes a name (mkdir, rename, link, unlink): after the
+// settling a history load does, the folder has one name, in its place or in the Trash with its
+// trash info, no empty folder made for its move is left anywhere, its newest history row says
+// where it is, and one still in the Trash comes back whole through the program.
+void CleanupKillTest::aFolderKilledAtEveryCall() {
+    using Action = test::LinkFault::Action;
+    // The Trash is there before the count, so every round takes the same calls.
+    fs::create_directories(trashFiles());
+    fs::create_directories(trashInfo());
+    ::chmod(tree.path("data/Trash").c_str(), 0700);
+    const auto cleanAndPutBack = [&](const fs::path& folder) {
+        SystemTrashMover mover(environment());
+        const test::RefusedRenameFlags refusal;
+        const auto run =
+            runner(mover).run({itemAt(folder)}, [] { return std::vector<RunningApplication>{}; }, {}, {});
+        const auto* finished = run.as<CleanupRunResult::Finished>();
+        if (finished == nullptr || finished->report.results.empty() ||
+            !finished->report.results.front().historyItemID)
+            return false;
+        RestoreRunner restore{*store, mover, FileIdentityReader{}, locator()};
+        return restore.putBack(*finished->report.results.front().historyItemID, std::nullopt, tick()).kind ==
+               RestoreResult::Kind::restored;
+    };
+    const auto makeFolder = [&](const std::string& round) {
+        tree.text(round + "/project/src/main.c", "int main;");
+        return tree.path(round + "/project");
+    };
+    int steps = 0;
+    {
+        const fs::path folder = makeFolder("count");
+        const test::ChosenLinkFaults faults([](const test::LinkStep&) { return test::LinkFault{}; });
+        ASSERT_TRUE(cleanAndPutBack(folder));
+        steps = static_cast<int>(faults.steps().size());
+        ASSERT_EQ(namesIn(folder.parent_path()), std::vector<std::string>{"project"});
+    }
+    ASSERT_GE(steps, 4) << "a mkdir and a rename each way";
+
+    int round = 0;
+    for (int step = 1; step <= steps; ++step) {
+        for (const Action action : {Action::killBefore, Action::killAfter}) {
+            SCOPED_TRACE("killed " + std::string(action == Action::killBefore ? "before" : "after") +
+                         " call " + std::to_string(step));
+            const std::string roundName = "round" + std::to_string(++round);
+            const fs::path folder = makeFolder(roundName);
+            struct stat before {};
+            ASSERT_EQ(::lstat(folder.c_str(), &before), 0);
+            store.reset(); // the child owns the history while it runs
+            const pid_t child = ::fork();
+            ASSERT_GE(child, 0);
+            if (child == 0) {
+                openStore();
+                const test::ChosenLinkFaults faults([&](const test::LinkStep& seen) {
+                    return seen.number == step ? test::LinkFault{.action = action} : test::LinkFault{};
+                });
+                (void)cleanAndPutBack(folder);
+                ::_exit(3);
+            }
+            int status = 0;
+            ASSERT_EQ(::waitpid(child, &status, 0), child);
+            ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << "status " << status;
+
+            openStore();
+            const auto settled = PendingResolver{*store, FileIdentityReader{}, locator()}.resolve(tick());
+            ASSERT_TRUE(settled);
+            EXPECT_TRUE(settled->unresolved.empty());
+            ASSERT_TRUE(AvailabilityChecker(*store, FileIdentityReader{}, locator()).check(tick()));
+
+            const auto trash = trashEntries(trashFiles());
+            const bool inPlace = isPresent(folder);
+            EXPECT_NE(inPlace, trash.contains(before.st_ino)) << (inPlace ? "in two places" : "lost");
+            EXPECT_LE(trash.size(), 1u) << "nothing but the folder is left in the Trash";
+            EXPECT_EQ(namesIn(trashInfo()).size(), trash.size()) << "an info for each entry, no other";
+            EXPECT_EQ(namesIn(tree.path(roundName)),
+                      inPlace ? std::vector<std::string>{"project"} : std::vector<std::string>{});
+            std::optional<HistoryItem> newest;
+            const auto sessions = store->sessions();
+            ASSERT_TRUE(sessions);
+            for (const auto& session : *sessions) {
+                for (auto& row : store->items(session.id).value_or(std::vector<HistoryItem>{})) {
+                    EXPECT_NE(row.status, ItemStatus::pending);
+                    if (row.originalPath == folder.string() &&
+                        (!newest || newest->createdAt <= row.createdAt))
+                        newest = std::move(row);
+                }
+            }
+            if (!inPlace) {
+                ASSERT_TRUE(newest) << "moved without a history row";
+                ASSERT_TRUE(isRestorable(newest->status)) << name(newest->status);
+                EXPECT_EQ(newest->trashPath, (trashFiles() / trash.at(before.st_ino)).string());
+                SystemTrashMover mover(environment());
+                RestoreRunner back{*store, mover, FileIdentityReader{}, locator()};
+                EXPECT_EQ(back.putBack(newest->id, std::nullopt, tick()),
+                          RestoreResult::restored(folder.string()));
+            } else if (newest) {
+                EXPECT_TRUE(newest->status == ItemStatus::restored || newest->status == ItemStatus::skipped)
+                    << name(newest->status);
+            }
+            struct stat after {};
+            ASSERT_EQ(::lstat(folder.c_str(), &after), 0);
+            EXPECT_EQ(after.st_ino, before.st_ino);
+            std::string text;
+            std::getline(std::ifstream(folder / "src/main.c"), text);
+            EXPECT_EQ(text, "int main;");
+            EXPECT_TRUE(fs::is_empty(trashFiles()));
+            EXPECT_TRUE(fs::is_empty(trashInfo()));
+        }
+    }
+}
+
+TEST_F(CleanupKillTest, AFolderKilledAtAnyCallOfItsMovesEndsUnderOneNameAndComesBack) {
+    aFolderKilledAtEveryCall();
+}
+
+// The same on a FUSE disk that numbers each name on its own, served over the test's own folder as
+// the home of a user whose home lies on such a disk.
+TEST_F(CleanupKillTest, AFolderOnFuseKilledAtAnyCallOfItsMovesEndsUnderOneNameAndComesBack) {
+    store.reset(); // opened again through the FUSE disk
+    const int status = test::runOnPassThroughFuse(tree.root(), tree.root(), [&] {
+        ::setenv("HOME", tree.root().c_str(), 1);
+        struct statfs disk {};
+        EXPECT_EQ(::statfs(tree.root().c_str(), &disk), 0);
+        EXPECT_EQ(disk.f_type, FUSE_SUPER_MAGIC) << "the folder is served by the FUSE disk";
+        openStore();
+        aFolderKilledAtEveryCall();
+        store.reset();
+        return ::testing::Test::HasFailure() ? 1 : 0;
+    });
+    if (status == test::cannotMount)
+        GTEST_SKIP() << "no FUSE disk can be mounted here: " << test::passThroughFuseUnavailable()
+                     << " (or no mount namespace)";
+    EXPECT_EQ(status, 0);
 }
 
 } // namespace kelvarin

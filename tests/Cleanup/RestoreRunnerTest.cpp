@@ -58,9 +58,9 @@ TEST_F(RestoreRunnerTest, PutsBackOntoAFreeNameWithItsCompanion) {
 }
 
 // A home on a file system that refuses exclusive renames (NFS, 9p and many FUSE file systems
-// answer EINVAL): files are cleaned and put back as the same files; a folder is refused with the
-// reason and stays whole where it is.
-TEST_F(RestoreRunnerTest, WithoutExclusiveRenamesFilesCleanAndComeBackAndFoldersStay) {
+// answer EINVAL): files and folders are cleaned and put back as the same files and folders, and
+// no empty folder a move made for a folder is left anywhere.
+TEST_F(RestoreRunnerTest, WithoutExclusiveRenamesFilesAndFoldersCleanAndComeBack) {
     const test::RefusedRenameFlags refusal;
     const auto file = tree.text("docs/report.txt", "report");
     tree.text("docs/project/src/main.c", "int main;");
@@ -69,18 +69,24 @@ TEST_F(RestoreRunnerTest, WithoutExclusiveRenamesFilesCleanAndComeBackAndFolders
         return ::lstat(path.c_str(), &st) == 0 ? st.st_ino : 0;
     };
     const ino_t inode = inodeOf(file);
+    const ino_t folderInode = inodeOf(tree.path("docs/project"));
     const auto results = clean({itemAt(file), itemAt(tree.path("docs/project"))});
     ASSERT_EQ(results.size(), 2u);
     EXPECT_GT(refusal.refused(), 0);
     ASSERT_EQ(results[0].status, ItemStatus::trashed);
     EXPECT_FALSE(isPresent(file));
-    EXPECT_EQ(results[1].status, ItemStatus::failed);
-    EXPECT_EQ(results[1].reason, (CleanupReason{Code::trashFailed, SystemTrash::folderNeedsExclusiveRename}));
-    EXPECT_TRUE(isPresent(tree.path("docs/project/src/main.c")));
-    EXPECT_FALSE(isPresent(trashFiles() / "project"));
+    ASSERT_EQ(results[1].status, ItemStatus::trashed)
+        << (results[1].reason ? results[1].reason->description() : "");
+    EXPECT_FALSE(isPresent(tree.path("docs/project")));
+    EXPECT_EQ(inodeOf(trashFiles() / "project"), folderInode);
 
     EXPECT_EQ(putBack(results[0]), RestoreResult::restored(file.string()));
     EXPECT_EQ(inodeOf(file), inode);
+    EXPECT_EQ(putBack(results[1]), RestoreResult::restored(tree.path("docs/project").string()));
+    EXPECT_EQ(inodeOf(tree.path("docs/project")), folderInode);
+    std::string text;
+    std::getline(std::ifstream(tree.path("docs/project/src/main.c")), text);
+    EXPECT_EQ(text, "int main;");
     EXPECT_TRUE(fs::is_empty(trashFiles()));
     EXPECT_TRUE(fs::is_empty(trashInfo()));
 }

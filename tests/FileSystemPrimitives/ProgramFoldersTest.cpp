@@ -22,7 +22,7 @@ namespace {
 namespace fs = std::filesystem;
 using ProgramFolders::Move;
 
-std::string contents(const fs::path& file) {
+std::string fileText(const fs::path& file) {
     std::ifstream in(file);
     return {std::istreambuf_iterator<char>(in), {}};
 }
@@ -73,8 +73,8 @@ TEST(ProgramFolders, AFormerFolderMovesOnceAndNeverOverAnotherOrThroughALink) {
         }
         tree.folder("base");
         EXPECT_EQ(ProgramFolders::moveFormerFolder(tree.path("base")), c.move);
-        EXPECT_EQ(contents(tree.path("base/kelvarin/history.sqlite")), c.afterCurrent);
-        EXPECT_EQ(contents(tree.path("base/Bralvik/history.sqlite")), c.afterFormer);
+        EXPECT_EQ(fileText(tree.path("base/kelvarin/history.sqlite")), c.afterCurrent);
+        EXPECT_EQ(fileText(tree.path("base/Bralvik/history.sqlite")), c.afterFormer);
     }
 }
 
@@ -87,7 +87,7 @@ TEST(ProgramFolders, AFormerFolderStaysWholeWhereExclusiveRenamesAreRefused) {
     EXPECT_EQ(ProgramFolders::moveFormerFolder(tree.path("base")), Move::failed);
     EXPECT_EQ(errno, EINVAL);
     EXPECT_GT(refusal.refused(), 0);
-    EXPECT_EQ(contents(tree.path("base/Bralvik/history.sqlite")), "old");
+    EXPECT_EQ(fileText(tree.path("base/Bralvik/history.sqlite")), "old");
     EXPECT_FALSE(fs::exists(tree.path("base/kelvarin")));
 }
 

@@ -1,5 +1,7 @@
 #include "FileSystemPrimitives/SystemTrash.h"
+#include "FileSystemPrimitives/FolderMoveWithoutReplacing.h"
 #include "FileSystemPrimitives/MountWatch.h"
+#include "tests/Support/ChosenLinkFaults.h"
 #include "tests/Support/HomeThroughALink.h"
 #include "tests/Support/RefusedRenameFlags.h"
 #include "tests/Support/ShownMountTable.h"
@@ -957,8 +959,8 @@ TEST_F(SystemTrashTest, AHeldFilesOrInfoFolderReplacedMeanwhileIsOpenedAgain) {
 
 // Where the file system refuses exclusive renames (NFS, 9p and many FUSE file systems answer
 // EINVAL), a file still goes to the Trash and comes back as the same file, by a link and an
-// unlink, never replacing anything; a folder cannot be linked, so it stays where it is and says why.
-TEST_F(SystemTrashTest, WithoutExclusiveRenamesFilesMoveAndFoldersStay) {
+// unlink, and a folder by a rename over an empty folder made for it, never replacing anything.
+TEST_F(SystemTrashTest, WithoutExclusiveRenamesFilesAndFoldersMoveAndReplaceNothing) {
     const auto env = environment();
     const auto inodeOf = [](const fs::path& path) {
         struct stat st {};
@@ -994,17 +996,41 @@ TEST_F(SystemTrashTest, WithoutExclusiveRenamesFilesMoveAndFoldersStay) {
     ASSERT_TRUE(SystemTrash::moveExclusively(again->string(), file.string(), env));
     EXPECT_EQ(inodeOf(file), inode);
 
-    // A folder neither goes nor comes back.
+    // A folder goes as the same folder, passes over a name taken in the Trash, and comes back.
     home.text("work/project/src/main.c", "int main;");
+    const ino_t folderInode = inodeOf(home.path("work/project"));
     const auto folder = SystemTrash::moveToTrash(home.path("work/project"), env);
-    ASSERT_FALSE(folder) << "moved to " << folder->string();
-    EXPECT_EQ(folder.error().message, SystemTrash::folderNeedsExclusiveRename);
+    ASSERT_TRUE(folder) << folder.error().message;
+    EXPECT_EQ(*folder, homeTrash() / "files/project.2");
+    EXPECT_EQ(inodeOf(*folder), folderInode);
+    EXPECT_FALSE(entryExists(home.path("work/project")));
+    EXPECT_EQ(readFile(*keptFolder / "src/main.c"), "int main;") << "the Trash's own project is kept";
+    EXPECT_TRUE(entryExists(homeTrash() / "info/project.2.trashinfo"));
+    // Its old name taken by an empty folder meanwhile: that folder is not replaced.
+    fs::create_directories(home.path("work/project"));
+    const auto refused =
+        SystemTrash::moveOutOfTrash(folder->string(), home.path("work/project").string(), env, {});
+    ASSERT_FALSE(refused);
+    EXPECT_EQ(refused.error().kind, ExclusiveMoveError::Kind::destinationExists);
+    EXPECT_TRUE(fs::is_empty(home.path("work/project")));
+    EXPECT_EQ(inodeOf(*folder), folderInode);
+    fs::remove(home.path("work/project"));
+    ASSERT_TRUE(SystemTrash::moveOutOfTrash(folder->string(), home.path("work/project").string(), env, {}));
+    EXPECT_EQ(inodeOf(home.path("work/project")), folderInode);
     EXPECT_EQ(readFile(home.path("work/project/src/main.c")), "int main;");
-    const auto back =
-        SystemTrash::moveOutOfTrash(keptFolder->string(), home.path("kept/project").string(), env, {});
-    ASSERT_FALSE(back);
-    EXPECT_EQ(back.error().message, SystemTrash::folderNeedsExclusiveRename);
-    EXPECT_EQ(readFile(*keptFolder / "src/main.c"), "int main;");
+    EXPECT_EQ(namesIn(homeTrash() / "files"), std::vector<std::string>{"project"});
+    EXPECT_EQ(namesIn(homeTrash() / "info"), std::vector<std::string>{"project.trashinfo"});
+
+    // Where the empty folder it would move over cannot be made, a folder stays whole and says why.
+    const test::ChosenLinkFaults faults([](const test::LinkStep& step) {
+        return step.kind == test::LinkStep::Kind::mkdir && step.from.starts_with("project")
+                   ? test::LinkFault{.action = test::LinkFault::Action::fail, .error = EACCES}
+                   : test::LinkFault{};
+    });
+    const auto stays = SystemTrash::moveToTrash(home.path("work/project"), env);
+    ASSERT_FALSE(stays);
+    EXPECT_EQ(stays.error().message, SystemTrash::folderNeedsExclusiveRename);
+    EXPECT_EQ(readFile(home.path("work/project/src/main.c")), "int main;");
     EXPECT_EQ(namesIn(homeTrash() / "files"), std::vector<std::string>{"project"});
     EXPECT_EQ(namesIn(homeTrash() / "info"), std::vector<std::string>{"project.trashinfo"});
 }
@@ -1039,6 +1065,58 @@ TEST(SystemTrashLinkedHome, TheTrashInfoSpellsTheHomeAsTheUserDoes) {
         ASSERT_TRUE(SystemTrash::moveOutOfTrash(moved->string(), item.string(), env, {}));
         EXPECT_TRUE(entryExists(item));
     }
+}
+
+// A folder's clean stopped between making the empty folder it moves over in the Trash and its
+// rename leaves that folder beside its trash info: settling removes it there only, and only empty.
+TEST_F(SystemTrashTest, SettlingRemovesOnlyAnEmptyFolderAtATrashNameItsInfoHolds) {
+    struct Case {
+        const char* what;
+        std::function<void()> make;
+        bool removed;
+    };
+    const fs::path trash = homeTrash();
+    const auto info = [&] { home.text("data/Trash/info/project.trashinfo", "[Trash Info]\n"); };
+    const Case cases[] = {
+        {"an empty folder with its info",
+         [&] {
+             fs::create_directories(trash / "files/project");
+             info();
+         },
+         true},
+        {"an empty folder without an info", [&] { fs::create_directories(trash / "files/project"); }, false},
+        {"a folder with an entry",
+         [&] {
+             home.text("data/Trash/files/project/mine", "mine");
+             info();
+         },
+         false},
+        {"a file",
+         [&] {
+             home.text("data/Trash/files/project", "");
+             info();
+         },
+         false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::remove_all(trash);
+        fs::create_directories(trash / "files");
+        fs::create_directories(trash / "info");
+        ::chmod(trash.c_str(), 0700);
+        c.make();
+        const auto dropped = dropTrashPlaceholder(trash / "files/project", environment());
+        ASSERT_TRUE(dropped);
+        EXPECT_EQ(*dropped, c.removed);
+        EXPECT_EQ(entryExists(trash / "files/project"), !c.removed);
+    }
+    // An empty folder outside the Trash stays, even beside what looks like an info.
+    home.text("elsewhere/info/project.trashinfo", "[Trash Info]\n");
+    fs::create_directories(home.path("elsewhere/files/project"));
+    const auto outside = dropTrashPlaceholder(home.path("elsewhere/files/project"), environment());
+    ASSERT_TRUE(outside);
+    EXPECT_FALSE(*outside);
+    EXPECT_TRUE(entryExists(home.path("elsewhere/files/project")));
 }
 
 // A move without exclusive renames stopped between its link and its unlink leaves one file under

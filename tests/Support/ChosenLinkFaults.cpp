@@ -91,3 +91,9 @@ extern "C" int renameat(int fromFolder, const char* from, int toFolder, const ch
                  .to = to},
         [&] { return static_cast<int>(::syscall(SYS_renameat, fromFolder, from, toFolder, to)); });
 }
+
+extern "C" int mkdirat(int folder, const char* name, mode_t mode) noexcept {
+    return kelvarin::test::interposed(
+        LinkStep{.kind = LinkStep::Kind::mkdir, .fromFolder = folder, .from = name},
+        [&] { return static_cast<int>(::syscall(SYS_mkdirat, folder, name, mode)); });
+}

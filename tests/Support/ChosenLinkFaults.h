@@ -6,15 +6,15 @@
 
 namespace kelvarin::test {
 
-// One call to linkat, unlinkat or renameat as ChosenLinkFaults sees it.
+// One call to linkat, unlinkat, renameat or mkdirat as ChosenLinkFaults sees it.
 struct LinkStep {
-    enum class Kind { link, unlink, rename };
+    enum class Kind { link, unlink, rename, mkdir };
     Kind kind = Kind::link;
-    // Counted from 1 over all three kinds while the faults live.
+    // Counted from 1 over all kinds while the faults live.
     int number = 0;
     int fromFolder = -1;
     std::string from;
-    // Empty for an unlink.
+    // Empty for an unlink and a mkdir.
     int toFolder = -1;
     std::string to;
 };
@@ -27,8 +27,8 @@ struct LinkFault {
     int error = 0;
 };
 
-// While one lives, the calls this thread makes to linkat, unlinkat and renameat (the plain rename
-// the code falls back to where rename flags are refused) are shown to `choose` in order, before
+// While one lives, the calls this thread makes to linkat, unlinkat, renameat (the plain rename
+// the code falls back to where rename flags are refused) and mkdirat are shown to `choose` in order, before
 // they reach the kernel. It may act itself (put another file at a name) and says what becomes of
 // the call: it goes through, fails with an errno, or the process is killed (SIGKILL) right before
 // or right after it. Calls `choose` makes itself, and other threads' calls, pass straight through.

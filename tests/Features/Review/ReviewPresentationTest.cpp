@@ -7,6 +7,7 @@
 #include "Features/Review/ReviewNote.h"
 #include "Features/Review/ReviewTrayEntry.h"
 #include "Features/Review/Safety.h"
+#include "FileSystemPrimitives/SystemTrash.h"
 #include "Rules/FootprintRule.h"
 #include "Rules/LargeFileKind.h"
 #include "tests/Cleanup/ReviewItemFixture.h"
@@ -15,6 +16,7 @@
 
 #include <algorithm>
 #include <map>
+#include <tuple>
 #include <unordered_set>
 
 namespace kelvarin {
@@ -969,6 +971,46 @@ TEST(ResultRow, AFolderLeftInTheTrashWithADiskInsideSaysWhereItLies) {
                         {"failed", "A disk is mounted inside it"},
                         {"unknown", "Check the Trash"},
                     }));
+}
+
+// Folders the disk could not move without the risk of replacing another say so, on a row of their
+// own; an item of the same group the Trash refused for another reason keeps the usual title.
+TEST(ResultRow, FoldersTheDiskCouldNotMoveSayWhy) {
+    const RulesByID rules = rulesOf({rule("dev.builds", "builds")});
+    const std::vector<ReviewItem> run{item("/p/one/build", "dev.builds"), item("/p/two/build", "dev.builds"),
+                                      item("/p/three/build", "dev.builds")};
+    const auto failed = [](const ReviewItem& i, std::string detail) {
+        ItemResult r;
+        r.reviewItemID = i.id;
+        r.path = i.path();
+        r.status = ItemStatus::failed;
+        r.reason = CleanupReason{CleanupReason::Code::trashFailed, std::move(detail)};
+        return r;
+    };
+    CleanupReport report;
+    report.results = {failed(run[0], SystemTrash::folderNeedsExclusiveRename),
+                      failed(run[1], "Permission denied"),
+                      failed(run[2], SystemTrash::folderNeedsExclusiveRename)};
+    const LabelFacts labels = facts(true);
+    const std::vector<RunningApplication> running;
+    const ReviewPresentation shown({.items = {},
+                                    .rules = rules,
+                                    .facts = labels,
+                                    .phase = ReviewPhase{ReviewPhase::Finished{report}},
+                                    .detailGroupID = std::nullopt,
+                                    .freeing = std::nullopt,
+                                    .lastRun = run,
+                                    .running = running});
+    std::vector<std::tuple<QString, QString, qsizetype>> rows;
+    for (const QVariant& row : shown.resultMaps)
+        rows.emplace_back(row.toMap().value("outcome").toString(),
+                          row.toMap().value("reasonTitle").toString(),
+                          row.toMap().value("reviewItemIDs").toList().size());
+    EXPECT_EQ(rows,
+              (std::vector<std::tuple<QString, QString, qsizetype>>{
+                  {"failed", "This disk cannot move a folder without the risk of replacing another.", 2},
+                  {"failed", "Could not be moved", 1},
+              }));
 }
 
 // A finished run's rows stand without their owners' headers: rows of several apps' data read

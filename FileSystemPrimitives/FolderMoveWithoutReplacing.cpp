@@ -1,0 +1,206 @@
+#include "FileSystemPrimitives/FolderMoveWithoutReplacing.h"
+
+#include "FileSystemPrimitives/FolderWithoutLinks.h"
+#include "FileSystemPrimitives/RenameWithoutReplacing.h"
+#include "FileSystemPrimitives/SystemTrash.h"
+#include "FileSystemPrimitives/UniqueFd.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <stdio.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <string>
+
+namespace kelvarin {
+namespace {
+
+// The file system's own word, never the kernel's cached one, as the file moves look.
+bool look(int folder, const char* name, struct stat& facts) {
+    struct statx fresh {};
+    if (::statx(folder, name, AT_SYMLINK_NOFOLLOW | AT_STATX_FORCE_SYNC, STATX_BASIC_STATS, &fresh) != 0)
+        return false;
+    facts = {};
+    facts.st_dev = makedev(fresh.stx_dev_major, fresh.stx_dev_minor);
+    facts.st_ino = fresh.stx_ino;
+    facts.st_mode = fresh.stx_mode;
+    facts.st_uid = fresh.stx_uid;
+    return true;
+}
+
+bool sameFolder(const struct stat& a, const struct stat& b) {
+    return S_ISDIR(a.st_mode) && a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
+
+// The placeholder as it was made: the same folder, owner and rights.
+bool asMade(const struct stat& now, const struct stat& made) {
+    return sameFolder(now, made) && now.st_uid == made.st_uid && now.st_mode == made.st_mode;
+}
+
+// A folder of this process's owner with the rights a placeholder is made with.
+bool isPlaceholderFacts(const struct stat& facts) {
+    return S_ISDIR(facts.st_mode) && (facts.st_mode & 07777) == placeholderMode &&
+           facts.st_uid == ::geteuid();
+}
+
+// Whether the folder open as `folder` holds nothing, read from its start each time.
+bool isEmpty(int folder) {
+    if (::lseek(folder, 0, SEEK_SET) != 0)
+        return false;
+    alignas(dirent64) char buffer[4096];
+    for (;;) {
+        const ssize_t read = ::getdents64(folder, buffer, sizeof buffer);
+        if (read < 0)
+            return false;
+        if (read == 0)
+            return true;
+        for (ssize_t at = 0; at < read;) {
+            const auto* entry = reinterpret_cast<const dirent64*>(buffer + at);
+            const std::string_view name(entry->d_name);
+            if (name != "." && name != "..")
+                return false;
+            at += entry->d_reclen;
+        }
+    }
+}
+
+// Opens `name` in `folder` for reading its entries, never through a link.
+UniqueFd openListing(int folder, const char* name) {
+    return UniqueFd(retryOnInterrupt([&] {
+        return ::openat(folder, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
+    }));
+}
+
+// Removes `name` in `folder` while it is the empty folder held open as `held` and seen as `seen`,
+// and `proof` holds for it as it is right before.
+template <typename Proof>
+std::expected<bool, int> removeEmptyFolder(int folder, const char* name, int held, const struct stat& seen,
+                                           const Proof& proof) {
+    struct stat now {};
+    if (!look(folder, name, now) || !sameFolder(now, seen) || !proof(now) || !isEmpty(held))
+        return false;
+    if (::unlinkat(folder, name, AT_REMOVEDIR) != 0)
+        return std::unexpected(errno);
+    return true;
+}
+
+} // namespace
+
+std::expected<void, int> moveFolderWithoutReplacing(int fromFolder, const char* from, int toFolder,
+                                                    const char* to) {
+    struct stat first {};
+    if (!look(fromFolder, from, first))
+        return std::unexpected(errno);
+    if (!S_ISDIR(first.st_mode))
+        return std::unexpected(ENOTDIR);
+    if (retryOnInterrupt([&] { return ::mkdirat(toFolder, to, placeholderMode); }) != 0) {
+        const int error = errno;
+        // A name taken, a folder on the way gone, or a disk that takes no writes say so; any other
+        // refusal leaves the folder no safe way, as the refused rename did.
+        if (error == EEXIST || error == ENOENT || error == ENOTDIR || error == ELOOP || error == EROFS)
+            return std::unexpected(error);
+        return std::unexpected(EINVAL);
+    }
+    // Held open from here on: its entries are read through it, and on a disk that numbers each
+    // name on its own the number it shows stays while it is open.
+    const UniqueFd held = openListing(toFolder, to);
+    struct stat made {};
+    // Its owner and rights are not asked for here: a disk may give every new folder its own (an
+    // SMB mount's folder mode, an NFS export that maps owners), and nobody else makes this name in
+    // a Trash whose info holds it, nor takes away a folder another program just made.
+    if (!held || ::fstat(held.get(), &made) != 0 || !S_ISDIR(made.st_mode))
+        return std::unexpected(EBUSY); // what is there cannot be told ours: it stays
+    const auto fail = [&](int error) -> std::unexpected<int> {
+        static_cast<void>(removeEmptyFolder(toFolder, to, held.get(), made,
+                                            [&](const struct stat& now) { return asMade(now, made); }));
+        return std::unexpected(error);
+    };
+    struct stat placed {};
+    if (!look(toFolder, to, placed) || !asMade(placed, made))
+        return std::unexpected(EEXIST); // replaced right after it was made: not ours to remove
+    made = placed;
+
+    // Right before the rename: the folder is still the one first seen, the placeholder still the
+    // one made and empty.
+    struct stat source {};
+    if (!look(fromFolder, from, source))
+        return fail(errno);
+    if (!sameFolder(source, first))
+        return fail(EBUSY);
+    struct stat now {};
+    if (!look(toFolder, to, now) || !asMade(now, made))
+        return std::unexpected(EEXIST);
+    if (!isEmpty(held.get()))
+        return std::unexpected(EEXIST); // another program's entry is in it: it stays with it
+    // A plain rename replaces an empty folder only: one that gained an entry since fails it.
+    if (retryOnInterrupt([&] { return ::renameat(fromFolder, from, toFolder, to); }) != 0) {
+        const int error = errno;
+        if (!look(toFolder, to, now) || !asMade(now, made))
+            return std::unexpected(EEXIST);
+        return fail(error == ENOTEMPTY ? EEXIST : error);
+    }
+    return {};
+}
+
+std::expected<void, int> moveWithoutReplacing(int fromFolder, const char* from, int toFolder,
+                                              const char* to) {
+    auto moved = renameWithoutReplacing(fromFolder, from, toFolder, to);
+    if (moved || (moved.error() != EINVAL && moved.error() != ENOSYS))
+        return moved;
+    // The refusal comes back for a folder, which cannot be linked.
+    struct stat facts {};
+    if (!look(fromFolder, from, facts) || !S_ISDIR(facts.st_mode))
+        return moved;
+    return moveFolderWithoutReplacing(fromFolder, from, toFolder, to);
+}
+
+namespace {
+
+// Removes the empty folder `name` of `folder` while `proof` holds for it, looked at right before.
+template <typename Proof>
+std::expected<bool, int> dropEmptyFolder(int folder, const std::string& name, const Proof& proof) {
+    struct stat seen {};
+    if (!look(folder, name.c_str(), seen) || !S_ISDIR(seen.st_mode))
+        return false;
+    const UniqueFd held = openListing(folder, name.c_str());
+    struct stat facts {};
+    if (!held || ::fstat(held.get(), &facts) != 0 || !sameFolder(facts, seen))
+        return false;
+    return removeEmptyFolder(folder, name.c_str(), held.get(), facts, proof);
+}
+
+} // namespace
+
+std::expected<bool, int> dropTrashPlaceholder(const std::filesystem::path& trashedItem,
+                                              const TrashEnvironment& environment) {
+    const std::string name = trashedItem.filename().string();
+    if (!trashedItem.is_absolute() || name.empty() || name == "." || name == "..")
+        return false;
+    const UniqueFd files = openFolderWithoutLinks(trashedItem.parent_path().string());
+    if (!files || !SystemTrash::isDirectlyInTrash(trashedItem, environment))
+        return false;
+    // Nobody else puts anything at a name whose trash info is there, and the info was written
+    // before the placeholder: whatever owner and rights the disk gave it, an empty folder there is
+    // the placeholder.
+    const UniqueFd info = openFolderWithoutLinks(trashedItem.parent_path().parent_path().string() + "/info");
+    struct stat facts {};
+    if (!info || ::fstatat(info.get(), (name + ".trashinfo").c_str(), &facts, AT_SYMLINK_NOFOLLOW) != 0 ||
+        !S_ISREG(facts.st_mode))
+        return false;
+    return dropEmptyFolder(files.get(), name, [](const struct stat&) { return true; });
+}
+
+std::expected<bool, int> dropLeftPlaceholder(const std::filesystem::path& place) {
+    const std::string name = place.filename().string();
+    if (!place.is_absolute() || name.empty() || name == "." || name == "..")
+        return false;
+    const UniqueFd folder = openFolderWithoutLinks(place.parent_path().string());
+    if (!folder)
+        return false;
+    return dropEmptyFolder(folder.get(), name, isPlaceholderFacts);
+}
+
+} // namespace kelvarin

@@ -1,0 +1,312 @@
+#include "FileSystemPrimitives/FolderMoveWithoutReplacing.h"
+
+#include "tests/Support/ChosenLinkFaults.h"
+#include "tests/Support/PassThroughFuse.h"
+#include "tests/Support/RefusedRenameFlags.h"
+#include "tests/Support/TempTree.h"
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <stdio.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <iterator>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace kelvarin {
+namespace {
+// Its own names: a unity build joins this file with other tests of the folder.
+namespace placeholders {
+
+namespace fs = std::filesystem;
+using Action = test::LinkFault::Action;
+using Kind = test::LinkStep::Kind;
+
+std::string contents(const fs::path& file) {
+    std::ifstream in(file);
+    return {std::istreambuf_iterator<char>(in), {}};
+}
+
+// Every name below `root`, relative to it, folders included, in order.
+std::vector<std::string> namesBelow(const fs::path& root) {
+    std::vector<std::string> names;
+    for (const auto& entry : fs::recursive_directory_iterator(root))
+        names.push_back(fs::relative(entry.path(), root).string());
+    std::ranges::sort(names);
+    return names;
+}
+
+std::vector<std::string> sorted(std::vector<std::string> names) {
+    std::ranges::sort(names);
+    return names;
+}
+
+// A folder `from/project` with a file inside, and a file and a folder of someone else's in `to/`.
+void makeTree(const fs::path& work) {
+    fs::create_directories(work / "from/project/src");
+    std::ofstream(work / "from/project/src/main.c") << "int main;";
+    fs::create_directories(work / "to/taken-folder");
+    std::ofstream(work / "to/taken-file") << "taken";
+}
+
+const std::vector<std::string> untouched = {
+    "from", "from/project",  "from/project/src", "from/project/src/main.c",
+    "to",   "to/taken-file", "to/taken-folder"};
+const std::vector<std::string> moved = {
+    "from",           "to", "to/project", "to/project/src", "to/project/src/main.c", "to/taken-file",
+    "to/taken-folder"};
+
+using Move = std::function<std::expected<void, int>(const fs::path&, const fs::path&)>;
+
+// A folder moves whole and keeps its file number; a name taken by a file or by an empty folder is
+// never replaced. Made in `work`, seen through `seen` (the same folder as the disk itself shows it).
+void movesAndNeverReplaces(const fs::path& work, const fs::path& seen, const Move& move) {
+    makeTree(work);
+    struct stat before {};
+    ASSERT_EQ(::lstat((work / "from/project").c_str(), &before), 0);
+    for (const char* taken : {"to/taken-file", "to/taken-folder"}) {
+        SCOPED_TRACE(taken);
+        const auto refused = move(work / "from/project", work / taken);
+        ASSERT_FALSE(refused);
+        EXPECT_EQ(refused.error(), EEXIST);
+        EXPECT_EQ(namesBelow(seen), untouched);
+    }
+    const auto done = move(work / "from/project", work / "to/project");
+    ASSERT_TRUE(done) << std::strerror(done.error());
+    EXPECT_EQ(namesBelow(seen), moved);
+    EXPECT_EQ(contents(seen / "to/project/src/main.c"), "int main;");
+    struct stat after {};
+    ASSERT_EQ(::lstat((work / "to/project").c_str(), &after), 0);
+    EXPECT_EQ(after.st_ino, before.st_ino) << "the same folder, not a copy";
+    EXPECT_EQ(after.st_mode, before.st_mode) << "the folder keeps its own rights, not the placeholder's";
+}
+
+std::expected<void, int> byPlaceholder(const fs::path& from, const fs::path& to) {
+    return moveFolderWithoutReplacing(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str());
+}
+
+std::expected<void, int> byMove(const fs::path& from, const fs::path& to) {
+    return moveWithoutReplacing(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str());
+}
+
+TEST(FolderMoveWithoutReplacing, AFolderMovesWholeAndNothingIsReplaced) {
+    {
+        SCOPED_TRACE("the placeholder's way on a disk that takes rename flags");
+        test::TempTree tree;
+        movesAndNeverReplaces(tree.root(), tree.root(), byPlaceholder);
+    }
+    {
+        SCOPED_TRACE("rename flags refused");
+        test::TempTree tree;
+        const test::RefusedRenameFlags refusal;
+        movesAndNeverReplaces(tree.root(), tree.root(), byMove);
+        EXPECT_GT(refusal.refused(), 0);
+    }
+}
+
+TEST(FolderMoveWithoutReplacingOnFuse, AFolderMovesWholeAndNothingIsReplaced) {
+    test::TempTree tree;
+    const fs::path backing = tree.folder("backing");
+    const fs::path mount = tree.folder("mount");
+    const int status = test::runOnPassThroughFuse(backing, mount, [&] {
+        movesAndNeverReplaces(mount, backing, byMove);
+        return ::testing::Test::HasFailure() ? 1 : 0;
+    });
+    if (status == test::cannotMount)
+        GTEST_SKIP() << "no FUSE disk can be mounted here: " << test::passThroughFuseUnavailable()
+                     << " (or no mount namespace)";
+    EXPECT_EQ(status, 0);
+}
+
+// What another program does at a step, and what it leaves: the folder keeps its name unless the
+// move could finish without replacing anything, and only the placeholder the move made goes.
+TEST(FolderMoveWithoutReplacing, ARaceOrAFailedStepLeavesTheFolderItsNameAndReplacesNothing) {
+    struct Case {
+        const char* what;
+        Kind at;
+        std::function<test::LinkFault(const fs::path& work)> act;
+        int error;
+        std::vector<std::string> left;
+    };
+    const auto fail = [](int error) {
+        return [error](const fs::path&) { return test::LinkFault{.action = Action::fail, .error = error}; };
+    };
+    const Case cases[] = {
+        {.what = "an entry put into the placeholder right before the rename",
+         .at = Kind::rename,
+         .act =
+             [](const fs::path& work) {
+                 std::ofstream(work / "to/project/mine") << "mine";
+                 return test::LinkFault{};
+             },
+         .error = EEXIST,
+         .left = sorted({"from", "from/project", "from/project/src", "from/project/src/main.c", "to",
+                         "to/project", "to/project/mine"})},
+        {.what = "the placeholder swapped for a folder of someone else's with an entry",
+         .at = Kind::rename,
+         .act =
+             [](const fs::path& work) {
+                 fs::rename(work / "to/project", work / "aside");
+                 fs::create_directories(work / "to/project");
+                 std::ofstream(work / "to/project/mine") << "mine";
+                 return test::LinkFault{};
+             },
+         .error = EEXIST,
+         .left = sorted({"aside", "from", "from/project", "from/project/src", "from/project/src/main.c", "to",
+                         "to/project", "to/project/mine"})},
+        {.what = "the folder swapped for another before the placeholder is made",
+         .at = Kind::mkdir,
+         .act =
+             [](const fs::path& work) {
+                 fs::rename(work / "from/project", work / "aside");
+                 fs::create_directories(work / "from/project");
+                 return test::LinkFault{};
+             },
+         .error = EBUSY,
+         .left = sorted({"aside", "aside/src", "aside/src/main.c", "from", "from/project", "to"})},
+        {.what = "the placeholder cannot be made",
+         .at = Kind::mkdir,
+         .act = fail(EACCES),
+         .error = EINVAL,
+         .left = sorted({"from", "from/project", "from/project/src", "from/project/src/main.c", "to"})},
+        {.what = "the placeholder's folder is gone",
+         .at = Kind::mkdir,
+         .act = fail(ENOENT),
+         .error = ENOENT,
+         .left = sorted({"from", "from/project", "from/project/src", "from/project/src/main.c", "to"})},
+        {.what = "the rename fails",
+         .at = Kind::rename,
+         .act = fail(EIO),
+         .error = EIO,
+         .left = sorted({"from", "from/project", "from/project/src", "from/project/src/main.c", "to"})},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        test::TempTree tree;
+        const fs::path work = tree.root();
+        fs::create_directories(work / "from/project/src");
+        std::ofstream(work / "from/project/src/main.c") << "int main;";
+        fs::create_directories(work / "to");
+        const test::RefusedRenameFlags refusal;
+        std::expected<void, int> result;
+        {
+            const test::ChosenLinkFaults faults([&](const test::LinkStep& step) {
+                return step.kind == c.at ? c.act(work) : test::LinkFault{};
+            });
+            result = byMove(work / "from/project", work / "to/project");
+        }
+        ASSERT_FALSE(result);
+        EXPECT_EQ(result.error(), c.error) << std::strerror(result.error());
+        EXPECT_EQ(namesBelow(work), c.left);
+    }
+}
+
+// Kills a move of `work`/…/from/project to …/to/project right before and right after each of its
+// steps, each time in a fresh folder, and checks through `seen`: the folder whole under its old or
+// its new name, and beside the old one at most the empty placeholder, which settling tells as one.
+void killAtEveryStep(const fs::path& work, const fs::path& seen, bool flagsRefused) {
+    const auto moveIn = [&](const fs::path& folder) {
+        const std::optional<test::RefusedRenameFlags> refusal =
+            flagsRefused ? std::make_optional<test::RefusedRenameFlags>() : std::nullopt;
+        return byMove(folder / "from/project", folder / "to/project");
+    };
+    int steps = 0;
+    {
+        makeTree(work / "count");
+        const test::ChosenLinkFaults faults([](const test::LinkStep&) { return test::LinkFault{}; });
+        ASSERT_TRUE(moveIn(work / "count"));
+        steps = static_cast<int>(faults.steps().size());
+    }
+    ASSERT_EQ(steps, 2) << "a mkdir and a rename";
+    int round = 0;
+    for (int step = 1; step <= steps; ++step) {
+        for (const Action action : {Action::killBefore, Action::killAfter}) {
+            SCOPED_TRACE("killed " + std::string(action == Action::killBefore ? "before" : "after") +
+                         " step " + std::to_string(step));
+            const fs::path folder = work / ("round" + std::to_string(++round));
+            makeTree(folder);
+            const int status = test::runInChild(
+                [] { return 0; },
+                [&] {
+                    const test::ChosenLinkFaults faults([&](const test::LinkStep& seen) {
+                        return seen.number == step ? test::LinkFault{.action = action} : test::LinkFault{};
+                    });
+                    static_cast<void>(moveIn(folder));
+                    return 0;
+                });
+            EXPECT_EQ(status, 128 + SIGKILL);
+            const fs::path root = seen / folder.filename();
+            const std::vector<std::string> names = namesBelow(root);
+            const bool placeholderLeft = (step == 1) == (action == Action::killAfter);
+            if (step == 2 && action == Action::killAfter) {
+                EXPECT_EQ(names, moved);
+            } else if (placeholderLeft) {
+                std::vector<std::string> expected = untouched;
+                expected.push_back("to/project");
+                EXPECT_EQ(names, sorted(expected));
+                const auto dropped = dropLeftPlaceholder(folder / "to/project");
+                ASSERT_TRUE(dropped);
+                EXPECT_TRUE(*dropped);
+                EXPECT_EQ(namesBelow(root), untouched);
+            } else {
+                EXPECT_EQ(names, untouched);
+            }
+            const fs::path kept = root / (names == moved ? "to" : "from") / "project/src/main.c";
+            EXPECT_EQ(contents(kept), "int main;");
+        }
+    }
+}
+
+TEST(FolderMoveWithoutReplacing, AKillAtAnyStepLeavesTheFolderOneNameAndAPlaceholderSettlingKnows) {
+    test::TempTree tree;
+    killAtEveryStep(tree.root(), tree.root(), true);
+}
+
+TEST(FolderMoveWithoutReplacingOnFuse, AKillAtAnyStepLeavesTheFolderOneNameAndAPlaceholderSettlingKnows) {
+    test::TempTree tree;
+    const fs::path backing = tree.folder("backing");
+    const fs::path mount = tree.folder("mount");
+    const int status = test::runOnPassThroughFuse(backing, mount, [&] {
+        killAtEveryStep(mount, backing, false);
+        return ::testing::Test::HasFailure() ? 1 : 0;
+    });
+    if (status == test::cannotMount)
+        GTEST_SKIP() << "no FUSE disk can be mounted here: " << test::passThroughFuseUnavailable()
+                     << " (or no mount namespace)";
+    EXPECT_EQ(status, 0);
+}
+
+// Only an empty, private and sticky folder of the user's counts as a placeholder left behind.
+TEST(FolderMoveWithoutReplacing, OnlyAnEmptyFolderWithThePlaceholdersRightsIsTakenForOne) {
+    test::TempTree tree;
+    const fs::path placeholder = tree.folder("placeholder", placeholderMode);
+    ASSERT_EQ(::chmod(placeholder.c_str(), placeholderMode), 0) << "past the umask";
+    tree.folder("private", 0700);
+    tree.folder("filled", placeholderMode);
+    ASSERT_EQ(::chmod(tree.path("filled").c_str(), placeholderMode), 0);
+    tree.text("filled/mine", "mine");
+    tree.text("file", "");
+    for (const char* other : {"private", "filled", "file", "none"}) {
+        SCOPED_TRACE(other);
+        const auto dropped = dropLeftPlaceholder(tree.path(other));
+        ASSERT_TRUE(dropped);
+        EXPECT_FALSE(*dropped);
+    }
+    const auto dropped = dropLeftPlaceholder(placeholder);
+    ASSERT_TRUE(dropped);
+    EXPECT_TRUE(*dropped);
+    EXPECT_EQ(namesBelow(tree.root()),
+              (std::vector<std::string>{"file", "filled", "filled/mine", "private"}));
+}
+
+} // namespace placeholders
+} // namespace
+} // namespace kelvarin
