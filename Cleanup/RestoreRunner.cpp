@@ -103,6 +103,15 @@ std::expected<std::optional<std::string>, int> finishStoppedPutBack(const Histor
             if (*dropped)
                 return place;
         }
+        // Stopped after the rename and before the history heard of it: the item is where it went,
+        // and only its info stayed in the Trash.
+        for (const auto& place : places) {
+            const auto there = FileIdentityReader{}.measure(place);
+            if (there && *there && TrashLocator::isRecordedItem(item.identity, (*there)->identity, place)) {
+                SystemTrash::removeOrphanInfo(trashPath, environment);
+                return place;
+            }
+        }
         return std::nullopt;
     }
     if (S_ISDIR(copy.st_mode) || copy.st_nlink < 2)

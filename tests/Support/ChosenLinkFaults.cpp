@@ -1,5 +1,7 @@
 #include "tests/Support/ChosenLinkFaults.h"
 
+#include "tests/Support/RefusedRenameFlags.h"
+
 #include <fcntl.h>
 #include <signal.h>
 #include <stdio.h>
@@ -43,14 +45,28 @@ template <typename Call> int interposed(LinkStep step, Call call) {
     ::_exit(127); // not reached: SIGKILL cannot be caught
 }
 
+int renameWithFlags(int fromFolder, const char* from, int toFolder, const char* to, unsigned int flags) {
+    return interposed(LinkStep{.kind = LinkStep::Kind::exclusiveRename,
+                               .fromFolder = fromFolder,
+                               .from = from,
+                               .toFolder = toFolder,
+                               .to = to},
+                      [&] {
+                          return static_cast<int>(
+                              ::syscall(SYS_renameat2, fromFolder, from, toFolder, to, flags));
+                      });
+}
+
 } // namespace
 
 ChosenLinkFaults::ChosenLinkFaults(Choose choose) : choose_(std::move(choose)) {
     owner = std::this_thread::get_id();
     active = this;
+    routeRenamesWithFlags(renameWithFlags);
 }
 
 ChosenLinkFaults::~ChosenLinkFaults() {
+    routeRenamesWithFlags(nullptr);
     active = nullptr;
 }
 

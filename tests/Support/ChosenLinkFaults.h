@@ -6,9 +6,9 @@
 
 namespace kelvarin::test {
 
-// One call to linkat, unlinkat or renameat as ChosenLinkFaults sees it.
+// One call to linkat, unlinkat, renameat or renameat2 with flags as ChosenLinkFaults sees it.
 struct LinkStep {
-    enum class Kind { link, unlink, rename };
+    enum class Kind { link, unlink, rename, exclusiveRename };
     Kind kind = Kind::link;
     // Counted from 1 over all three kinds while the faults live.
     int number = 0;
@@ -28,7 +28,8 @@ struct LinkFault {
 };
 
 // While one lives, the calls this thread makes to linkat, unlinkat and renameat (the plain rename
-// the code falls back to where rename flags are refused) are shown to `choose` in order, before
+// the code falls back to where rename flags are refused), and to renameat2 with flags where
+// RefusedRenameFlags does not refuse them, are shown to `choose` in order, before
 // they reach the kernel. It may act itself (put another file at a name) and says what becomes of
 // the call: it goes through, fails with an errno, or the process is killed (SIGKILL) right before
 // or right after it. Calls `choose` makes itself, and other threads' calls, pass straight through.
