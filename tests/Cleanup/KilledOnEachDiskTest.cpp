@@ -370,6 +370,8 @@ TEST(KilledOnEachDisk, EveryRowEndsWithOneNameATrueRowAndTheFileBack) {
     const fs::path mount = tree.folder("mount");
     const fs::path history = tree.path("history.sqlite");
     const int status = test::runOnPassThroughFuse(backing, mount, [&] {
+        // The home itself is on the disk, as for a user whose home it is; in this child only.
+        ::setenv("HOME", mount.c_str(), 1);
         OnDisk on(Disk::passThroughFuse, mount, backing, history);
         on.everyRow();
         return ::testing::Test::HasFailure() ? 1 : 0;
