@@ -184,9 +184,7 @@ bool TrashLocator::isRecordedItem(const FileIdentity& recorded, const FileIdenti
 
 bool TrashLocator::isRecordedFile(const FileIdentity& recorded, const FileIdentity& found,
                                   const std::string& path) {
-    if (numbersEachName(path))
-        return isRecordedItem(recorded, found, path);
-    return found.isSameFile(recorded);
+    return found.isSameFile(recorded) || isRecordedItem(recorded, found, path);
 }
 
 } // namespace kelvarin

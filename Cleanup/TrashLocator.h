@@ -44,8 +44,8 @@ struct TrashLocator {
     // true there, under whatever file number.
     static bool isRecordedItem(const FileIdentity& recorded, const FileIdentity& found,
                                const std::string& path);
-    // The same file as recorded, changed or not: the same volume and file number, or where the disk
-    // numbers each name on its own, what stays true there.
+    // The same file as recorded: the same volume and file number, changed or not, or where the disk
+    // numbers each name on its own (a number a new mount gives again), what stays true there.
     static bool isRecordedFile(const FileIdentity& recorded, const FileIdentity& found,
                                const std::string& path);
 };

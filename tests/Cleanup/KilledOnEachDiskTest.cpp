@@ -33,8 +33,9 @@ namespace fs = std::filesystem;
 using Action = test::LinkFault::Action;
 
 enum class Disk { ext4, refusedRenameFlags, passThroughFuse };
-// What is killed: a clean, a put back, a deletion for good, or the settling after a killed clean.
-enum class Act { clean, putBack, deleteForGood, settle };
+// What is killed: a clean, a put back (settled, or put back again first), a deletion for good, or
+// the settling after a killed clean.
+enum class Act { clean, putBack, putBackAgain, deleteForGood, settle };
 
 const char* nameOf(Act act) {
     switch (act) {
@@ -42,6 +43,8 @@ const char* nameOf(Act act) {
         return "clean";
     case Act::putBack:
         return "put back";
+    case Act::putBackAgain:
+        return "put back, then again before settling,";
     case Act::deleteForGood:
         return "delete for good";
     case Act::settle:
@@ -78,7 +81,7 @@ public:
     // or rename: each ends with the file under one name and a true row, and goes back through the
     // program.
     void everyRow() {
-        for (const Act act : {Act::clean, Act::putBack, Act::deleteForGood}) {
+        for (const Act act : {Act::clean, Act::putBack, Act::putBackAgain, Act::deleteForGood}) {
             const int steps = count(act);
             ASSERT_GE(steps, 1) << nameOf(act) << " made no call";
             for (int step = 1; step <= steps; ++step) {
@@ -220,7 +223,7 @@ private:
         Round round{work_ / folder / "docs/report.txt", seen_ / folder / "docs/report.txt",
                     "report " + std::to_string(rounds_)};
         std::ofstream(round.item) << round.text;
-        if (act == Act::putBack || act == Act::deleteForGood) {
+        if (act != Act::clean && act != Act::settle) {
             clean(round.item);
             const auto row = rowOf(round.item);
             EXPECT_TRUE(row && row->status == ItemStatus::trashed);
@@ -236,6 +239,7 @@ private:
         case Act::settle:
             return [this, item = round.item] { clean(item); };
         case Act::putBack:
+        case Act::putBackAgain:
             return [this, id = *round.id] { putBack(id); };
         case Act::deleteForGood:
             return [this, id = *round.id] { deleteForGood(id); };
@@ -296,9 +300,23 @@ private:
             const int settled = inChild([this] { settle(); }, killingAt(settleStep, Action::killBefore));
             settlingKilled = settled == 128 + SIGKILL;
         }
+        const fs::path folder = round.seenItem.parent_path().parent_path();
+        // A stop between the link and the unlink leaves the file under its Trash name and where it
+        // went: the next put back finishes it, on a disk that numbers each name as on any other.
+        if (act == Act::putBackAgain) {
+            const auto left = namesBelow(folder);
+            if (left.size() != 2 || std::ranges::find(left, round.seenItem) == left.end() ||
+                std::ranges::any_of(left, [](const fs::path& name) {
+                    return name.filename().string().starts_with(".kelvarin-retiring-");
+                })) {
+                emptyTrash();
+                return true;
+            }
+            putBack(*round.id);
+            EXPECT_EQ(store_->item(*round.id)->status, ItemStatus::restored);
+        }
         settle();
 
-        const fs::path folder = round.seenItem.parent_path().parent_path();
         const auto names = namesBelow(folder);
         std::optional<HistoryItem> row = rowOf(round.item);
         if (round.id) {
