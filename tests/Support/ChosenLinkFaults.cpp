@@ -29,8 +29,17 @@ template <typename Call> int interposed(LinkStep step, Call call) {
     const LinkFault fault = faults->step(std::move(step));
     choosing = false;
     switch (fault.action) {
-    case LinkFault::Action::proceed:
-        return call();
+    case LinkFault::Action::proceed: {
+        const int done = call();
+        if (fault.then) {
+            const int error = errno;
+            choosing = true;
+            fault.then();
+            choosing = false;
+            errno = error;
+        }
+        return done;
+    }
     case LinkFault::Action::fail:
         errno = fault.error;
         return -1;

@@ -25,6 +25,9 @@ struct LinkFault {
     Action action = Action::proceed;
     // The errno a failing step gives.
     int error = 0;
+    // Run right after a step that goes through, before the caller hears of it: what another
+    // program does between this call and the caller's next look.
+    std::function<void()> then;
 };
 
 // While one lives, the calls this thread makes to linkat, unlinkat and renameat (the plain rename
