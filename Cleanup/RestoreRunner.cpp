@@ -316,7 +316,8 @@ std::vector<RestoreResult> RestoreRunner::putBack(std::span<const RestoreRequest
         std::vector<RestoredUpdate> restored;
         std::vector<Attempt*> moved;
         // A name a stop leaves hidden is marked with the item's row, so settling knows it as ours.
-        const auto putBackMarked = [&](const HistoryItem& item, const std::string& from, const std::string& to) {
+        const auto putBackMarked = [&](const HistoryItem& item, const std::string& from,
+                                       const std::string& to) {
             const RetiringMark mark(item.id.text());
             return mover.putBack(from, to, item.identity);
         };

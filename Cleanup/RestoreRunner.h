@@ -40,9 +40,9 @@ TrashCopyCheck checkTrashCopy(const HistoryItem& item, const std::string& trashP
 // place's own name hidden while the put back was being undone, which goes while the copy keeps its
 // Trash name (the put back did not happen). A put back stopped after its move and before its
 // history write leaves the item at its place and only its info in the Trash: the info goes. Hidden
-// names go only under the mark of the item's row (RetiringMark). Answers the place the item went back to, or none
-// (nothing is removed but such a hidden second name); an errno when a proven second name could not
-// be removed.
+// names go only under the mark of the item's row (RetiringMark). Answers the place the item went
+// back to, or none (nothing is removed but such a hidden second name); an errno when a proven
+// second name could not be removed.
 std::expected<std::optional<std::string>, int> finishStoppedPutBack(const HistoryItem& item,
                                                                     const std::string& trashPath,
                                                                     HistoryStore& store,

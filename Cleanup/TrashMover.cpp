@@ -69,8 +69,8 @@ std::optional<std::string> SystemTrashMover::freePlace(const std::string& path,
 
 std::expected<void, PutBackError> SystemTrashMover::putBack(const std::string& from, const std::string& to,
                                                             const std::optional<FileIdentity>& expected) {
-    auto moved = SystemTrash::moveOutOfTrash(from, to, environment_,
-                                             recognises(expected, std::nullopt, TrashLocator::numbersEachName(from)));
+    auto moved = SystemTrash::moveOutOfTrash(
+        from, to, environment_, recognises(expected, std::nullopt, TrashLocator::numbersEachName(from)));
     if (moved)
         return {};
     switch (moved.error().kind) {

@@ -147,8 +147,8 @@ private:
 
     void clean(const fs::path& path) {
         SystemTrashMover mover(environment_);
-        CleanupRunner runner{*store_, mover,    revalidator(), locator(),
-                             nullptr, {},       "review",      [this] { return tick(); }};
+        CleanupRunner runner{*store_, mover, revalidator(), locator(),
+                             nullptr, {},    "review",      [this] { return tick(); }};
         (void)runner.run({itemAt(path)}, [] { return std::vector<RunningApplication>{}; }, {}, {});
     }
 
@@ -253,7 +253,8 @@ private:
         if (!round.id && act != Act::clean)
             return 0;
         int steps = 0;
-        inChild(acting(act, round), [](const test::LinkStep&) { return test::LinkFault{}; }, &steps);
+        inChild(
+            acting(act, round), [](const test::LinkStep&) { return test::LinkFault{}; }, &steps);
         emptyTrash();
         return steps;
     }
@@ -287,8 +288,8 @@ private:
     // One row: the act killed at `step`, then (for the settling) the settling killed at its own
     // `settleStep`, then a settling left alone. False for a settling that made fewer calls.
     bool row(Act act, int step, Action action, int settleStep) {
-        SCOPED_TRACE(std::string(nameOf(act)) + " killed " + (action == Action::killBefore ? "before" : "after") +
-                     " call " + std::to_string(step) +
+        SCOPED_TRACE(std::string(nameOf(act)) + " killed " +
+                     (action == Action::killBefore ? "before" : "after") + " call " + std::to_string(step) +
                      (settleStep ? ", its settling killed at call " + std::to_string(settleStep) : ""));
         const Round round = prepare(act == Act::settle ? Act::clean : act);
         if (::testing::Test::HasFatalFailure() || (act != Act::clean && act != Act::settle && !round.id))

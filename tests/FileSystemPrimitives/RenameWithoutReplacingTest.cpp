@@ -448,7 +448,8 @@ TEST(RenameWithoutReplacingOnFuse, EachHalfOfTheProofAloneStopsTheMoveOfAFilePut
                     }
                     return test::LinkFault{};
                 });
-                moved = renameWithoutReplacing(AT_FDCWD, (work / "a").c_str(), AT_FDCWD, (work / "b").c_str());
+                moved =
+                    renameWithoutReplacing(AT_FDCWD, (work / "a").c_str(), AT_FDCWD, (work / "b").c_str());
             }
             ASSERT_FALSE(moved);
             EXPECT_EQ(moved.error(), EBUSY);

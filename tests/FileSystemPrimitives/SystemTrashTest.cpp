@@ -1,6 +1,6 @@
 #include "FileSystemPrimitives/SystemTrash.h"
-#include "FileSystemPrimitives/RenameWithoutReplacing.h"
 #include "FileSystemPrimitives/MountWatch.h"
+#include "FileSystemPrimitives/RenameWithoutReplacing.h"
 #include "tests/Support/HomeThroughALink.h"
 #include "tests/Support/RefusedRenameFlags.h"
 #include "tests/Support/ShownMountTable.h"

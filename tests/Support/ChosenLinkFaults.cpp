@@ -55,15 +55,13 @@ template <typename Call> int interposed(LinkStep step, Call call) {
 }
 
 int renameWithFlags(int fromFolder, const char* from, int toFolder, const char* to, unsigned int flags) {
-    return interposed(LinkStep{.kind = LinkStep::Kind::exclusiveRename,
-                               .fromFolder = fromFolder,
-                               .from = from,
-                               .toFolder = toFolder,
-                               .to = to},
-                      [&] {
-                          return static_cast<int>(
-                              ::syscall(SYS_renameat2, fromFolder, from, toFolder, to, flags));
-                      });
+    return interposed(
+        LinkStep{.kind = LinkStep::Kind::exclusiveRename,
+                 .fromFolder = fromFolder,
+                 .from = from,
+                 .toFolder = toFolder,
+                 .to = to},
+        [&] { return static_cast<int>(::syscall(SYS_renameat2, fromFolder, from, toFolder, to, flags)); });
 }
 
 } // namespace
