@@ -1,3 +1,4 @@
+#include "Cleanup/AvailabilityChecker.h"
 #include "Cleanup/CleanupRunner.h"
 #include "Cleanup/FileIdentityReader.h"
 #include "Cleanup/PendingResolver.h"
@@ -164,9 +165,16 @@ private:
         (void)emptier.deleteForGood({id}, tick());
     }
 
+    // What a load of the history does first.
     void settle() {
         const auto settled = PendingResolver{*store_, FileIdentityReader{}, locator()}.resolve(tick());
         EXPECT_TRUE(settled);
+    }
+
+    void settleAndCheck() {
+        settle();
+        AvailabilityChecker availability{*store_, FileIdentityReader{}, locator()};
+        EXPECT_TRUE(availability.check(tick()));
     }
 
     // The newest row of the item first at `path`.
@@ -316,7 +324,7 @@ private:
             putBack(*round.id);
             EXPECT_EQ(store_->item(*round.id)->status, ItemStatus::restored);
         }
-        settle();
+        settleAndCheck();
 
         const auto names = namesBelow(folder);
         std::optional<HistoryItem> row = rowOf(round.item);
