@@ -21,19 +21,21 @@ std::expected<void, int> renameWithoutReplacing(int fromFolder, const char* from
 // system, which may number each name of a file on its own, the old name's own number unchanged
 // and the same device, type, rights, owner, size and modification time on both names, with the
 // link count risen by one on both. Every look asks the file system itself, not the kernel's cache.
+// There, a name goes again only while the name kept shows the same facts and the same link count
+// of two at least: a copy alike saved over the other name meanwhile proves nothing.
 //
 // On success the file has the new name only; whatever another program put at the old name
 // meanwhile keeps it. On failure the new name is taken away again while the old name is proven to
 // hold the same file, else left as the file's last name: EBUSY when what was linked is not proven
 // to be the file first seen there (it was replaced, or the file system keeps too little to tell);
 // any other errno is the system's, and where a removal itself fails both names may stay. A name is
-// removed only after a rename to its `retiringName` and a check there that it still is a second
-// name of the file kept: a file another program renames onto the name meanwhile is not removed but
-// given its name back without replacing anything (or, where that was taken again, kept under the
-// retiring name). Only where the retiring name is taken or cannot be renamed to is the name looked
-// at once more right before its removal instead, which leaves the moment between the two open. A
-// stop (a kill) between the steps leaves the one file under at most two names: the old and the new
-// one, or the new one and the old one's `retiringName`.
+// removed only after a rename to its `retiringName` (marked with the thread's `RetiringMark`) and a
+// check there that it still is a second name of the file kept: a file another program renames onto
+// the name meanwhile is not removed but given its name back without replacing anything (or, where
+// that was taken again, kept under the retiring name). Only where the retiring name is taken or
+// cannot be renamed to is the name looked at once more right before its removal instead, which
+// leaves the moment between the two open. A stop (a kill) between the steps leaves the one file
+// under at most two names: the old and the new one, or the new one and the old one's `retiringName`.
 std::expected<void, int> linkThenUnlink(int fromFolder, const char* from, int toFolder, const char* to);
 
 // The hidden name in the same folder that the name `name` (a path, or a name in a folder) passes
