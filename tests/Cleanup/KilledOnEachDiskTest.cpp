@@ -384,14 +384,19 @@ private:
 // A clean, a put back, a deletion for good and the settling after a killed clean, each through the
 // program and killed before and after each of its calls that link, unlink or rename, on a disk that
 // takes exclusive renames, one that refuses them, and a FUSE disk that numbers each name on its own.
-TEST(KilledOnEachDisk, EveryRowEndsWithOneNameATrueRowAndTheFileBack) {
-    for (const Disk disk : {Disk::ext4, Disk::refusedRenameFlags}) {
-        SCOPED_TRACE(disk == Disk::ext4 ? "exclusive renames" : "rename flags refused");
-        test::TempTree tree;
-        OnDisk on(disk, tree.folder("disk"), tree.path("disk"), tree.path("history.sqlite"));
-        on.everyRow();
-    }
-    SCOPED_TRACE("FUSE numbering each name");
+TEST(KilledOnEachDisk, WithExclusiveRenamesEveryRowEndsWithOneNameATrueRowAndTheFileBack) {
+    test::TempTree tree;
+    OnDisk on(Disk::ext4, tree.folder("disk"), tree.path("disk"), tree.path("history.sqlite"));
+    on.everyRow();
+}
+
+TEST(KilledOnEachDisk, WithRenameFlagsRefusedEveryRowEndsWithOneNameATrueRowAndTheFileBack) {
+    test::TempTree tree;
+    OnDisk on(Disk::refusedRenameFlags, tree.folder("disk"), tree.path("disk"), tree.path("history.sqlite"));
+    on.everyRow();
+}
+
+TEST(KilledOnEachDisk, OnFuseNumberingEachNameEveryRowEndsWithOneNameATrueRowAndTheFileBack) {
     test::TempTree tree;
     const fs::path backing = tree.folder("backing");
     const fs::path mount = tree.folder("mount");
