@@ -26,7 +26,7 @@ HistoryResult<AvailabilityChecker::Changes> AvailabilityChecker::check(double no
             const auto copy = reader.measure(*item.trashPath);
             if (!copy)
                 return;
-            if (*copy && (*copy)->identity == item.identity)
+            if (*copy && TrashLocator::isRecordedItem(item.identity, (*copy)->identity, *item.trashPath))
                 return;
             // Renamed inside the Trash: still there, and the Trash page lists it as ours.
             if (renamed.find(item))
@@ -45,7 +45,8 @@ HistoryResult<AvailabilityChecker::Changes> AvailabilityChecker::check(double no
                 if (place == nullptr || found)
                     continue;
                 const auto there = reader.measure(*place);
-                if (there && *there && (*there)->identity == item.identity) {
+                if (there && *there &&
+                    TrashLocator::isRecordedItem(item.identity, (*there)->identity, *place)) {
                     restored.push_back({item.id, *place});
                     found = true;
                 }

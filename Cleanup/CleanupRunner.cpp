@@ -3,6 +3,7 @@
 #include "Cleanup/HistoryErrorText.h"
 #include "Cleanup/VolumeIdentity.h"
 #include "FileSystemPrimitives/MountWatch.h"
+#include "FileSystemPrimitives/RenameWithoutReplacing.h"
 #include "FileSystemPrimitives/SystemTrash.h"
 #include "FileSystemPrimitives/ThreadStart.h"
 #include "Rules/ToolObjectID.h"
@@ -204,6 +205,8 @@ CleanupRunner::trash(const std::string& path, const FileIdentity& identity,
         place = taken;
         return true;
     };
+    // A name a stop leaves hidden is marked with the item's row, so settling knows it as ours.
+    const RetiringMark mark(itemID.text());
     auto moved = mover.move(path, identity, stamp, reserve);
     if (!moved) {
         const std::string& message = moved.error().message;
@@ -220,7 +223,7 @@ CleanupRunner::trash(const std::string& path, const FileIdentity& identity,
     }
     if (*moved && TrashLocator::itemExists(**moved))
         return {ItemOutcome::trashed(**moved), std::nullopt};
-    if (auto found = locator.findInTrash(identity, path))
+    if (auto found = locator.findInTrash(identity, path, place))
         return {ItemOutcome::trashed(*found), std::nullopt};
     const CleanupReason reason{Code::trashLocationUnknown, std::nullopt};
     return {ItemOutcome::unknown(reason.description()), reason};

@@ -26,9 +26,9 @@ std::optional<ItemOutcome> PendingResolver::outcome(const HistoryItem& item) con
     if (item.action == "toolCommand")
         return ItemOutcome::unknown(std::string(name(Code::interruptedToolCommand)));
     const auto there = reader.measure(item.originalPath);
-    if (there && *there && (*there)->identity.isSameFile(item.identity))
+    if (there && *there && TrashLocator::isRecordedFile(item.identity, (*there)->identity, item.originalPath))
         return ItemOutcome::skipped(std::string(name(Code::interruptedNotMoved)));
-    if (auto found = locator.findInTrash(item.identity, item.originalPath))
+    if (auto found = locator.findInTrash(item.identity, item.originalPath, item.trashPath))
         return ItemOutcome::unknown(CleanupReason{Code::interruptedFoundInTrash, *found}.description(),
                                     *found);
     return ItemOutcome::unknown(std::string(name(Code::interruptedCheckTrash)));
@@ -59,7 +59,7 @@ ItemOutcome PendingResolver::withoutSecondName(const HistoryItem& item, ItemOutc
     // Stopped a step later, the Trash name had moved on to its hidden retiring name.
     if (dropped && !*dropped)
         dropped = SystemTrash::dropRetiredTrashName(*item.trashPath, item.originalPath, item.identity.inode,
-                                                    locator.environment);
+                                                    item.id.text(), locator.environment);
     if (dropped)
         return notMoved;
     logError("trash", "a second name of " + item.originalPath +
@@ -74,7 +74,7 @@ void PendingResolver::dropRetiredName(const HistoryItem& item) const {
     // Moved, but stopped before the hidden name its old name passed through was removed: the file
     // keeps its name in the Trash alone.
     const auto dropped = SystemTrash::dropRetiredName(item.originalPath, *item.trashPath, item.identity.inode,
-                                                      locator.environment);
+                                                      item.id.text(), locator.environment);
     if (!dropped)
         logError("trash", "a hidden second name of " + *item.trashPath + " stayed beside " +
                               item.originalPath + ": " + systemErrorText(dropped.error()));
@@ -167,7 +167,8 @@ HistoryResult<PendingResolver::Resolution> PendingResolver::resolve(double now) 
                 resolution.unresolved.push_back(item);
                 return;
             }
-            const bool stillThere = *copy && (*copy)->identity == item.identity;
+            const bool stillThere =
+                *copy && TrashLocator::isRecordedItem(item.identity, (*copy)->identity, *item.trashPath);
             if (stillThere) {
                 notDeleted.push_back(
                     {item.id, std::string(name(CleanupReason::Code::interruptedNotDeleted))});

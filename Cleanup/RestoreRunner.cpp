@@ -6,7 +6,10 @@
 #include "Cleanup/VolumeIdentity.h"
 #include "FileSystemPrimitives/FolderMoveWithoutReplacing.h"
 #include "FileSystemPrimitives/FolderWithoutLinks.h"
+#include "FileSystemPrimitives/RenameWithoutReplacing.h"
 #include "FileSystemPrimitives/SystemTrash.h"
+
+#include <fcntl.h>
 
 #include <sys/stat.h>
 
@@ -39,12 +42,14 @@ bool isFolder(const std::string& path) {
 }
 
 // The copy itself under a second name at the destination, where a put back stopped between the
-// link and the unlink of a move without exclusive renames: the move back finishes it.
+// link and the unlink of a move without exclusive renames: the move back finishes it. Both looks
+// are fresh ones, and where each name has a number of its own, the link count tells.
 bool isSecondNameOf(const std::string& copy, const std::string& destination) {
     struct stat trashed {
     }, there{};
-    return ::lstat(copy.c_str(), &trashed) == 0 && ::lstat(destination.c_str(), &there) == 0 &&
-           !S_ISDIR(trashed.st_mode) && trashed.st_dev == there.st_dev && trashed.st_ino == there.st_ino;
+    return lookAfresh(AT_FDCWD, copy.c_str(), trashed) && lookAfresh(AT_FDCWD, destination.c_str(), there) &&
+           twoNamesOfOneFile(trashed, there,
+                             trashed.st_ino != there.st_ino && mayNumberEachName(AT_FDCWD, copy.c_str()));
 }
 
 struct PlannedCompanion {
@@ -63,7 +68,7 @@ TrashCopyCheck checkTrashCopy(const HistoryItem& item, const std::string& trashP
         return {TrashCopyCheck::Kind::unreadable, std::nullopt, measured.error().unreadable};
     if (!*measured)
         return {TrashCopyCheck::Kind::unavailable, CleanupReason{Code::trashCopyMissing, std::nullopt}, {}};
-    if ((*measured)->identity != item.identity)
+    if (!TrashLocator::isRecordedItem(item.identity, (*measured)->identity, trashPath))
         return {TrashCopyCheck::Kind::unavailable, CleanupReason{Code::trashCopyChanged, std::nullopt}, {}};
     return {TrashCopyCheck::Kind::present, std::nullopt, {}};
 }
@@ -82,20 +87,31 @@ std::expected<std::optional<std::string>, int> finishStoppedPutBack(const Histor
                               nameOf(item.originalPath))
                                  .string());
     }
-    // Only a file with more names than one can have one at a put back's place.
+    // Only a file with more names than one can have one at a put back's place; the count is the
+    // file system's own, not one cached from before the other name came.
+    const std::string mark = item.id.text();
     struct stat copy {};
-    if (::lstat(trashPath.c_str(), &copy) != 0) {
+    if (!lookAfresh(AT_FDCWD, trashPath.c_str(), copy)) {
         if (errno != ENOENT)
             return std::nullopt;
         // The Trash name went as far as its hidden retiring name: the put back is finished where
         // the file has its other name.
         for (const auto& place : places) {
             const auto dropped =
-                SystemTrash::dropRetiredTrashName(trashPath, place, item.identity.inode, environment);
+                SystemTrash::dropRetiredTrashName(trashPath, place, item.identity.inode, mark, environment);
             if (!dropped)
                 return std::unexpected(dropped.error());
             if (*dropped)
                 return place;
+        }
+        // Stopped after the rename and before the history heard of it: the item is where it went,
+        // and only its info stayed in the Trash.
+        for (const auto& place : places) {
+            const auto there = FileIdentityReader{}.measure(place);
+            if (there && *there && TrashLocator::isRecordedItem(item.identity, (*there)->identity, place)) {
+                SystemTrash::removeOrphanInfo(trashPath, environment);
+                return place;
+            }
         }
         return std::nullopt;
     }
@@ -115,7 +131,8 @@ std::expected<std::optional<std::string>, int> finishStoppedPutBack(const Histor
             return place;
         // The name made at the place was being taken away again: the put back did not happen, and
         // the hidden name it passed through goes while the Trash name holds the file.
-        const auto retired = SystemTrash::dropRetiredName(place, trashPath, item.identity.inode, environment);
+        const auto retired =
+            SystemTrash::dropRetiredName(place, trashPath, item.identity.inode, mark, environment);
         if (!retired)
             return std::unexpected(retired.error());
     }
@@ -308,6 +325,12 @@ std::vector<RestoreResult> RestoreRunner::putBack(std::span<const RestoreRequest
 
         std::vector<RestoredUpdate> restored;
         std::vector<Attempt*> moved;
+        // A name a stop leaves hidden is marked with the item's row, so settling knows it as ours.
+        const auto putBackMarked = [&](const HistoryItem& item, const std::string& from,
+                                       const std::string& to) {
+            const RetiringMark mark(item.id.text());
+            return mover.putBack(from, to, item.identity);
+        };
         // A copy renamed inside the Trash left its info under the recorded name.
         const auto dropRecordedInfo = [&](const std::string& from, const HistoryItem& item) {
             if (from != *item.trashPath)
@@ -316,8 +339,7 @@ std::vector<RestoreResult> RestoreRunner::putBack(std::span<const RestoreRequest
         for (auto& attempt : group) {
             if (!attempt.moves())
                 continue;
-            if (auto back = mover.putBack(attempt.trashPath, attempt.destination, attempt.item->identity);
-                !back) {
+            if (auto back = putBackMarked(*attempt.item, attempt.trashPath, attempt.destination); !back) {
                 switch (back.error().kind) {
                 case PutBackError::Kind::destinationExists:
                     attempt.result = RestoreResult::conflicted(
@@ -339,7 +361,7 @@ std::vector<RestoreResult> RestoreRunner::putBack(std::span<const RestoreRequest
             restored.push_back({attempt.item->id, attempt.destination});
             dropRecordedInfo(attempt.trashPath, *attempt.item);
             for (const auto& planned : attempt.plan) {
-                if (mover.putBack(planned.trashPath, planned.destination, planned.item.identity)) {
+                if (putBackMarked(planned.item, planned.trashPath, planned.destination)) {
                     restored.push_back({planned.item.id, planned.destination});
                     dropRecordedInfo(planned.trashPath, planned.item);
                 }

@@ -38,10 +38,13 @@ TrashCopyCheck checkTrashCopy(const HistoryItem& item, const std::string& trashP
 // put back: the Trash name and its info go, each name looked at again right before. A stop a step
 // later leaves the Trash name as its hidden retiring name instead, which goes the same way; or the
 // place's own name hidden while the put back was being undone, which goes while the copy keeps its
-// Trash name (the put back did not happen). Answers the place the item went back to, or none
+// Trash name (the put back did not happen). A put back stopped after its move and before its
+// history write leaves the item at its place and only its info in the Trash: the info goes. Hidden
+// names go only under the mark of the item's row (RetiringMark). A folder's put back stopped after
+// the empty folder it moves over was made at the place leaves that folder, which goes while it
+// shows the mark such a folder is made with. Answers the place the item went back to, or none
 // (nothing is removed but such a hidden second name); an errno when a proven second name could not
-// be removed. A folder's put back stopped after the empty folder it moves over was made at the
-// place leaves that folder, which goes while it shows the mark such a folder is made with.
+// be removed.
 std::expected<std::optional<std::string>, int> finishStoppedPutBack(const HistoryItem& item,
                                                                     const std::string& trashPath,
                                                                     HistoryStore& store,

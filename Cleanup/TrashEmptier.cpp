@@ -3,10 +3,12 @@
 #include "Cleanup/GroupPace.h"
 #include "Cleanup/GroupWork.h"
 #include "Cleanup/RenamedCopies.h"
+#include "Cleanup/ItemDate.h"
 #include "Cleanup/RestoreRunner.h"
 #include "Cleanup/VolumeIdentity.h"
 #include "FileSystemPrimitives/FolderWithoutLinks.h"
 #include "FileSystemPrimitives/PathNormalisation.h"
+#include "FileSystemPrimitives/RenameWithoutReplacing.h"
 #include "FileSystemPrimitives/SystemErase.h"
 #include "FileSystemPrimitives/SystemErrorText.h"
 #include "FileSystemPrimitives/SystemTrash.h"
@@ -31,7 +33,7 @@ std::expected<void, FileManagerError> SystemTrashEraser::erase(const std::string
     const UniqueFd folder = openFolderWithoutLinks(item.parent_path().string());
     if (!folder)
         return std::unexpected(FileManagerError::fromErrno(errno != 0 ? errno : ENOENT));
-    return removeTrashCopyIn(folder.get(), name, expected.inode, item, environment_);
+    return removeTrashCopyIn(folder.get(), name, expected, item, environment_);
 }
 
 std::expected<void, FileManagerError> removeTrashCopyIn(int folder, const std::string& name,
@@ -45,6 +47,33 @@ std::expected<void, FileManagerError> removeTrashCopyIn(int folder, const std::s
     return SystemErase::removeItemIn(
         folder, name,
         [inode, device](const struct stat& facts) { return facts.st_ino == inode && facts.st_dev == device; },
+        item, environment);
+}
+
+std::expected<void, FileManagerError> removeTrashCopyIn(int folder, const std::string& name,
+                                                        const FileIdentity& expected,
+                                                        const std::filesystem::path& item,
+                                                        const TrashEnvironment& environment) {
+    struct stat held {};
+    if (::fstat(folder, &held) != 0)
+        return std::unexpected(FileManagerError::fromErrno(errno));
+    const dev_t device = held.st_dev;
+    const bool byFacts = mayNumberEachName(folder, name.c_str());
+    return SystemErase::removeItemIn(
+        folder, name,
+        [&expected, device, byFacts](const struct stat& facts) {
+            if (facts.st_dev != device)
+                return false;
+            if (facts.st_ino == expected.inode)
+                return true;
+            if (!byFacts)
+                return false;
+            const double date = ItemDate::fromTimespec(facts.st_mtim.tv_sec, facts.st_mtim.tv_nsec);
+            if (S_ISDIR(facts.st_mode))
+                return date <= expected.modificationDate;
+            return (S_ISREG(facts.st_mode) ? facts.st_size : 0) == expected.size &&
+                   date == expected.modificationDate;
+        },
         item, environment);
 }
 

@@ -35,6 +35,13 @@ std::expected<void, FileManagerError> removeTrashCopyIn(int folder, const std::s
                                                         std::uint64_t inode,
                                                         const std::filesystem::path& item,
                                                         const TrashEnvironment& environment);
+// The same for the item recorded as `expected`. Where the disk numbers each name on its own, the
+// copy's number is none the history holds: there it is the file of the recorded size and date (a
+// folder's own date no newer than the newest recorded inside it) on the folder's own device.
+std::expected<void, FileManagerError> removeTrashCopyIn(int folder, const std::string& name,
+                                                        const FileIdentity& expected,
+                                                        const std::filesystem::path& item,
+                                                        const TrashEnvironment& environment);
 
 class SystemTrashEraser final : public TrashEraser {
 public:

@@ -1,6 +1,9 @@
 #include "Cleanup/TrashLocator.h"
 
+#include "Cleanup/FileIdentityReader.h"
+#include "Cleanup/ItemDate.h"
 #include "Cleanup/VolumeIdentity.h"
+#include "FileSystemPrimitives/RenameWithoutReplacing.h"
 #include "FileSystemPrimitives/SystemTrash.h"
 #include "FileSystemPrimitives/UniqueFd.h"
 
@@ -63,7 +66,13 @@ bool TrashLocator::isMounted(const std::string& volumeUUID) const {
 }
 
 std::optional<std::string> TrashLocator::findInTrash(const FileIdentity& identity,
-                                                     const std::string& originalPath) const {
+                                                     const std::string& originalPath,
+                                                     const std::optional<std::string>& recordedPlace) const {
+    if (recordedPlace && isInTrash(*recordedPlace)) {
+        const auto there = FileIdentityReader{}.measure(*recordedPlace);
+        if (there && *there && isRecordedItem(identity, (*there)->identity, *recordedPlace))
+            return *recordedPlace;
+    }
     for (const auto& folder : trashFolders(originalPath)) {
         UniqueFd fd(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
         if (!fd)
@@ -71,6 +80,9 @@ std::optional<std::string> TrashLocator::findInTrash(const FileIdentity& identit
         struct stat folderStat {};
         if (::fstat(fd.get(), &folderStat) != 0)
             continue;
+        // On such a disk the copy's number is one the move gave it: what stays true tells it.
+        const bool byFacts = numbersEachName(folder);
+        std::optional<std::string> alike;
         // Entries on the folder's own device share its volume UUID, read once.
         std::optional<std::string> folderUUID;
         const int dirFd = fd.get();
@@ -81,7 +93,12 @@ std::optional<std::string> TrashLocator::findInTrash(const FileIdentity& identit
             if (std::strcmp(entry->d_name, ".") == 0 || std::strcmp(entry->d_name, "..") == 0)
                 continue;
             struct stat st {};
-            if (::fstatat(dirFd, entry->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0 || st.st_ino != identity.inode)
+            if (::fstatat(dirFd, entry->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0)
+                continue;
+            if (byFacts ? S_ISDIR(st.st_mode) || (S_ISREG(st.st_mode) ? st.st_size : 0) != identity.size ||
+                              ItemDate::fromTimespec(st.st_mtim.tv_sec, st.st_mtim.tv_nsec) !=
+                                  identity.modificationDate
+                        : st.st_ino != identity.inode)
                 continue;
             const std::string entryPath = (fs::path(folder) / entry->d_name).string();
             std::optional<std::string> uuid;
@@ -92,9 +109,16 @@ std::optional<std::string> TrashLocator::findInTrash(const FileIdentity& identit
             } else {
                 uuid = VolumeIdentity::uuidOfPath(entryPath);
             }
-            if (uuid && *uuid == identity.volumeUUID)
+            if (!uuid || *uuid != identity.volumeUUID)
+                continue;
+            if (!byFacts)
                 return entryPath;
+            if (alike)
+                return std::nullopt; // two alike: neither can be told for the item
+            alike = entryPath;
         }
+        if (alike)
+            return alike;
     }
     return std::nullopt;
 }
@@ -143,6 +167,24 @@ bool TrashLocator::isInTrash(const std::string& trashPath) const {
 bool TrashLocator::itemExists(const std::string& path) {
     struct stat st {};
     return !path.empty() && ::lstat(path.c_str(), &st) == 0;
+}
+
+bool TrashLocator::numbersEachName(const std::string& path) {
+    return !path.empty() && mayNumberEachName(AT_FDCWD, path.c_str());
+}
+
+bool TrashLocator::isRecordedItem(const FileIdentity& recorded, const FileIdentity& found,
+                                  const std::string& path) {
+    if (found == recorded)
+        return true;
+    return found.inode != recorded.inode && found.volumeUUID == recorded.volumeUUID &&
+           found.size == recorded.size && found.modificationDate == recorded.modificationDate &&
+           numbersEachName(path);
+}
+
+bool TrashLocator::isRecordedFile(const FileIdentity& recorded, const FileIdentity& found,
+                                  const std::string& path) {
+    return found.isSameFile(recorded) || isRecordedItem(recorded, found, path);
 }
 
 } // namespace kelvarin

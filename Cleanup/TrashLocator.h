@@ -22,16 +22,32 @@ struct TrashLocator {
     // Every Trash folder of the user that may hold items from `path`'s volume.
     std::vector<std::string> trashFolders(const std::string& path) const;
     bool isMounted(const std::string& volumeUUID) const;
-    // The entry at the top of one of the item's Trash folders with the identity's volume and file
-    // number, whatever its name.
-    std::optional<std::string> findInTrash(const FileIdentity& identity,
-                                           const std::string& originalPath) const;
+    // The item's place in the Trash as recorded, when the item lies there; else the entry at the
+    // top of one of the item's Trash folders with the identity's volume and file number, whatever
+    // its name. Where the disk numbers each name on its own, the file number it had before the move
+    // is none of the copy's: there the one file directly in those folders with the identity's
+    // volume, size and date is taken, and none when more than one fits.
+    std::optional<std::string> findInTrash(const FileIdentity& identity, const std::string& originalPath,
+                                           const std::optional<std::string>& recordedPlace = {}) const;
     // True only when the item lies directly in one of the user's Trash folders of its volume: the
     // path is absolute, has no "." or ".." part and its folder, opened without following a link,
     // is one of those Trash folders. Putting back and deleting for good both ask this.
     bool isInTrash(const std::string& trashPath) const;
     // Something is at the path; a link counts even when it dangles.
     static bool itemExists(const std::string& path);
+    // Whether the disk holding `path` (never followed) may give each name of a file a number of its
+    // own, which then also changes with a move or a new mount (FUSE without `use_ino`): a file number
+    // read there tells nothing lasting about which file it is.
+    static bool numbersEachName(const std::string& path);
+    // Whether `found`, read at `path`, is the item whose identity was `recorded`: the same identity,
+    // or, where the disk numbers each name on its own, the same volume, size and date, which stay
+    // true there, under whatever file number.
+    static bool isRecordedItem(const FileIdentity& recorded, const FileIdentity& found,
+                               const std::string& path);
+    // The same file as recorded: the same volume and file number, changed or not, or where the disk
+    // numbers each name on its own (a number a new mount gives again), what stays true there.
+    static bool isRecordedFile(const FileIdentity& recorded, const FileIdentity& found,
+                               const std::string& path);
 };
 
 } // namespace kelvarin

@@ -1,6 +1,7 @@
 #include "Cleanup/TrashMover.h"
 
 #include "Cleanup/ItemDate.h"
+#include "Cleanup/TrashLocator.h"
 #include "FileSystemPrimitives/SystemTrash.h"
 
 namespace kelvarin {
@@ -9,17 +10,20 @@ namespace {
 
 // The item found through its held folder against the identity the checks measured. A folder's
 // recorded size and date are those of its contents, so its own date may only be older.
+// Where the disk numbers each name on its own, a number read before the item was last moved is
+// none of its names' now: its size and date tell it.
 SystemTrash::ItemCheck recognises(const std::optional<FileIdentity>& expected,
-                                  const std::optional<CheckedStamp>& stamp = std::nullopt) {
+                                  const std::optional<CheckedStamp>& stamp = std::nullopt,
+                                  bool eachNameNumbered = false) {
     if (!expected && !stamp)
         return {};
-    return [expected, stamp](const struct stat& found) {
+    return [expected, stamp, eachNameNumbered](const struct stat& found) {
         if (stamp && !stamp->matches(found))
             return false;
         if (!expected)
             return true;
         const FileIdentity& identity = *expected;
-        if (found.st_ino != identity.inode)
+        if (found.st_ino != identity.inode && !eachNameNumbered)
             return false;
         const double date = ItemDate::fromTimespec(found.st_mtim.tv_sec, found.st_mtim.tv_nsec);
         if (S_ISDIR(found.st_mode))
@@ -65,7 +69,8 @@ std::optional<std::string> SystemTrashMover::freePlace(const std::string& path,
 
 std::expected<void, PutBackError> SystemTrashMover::putBack(const std::string& from, const std::string& to,
                                                             const std::optional<FileIdentity>& expected) {
-    auto moved = SystemTrash::moveOutOfTrash(from, to, environment_, recognises(expected));
+    auto moved = SystemTrash::moveOutOfTrash(
+        from, to, environment_, recognises(expected, std::nullopt, TrashLocator::numbersEachName(from)));
     if (moved)
         return {};
     switch (moved.error().kind) {

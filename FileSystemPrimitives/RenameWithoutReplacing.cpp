@@ -13,6 +13,7 @@
 #include <cerrno>
 #include <cstdint>
 #include <functional>
+#include <utility>
 
 namespace kelvarin {
 namespace {
@@ -33,30 +34,10 @@ bool sameLinkedFacts(const struct stat& a, const struct stat& b) {
     return sameContentFacts(a, b) && a.st_nlink == b.st_nlink && a.st_nlink >= 2;
 }
 
-// libfuse's high-level file systems without `use_ino` number each name on its own, so a hard link
-// shows another file number than the name it was made from.
-bool numbersEachName(int folder, const char* name) {
-    const UniqueFd held(::openat(folder, name, O_PATH | O_NOFOLLOW | O_CLOEXEC));
-    struct statfs facts {};
-    return held && ::fstatfs(held.get(), &facts) == 0 && facts.f_type == FUSE_SUPER_MAGIC;
-}
+thread_local const RetiringMark* innermostMark = nullptr;
 
-// The file system's own word, never the kernel's cached one: a FUSE or network file system may
-// show a link count from before another name of the file changed.
 bool look(int folder, const char* name, struct stat& facts) {
-    struct statx fresh {};
-    if (::statx(folder, name, AT_SYMLINK_NOFOLLOW | AT_STATX_FORCE_SYNC, STATX_BASIC_STATS, &fresh) != 0)
-        return false;
-    facts = {};
-    facts.st_dev = makedev(fresh.stx_dev_major, fresh.stx_dev_minor);
-    facts.st_ino = fresh.stx_ino;
-    facts.st_mode = fresh.stx_mode;
-    facts.st_nlink = fresh.stx_nlink;
-    facts.st_uid = fresh.stx_uid;
-    facts.st_gid = fresh.stx_gid;
-    facts.st_size = static_cast<off_t>(fresh.stx_size);
-    facts.st_mtim = {.tv_sec = fresh.stx_mtime.tv_sec, .tv_nsec = fresh.stx_mtime.tv_nsec};
-    return true;
+    return lookAfresh(folder, name, facts);
 }
 
 bool gone(int error) {
@@ -113,7 +94,7 @@ Retiring retire(int folder, const char* name, const struct stat& seen, int keptF
             return {Retired::failed, errno};
         return {Retired::removed, 0};
     };
-    const std::string hidden = retiringName(name);
+    const std::string hidden = retiringName(name, RetiringMark::current());
     struct stat taken {};
     if (look(folder, hidden.c_str(), taken) || !gone(errno))
         return removeDirectly();
@@ -146,16 +127,67 @@ Retiring retire(int folder, const char* name, const struct stat& seen, int keptF
 
 } // namespace
 
-std::string retiringName(std::string_view name) {
+RetiringMark::RetiringMark(std::string mark) : mark_(std::move(mark)), outer_(innermostMark) {
+    innermostMark = this;
+}
+
+RetiringMark::~RetiringMark() {
+    innermostMark = outer_;
+}
+
+std::string_view RetiringMark::current() {
+    return innermostMark ? std::string_view(innermostMark->mark_) : std::string_view();
+}
+
+// libfuse's high-level file systems without `use_ino` number each name on its own, so a hard link
+// shows another file number than the name it was made from.
+bool mayNumberEachName(int folder, const char* name) {
+    const UniqueFd held(::openat(folder, name, O_PATH | O_NOFOLLOW | O_CLOEXEC));
+    struct statfs facts {};
+    return held && ::fstatfs(held.get(), &facts) == 0 && facts.f_type == FUSE_SUPER_MAGIC;
+}
+
+bool lookAfresh(int folder, const char* name, struct stat& facts) {
+    struct statx fresh {};
+    if (::statx(folder, name, AT_SYMLINK_NOFOLLOW | AT_STATX_FORCE_SYNC, STATX_BASIC_STATS, &fresh) != 0)
+        return false;
+    facts = {};
+    facts.st_dev = makedev(fresh.stx_dev_major, fresh.stx_dev_minor);
+    facts.st_ino = fresh.stx_ino;
+    facts.st_mode = fresh.stx_mode;
+    facts.st_nlink = fresh.stx_nlink;
+    facts.st_uid = fresh.stx_uid;
+    facts.st_gid = fresh.stx_gid;
+    facts.st_size = static_cast<off_t>(fresh.stx_size);
+    facts.st_mtim = {.tv_sec = fresh.stx_mtime.tv_sec, .tv_nsec = fresh.stx_mtime.tv_nsec};
+    facts.st_ctim = {.tv_sec = fresh.stx_ctime.tv_sec, .tv_nsec = fresh.stx_ctime.tv_nsec};
+    return true;
+}
+
+bool twoNamesOfOneFile(const struct stat& a, const struct stat& b, bool eachNameNumbered) {
+    if (S_ISDIR(a.st_mode) || S_ISDIR(b.st_mode))
+        return false;
+    return (sameObject(a, b) && a.st_nlink >= 2) || (eachNameNumbered && sameLinkedFacts(a, b));
+}
+
+std::string retiringName(std::string_view name, std::string_view mark) {
     const std::size_t slash = name.rfind('/');
     const std::string_view folder =
         slash == std::string_view::npos ? std::string_view() : name.substr(0, slash + 1);
     const std::string_view leaf = slash == std::string_view::npos ? name : name.substr(slash + 1);
     // FNV-1a: the same short name for the same name, whatever its length.
     std::uint64_t hash = 14695981039346656037ull;
-    for (const char byte : leaf) {
-        hash ^= static_cast<unsigned char>(byte);
-        hash *= 1099511628211ull;
+    const auto add = [&](std::string_view bytes) {
+        for (const char byte : bytes) {
+            hash ^= static_cast<unsigned char>(byte);
+            hash *= 1099511628211ull;
+        }
+    };
+    add(leaf);
+    // Unmarked names keep the hash they always had.
+    if (!mark.empty()) {
+        add(std::string_view("/", 1));
+        add(mark);
     }
     static constexpr char digits[] = "0123456789abcdef";
     std::string result(folder);
@@ -199,7 +231,7 @@ std::expected<void, int> linkThenUnlink(int fromFolder, const char* from, int to
     struct stat now {};
     const bool oldNamed = look(fromFolder, from, now);
     const int oldError = oldNamed ? 0 : errno;
-    const bool eachNameNumbered = !sameObject(linked, before) && numbersEachName(toFolder, to);
+    const bool eachNameNumbered = !sameObject(linked, before) && mayNumberEachName(toFolder, to);
 
     // What was linked is checked before anything else: the old name may have held another file by then.
     const bool meant =
@@ -207,9 +239,11 @@ std::expected<void, int> linkThenUnlink(int fromFolder, const char* from, int to
         (eachNameNumbered && oldNamed && now.st_ino == before.st_ino && sameContentFacts(linked, before) &&
          linked.st_nlink == before.st_nlink + 1 && sameLinkedFacts(linked, now));
     // The name made goes again only while the old name still holds that file, so nothing loses its
-    // last name; where even that cannot be told, it stays.
+    // last name; where even that cannot be told, it stays. Where each name has its own number, a
+    // copy alike in every fact may have taken the old name: only a link count that counts both
+    // names tells they are one file.
     const Proof oldNameKeepsIt = [&](const struct stat& held, const struct stat& keeper) {
-        return sameObject(held, keeper) || (eachNameNumbered && sameContentFacts(held, keeper));
+        return sameObject(held, keeper) || (eachNameNumbered && sameLinkedFacts(held, keeper));
     };
     const auto dropNameMade = [&](int error) -> std::unexpected<int> {
         const Retiring dropped = retire(toFolder, to, linked, fromFolder, from, oldNameKeepsIt);

@@ -1207,19 +1207,22 @@ renameFrom(int from, const std::string& name, const std::string& destination, co
 
 // Removes `name` from the folder `files` (a Trash's, or the one the item was or went back to) while
 // it and `other` in `otherFolder` are one file, not a folder (and the file numbered `inode`, when
-// given, that `isChecked` recognises): a second name goes, the file keeps the other. Both are looked at right
-// before the removal, never followed.
+// given and the disk keeps one number for all names of a file, that `isChecked` recognises): a
+// second name goes, the file keeps the other. Both are looked at afresh right before the removal,
+// never followed: a link count the kernel cached from before the other name came or went would
+// show one file's two names where one of them is already the file's last.
 std::expected<bool, int> dropNameIn(int files, const std::string& name, int otherFolder,
                                     const std::string& other, std::optional<ino_t> inode,
                                     const ItemCheck& isChecked) {
     struct stat trashed {
     }, kept{};
-    if (::fstatat(files, name.c_str(), &trashed, AT_SYMLINK_NOFOLLOW) != 0 ||
-        ::fstatat(otherFolder, other.c_str(), &kept, AT_SYMLINK_NOFOLLOW) != 0)
+    if (!lookAfresh(files, name.c_str(), trashed) || !lookAfresh(otherFolder, other.c_str(), kept))
         return false;
-    // A file system that numbers each name on its own never shows two names as one file here.
-    if (S_ISDIR(trashed.st_mode) || trashed.st_dev != kept.st_dev || trashed.st_ino != kept.st_ino ||
-        trashed.st_nlink < 2 || (inode && trashed.st_ino != *inode) || (isChecked && !isChecked(trashed)))
+    // A file system that numbers each name on its own shows two names of one file by their facts
+    // and a link count that counts both; the recorded number is no longer either name's.
+    const bool eachNameNumbered = trashed.st_ino != kept.st_ino && mayNumberEachName(files, name.c_str());
+    if (!twoNamesOfOneFile(trashed, kept, eachNameNumbered) ||
+        (inode && !eachNameNumbered && trashed.st_ino != *inode) || (isChecked && !isChecked(trashed)))
         return false;
     if (::unlinkat(files, name.c_str(), 0) != 0)
         return std::unexpected(errno);
@@ -1278,12 +1281,13 @@ std::expected<bool, int> dropSecondName(const fs::path& trashedItem, const fs::p
 }
 
 std::expected<bool, int> dropRetiredTrashName(const fs::path& trashedItem, const fs::path& otherName,
-                                              std::uint64_t inode, const TrashEnvironment& environment) {
+                                              std::uint64_t inode, std::string_view mark,
+                                              const TrashEnvironment& environment) {
     const auto names = twoNames(trashedItem, otherName, environment);
-    if (!names)
+    if (!names || mark.empty())
         return false;
     const auto& [entry, files, other] = *names;
-    auto dropped = dropNameIn(files, retiringName(entry.name), other.folder->get(), other.name,
+    auto dropped = dropNameIn(files, retiringName(entry.name, mark), other.folder->get(), other.name,
                               static_cast<ino_t>(inode), ItemCheck());
     // The info goes only with the Trash name itself gone: the item is back where it went.
     struct stat st {};
@@ -1294,12 +1298,13 @@ std::expected<bool, int> dropRetiredTrashName(const fs::path& trashedItem, const
 }
 
 std::expected<bool, int> dropRetiredName(const fs::path& otherName, const fs::path& trashedItem,
-                                         std::uint64_t inode, const TrashEnvironment& environment) {
+                                         std::uint64_t inode, std::string_view mark,
+                                         const TrashEnvironment& environment) {
     const auto names = twoNames(trashedItem, otherName, environment);
-    if (!names)
+    if (!names || mark.empty())
         return false;
     const auto& [entry, files, other] = *names;
-    return dropNameIn(other.folder->get(), retiringName(other.name), files, entry.name,
+    return dropNameIn(other.folder->get(), retiringName(other.name, mark), files, entry.name,
                       static_cast<ino_t>(inode), ItemCheck());
 }
 

@@ -139,27 +139,31 @@ bool isDirectlyInTrash(const std::filesystem::path& item, const TrashEnvironment
 // Where a stop between the link and the unlink of a move without exclusive renames left one file
 // under two names, `trashedItem` (directly in a files/ folder of this user) and `otherName`:
 // removes the Trash name, then its trash info, while both names still are the one file numbered
-// `inode` (same device and file number, not a folder), each looked at right before through its
-// folder opened without following a link. False when they are not one file, and nothing is
-// removed; an errno when they are but the Trash name could not be removed.
+// `inode` (not a folder), each looked at afresh right before through its folder opened without
+// following a link. Where the disk numbers each name on its own (FUSE), the names' own numbers
+// differ and `inode` may be neither's: one file is the same device, type, rights, owner, size and
+// modification time on both names and a link count of two at least that both show alike. False
+// when they are not one file, and nothing is removed; an errno when they are but the Trash name
+// could not be removed.
 std::expected<bool, int> dropSecondName(const std::filesystem::path& trashedItem,
                                         const std::filesystem::path& otherName, std::uint64_t inode,
                                         const TrashEnvironment& environment);
 
 // A stop after a move without exclusive renames gave a name its hidden `retiringName` but before
 // it removed it leaves the file under that hidden name as well. Removes the hidden name that
-// `trashedItem` (directly in a files/ folder of this user) would pass through, while it and
-// `otherName` are one file numbered `inode` (same device and file number, two links at least, not
-// a folder), then, with the Trash name no longer there, its trash info. False when they are not
-// one file, and nothing is removed; an errno when they are but the hidden name stays.
+// `trashedItem` (directly in a files/ folder of this user) passed through under the `RetiringMark`
+// `mark` the move was made with, while it and `otherName` are one file as above, then, with the
+// Trash name no longer there, its trash info. Only a marked name can be ours: an empty mark
+// removes nothing. False when they are not one file, and nothing is removed; an errno when they
+// are but the hidden name stays.
 std::expected<bool, int> dropRetiredTrashName(const std::filesystem::path& trashedItem,
                                               const std::filesystem::path& otherName, std::uint64_t inode,
-                                              const TrashEnvironment& environment);
-// The same for the hidden name `otherName` would pass through in its own folder, while it is one
+                                              std::string_view mark, const TrashEnvironment& environment);
+// The same for the hidden name `otherName` passed through in its own folder, while it is one
 // file with `trashedItem`, which keeps its trash info.
 std::expected<bool, int> dropRetiredName(const std::filesystem::path& otherName,
                                          const std::filesystem::path& trashedItem, std::uint64_t inode,
-                                         const TrashEnvironment& environment);
+                                         std::string_view mark, const TrashEnvironment& environment);
 
 // Removes the trash info of an item that lies in a Trash's files/ folder. False when the item is
 // not in a Trash of this user or has no trash info.

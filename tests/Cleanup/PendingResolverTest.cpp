@@ -538,7 +538,10 @@ TEST_F(PendingResolverTest, AnItemLeftUnderTwoNamesKeepsOneAndATrueRow) {
 // hidden name where it is proven a second name of the one that stays, and the row tells where the
 // file is; a hidden name that holds another file stays.
 TEST_F(PendingResolverTest, AHiddenNameLeftByAStopGoesAndTheRowIsTrue) {
-    const auto hidden = [](const fs::path& name) { return fs::path(retiringName(name.string())); };
+    // Hidden names as a stopped move leaves them: marked with the item's row.
+    const auto hidden = [](const fs::path& name, const Uuid& id) {
+        return fs::path(retiringName(name.string(), id.text()));
+    };
     struct Left {
         Uuid id;
         fs::path survivor;
@@ -578,8 +581,8 @@ TEST_F(PendingResolverTest, AHiddenNameLeftByAStopGoesAndTheRowIsTrue) {
              const auto original = tree.text(folder + "/report.txt", "report");
              const fs::path place = trashFiles() / (folder + "-report.txt");
              const Uuid id = cleanCut(original, place);
-             fs::rename(original, hidden(original));
-             return Left{id, place, hidden(original), infoOf(place)};
+             fs::rename(original, hidden(original, id));
+             return Left{id, place, hidden(original, id), infoOf(place)};
          },
          ItemStatus::unknown, Code::interruptedFoundInTrash, false, true, true},
         {"a clean whose Trash name was being taken back",
@@ -587,8 +590,8 @@ TEST_F(PendingResolverTest, AHiddenNameLeftByAStopGoesAndTheRowIsTrue) {
              const auto original = tree.text(folder + "/report.txt", "report");
              const fs::path place = trashFiles() / (folder + "-report.txt");
              const Uuid id = cleanCut(original, place);
-             fs::rename(place, hidden(place));
-             return Left{id, original, hidden(place), infoOf(place)};
+             fs::rename(place, hidden(place, id));
+             return Left{id, original, hidden(place, id), infoOf(place)};
          },
          ItemStatus::skipped, Code::interruptedNotMoved, false, true, false},
         {"a put back with the Trash name hidden",
@@ -597,8 +600,8 @@ TEST_F(PendingResolverTest, AHiddenNameLeftByAStopGoesAndTheRowIsTrue) {
              const auto r = cleaned(original);
              const fs::path place(*r.trashPath);
              fs::create_hard_link(place, original);
-             fs::rename(place, hidden(place));
-             return Left{*r.historyItemID, original, hidden(place), infoOf(place)};
+             fs::rename(place, hidden(place, *r.historyItemID));
+             return Left{*r.historyItemID, original, hidden(place, *r.historyItemID), infoOf(place)};
          },
          ItemStatus::restored, std::nullopt, true, true, false},
         {"a put back whose name made was being taken back",
@@ -607,8 +610,8 @@ TEST_F(PendingResolverTest, AHiddenNameLeftByAStopGoesAndTheRowIsTrue) {
              const auto r = cleaned(original);
              const fs::path place(*r.trashPath);
              fs::create_hard_link(place, original);
-             fs::rename(original, hidden(original));
-             return Left{*r.historyItemID, place, hidden(original), infoOf(place)};
+             fs::rename(original, hidden(original, *r.historyItemID));
+             return Left{*r.historyItemID, place, hidden(original, *r.historyItemID), infoOf(place)};
          },
          ItemStatus::trashed, std::nullopt, false, true, true},
         {"a deletion for good begun after such a put back",
@@ -617,9 +620,9 @@ TEST_F(PendingResolverTest, AHiddenNameLeftByAStopGoesAndTheRowIsTrue) {
              const auto r = cleaned(original);
              const fs::path place(*r.trashPath);
              fs::create_hard_link(place, original);
-             fs::rename(original, hidden(original));
+             fs::rename(original, hidden(original, *r.historyItemID));
              EXPECT_TRUE(store->markDeleting(*r.historyItemID, tick()));
-             return Left{*r.historyItemID, place, hidden(original), infoOf(place)};
+             return Left{*r.historyItemID, place, hidden(original, *r.historyItemID), infoOf(place)};
          },
          ItemStatus::trashed, Code::interruptedNotDeleted, false, true, true},
         // Files of two names each, so only their identity tells them apart.
@@ -629,9 +632,20 @@ TEST_F(PendingResolverTest, AHiddenNameLeftByAStopGoesAndTheRowIsTrue) {
              const auto r = cleaned(original);
              const fs::path place(*r.trashPath);
              fs::create_hard_link(place, tree.folder(folder + "/elsewhere") / "kept");
-             tree.text(folder + "/" + hidden("report.txt").string(), "report");
-             fs::create_hard_link(hidden(original), tree.path(folder + "/elsewhere/other"));
-             return Left{*r.historyItemID, place, hidden(original), infoOf(place)};
+             tree.text(folder + "/" + hidden("report.txt", *r.historyItemID).string(), "report");
+             fs::create_hard_link(hidden(original, *r.historyItemID), tree.path(folder + "/elsewhere/other"));
+             return Left{*r.historyItemID, place, hidden(original, *r.historyItemID), infoOf(place)};
+         },
+         ItemStatus::trashed, std::nullopt, false, false, true},
+        // A name no stop of ours made: the user's own, which only happens to be the unmarked one.
+        {"the user's own second name under the unmarked hidden name beside a cleaned item",
+         [&](const std::string& folder) {
+             const auto original = tree.text(folder + "/report.txt", "report");
+             const fs::path own = retiringName(original.string());
+             fs::create_hard_link(original, own);
+             const auto r = cleaned(original);
+             EXPECT_EQ(r.status, ItemStatus::trashed);
+             return Left{*r.historyItemID, fs::path(*r.trashPath), own, infoOf(*r.trashPath)};
          },
          ItemStatus::trashed, std::nullopt, false, false, true},
         {"another file under the hidden Trash name beside a clean cut short",
@@ -641,9 +655,9 @@ TEST_F(PendingResolverTest, AHiddenNameLeftByAStopGoesAndTheRowIsTrue) {
              const Uuid id = cleanCut(original, place);
              fs::remove(place);
              fs::create_hard_link(original, tree.folder(folder + "/elsewhere") / "kept");
-             std::ofstream(hidden(place)) << "report";
-             fs::create_hard_link(hidden(place), tree.path(folder + "/elsewhere/other"));
-             return Left{id, original, hidden(place), infoOf(place)};
+             std::ofstream(hidden(place, id)) << "report";
+             fs::create_hard_link(hidden(place, id), tree.path(folder + "/elsewhere/other"));
+             return Left{id, original, hidden(place, id), infoOf(place)};
          },
          ItemStatus::skipped, Code::interruptedNotMoved, false, false, false},
     };

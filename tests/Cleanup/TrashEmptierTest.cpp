@@ -365,7 +365,10 @@ TEST_F(TrashEmptierTest, AnItemThatKeepsItsNameWhereItWentBackIsNeverDeleted) {
         {"in a chosen place, the Trash name hidden", true, Stop::trashNameHidden},
         {"where it was, the name made hidden again", false, Stop::placeNameHidden},
     };
-    const auto hidden = [](const fs::path& name) { return fs::path(retiringName(name.string())); };
+    // Hidden names as a stopped put back leaves them: marked with the item's row.
+    const auto hidden = [](const fs::path& name, const Uuid& id) {
+        return fs::path(retiringName(name.string(), id.text()));
+    };
     int round = 0;
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -384,10 +387,10 @@ TEST_F(TrashEmptierTest, AnItemThatKeepsItsNameWhereItWentBackIsNeverDeleted) {
         fs::create_hard_link(copy, place);
         fs::path hiddenName;
         if (c.stop == Stop::trashNameHidden) {
-            hiddenName = hidden(copy);
+            hiddenName = hidden(copy, id);
             fs::rename(copy, hiddenName);
         } else if (c.stop == Stop::placeNameHidden) {
-            hiddenName = hidden(place);
+            hiddenName = hidden(place, id);
             fs::rename(place, hiddenName);
         }
 

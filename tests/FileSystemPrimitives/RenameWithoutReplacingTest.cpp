@@ -15,6 +15,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <memory>
 #include <string>
@@ -338,6 +339,124 @@ TEST(RenameWithoutReplacingOnFuse, AKillAtAnyStepOfTheFallBackLeavesTheFileAndNo
         GTEST_SKIP() << "no FUSE disk can be mounted here: " << test::passThroughFuseUnavailable()
                      << " (or no mount namespace)";
     EXPECT_EQ(status, 0);
+}
+
+// A copy saved over the old name right after the link, before the move looks at it again: the move
+// leaves the copy its name and the file moved its new one, and reports success.
+TEST(RenameWithoutReplacing, AFileSavedOverTheOldNameRightAfterTheLinkKeepsIt) {
+    test::TempTree tree;
+    const fs::path from = tree.text("a", "first");
+    const ino_t inode = inodeOf(from);
+    const test::RefusedRenameFlags refusal;
+    std::expected<void, int> moved;
+    {
+        const test::ChosenLinkFaults faults([&](const test::LinkStep& step) {
+            if (step.kind == test::LinkStep::Kind::link)
+                return test::LinkFault{.then = [&] { saveOver(from, "second"); }};
+            return test::LinkFault{};
+        });
+        moved = renameWithoutReplacing(AT_FDCWD, from.c_str(), AT_FDCWD, tree.path("b").c_str());
+    }
+    EXPECT_TRUE(moved) << std::strerror(moved.error());
+    EXPECT_EQ(namesBelow(tree.root()), (std::vector<std::string>{"a", "b"}));
+    EXPECT_EQ(contents(tree.path("a")), "second");
+    EXPECT_EQ(inodeOf(tree.path("b")), inode);
+}
+
+// Runs `race` on a FUSE disk that numbers each name on its own, with the folder the program
+// moves in and the same folder as the disk keeps it.
+void onFuse(const std::function<void(const fs::path& work, const fs::path& seen)>& race) {
+    test::TempTree tree;
+    const fs::path backing = tree.folder("backing");
+    const fs::path mount = tree.folder("mount");
+    const int status = test::runOnPassThroughFuse(backing, mount, [&] {
+        race(mount, backing);
+        test::PassThroughFuse::afterEachLink({});
+        return ::testing::Test::HasFailure() ? 1 : 0;
+    });
+    if (status == test::cannotMount)
+        GTEST_SKIP() << "no FUSE disk can be mounted here: " << test::passThroughFuseUnavailable()
+                     << " (or no mount namespace)";
+    EXPECT_EQ(status, 0);
+}
+
+// Saves `text` over `path` with the times `like` had, so only which file it is tells them apart.
+void saveAlike(const fs::path& path, const std::string& text, const struct stat& like) {
+    saveOver(path, text);
+    const timespec times[2] = {like.st_atim, like.st_mtim};
+    ::utimensat(AT_FDCWD, path.c_str(), times, AT_SYMLINK_NOFOLLOW);
+}
+
+// On such a disk a copy alike in type, rights, owner, size and times saved over the old name right
+// after the link shows the same facts as the file moved: only a link count counting both names
+// would prove them one file. The file moved keeps its new name, and where a second copy is saved
+// over that name while it is given back, its hidden name.
+TEST(RenameWithoutReplacingOnFuse, ACopyAlikeSavedOverEitherNameRightAfterALinkTakesNoFileItsLastName) {
+    for (const bool secondCopy : {false, true}) {
+        SCOPED_TRACE(secondCopy ? "a copy over each name" : "a copy over the old name");
+        onFuse([&](const fs::path& work, const fs::path& seen) {
+            std::ofstream(work / "a") << "first";
+            struct stat first {};
+            ASSERT_EQ(::lstat((seen / "a").c_str(), &first), 0);
+            int links = 0;
+            test::PassThroughFuse::afterEachLink([&](const char*, const char* to) {
+                ++links;
+                if (links == 1)
+                    saveAlike(seen / "a", "FIRST", first);
+                else if (links == 2 && secondCopy)
+                    saveAlike(seen / to, "First", first);
+            });
+            const test::RefusedRenameFlags refusal;
+            const auto moved =
+                renameWithoutReplacing(AT_FDCWD, (work / "a").c_str(), AT_FDCWD, (work / "b").c_str());
+            test::PassThroughFuse::afterEachLink({});
+            EXPECT_FALSE(moved);
+            EXPECT_EQ(contents(seen / "a"), "FIRST");
+            const auto kept = namesOf(seen, first.st_ino);
+            ASSERT_EQ(kept.size(), 1u) << "the file moved lost its last name";
+            EXPECT_EQ(contents(seen / kept[0]), "first");
+            if (secondCopy) {
+                EXPECT_EQ(contents(seen / "b"), "First");
+                EXPECT_EQ(kept[0], fs::path(retiringName("b")).string());
+            } else {
+                EXPECT_EQ(kept[0], "b");
+            }
+        });
+    }
+}
+
+// The move proves the name it linked is the file first seen by both halves: the old name's own
+// number unchanged (a copy alike saved over it through the disk takes a new number), and the link
+// count risen by one with the facts unchanged (a file put at the old name behind the disk's back
+// keeps the name's number). Either found false leaves the file put there its name and moves nothing.
+TEST(RenameWithoutReplacingOnFuse, EachHalfOfTheProofAloneStopsTheMoveOfAFilePutAtTheOldName) {
+    for (const bool behindTheDisk : {false, true}) {
+        SCOPED_TRACE(behindTheDisk ? "another file put there behind the disk" : "a copy alike saved there");
+        onFuse([&](const fs::path& work, const fs::path& seen) {
+            std::ofstream(work / "a") << "first";
+            struct stat first {};
+            ASSERT_EQ(::lstat((seen / "a").c_str(), &first), 0);
+            const test::RefusedRenameFlags refusal;
+            std::expected<void, int> moved;
+            {
+                const test::ChosenLinkFaults faults([&](const test::LinkStep& step) {
+                    if (step.kind == test::LinkStep::Kind::link) {
+                        if (behindTheDisk)
+                            saveOver(seen / "a", "another file");
+                        else
+                            saveAlike(work / "a", "FIRST", first);
+                    }
+                    return test::LinkFault{};
+                });
+                moved =
+                    renameWithoutReplacing(AT_FDCWD, (work / "a").c_str(), AT_FDCWD, (work / "b").c_str());
+            }
+            ASSERT_FALSE(moved);
+            EXPECT_EQ(moved.error(), EBUSY);
+            EXPECT_EQ(namesBelow(seen), std::vector<std::string>{"a"});
+            EXPECT_EQ(contents(seen / "a"), behindTheDisk ? "another file" : "FIRST");
+        });
+    }
 }
 
 TEST(RenameWithoutReplacing, TheRetiringNameIsHiddenInTheSameFolderAndTheSameEachTime) {

@@ -2,6 +2,7 @@
 #include "FileSystemPrimitives/FolderMoveWithoutReplacing.h"
 #include "FileSystemPrimitives/MountWatch.h"
 #include "tests/Support/ChosenLinkFaults.h"
+#include "FileSystemPrimitives/RenameWithoutReplacing.h"
 #include "tests/Support/HomeThroughALink.h"
 #include "tests/Support/RefusedRenameFlags.h"
 #include "tests/Support/ShownMountTable.h"
@@ -1202,6 +1203,56 @@ TEST_F(SystemTrashTest, OnlyASecondNameOfTheSameFileLeavesTheTrash) {
         EXPECT_EQ(inodeOf(item), kept) << "the name outside the Trash stays as it was";
         EXPECT_EQ(entryExists(*copy), !c.oneName);
         EXPECT_EQ(entryExists(info), !c.oneName);
+    }
+}
+
+// What a stop left beside a Trash entry: its hidden retiring name, marked with the mover's mark, as
+// a second name of the item kept elsewhere. It goes only under that mark and only from a files/
+// folder of the user's own; the entry's info goes with it only once the Trash name is gone too.
+TEST_F(SystemTrashTest, AHiddenTrashNameGoesOnlyMarkedAndItsInfoOnlyWithTheTrashName) {
+    const auto env = environment();
+    struct Case {
+        const char* name;
+        bool trashNameStays;
+        const char* mark;
+        bool othersMayWriteFiles;
+        bool hiddenGoes;
+    };
+    const Case cases[] = {
+        {"the Trash name gone", false, "row", false, true},
+        {"the Trash name still there", true, "row", false, true},
+        {"no mark", false, "", false, false},
+        {"another mark", false, "another row", false, false},
+        {"a files/ folder others may write into", false, "row", true, false},
+    };
+    int round = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto item = home.text("docs/item" + std::to_string(round++) + ".txt", "contents");
+        const auto copy = SystemTrash::moveToTrash(item, env);
+        ASSERT_TRUE(copy) << copy.error().message;
+        const fs::path info = homeTrash() / "info" / (copy->filename().string() + ".trashinfo");
+        const fs::path hidden = retiringName(copy->string(), "row");
+        fs::create_hard_link(*copy, hidden);
+        fs::create_hard_link(*copy, item);
+        struct stat facts {};
+        ASSERT_EQ(::lstat(item.c_str(), &facts), 0);
+        if (!c.trashNameStays)
+            fs::remove(*copy);
+        if (c.othersMayWriteFiles)
+            fs::permissions(homeTrash() / "files", fs::perms::all);
+
+        const auto dropped = SystemTrash::dropRetiredTrashName(*copy, item, facts.st_ino, c.mark, env);
+        fs::permissions(homeTrash() / "files", fs::perms::owner_all);
+        ASSERT_TRUE(dropped) << systemErrorText(dropped.error());
+        EXPECT_EQ(*dropped, c.hiddenGoes);
+        EXPECT_EQ(entryExists(hidden), !c.hiddenGoes);
+        EXPECT_EQ(entryExists(*copy), c.trashNameStays);
+        EXPECT_EQ(entryExists(info), c.trashNameStays || !c.hiddenGoes) << "the info of an item in the Trash";
+        EXPECT_TRUE(entryExists(item));
+        fs::remove(hidden);
+        fs::remove(*copy);
+        fs::remove(info);
     }
 }
 

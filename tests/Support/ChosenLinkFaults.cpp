@@ -1,5 +1,7 @@
 #include "tests/Support/ChosenLinkFaults.h"
 
+#include "tests/Support/RefusedRenameFlags.h"
+
 #include <fcntl.h>
 #include <signal.h>
 #include <stdio.h>
@@ -27,8 +29,17 @@ template <typename Call> int interposed(LinkStep step, Call call) {
     const LinkFault fault = faults->step(std::move(step));
     choosing = false;
     switch (fault.action) {
-    case LinkFault::Action::proceed:
-        return call();
+    case LinkFault::Action::proceed: {
+        const int done = call();
+        if (fault.then) {
+            const int error = errno;
+            choosing = true;
+            fault.then();
+            choosing = false;
+            errno = error;
+        }
+        return done;
+    }
     case LinkFault::Action::fail:
         errno = fault.error;
         return -1;
@@ -43,14 +54,26 @@ template <typename Call> int interposed(LinkStep step, Call call) {
     ::_exit(127); // not reached: SIGKILL cannot be caught
 }
 
+int renameWithFlags(int fromFolder, const char* from, int toFolder, const char* to, unsigned int flags) {
+    return interposed(
+        LinkStep{.kind = LinkStep::Kind::exclusiveRename,
+                 .fromFolder = fromFolder,
+                 .from = from,
+                 .toFolder = toFolder,
+                 .to = to},
+        [&] { return static_cast<int>(::syscall(SYS_renameat2, fromFolder, from, toFolder, to, flags)); });
+}
+
 } // namespace
 
 ChosenLinkFaults::ChosenLinkFaults(Choose choose) : choose_(std::move(choose)) {
     owner = std::this_thread::get_id();
     active = this;
+    routeRenamesWithFlags(renameWithFlags);
 }
 
 ChosenLinkFaults::~ChosenLinkFaults() {
+    routeRenamesWithFlags(nullptr);
     active = nullptr;
 }
 

@@ -6,9 +6,10 @@
 
 namespace kelvarin::test {
 
-// One call to linkat, unlinkat, renameat or mkdirat as ChosenLinkFaults sees it.
+// One call to linkat, unlinkat, renameat, renameat2 with flags or mkdirat as ChosenLinkFaults sees
+// it.
 struct LinkStep {
-    enum class Kind { link, unlink, rename, mkdir };
+    enum class Kind { link, unlink, rename, exclusiveRename, mkdir };
     Kind kind = Kind::link;
     // Counted from 1 over all kinds while the faults live.
     int number = 0;
@@ -25,10 +26,14 @@ struct LinkFault {
     Action action = Action::proceed;
     // The errno a failing step gives.
     int error = 0;
+    // Run right after a step that goes through, before the caller hears of it: what another
+    // program does between this call and the caller's next look.
+    std::function<void()> then;
 };
 
 // While one lives, the calls this thread makes to linkat, unlinkat, renameat (the plain rename
-// the code falls back to where rename flags are refused) and mkdirat are shown to `choose` in order, before
+// the code falls back to where rename flags are refused) and mkdirat, and to renameat2 with flags
+// where RefusedRenameFlags does not refuse them, are shown to `choose` in order, before
 // they reach the kernel. It may act itself (put another file at a name) and says what becomes of
 // the call: it goes through, fails with an errno, or the process is killed (SIGKILL) right before
 // or right after it. Calls `choose` makes itself, and other threads' calls, pass straight through.

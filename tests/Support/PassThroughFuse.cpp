@@ -28,6 +28,7 @@ namespace {
 int backingFolder = -1;
 // Whether files show their numbers in the served folder.
 bool keepNumbers = false;
+std::function<void(const char*, const char*)> linkedHook;
 
 // A path the kernel gives, relative to the served folder.
 const char* inBacking(const char* path) {
@@ -90,9 +91,11 @@ int renameName(const char* from, const char* to, unsigned int flags) {
 }
 
 int makeLink(const char* from, const char* to) {
-    return ::syscall(SYS_linkat, backingFolder, inBacking(from), backingFolder, inBacking(to), 0) == 0
-               ? 0
-               : failed();
+    if (::syscall(SYS_linkat, backingFolder, inBacking(from), backingFolder, inBacking(to), 0) != 0)
+        return failed();
+    if (linkedHook)
+        linkedHook(inBacking(from), inBacking(to));
+    return 0;
 }
 
 int changeMode(const char* path, mode_t mode, fuse_file_info* file) {
@@ -214,6 +217,14 @@ fuse_operations passThrough() {
 
 } // namespace
 #endif
+
+void PassThroughFuse::afterEachLink(std::function<void(const char* from, const char* to)> act) {
+#if KELVARIN_HAVE_FUSE3
+    linkedHook = std::move(act);
+#else
+    (void)act;
+#endif
+}
 
 std::string passThroughFuseUnavailable() {
 #if KELVARIN_HAVE_FUSE3

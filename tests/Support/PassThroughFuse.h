@@ -23,6 +23,11 @@ public:
     ~PassThroughFuse();
 
     bool mounted() const { return mounted_; }
+    // Runs `act` in the serving thread after each link the disk makes, before the link's caller
+    // hears of it, with both names relative to the backing folder: what another program does
+    // right between a link and the caller's next look. Nothing stops it: it acts on the backing
+    // folder only. Empty ends it.
+    static void afterEachLink(std::function<void(const char* from, const char* to)> act);
     // Why it is not mounted.
     const std::string& failure() const { return failure_; }
 

@@ -11,6 +11,7 @@ namespace {
 
 std::atomic<int> refusing{0};
 std::atomic<int> refusals{0};
+std::atomic<kelvarin::test::RenameWithFlags> route{nullptr};
 
 } // namespace
 
@@ -23,6 +24,8 @@ extern "C" int renameat2(int fromFolder, const char* from, int toFolder, const c
         errno = EINVAL;
         return -1;
     }
+    if (const auto through = route.load(); through != nullptr && flags != 0)
+        return through(fromFolder, from, toFolder, to, flags);
     return static_cast<int>(::syscall(SYS_renameat2, fromFolder, from, toFolder, to, flags));
 }
 
@@ -39,6 +42,10 @@ RefusedRenameFlags::~RefusedRenameFlags() {
 
 int RefusedRenameFlags::refused() const {
     return refusals.load();
+}
+
+void routeRenamesWithFlags(RenameWithFlags through) {
+    route = through;
 }
 
 } // namespace kelvarin::test

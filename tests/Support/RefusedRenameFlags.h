@@ -14,4 +14,10 @@ public:
     int refused() const;
 };
 
+// Every renameat2 with flags of this program that is not refused goes through `through` (none: the
+// kernel), so ChosenLinkFaults sees it too.
+using RenameWithFlags = int (*)(int fromFolder, const char* from, int toFolder, const char* to,
+                                unsigned int flags);
+void routeRenamesWithFlags(RenameWithFlags through);
+
 } // namespace kelvarin::test

@@ -1,0 +1,417 @@
+#include "Cleanup/AvailabilityChecker.h"
+#include "Cleanup/CleanupRunner.h"
+#include "Cleanup/FileIdentityReader.h"
+#include "Cleanup/PendingResolver.h"
+#include "Cleanup/RestoreRunner.h"
+#include "Cleanup/TrashEmptier.h"
+#include "Cleanup/TrashMover.h"
+#include "Persistence/HistoryStore.h"
+#include "tests/Support/ChosenLinkFaults.h"
+#include "tests/Support/PassThroughFuse.h"
+#include "tests/Support/RefusedRenameFlags.h"
+#include "tests/Support/TempTree.h"
+
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <iterator>
+#include <memory>
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+namespace kelvarin {
+namespace {
+
+namespace fs = std::filesystem;
+using Action = test::LinkFault::Action;
+
+enum class Disk { ext4, refusedRenameFlags, passThroughFuse };
+// What is killed: a clean, a put back (settled, or put back again first), a deletion for good, or
+// the settling after a killed clean.
+enum class Act { clean, putBack, putBackAgain, deleteForGood, settle };
+
+const char* nameOf(Act act) {
+    switch (act) {
+    case Act::clean:
+        return "clean";
+    case Act::putBack:
+        return "put back";
+    case Act::putBackAgain:
+        return "put back, then again before settling,";
+    case Act::deleteForGood:
+        return "delete for good";
+    case Act::settle:
+        return "settling";
+    }
+    return "";
+}
+
+std::string contents(const fs::path& file) {
+    std::ifstream in(file);
+    return {std::istreambuf_iterator<char>(in), {}};
+}
+
+// One disk as the program acts on it (`work`) and as the disk keeps it (`seen`: the same folder,
+// for a FUSE disk its backing folder, where a file has one number whatever its names), with the
+// history off the disk.
+class OnDisk {
+public:
+    OnDisk(Disk disk, fs::path work, fs::path seen, fs::path history)
+        : disk_(disk), work_(std::move(work)), seen_(std::move(seen)), history_(std::move(history)) {
+        fs::create_directories(work_ / "data/Trash/files");
+        fs::create_directories(work_ / "data/Trash/info");
+        ::chmod((work_ / "data/Trash").c_str(), 0700);
+        ::chmod((work_ / "data/Trash/files").c_str(), 0700);
+        ::chmod((work_ / "data/Trash/info").c_str(), 0700);
+        std::vector<fs::path> mountPoints = {"/"};
+        if (disk_ == Disk::passThroughFuse)
+            mountPoints.push_back(work_);
+        environment_ = {work_ / "data", std::move(mountPoints), ::getuid()};
+        open();
+    }
+
+    // Every row over every act, each killed before and after each of its calls that link, unlink
+    // or rename: each ends with the file under one name and a true row, and goes back through the
+    // program.
+    void everyRow() {
+        for (const Act act : {Act::clean, Act::putBack, Act::putBackAgain, Act::deleteForGood}) {
+            const int steps = count(act);
+            ASSERT_GE(steps, 1) << nameOf(act) << " made no call";
+            for (int step = 1; step <= steps; ++step) {
+                for (const Action action : {Action::killBefore, Action::killAfter})
+                    row(act, step, action, 0);
+            }
+        }
+        // The settling after each killed clean, itself killed at each of its own calls.
+        const int cleanSteps = count(Act::clean);
+        for (int step = 1; step <= cleanSteps; ++step) {
+            for (const Action action : {Action::killBefore, Action::killAfter}) {
+                for (int settleStep = 1;; ++settleStep) {
+                    if (!row(Act::settle, step, action, settleStep))
+                        break;
+                }
+            }
+        }
+    }
+
+private:
+    void open() {
+        store_.reset();
+        auto opened = HistoryStore::open(history_);
+        if (!opened)
+            throw std::runtime_error("history cannot be opened");
+        store_ = std::move(*opened);
+    }
+
+    double tick() { return clock_ += 1; }
+
+    TrashLocator locator() const {
+        TrashLocator l;
+        l.environment = environment_;
+        return l;
+    }
+
+    Revalidator revalidator() {
+        Revalidator r;
+        r.usage.openFiles = [] { return std::make_shared<const OpenFileSnapshot>(); };
+        r.isInstalled = [](const AbsentApp&) { return false; };
+        r.now = [this] { return clock_; };
+        r.mounts = [] { return MountInfo::readOwn(); };
+        return r;
+    }
+
+    ReviewItem itemAt(const fs::path& path) {
+        ReviewItem item;
+        item.id = Uuid::random();
+        item.url = FileURL::fromPath(path.string());
+        const auto measured = FileIdentityReader{}.measure(path.string());
+        if (!measured || !*measured)
+            throw std::runtime_error("cannot measure " + path.string());
+        item.fileIdentity = (*measured)->identity;
+        item.changeTime = (*measured)->changeTime;
+        item.source = ModuleID::largeFiles;
+        item.ruleID = "test.rule";
+        item.risk = Risk::low;
+        item.confidence = Confidence::high;
+        item.action = RuleAction::moveToTrash;
+        item.isSelected = true;
+        return item;
+    }
+
+    void clean(const fs::path& path) {
+        SystemTrashMover mover(environment_);
+        CleanupRunner runner{*store_, mover, revalidator(), locator(),
+                             nullptr, {},    "review",      [this] { return tick(); }};
+        (void)runner.run({itemAt(path)}, [] { return std::vector<RunningApplication>{}; }, {}, {});
+    }
+
+    void putBack(const Uuid& id) {
+        SystemTrashMover mover(environment_);
+        RestoreRunner restore{*store_, mover, FileIdentityReader{}, locator()};
+        (void)restore.putBack(id, std::nullopt, tick());
+    }
+
+    void deleteForGood(const Uuid& id) {
+        SystemTrashEraser eraser(environment_);
+        TrashEmptier emptier{*store_, eraser, FileIdentityReader{}, locator()};
+        (void)emptier.deleteForGood({id}, tick());
+    }
+
+    // What a load of the history does first.
+    void settle() {
+        const auto settled = PendingResolver{*store_, FileIdentityReader{}, locator()}.resolve(tick());
+        EXPECT_TRUE(settled);
+    }
+
+    void settleAndCheck() {
+        settle();
+        AvailabilityChecker availability{*store_, FileIdentityReader{}, locator()};
+        EXPECT_TRUE(availability.check(tick()));
+    }
+
+    // The newest row of the item first at `path`.
+    std::optional<HistoryItem> rowOf(const fs::path& path) {
+        std::optional<HistoryItem> newest;
+        const auto sessions = store_->sessions();
+        if (!sessions)
+            return std::nullopt;
+        for (const auto& session : *sessions) {
+            for (auto& row : store_->items(session.id).value_or(std::vector<HistoryItem>{})) {
+                if (row.originalPath == path.string() && (!newest || newest->createdAt <= row.createdAt))
+                    newest = std::move(row);
+            }
+        }
+        return newest;
+    }
+
+    // Runs `body` in a child with the disk's refusal, whose calls `choose` sees; its exit status.
+    int inChild(const std::function<void()>& body, const test::ChosenLinkFaults::Choose& choose,
+                int* steps = nullptr) {
+        store_.reset(); // the child owns the history while it runs
+        const int status = test::runInChild([] { return 0; },
+                                            [&] {
+                                                open();
+                                                const auto refusal =
+                                                    disk_ == Disk::refusedRenameFlags
+                                                        ? std::make_unique<test::RefusedRenameFlags>()
+                                                        : nullptr;
+                                                int made = 0;
+                                                {
+                                                    const test::ChosenLinkFaults faults(choose);
+                                                    body();
+                                                    made = static_cast<int>(faults.steps().size());
+                                                }
+                                                return std::min(made, 100);
+                                            });
+        open();
+        if (steps != nullptr)
+            *steps = status;
+        return status;
+    }
+
+    struct Round {
+        fs::path item;     // as the program sees it
+        fs::path seenItem; // as the disk keeps it
+        std::string text;
+        std::optional<Uuid> id;
+    };
+
+    // A file of its own, cleaned first where the act needs it in the Trash.
+    Round prepare(Act act) {
+        const std::string folder = "round" + std::to_string(++rounds_);
+        fs::create_directories(work_ / folder / "docs");
+        Round round{work_ / folder / "docs/report.txt", seen_ / folder / "docs/report.txt",
+                    "report " + std::to_string(rounds_)};
+        std::ofstream(round.item) << round.text;
+        if (act != Act::clean && act != Act::settle) {
+            clean(round.item);
+            const auto row = rowOf(round.item);
+            EXPECT_TRUE(row && row->status == ItemStatus::trashed);
+            if (row)
+                round.id = row->id;
+        }
+        return round;
+    }
+
+    std::function<void()> acting(Act act, const Round& round) {
+        switch (act) {
+        case Act::clean:
+        case Act::settle:
+            return [this, item = round.item] { clean(item); };
+        case Act::putBack:
+        case Act::putBackAgain:
+            return [this, id = *round.id] { putBack(id); };
+        case Act::deleteForGood:
+            return [this, id = *round.id] { deleteForGood(id); };
+        }
+        return {};
+    }
+
+    // How many calls the act makes left alone, counted on a round of its own.
+    int count(Act act) {
+        const Round round = prepare(act);
+        if (!round.id && act != Act::clean)
+            return 0;
+        int steps = 0;
+        inChild(
+            acting(act, round), [](const test::LinkStep&) { return test::LinkFault{}; }, &steps);
+        emptyTrash();
+        return steps;
+    }
+
+    // Each row starts from an empty Trash.
+    void emptyTrash() {
+        for (const char* folder : {"data/Trash/files", "data/Trash/info"}) {
+            for (const auto& entry : fs::directory_iterator(seen_ / folder))
+                fs::remove(entry.path());
+        }
+    }
+
+    static test::ChosenLinkFaults::Choose killingAt(int step, Action action) {
+        return [step, action](const test::LinkStep& seen) {
+            return seen.number == step ? test::LinkFault{.action = action} : test::LinkFault{};
+        };
+    }
+
+    // The names below the round's folder and in the Trash, as the disk keeps them.
+    std::vector<fs::path> namesBelow(const fs::path& round) const {
+        std::vector<fs::path> names;
+        for (const fs::path& folder : {round, seen_ / "data/Trash/files"}) {
+            for (const auto& entry : fs::recursive_directory_iterator(folder)) {
+                if (!entry.is_directory() || entry.is_symlink())
+                    names.push_back(entry.path());
+            }
+        }
+        return names;
+    }
+
+    // One row: the act killed at `step`, then (for the settling) the settling killed at its own
+    // `settleStep`, then a settling left alone. False for a settling that made fewer calls.
+    bool row(Act act, int step, Action action, int settleStep) {
+        SCOPED_TRACE(std::string(nameOf(act)) + " killed " +
+                     (action == Action::killBefore ? "before" : "after") + " call " + std::to_string(step) +
+                     (settleStep ? ", its settling killed at call " + std::to_string(settleStep) : ""));
+        const Round round = prepare(act == Act::settle ? Act::clean : act);
+        if (::testing::Test::HasFatalFailure() || (act != Act::clean && act != Act::settle && !round.id))
+            return false;
+        const int status = inChild(acting(act, round), killingAt(step, action));
+        EXPECT_EQ(status, 128 + SIGKILL) << "the kill was not reached";
+        bool settlingKilled = false;
+        if (act == Act::settle) {
+            const int settled = inChild([this] { settle(); }, killingAt(settleStep, Action::killBefore));
+            settlingKilled = settled == 128 + SIGKILL;
+        }
+        const fs::path folder = round.seenItem.parent_path().parent_path();
+        // A stop between the link and the unlink leaves the file under its Trash name and where it
+        // went: the next put back finishes it, on a disk that numbers each name as on any other.
+        if (act == Act::putBackAgain) {
+            const auto left = namesBelow(folder);
+            if (left.size() != 2 || std::ranges::find(left, round.seenItem) == left.end() ||
+                std::ranges::any_of(left, [](const fs::path& name) {
+                    return name.filename().string().starts_with(".kelvarin-retiring-");
+                })) {
+                emptyTrash();
+                return true;
+            }
+            putBack(*round.id);
+            EXPECT_EQ(store_->item(*round.id)->status, ItemStatus::restored);
+        }
+        settleAndCheck();
+
+        const auto names = namesBelow(folder);
+        std::optional<HistoryItem> row = rowOf(round.item);
+        if (round.id) {
+            if (auto read = store_->item(*round.id))
+                row = std::move(*read);
+        }
+        const auto pending = store_->pendingItems();
+        EXPECT_TRUE(pending && pending->empty()) << "a row stayed pending";
+        EXPECT_LE(names.size(), 1u) << "the file stayed under two names";
+        std::vector<std::string> infos;
+        for (const auto& entry : fs::directory_iterator(seen_ / "data/Trash/info"))
+            infos.push_back(entry.path().filename().string());
+        if (names.empty()) {
+            EXPECT_EQ(act, Act::deleteForGood) << "the file was lost";
+            EXPECT_TRUE(row && row->status == ItemStatus::deleted);
+            EXPECT_TRUE(infos.empty());
+        } else if (names[0] == round.seenItem) {
+            EXPECT_TRUE(infos.empty()) << infos.front();
+            if (row) {
+                EXPECT_FALSE(isRestorable(row->status)) << name(row->status);
+                EXPECT_NE(row->status, ItemStatus::deleted);
+            }
+        } else {
+            const std::string inTrash = names[0].filename().string();
+            EXPECT_EQ(names[0].parent_path(), seen_ / "data/Trash/files") << names[0];
+            EXPECT_EQ(infos, std::vector<std::string>{inTrash + ".trashinfo"});
+            if (row) {
+                EXPECT_TRUE(isRestorable(row->status)) << name(row->status);
+                EXPECT_EQ(row->trashPath, (work_ / "data/Trash/files" / inTrash).string());
+                putBack(row->id);
+                EXPECT_EQ(store_->item(row->id)->status, ItemStatus::restored);
+            } else {
+                ADD_FAILURE() << "in the Trash without a history row";
+            }
+            EXPECT_EQ(namesBelow(folder), std::vector<fs::path>{round.seenItem}) << "not put back";
+        }
+        if (!names.empty()) {
+            EXPECT_EQ(contents(round.seenItem), round.text);
+        }
+        emptyTrash();
+        return act != Act::settle || settlingKilled;
+    }
+
+    Disk disk_;
+    fs::path work_;
+    fs::path seen_;
+    fs::path history_;
+    TrashEnvironment environment_;
+    std::unique_ptr<HistoryStore> store_;
+    double clock_ = 1000;
+    int rounds_ = 0;
+};
+
+} // namespace
+
+// A clean, a put back, a deletion for good and the settling after a killed clean, each through the
+// program and killed before and after each of its calls that link, unlink or rename, on a disk that
+// takes exclusive renames, one that refuses them, and a FUSE disk that numbers each name on its own.
+TEST(KilledOnEachDisk, WithExclusiveRenamesEveryRowEndsWithOneNameATrueRowAndTheFileBack) {
+    test::TempTree tree;
+    OnDisk on(Disk::ext4, tree.folder("disk"), tree.path("disk"), tree.path("history.sqlite"));
+    on.everyRow();
+}
+
+TEST(KilledOnEachDisk, WithRenameFlagsRefusedEveryRowEndsWithOneNameATrueRowAndTheFileBack) {
+    test::TempTree tree;
+    OnDisk on(Disk::refusedRenameFlags, tree.folder("disk"), tree.path("disk"), tree.path("history.sqlite"));
+    on.everyRow();
+}
+
+TEST(KilledOnEachDisk, OnFuseNumberingEachNameEveryRowEndsWithOneNameATrueRowAndTheFileBack) {
+    test::TempTree tree;
+    const fs::path backing = tree.folder("backing");
+    const fs::path mount = tree.folder("mount");
+    const fs::path history = tree.path("history.sqlite");
+    const int status = test::runOnPassThroughFuse(backing, mount, [&] {
+        // The home itself is on the disk, as for a user whose home it is; in this child only.
+        ::setenv("HOME", mount.c_str(), 1);
+        OnDisk on(Disk::passThroughFuse, mount, backing, history);
+        on.everyRow();
+        return ::testing::Test::HasFailure() ? 1 : 0;
+    });
+    if (status == test::cannotMount)
+        GTEST_SKIP() << "no FUSE disk can be mounted here: " << test::passThroughFuseUnavailable()
+                     << " (or no mount namespace)";
+    EXPECT_EQ(status, 0);
+}
+
+} // namespace kelvarin
