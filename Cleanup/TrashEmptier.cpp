@@ -2,8 +2,8 @@
 
 #include "Cleanup/GroupPace.h"
 #include "Cleanup/GroupWork.h"
-#include "Cleanup/RenamedCopies.h"
 #include "Cleanup/ItemDate.h"
+#include "Cleanup/RenamedCopies.h"
 #include "Cleanup/RestoreRunner.h"
 #include "Cleanup/VolumeIdentity.h"
 #include "FileSystemPrimitives/FolderWithoutLinks.h"

@@ -218,14 +218,20 @@ void killAtEveryStep(const fs::path& work, const fs::path& seen, bool flagsRefus
             flagsRefused ? std::make_optional<test::RefusedRenameFlags>() : std::nullopt;
         return byMove(folder / "from/project", folder / "to/project");
     };
-    int steps = 0;
+    // The calls that change the disk, by their number among all the calls seen: the exclusive
+    // rename the disk refuses changes nothing.
+    std::vector<int> numbers;
     {
         makeTree(work / "count");
         const test::ChosenLinkFaults faults([](const test::LinkStep&) { return test::LinkFault{}; });
         ASSERT_TRUE(moveIn(work / "count"));
-        steps = static_cast<int>(faults.steps().size());
+        for (const test::LinkStep& seen : faults.steps()) {
+            if (seen.kind != test::LinkStep::Kind::exclusiveRename)
+                numbers.push_back(seen.number);
+        }
     }
-    ASSERT_EQ(steps, 2) << "a mkdir and a rename";
+    ASSERT_EQ(numbers.size(), 2u) << "a mkdir and a rename";
+    const int steps = static_cast<int>(numbers.size());
     int round = 0;
     for (int step = 1; step <= steps; ++step) {
         for (const Action action : {Action::killBefore, Action::killAfter}) {
@@ -233,15 +239,17 @@ void killAtEveryStep(const fs::path& work, const fs::path& seen, bool flagsRefus
                          " step " + std::to_string(step));
             const fs::path folder = work / ("round" + std::to_string(++round));
             makeTree(folder);
-            const int status = test::runInChild(
-                [] { return 0; },
-                [&] {
-                    const test::ChosenLinkFaults faults([&](const test::LinkStep& seen) {
-                        return seen.number == step ? test::LinkFault{.action = action} : test::LinkFault{};
-                    });
-                    static_cast<void>(moveIn(folder));
-                    return 0;
-                });
+            const int status =
+                test::runInChild([] { return 0; },
+                                 [&] {
+                                     const test::ChosenLinkFaults faults([&](const test::LinkStep& seen) {
+                                         return seen.number == numbers[step - 1]
+                                                    ? test::LinkFault{.action = action}
+                                                    : test::LinkFault{};
+                                     });
+                                     static_cast<void>(moveIn(folder));
+                                     return 0;
+                                 });
             EXPECT_EQ(status, 128 + SIGKILL);
             const fs::path root = seen / folder.filename();
             const std::vector<std::string> names = namesBelow(root);
