@@ -193,15 +193,6 @@ bool ItemLabel::readsDisk(const ReviewItem& item, const RulesByID& rules) {
     return found != rules.end() && found->second->selection && !footprintRules().contains(*item.ruleID);
 }
 
-std::optional<std::string> ItemLabel::appName() const {
-    if (!owner)
-        return std::nullopt;
-    if (!owner->name.empty())
-        return owner->name;
-    const std::string id = fileName(owner->path);
-    return id.empty() ? std::nullopt : std::optional(id);
-}
-
 ItemLabel ItemLabel::of(const ReviewItem& item, const RulesByID& rules, const LabelFacts& facts) {
     ItemLabel label =
         make(item.ruleID, rules, item.path(), item.owner,

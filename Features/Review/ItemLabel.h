@@ -59,10 +59,6 @@ struct ItemLabel {
     // Reads the disk (through `facts`): off the main thread.
     static PickedLook pickedLook(const std::string& path, const LabelFacts& facts);
 
-    // The application the item's data belongs to, as rows that stand without their owner's header
-    // name it: its name, else its ID; none for data of no application.
-    std::optional<std::string> appName() const;
-
     // Every built-in cleanup, object and selection rule by id, for callers without store rules.
     static const RulesByID& builtInRules();
     static const std::unordered_map<std::string, FootprintRule>& footprintRules();

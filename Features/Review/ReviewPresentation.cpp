@@ -195,10 +195,6 @@ ReviewPresentation::ReviewPresentation(const Input& input) {
         QVariantMap map;
         map[u"id"_s] = pathKey(row.id);
         ReviewMaps::putLabel(map, row.label, resultsNameEngines);
-        // Without their owners' headers, rows of several apps' data name their app.
-        const QString engine = map.value(u"engine"_s).toString();
-        const auto app = row.label.appName();
-        map[u"besideTitle"_s] = !engine.isEmpty() ? engine : app ? ReviewMaps::text(*app) : QString();
         map[u"outcome"_s] = ReviewMaps::text(std::string(name(row.outcome)));
         map[u"bytes"_s] = static_cast<double>(row.bytes);
         map[u"reviewItemIDs"_s] = ReviewMaps::idTexts(row.reviewItemIDs);

@@ -17,7 +17,7 @@ Item {
     implicitHeight: content.implicitHeight + 20
     implicitWidth: 380
     Accessible.role: Accessible.StaticText
-    Accessible.name: [line.row.title || "", line.row.besideTitle || "", status, ReviewResultLine.symbolLabel(outcome)].filter(t => t !== "").join(", ")
+    Accessible.name: [line.row.title || "", line.row.engine || "", status, ReviewResultLine.symbolLabel(outcome)].filter(t => t !== "").join(", ")
 
     Row {
         id: content
@@ -37,8 +37,7 @@ Item {
             anchors.verticalCenter: parent.verticalCenter
             spacing: 3
             width: content.width - 32 - trailing.width - 12 * 2 - 8
-            // Beside the name: a Docker object's engine while the run held two engines', or the app
-            // whose data it is.
+            // Beside the name: a Docker object's engine while the run held two engines'.
             Row {
                 width: parent.width
                 spacing: 6
@@ -54,10 +53,10 @@ Item {
                 }
                 Text {
                     id: engineText
-                    objectName: "resultBesideTitle"
+                    objectName: "resultEngine"
                     visible: text !== ""
                     anchors.baseline: titleText.baseline
-                    text: line.row.besideTitle || ""
+                    text: line.row.engine || ""
                     textFormat: Text.PlainText
                     font.pixelSize: 11
                     color: Scheme.palette.neutral.step11

@@ -187,8 +187,7 @@ class ReviewStore : public QObject {
     // otherwise.
     Q_PROPERTY(QString failedLine READ failedLine NOTIFY phaseChanged)
     // After a finished run: one map per result row: id, title, ecosystem, symbol, category, ownerName,
-    // ownerPath, engine, besideTitle (the engine, else the app), outcome, bytes, reviewItemIDs,
-    // reason (code name or ""), reasonTitle.
+    // ownerPath, engine, outcome, bytes, reviewItemIDs, reason (code name or ""), reasonTitle.
     Q_PROPERTY(QVariantList resultRows READ resultRows NOTIFY presentationChanged)
     // Counts of a finished run: moved, freed, failed, skipped, changed, unknown; freedBytes;
     // historyError; tools (the names of the tools that did its one-way work, each once).

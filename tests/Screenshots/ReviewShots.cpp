@@ -261,14 +261,15 @@ KELVARIN_SCREENSHOT(
 KELVARIN_SCREENSHOT({.view = "Review",
                      .name = "result-apps-data",
                      .size = {440, 640},
-                     .qml = RESULT_PANEL("[ { title: \"Sandbox data\", besideTitle: \"GIMP\", ownerName: "
+                     .qml = RESULT_PANEL("[ { title: \"Sandbox data\", ownerName: "
                                          "\"GIMP\", outcome: \"moved\", bytes: 2.2e6 },\n"
-                                         "  { title: \"Sandbox data\", besideTitle: \"Krita\", ownerName: "
+                                         "  { title: \"Sandbox data\", ownerName: "
                                          "\"Krita\", outcome: \"moved\", bytes: 2.2e6 },\n"
-                                         "  { title: \"Sandbox data\", besideTitle: \"org.example.Viewer\", "
-                                         "ownerName: \"org.example.Viewer\", "
-                                         "outcome: \"moved\", bytes: 2.2e6 } ]",
-                                         "{ moved: 3 }")});
+                                         "  { title: \"postgres:15\", engine: \"Docker Engine\", "
+                                         "ecosystem: \"docker\", outcome: \"freed\", bytes: 1.5e9 },\n"
+                                         "  { title: \"postgres:15\", engine: \"Docker Desktop\", "
+                                         "ecosystem: \"docker\", outcome: \"freed\", bytes: 1.5e9 } ]",
+                                         "{ moved: 2, freed: 2, freedBytes: 3e9, tools: [\"Docker\"] }")});
 KELVARIN_SCREENSHOT(
     {.view = "Review",
      .name = "result-moved",

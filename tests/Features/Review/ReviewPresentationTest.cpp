@@ -1013,18 +1013,29 @@ TEST(ResultRow, FoldersTheDiskCouldNotMoveSayWhy) {
               }));
 }
 
-// A finished run's rows stand without their owners' headers: rows of several apps' data read
-// alike by title, so each names its app, by its name, else by its ID; an item of no app names none.
-TEST(ReviewPresentation, ResultRowsOfAppsDataNameTheirApp) {
-    const RulesByID rules = rulesOf({rule("dev.cache", "Tool")});
+// A finished run's row shows its icon, title, status, size and symbol: no app's name stands beside
+// the title, only a Docker object's engine while the run held two engines' objects.
+TEST(ReviewPresentation, ResultRowsNameOnlyADockerObjectsEngineBesideTheirTitle) {
+    const RulesByID rules = rulesOf({rule("dev.cache", "Tool"), rule("docker.stopped-container", "docker")});
     const auto sandbox = [](std::string id, std::string appName, std::int64_t bytes) {
         ReviewItem i = item("/home/u/.var/app/" + id, "footprint.linux.flatpak-data", bytes);
         i.owner = ItemOwner{.name = std::move(appName), .path = "/var/lib/flatpak/app/" + id};
         return i;
     };
-    const std::vector<ReviewItem> run{
-        sandbox("org.gimp.GIMP", "GIMP", 2'200'000), sandbox("org.kde.krita", "Krita", 2'200'000),
-        sandbox("org.example.Nameless", "", 2'200'000), item("/p/a", "dev.cache")};
+    const auto container = [](std::string id, std::string context) {
+        ReviewItem i = item("/var/lib/docker/" + id, "docker.stopped-container");
+        i.action = RuleAction::toolCommand;
+        i.toolObject =
+            ToolObject{ToolObjectKind::dockerContainer, std::move(id), "kfix-stopped", std::nullopt, {}};
+        i.toolObject->context = std::move(context);
+        return i;
+    };
+    const std::vector<ReviewItem> run{sandbox("org.gimp.GIMP", "GIMP", 2'200'000),
+                                      sandbox("org.kde.krita", "Krita", 2'200'000),
+                                      sandbox("org.example.Nameless", "", 2'200'000),
+                                      item("/p/a", "dev.cache"),
+                                      container("c1", "default"),
+                                      container("c2", "desktop-linux")};
     CleanupReport report;
     for (const ReviewItem& i : run) {
         ItemResult r;
@@ -1044,15 +1055,24 @@ TEST(ReviewPresentation, ResultRowsOfAppsDataNameTheirApp) {
                                     .freeing = freeing,
                                     .lastRun = run,
                                     .running = running});
-    std::vector<QString> titles, beside;
+    std::vector<QString> engines;
+    std::size_t sandboxRows = 0;
     for (const QVariant& row : shown.resultMaps) {
-        titles.push_back(row.toMap().value("title").toString());
-        beside.push_back(row.toMap().value("besideTitle").toString());
+        const QVariantMap map = row.toMap();
+        engines.push_back(map.value("engine").toString());
+        if (map.value("title").toString() == "Sandbox data")
+            ++sandboxRows;
+        // The owner's name and path feed the icon only; no text the row shows names the app.
+        for (const auto& [key, value] : map.asKeyValueRange()) {
+            if (key.startsWith("owner"))
+                continue;
+            for (const char* app : {"GIMP", "Krita", "org.example.Nameless"})
+                EXPECT_FALSE(value.toString().contains(app)) << key.toStdString() << ": " << app;
+        }
     }
-    ASSERT_EQ(titles.size(), 4u);
-    for (std::size_t i = 0; i < 3; ++i)
-        EXPECT_EQ(titles[i], "Sandbox data");
-    EXPECT_EQ(beside, (std::vector<QString>{"GIMP", "Krita", "org.example.Nameless", ""}));
+    EXPECT_EQ(sandboxRows, 3u);
+    std::ranges::sort(engines);
+    EXPECT_EQ(engines, (std::vector<QString>{"", "", "", "", "Docker Desktop", "Docker Engine"}));
 }
 
 TEST(ReasonTitle, EveryCodeHasATitleAndSharedOnesMatch) {

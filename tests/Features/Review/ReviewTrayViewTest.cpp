@@ -329,9 +329,9 @@ TEST(ReviewTrayView, ARowsTooltipShowsItsNoteInFull) {
     store.setPhase(ReviewPhase{ReviewPhase::Editing{}});
 }
 
-// A finished run's rows of several apps' data read alike by title: the app each belongs to stands
-// beside it on the screen; a row of no app's data shows nothing there.
-TEST(ReviewTrayView, ResultRowsShowTheAppBesideTheirTitle) {
+// A finished run's rows show no app's name beside their title, even where several apps' data read
+// alike; only a Docker object's engine stands there, while the run held two engines' objects.
+TEST(ReviewTrayView, ResultRowsShowOnlyAnEngineBesideTheirTitle) {
     test::testApplication();
     const auto sandbox = [](const std::string& id, std::string appName) {
         ReviewItem data = test::itemAt("/home/u/.var/app/" + id, std::hash<std::string>{}(id), 2'200'000);
@@ -339,10 +339,18 @@ TEST(ReviewTrayView, ResultRowsShowTheAppBesideTheirTitle) {
         data.owner = ItemOwner{.name = std::move(appName), .path = "/var/lib/flatpak/app/" + id};
         return data;
     };
+    const auto container = [](const std::string& id, std::string context) {
+        ReviewItem object = test::itemAt("/var/lib/docker/" + id, std::hash<std::string>{}(id), 1'000);
+        object.ruleID = "fixture.container";
+        object.action = RuleAction::toolCommand;
+        object.toolObject = ToolObject{ToolObjectKind::dockerContainer, id, "kfix-" + id, std::nullopt, {}};
+        object.toolObject->context = std::move(context);
+        return object;
+    };
     ReviewItem cache = test::itemAt("/home/u/.cache/tool", 7, 1'000'000);
     cache.ruleID = "fixture.cache";
     const std::vector<ReviewItem> run{sandbox("org.gimp.GIMP", "GIMP"), sandbox("org.kde.krita", "Krita"),
-                                      cache};
+                                      cache, container("c1", "default"), container("c2", "desktop-linux")};
     CleanupReport report;
     for (const ReviewItem& i : run) {
         ItemResult result;
@@ -353,7 +361,10 @@ TEST(ReviewTrayView, ResultRowsShowTheAppBesideTheirTitle) {
     }
     CleanupRule cacheRule;
     cacheRule.id = "fixture.cache";
-    const RulesByID rules{{cacheRule.id, cacheRule}};
+    CleanupRule containerRule;
+    containerRule.id = "fixture.container";
+    containerRule.action = RuleAction::toolCommand;
+    const RulesByID rules{{cacheRule.id, cacheRule}, {containerRule.id, containerRule}};
     const LabelFacts facts{.isDirectory = [](const std::string&) { return true; }};
     const std::vector<ReviewItem> none;
     const std::vector<RunningApplication> running;
@@ -380,13 +391,19 @@ TEST(ReviewTrayView, ResultRowsShowTheAppBesideTheirTitle) {
                                     {{"rows", shown.resultMaps}});
     ASSERT_TRUE(loaded.object) << loaded.warningText().toStdString();
     loaded.settle();
-    std::vector<std::string> beside;
-    for (QQuickItem* text : test::itemsNamed(loaded.object.get(), "resultBesideTitle"))
+    std::vector<std::string> engines, texts;
+    for (QQuickItem* text : test::itemsNamed(loaded.object.get(), "resultEngine"))
         if (text->isVisible())
-            beside.push_back(text->property("text").toString().toStdString());
-    std::ranges::sort(beside);
-    EXPECT_EQ(beside, (std::vector<std::string>{"GIMP", "Krita"}));
-    EXPECT_EQ(test::itemsNamed(loaded.object.get(), "resultBesideTitle").size(), 3u);
+            engines.push_back(text->property("text").toString().toStdString());
+    std::ranges::sort(engines);
+    EXPECT_EQ(engines, (std::vector<std::string>{"Docker Desktop", "Docker Engine"}));
+    EXPECT_EQ(test::itemsNamed(loaded.object.get(), "resultEngine").size(), 5u);
+    for (QQuickItem* text : test::itemsWhere(loaded.object.get(), [](QQuickItem* item) {
+             return item->inherits("QQuickText") && item->isVisible();
+         }))
+        texts.push_back(text->property("text").toString().toStdString());
+    for (const char* app : {"GIMP", "Krita"})
+        EXPECT_EQ(std::ranges::count(texts, std::string(app)), 0) << app;
     EXPECT_TRUE(loaded.warnings().isEmpty()) << loaded.warningText().toStdString();
 }
 
