@@ -235,35 +235,21 @@ Rectangle {
                 }
             }
 
-            // Side by side while every value fits its box; two to a row where one would be cut, so
-            // none is cut to a few letters (what is still cut shows whole on hover).
-            Grid {
+            // One row of boxes sharing its width; a value too long for its box is cut in the middle
+            // and shows whole on hover.
+            Row {
                 id: facts
                 objectName: "cardFacts"
                 readonly property var list: card.values.facts ?? []
-                readonly property int count: Math.max(list.length, 1)
-                readonly property real widest: {
-                    let widest = 0;
-                    for (const fact of list)
-                        widest = Math.max(widest, factMetrics.advanceWidth(fact.value));
-                    return widest;
-                }
                 width: parent.width
-                columns: (width - columnSpacing * (count - 1)) / count - 24 >= widest ? count : Math.ceil(count / 2)
-                columnSpacing: 8
-                rowSpacing: 8
-                FontMetrics {
-                    id: factMetrics
-                    font.pixelSize: 14
-                    font.weight: Font.DemiBold
-                }
+                spacing: 8
                 Repeater {
                     model: facts.list
                     Rectangle {
                         id: factBox
                         required property var modelData
                         objectName: "factBox"
-                        width: (facts.width - facts.columnSpacing * (facts.columns - 1)) / facts.columns
+                        width: (facts.width - facts.spacing * (facts.list.length - 1)) / Math.max(facts.list.length, 1)
                         height: factColumn.implicitHeight + 20
                         radius: 10
                         color: Scheme.palette.neutral.step3

@@ -554,9 +554,9 @@ TEST(ApplicationsScreen, ListThenCardAndAnEmptyState) {
 }
 
 // In the smallest window, 1280 by 800 (the screen beside the rail, under the toolbar), a long name
-// beside the uninstall control and its chip reads whole, and so do a package's version and where
-// its program lies; the list's row cuts the name but shows it whole on hover.
-TEST(ApplicationsScreen, AtTheSmallestWindowALongNameAndItsFactsReadWhole) {
+// beside the uninstall control and its chip reads whole; the facts keep their one row, each whole
+// on hover; the list's row cuts the name but shows it whole on hover.
+TEST(ApplicationsScreen, AtTheSmallestWindowALongNameReadsWhole) {
     Fixture f;
     InstalledApp app{.path = f.tree.text("usr/share/applications/obconf.desktop", "").string(),
                      .name = "Openbox Configuration Manager",
@@ -613,11 +613,15 @@ TEST(ApplicationsScreen, AtTheSmallestWindowALongNameAndItsFactsReadWhole) {
         EXPECT_FALSE(rectOf(name).intersects(rectOf(shown))) << control;
         EXPECT_TRUE(rectOf(card).contains(rectOf(shown))) << control;
     }
+    // The facts keep one row; a value cut there shows whole on hover.
     const auto values = test::itemsNamed(card, "factValue");
+    const auto factTips = test::itemsNamed(card, "factTip");
     ASSERT_EQ(values.size(), 3u);
-    for (QQuickItem* value : values) {
-        SCOPED_TRACE(value->property("text").toString().toStdString());
-        EXPECT_FALSE(value->property("truncated").toBool());
+    ASSERT_EQ(factTips.size(), 3u);
+    for (std::size_t i = 0; i < values.size(); ++i) {
+        SCOPED_TRACE(values[i]->property("text").toString().toStdString());
+        EXPECT_EQ(rectOf(values[i]).top(), rectOf(values[0]).top());
+        EXPECT_EQ(factTips[i]->property("text"), values[i]->property("text"));
     }
 
     // The list's row is narrower: its name is cut there, and whole on hover.

@@ -214,7 +214,8 @@ QVariantMap cardValues(bool uncheckedNote) {
 }
 
 // After "The total may be higher than shown." the read-permission link stands exactly when the scan
-// was denied folders; each fact box's tooltip holds its whole value.
+// was denied folders. The facts stand in one row of boxes sharing its width, however long a value:
+// one too long for its box is cut, and its box's tooltip holds its whole value.
 TEST(AppFootprintCard, TheReadPermissionLinkAndTheFactTooltips) {
     test::testApplication();
     struct Case {
@@ -237,6 +238,17 @@ TEST(AppFootprintCard, TheReadPermissionLinkAndTheFactTooltips) {
         ASSERT_EQ(tips.size(), 3u);
         EXPECT_EQ(tips[0]->property("text").toString(), "1:2.38.1-5+deb12u3~bpo11+1");
         EXPECT_EQ(tips[1]->property("text").toString(), "org.example.AVeryLongIdentifier");
+        const auto boxes = test::itemsNamed(loaded.object.get(), "factBox");
+        ASSERT_EQ(boxes.size(), 3u);
+        for (QQuickItem* box : boxes) {
+            EXPECT_EQ(box->y(), boxes[0]->y());
+            EXPECT_DOUBLE_EQ(box->width(), boxes[0]->width());
+        }
+        EXPECT_GT(boxes[1]->x(), boxes[0]->x());
+        EXPECT_GT(boxes[2]->x(), boxes[1]->x());
+        const auto values = test::itemsNamed(loaded.object.get(), "factValue");
+        ASSERT_EQ(values.size(), 3u);
+        EXPECT_TRUE(values[0]->property("truncated").toBool());
         EXPECT_TRUE(loaded.warnings().isEmpty()) << loaded.warningText().toStdString();
     }
 }
