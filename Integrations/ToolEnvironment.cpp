@@ -85,6 +85,8 @@ const std::map<std::string, std::string>& fixed() {
         {"COREPACK_ENABLE_AUTO_PIN", "0"},
         {"npm_config_update_notifier", "false"},
         {"npm_config_fund", "false"},
+        // npm writes a debug log into its cache, ~/.npm/_logs, at every run: a look leaves nothing.
+        {"npm_config_logs_max", "0"},
         {"PIP_DISABLE_PIP_VERSION_CHECK", "1"},
         {"PIP_NO_INPUT", "1"},
     };

@@ -42,6 +42,9 @@ struct ExplorerHeaderFacts {
     // Used space of the disk the scan did not count: only when the whole disk is shown.
     std::optional<std::int64_t> notScanned;
     std::int64_t deniedCount = 0;
+    // The root's path when the root itself could not be read: its outline is empty for that
+    // reason, not because nothing is there.
+    std::string unreadableRoot;
     friend bool operator==(const ExplorerHeaderFacts&, const ExplorerHeaderFacts&) = default;
 };
 

@@ -31,13 +31,14 @@ void ExplorerModel::install(std::optional<ExplorerTree> tree, const ScanKey& key
         const NodeID root = tree_->root;
         const NodeFlags flags = scan.flags(root);
         const auto session = scope_.session();
-        setHeaderFacts(
-            ExplorerHeaderFacts{.size = scan.allocatedSize(root),
-                                .files = scan.itemCount(root),
-                                .isLowerBound = flags.contains(NodeFlags::unreadable) ||
-                                                flags.contains(NodeFlags::subtreeIncomplete),
-                                .notScanned = scope_.isWholeDisk() ? session->uncountedBytes() : std::nullopt,
-                                .deniedCount = scope_.deniedCount().value_or(0)});
+        setHeaderFacts(ExplorerHeaderFacts{
+            .size = scan.allocatedSize(root),
+            .files = scan.itemCount(root),
+            .isLowerBound =
+                flags.contains(NodeFlags::unreadable) || flags.contains(NodeFlags::subtreeIncomplete),
+            .notScanned = scope_.isWholeDisk() ? session->uncountedBytes() : std::nullopt,
+            .deniedCount = scope_.deniedCount().value_or(0),
+            .unreadableRoot = flags.contains(NodeFlags::unreadable) ? scan.path(root) : ""});
     }
     if (tree_) {
         if (!outline_.cache.order || *outline_.cache.order != order_)

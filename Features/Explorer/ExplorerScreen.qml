@@ -184,8 +184,8 @@ SectionScreen {
                                 objectName: "explorerEmptyFolder"
                                 anchors.fill: parent
                                 visible: !screen.model.search.isActive && !screen.model.rowsPending
-                                symbol: "folder"
-                                title: qsTr("This folder is empty.")
+                                symbol: screen.model.headerFacts.unreadableText === "" ? "folder" : "lock.fill"
+                                title: screen.model.headerFacts.unreadableText === "" ? qsTr("This folder is empty.") : screen.model.headerFacts.unreadableText
                             }
                         }
 

@@ -1,6 +1,7 @@
 #include "Features/Explorer/ExplorerValues.h"
 
 #include "Features/Explorer/ExplorerFormat.h"
+#include "Features/Resources/Texts.h"
 
 #include <QLocale>
 
@@ -90,6 +91,13 @@ QString ExplorerHeaderFactsValue::sizeText() const {
 
 QString ExplorerHeaderFactsValue::filesText() const {
     return facts_ ? QLocale().toString(qlonglong(facts_->files)) : QString();
+}
+
+QString ExplorerHeaderFactsValue::unreadableText() const {
+    if (!facts_ || facts_->unreadableRoot.empty())
+        return {};
+    return Texts::filled("%@ could not be read, so its files are not listed",
+                         QString::fromStdString(facts_->unreadableRoot));
 }
 
 } // namespace kelvarin

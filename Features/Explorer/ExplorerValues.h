@@ -151,6 +151,9 @@ class ExplorerHeaderFactsValue {
     // The header's words for size and files; "" without a tree.
     Q_PROPERTY(QString sizeText READ sizeText CONSTANT)
     Q_PROPERTY(QString filesText READ filesText CONSTANT)
+    // What the empty outline says when the shown folder itself could not be read, naming it; ""
+    // otherwise.
+    Q_PROPERTY(QString unreadableText READ unreadableText CONSTANT)
 
 public:
     ExplorerHeaderFactsValue() = default;
@@ -165,6 +168,7 @@ public:
     qint64 deniedCount() const { return facts_ ? facts_->deniedCount : 0; }
     QString sizeText() const;
     QString filesText() const;
+    QString unreadableText() const;
     const std::optional<ExplorerHeaderFacts>& facts() const { return facts_; }
 
     friend bool operator==(const ExplorerHeaderFactsValue&, const ExplorerHeaderFactsValue&) = default;

@@ -128,11 +128,13 @@ SectionScreen {
                     width: parent.width
                     height: parent.height - header.height - 16
                     visible: screen.model.rows.count === 0
-                    symbol: "line.3.horizontal.decrease"
-                    title: qsTr("Nothing matches these filters")
+                    // With no filter set, the header's lines say why the list is empty.
+                    symbol: filesSection.filtersBlamed ? "line.3.horizontal.decrease" : "doc.badge.ellipsis"
+                    title: filesSection.filtersBlamed ? qsTr("Nothing matches these filters") : filesSection.emptyTitle
 
                     Button {
                         objectName: "resetFilters"
+                        visible: filesSection.filtersBlamed
                         text: qsTr("Reset Filters")
                         onClicked: filesSection.resetFilters()
                     }

@@ -194,18 +194,41 @@ std::vector<const InaccessibleItem*> LargeFilesSection::unreadableInScope() cons
     // Each place counts its own: the home does not answer for the folders of the whole disk.
     const LargeFilesFilter& filter = model_->filter();
     const std::string home = model_->scopeHome();
+    // A chosen folder that could not be read counts too: it is why nothing inside it is listed.
+    const bool isFolder = filter.scope.kind == LargeFilesFilter::Scope::Kind::folder;
     for (const InaccessibleItem& item : shown->result()->inaccessible)
-        if (filter.isInScope(item.path, home) && !filter.isExcluded(item.path))
+        if ((filter.isInScope(item.path, home) || (isFolder && item.path == filter.scope.folder)) &&
+            !filter.isExcluded(item.path))
             found.push_back(&item);
     return found;
+}
+
+bool LargeFilesSection::scopeFolderUnreadable() const {
+    if (!model_ || model_->filter().scope.kind != LargeFilesFilter::Scope::Kind::folder)
+        return false;
+    const std::string& folder = model_->filter().scope.folder;
+    return std::ranges::any_of(unreadableInScope(),
+                               [&folder](const InaccessibleItem* item) { return item->path == folder; });
 }
 
 QString LargeFilesSection::unreadableLine() const {
     const auto unreadable = unreadableInScope();
     if (unreadable.empty())
         return {};
+    // Nothing inside a folder that could not be read was listed: that one folder is all there is to say.
+    if (scopeFolderUnreadable())
+        return Texts::filled("%@ could not be read, so its files are not listed",
+                             sectionText(model_->filter().scope.folder));
     return Texts::filled("%@ could not be read, so their files are not listed",
                          SizeTexts::folderCountText(static_cast<qint64>(unreadable.size())));
+}
+
+bool LargeFilesSection::filtersBlamed() const {
+    if (!model_)
+        return false;
+    const LargeFilesFilter& filter = model_->filter();
+    return sizeActive() || ageActive() || !filter.chips.empty() ||
+           (placeActive() && !scopeFolderUnreadable());
 }
 
 bool LargeFilesSection::showsAccessLink() const {

@@ -51,6 +51,7 @@ class LargeFilesSection : public QObject {
     Q_PROPERTY(bool showsAccessLink READ showsAccessLink NOTIFY changed)
     Q_PROPERTY(QString undatedLine READ undatedLine NOTIFY changed)
     Q_PROPERTY(QString emptyTitle READ emptyTitle NOTIFY changed)
+    Q_PROPERTY(bool filtersBlamed READ filtersBlamed NOTIFY changed)
 
     Q_PROPERTY(bool menusEnabled READ menusEnabled NOTIFY changed)
     Q_PROPERTY(QString sizeValue READ sizeValue NOTIFY changed)
@@ -110,6 +111,9 @@ public:
     bool showsAccessLink() const;
     QString undatedLine() const;
     QString emptyTitle() const;
+    // Whether an empty list is put down to the filters ("Nothing matches these filters", with
+    // Reset Filters): only when one is set, and a chosen folder that could not be read is none.
+    bool filtersBlamed() const;
 
     bool menusEnabled() const;
     QString sizeValue() const;
@@ -189,6 +193,8 @@ private:
     ScanSession* session() const;
     // The folders the shown scan could not read that lie in the chosen place and are not hidden.
     std::vector<const InaccessibleItem*> unreadableInScope() const;
+    // The chosen folder itself could not be read.
+    bool scopeFolderUnreadable() const;
     void watchSession();
     void writeFilter(const LargeFilesFilter& filter);
     static std::optional<std::string> pathOfFolder(const QUrl& folder);

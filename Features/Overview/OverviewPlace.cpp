@@ -68,6 +68,8 @@ OverviewPlace OverviewPlace::fromTree(const ScanTree& tree, NodeID node, CityCat
             item.kind = ItemKind::smallFiles;
         else if (!flags.isDirectory())
             item.kind = ItemKind::file;
+        else if (flags.contains(NodeFlags::mountPoint))
+            item.kind = ItemKind::mountedDisk;
         else
             item.kind = item.files != 0 || item.size != 0 ? ItemKind::folder : ItemKind::empty;
         if (item.kind != ItemKind::smallFiles)

@@ -25,7 +25,9 @@ struct OverviewPlace {
         friend bool operator==(const Crumb&, const Crumb&) = default;
     };
     struct Item {
-        enum class Kind : std::uint8_t { folder, file, smallFiles, unreadable, empty };
+        // mountedDisk: a folder another disk is mounted on; the scan stops there, so its own figures
+        // would call that disk empty.
+        enum class Kind : std::uint8_t { folder, file, smallFiles, unreadable, empty, mountedDisk };
         NodeID id;
         std::string name; // exact bytes; empty for the small-files aggregate
         std::int64_t size = 0;
@@ -69,6 +71,7 @@ inline constexpr auto enumNames<OverviewPlace::Item::Kind> = nameTable<OverviewP
     {OverviewPlace::Item::Kind::smallFiles, "smallFiles"},
     {OverviewPlace::Item::Kind::unreadable, "unreadable"},
     {OverviewPlace::Item::Kind::empty, "empty"},
+    {OverviewPlace::Item::Kind::mountedDisk, "mountedDisk"},
 });
 
 } // namespace kelvarin

@@ -109,9 +109,10 @@ QVariantMap placeMap(const std::optional<OverviewPlace>& place, const QLocale& l
             {"isDimmed", item.kind == Kind::empty},
             {"iconSource",
              showsFileIcon ? FileIconProvider::fileSource(joinPath(place->path, item.name)) : QString()},
-            {"symbol", item.kind == Kind::smallFiles   ? QStringLiteral("doc.on.doc")
-                       : item.kind == Kind::unreadable ? QStringLiteral("lock.fill")
-                                                       : QString()}});
+            {"symbol", item.kind == Kind::smallFiles    ? QStringLiteral("doc.on.doc")
+                       : item.kind == Kind::unreadable  ? QStringLiteral("lock.fill")
+                       : item.kind == Kind::mountedDisk ? QStringLiteral("externaldrive")
+                                                        : QString()}});
     }
     return {
         {"isPresent", true},

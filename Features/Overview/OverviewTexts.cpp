@@ -125,13 +125,15 @@ QString placeItemDetail(const OverviewPlace::Item& item) {
         return Texts::text("Could not be read");
     case Kind::empty:
         return Texts::text("Empty");
+    case Kind::mountedDisk:
+        return Texts::text("A disk is mounted here");
     }
     return {};
 }
 
 QString placeItemSize(const OverviewPlace::Item& item) {
     using Kind = OverviewPlace::Item::Kind;
-    if (item.kind == Kind::unreadable || item.kind == Kind::empty)
+    if (item.kind == Kind::unreadable || item.kind == Kind::empty || item.kind == Kind::mountedDisk)
         return {};
     return SizeTexts::formatBytes(item.size);
 }

@@ -7,6 +7,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <filesystem>
+
 namespace kelvarin {
 namespace {
 
@@ -135,6 +138,29 @@ TEST_F(ToolProbeTest, FakeNpmAnswersThroughTheRealRunner) {
                   .clean(*ToolCatalog::profile("node.npm-cache"), *result.info()),
               ToolCleanRun::succeeded());
     ::unsetenv("KELVARIN_LEAK");
+}
+
+// npm logs every run into its cache's _logs folder unless logs-max is 0; the fake does the same, so
+// a look that leaves that switch out writes into the home.
+TEST_F(ToolProbeTest, ALookAtNpmWritesNothingIntoTheHome) {
+    const auto cache = tree.folder("home/.npm/_cacache").string();
+    test::fakeTool(tree, "usr/bin/node", "exit 0");
+    test::fakeTool(tree, "usr/bin/npm",
+                   "[ \"$npm_config_logs_max\" = 0 ] || { mkdir -p \"$HOME/.npm/_logs\" && echo run > "
+                   "\"$HOME/.npm/_logs/$$-debug-0.log\"; }\n"
+                   "case \"$1\" in --version) echo 10.8.2;; config) echo \"$HOME/.npm\";; esac");
+    const auto listing = [&] {
+        std::vector<std::string> names;
+        for (const auto& entry : std::filesystem::recursive_directory_iterator(tree.path("home")))
+            names.push_back(entry.path().string());
+        std::ranges::sort(names);
+        return names;
+    };
+    const auto before = listing();
+    const auto result =
+        probe(std::make_shared<ProcessCommandRunner>()).check(*ToolCatalog::profile("node.npm-cache"), cache);
+    ASSERT_EQ(result.kind, ToolCheck::Kind::ready) << result.text;
+    EXPECT_EQ(listing(), before);
 }
 
 } // namespace

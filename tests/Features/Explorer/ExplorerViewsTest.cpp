@@ -564,6 +564,31 @@ TEST(ExplorerHeaderValues, AResultWithoutUnreadableFoldersDisablesTheFact) {
     EXPECT_TRUE(loaded.warnings().isEmpty()) << loaded.warningText().toStdString();
 }
 
+// A shown folder the scan could not read says so and names itself, where an empty one is empty.
+TEST(ExplorerHeader, AShownFolderThatCouldNotBeReadIsNamedNotCalledEmpty) {
+    test::testApplication();
+    ExplorerMadeDisk disk({.home = "/home/ann",
+                           .tree = test::RulesTreeFixture("/")
+                                       .file("home/ann/Movies/Holiday.mov", 4'200 * MB, 1'690'000'000)
+                                       .folder("home/ann/Empty")
+                                       .folder("root", 0, NodeFlags::unreadable)
+                                       .build(),
+                           .inaccessible = {{"/root", InaccessibleItem::Reason::permissionDenied()}}});
+    ExplorerModel& model = *disk.model;
+    struct Case {
+        const char* folder;
+        const char* text;
+    };
+    for (const Case c : {Case{"/root", "/root could not be read, so its files are not listed"},
+                         Case{"/home/ann/Empty", ""}, Case{"/home/ann", ""}}) {
+        SCOPED_TRACE(c.folder);
+        disk.show(c.folder);
+        const auto facts = model.property("headerFacts").value<ExplorerHeaderFactsValue>();
+        ASSERT_TRUE(facts.isPresent());
+        EXPECT_EQ(facts.unreadableText().toStdString(), c.text);
+    }
+}
+
 // The header reads the model's published values: the breadcrumb and focused name from `trail`
 // and `details`, the totals from `headerFacts`, and which line shows from `search`.
 TEST(ExplorerHeader, ReadsTheTrailDetailsTotalsAndSearchValues) {

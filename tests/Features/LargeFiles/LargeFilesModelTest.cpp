@@ -750,7 +750,8 @@ TEST_F(LargeFilesModelTest, MenusAndThePreviewReachFilesByTheirOwnBytes) {
 
 // The header counts the folders that could not be read in the chosen place only: the home scope
 // does not report the whole disk's, and the read-permission link shows only when one of them was
-// refused for lack of permission.
+// refused for lack of permission. A chosen folder that could not be read itself is named, and its
+// empty list is not put down to filters.
 TEST_F(LargeFilesModelTest, EachPlaceCountsItsOwnUnreadableFolders) {
     using Reason = InaccessibleItem::Reason;
     *unreadable = {{"/startup/home/ann/Movies/locked", Reason::notFound()},
@@ -767,9 +768,10 @@ TEST_F(LargeFilesModelTest, EachPlaceCountsItsOwnUnreadableFolders) {
         std::vector<std::string> excluded;
         const char* line;
         bool link;
+        bool filtersBlamed = true;
     };
     const Case cases[] = {
-        {Scope::home(), {}, "2 folders could not be read, so their files are not listed", true},
+        {Scope::home(), {}, "2 folders could not be read, so their files are not listed", true, false},
         {Scope::disk(), {}, "5 folders could not be read, so their files are not listed", true},
         {Scope::at("/startup/home/ann/Movies"),
          {},
@@ -779,6 +781,16 @@ TEST_F(LargeFilesModelTest, EachPlaceCountsItsOwnUnreadableFolders) {
         {Scope::home(),
          {"/startup/home/ann/private"},
          "1 folder could not be read, so their files are not listed",
+         false},
+        {Scope::at("/startup/root"),
+         {},
+         "/startup/root could not be read, so its files are not listed",
+         true,
+         false},
+        {Scope::at("/startup/home/ann/private"),
+         {},
+         "/startup/home/ann/private could not be read, so its files are not listed",
+         true,
          false},
     };
     for (const Case& c : cases) {
@@ -790,7 +802,48 @@ TEST_F(LargeFilesModelTest, EachPlaceCountsItsOwnUnreadableFolders) {
         settle(*model);
         EXPECT_EQ(section.unreadableLine(), c.line);
         EXPECT_EQ(section.showsAccessLink(), c.link);
+        EXPECT_EQ(section.filtersBlamed(), c.filtersBlamed);
     }
+    // A filter set on top of the unreadable folder is still blamed.
+    LargeFilesFilter filter = model->filter();
+    filter.scope = Scope::at("/startup/root");
+    filter.age = LargeFilesFilter::Age::year;
+    model->setFilter(filter);
+    settle(*model);
+    EXPECT_TRUE(section.filtersBlamed());
+}
+
+// On screen, a chosen folder that could not be read leaves an empty list that names the folder in
+// the header and says what is over the threshold, with no Reset Filters; a filter set on top of it
+// brings the filters' message and its button back.
+TEST_F(LargeFilesModelTest, AnUnreadableChosenFolderIsNotPutDownToFilters) {
+    *unreadable = {{"/startup/root", InaccessibleItem::Reason::permissionDenied()}};
+    auto model = makeModel();
+    scanStartup(*model);
+    auto loaded = loadScreen(*model);
+    ASSERT_TRUE(loaded.object) << loaded.warningText().toStdString();
+    LargeFilesFilter filter = model->filter();
+    filter.scope = Scope::at("/startup/root");
+    model->setFilter(filter);
+    settle(*model);
+    loaded.settle();
+    ASSERT_TRUE(model->rows().empty());
+    QObject* message = test::findNamed(loaded.object.get(), QStringLiteral("largeFilesNoMatch"));
+    QObject* reset = test::findNamed(loaded.object.get(), QStringLiteral("resetFilters"));
+    QObject* line = test::findNamed(loaded.object.get(), QStringLiteral("unreadableLine"));
+    ASSERT_TRUE(message && reset && line);
+    EXPECT_TRUE(message->property("visible").toBool());
+    EXPECT_EQ(message->property("title").toString(), QStringLiteral("No files over 100 MB"));
+    EXPECT_FALSE(reset->property("visible").toBool());
+    EXPECT_TRUE(line->property("visible").toBool());
+
+    filter.age = LargeFilesFilter::Age::year;
+    model->setFilter(filter);
+    settle(*model);
+    loaded.settle();
+    EXPECT_EQ(message->property("title").toString(), QStringLiteral("Nothing matches these filters"));
+    EXPECT_TRUE(reset->property("visible").toBool());
+    EXPECT_TRUE(loaded.warnings().isEmpty()) << loaded.warningText().toStdString();
 }
 
 TEST_F(LargeFilesModelTest, CheckingClearsTheRefusedCount) {

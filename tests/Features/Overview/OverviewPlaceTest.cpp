@@ -1,4 +1,5 @@
 #include "Features/Overview/OverviewPlace.h"
+#include "Features/Overview/OverviewTexts.h"
 #include "StorageEngine/TreeFragment.h"
 #include "tests/Rules/RulesTreeFixture.h"
 
@@ -94,6 +95,36 @@ TEST(OverviewPlace, TreeItemsTakeTheirKindFromTheirFlags) {
         }
     }
     EXPECT_EQ(itemNamed(place, "")->files, 7);
+}
+
+// After a scan of "/", the folders other disks are mounted on hold nothing of this one: the list
+// says a disk is mounted there, with no size, rather than calling it empty.
+TEST(OverviewPlace, AFolderADiskIsMountedOnIsNotCalledEmpty) {
+    const ScanTree tree = treeOf("/", {
+                                          {.name = "usr", .size = 4'000'000, .items = 40},
+                                          {.name = "mnt", .flags = NodeFlags::mountPoint},
+                                          {.name = "boot", .flags = NodeFlags::mountPoint},
+                                          {.name = "opt"},
+                                      });
+    const OverviewPlace place = OverviewPlace::fromTree(tree, tree.root, CityCategory{}, {}, "Main Disk");
+    EXPECT_EQ(place.folders, 4);
+    struct Case {
+        const char* name;
+        Kind kind;
+        const char* detail;
+        const char* size;
+    };
+    for (const Case c : {Case{"usr", Kind::folder, "40 files", "4 MB"},
+                         Case{"mnt", Kind::mountedDisk, "A disk is mounted here", ""},
+                         Case{"boot", Kind::mountedDisk, "A disk is mounted here", ""},
+                         Case{"opt", Kind::empty, "Empty", ""}}) {
+        SCOPED_TRACE(c.name);
+        const auto* item = itemNamed(place, c.name);
+        ASSERT_TRUE(item);
+        EXPECT_EQ(item->kind, c.kind);
+        EXPECT_EQ(OverviewTexts::placeItemDetail(*item).toStdString(), c.detail);
+        EXPECT_EQ(OverviewTexts::placeItemSize(*item).toStdString(), c.size);
+    }
 }
 
 TEST(OverviewPlace, LargestFirstKeepsFortyAndBreaksTiesByNameThenBytesThenNode) {
