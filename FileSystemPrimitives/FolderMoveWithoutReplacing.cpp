@@ -18,19 +18,6 @@
 namespace kelvarin {
 namespace {
 
-// The file system's own word, never the kernel's cached one, as the file moves look.
-bool look(int folder, const char* name, struct stat& facts) {
-    struct statx fresh {};
-    if (::statx(folder, name, AT_SYMLINK_NOFOLLOW | AT_STATX_FORCE_SYNC, STATX_BASIC_STATS, &fresh) != 0)
-        return false;
-    facts = {};
-    facts.st_dev = makedev(fresh.stx_dev_major, fresh.stx_dev_minor);
-    facts.st_ino = fresh.stx_ino;
-    facts.st_mode = fresh.stx_mode;
-    facts.st_uid = fresh.stx_uid;
-    return true;
-}
-
 bool sameFolder(const struct stat& a, const struct stat& b) {
     return S_ISDIR(a.st_mode) && a.st_dev == b.st_dev && a.st_ino == b.st_ino;
 }
@@ -80,7 +67,7 @@ template <typename Proof>
 std::expected<bool, int> removeEmptyFolder(int folder, const char* name, int held, const struct stat& seen,
                                            const Proof& proof) {
     struct stat now {};
-    if (!look(folder, name, now) || !sameFolder(now, seen) || !proof(now) || !isEmpty(held))
+    if (!lookAfresh(folder, name, now) || !sameFolder(now, seen) || !proof(now) || !isEmpty(held))
         return false;
     if (::unlinkat(folder, name, AT_REMOVEDIR) != 0)
         return std::unexpected(errno);
@@ -92,7 +79,7 @@ std::expected<bool, int> removeEmptyFolder(int folder, const char* name, int hel
 std::expected<void, int> moveFolderWithoutReplacing(int fromFolder, const char* from, int toFolder,
                                                     const char* to) {
     struct stat first {};
-    if (!look(fromFolder, from, first))
+    if (!lookAfresh(fromFolder, from, first))
         return std::unexpected(errno);
     if (!S_ISDIR(first.st_mode))
         return std::unexpected(ENOTDIR);
@@ -119,26 +106,26 @@ std::expected<void, int> moveFolderWithoutReplacing(int fromFolder, const char* 
         return std::unexpected(error);
     };
     struct stat placed {};
-    if (!look(toFolder, to, placed) || !asMade(placed, made))
+    if (!lookAfresh(toFolder, to, placed) || !asMade(placed, made))
         return std::unexpected(EEXIST); // replaced right after it was made: not ours to remove
     made = placed;
 
     // Right before the rename: the folder is still the one first seen, the placeholder still the
     // one made and empty.
     struct stat source {};
-    if (!look(fromFolder, from, source))
+    if (!lookAfresh(fromFolder, from, source))
         return fail(errno);
     if (!sameFolder(source, first))
         return fail(EBUSY);
     struct stat now {};
-    if (!look(toFolder, to, now) || !asMade(now, made))
+    if (!lookAfresh(toFolder, to, now) || !asMade(now, made))
         return std::unexpected(EEXIST);
     if (!isEmpty(held.get()))
         return std::unexpected(EEXIST); // another program's entry is in it: it stays with it
     // A plain rename replaces an empty folder only: one that gained an entry since fails it.
     if (retryOnInterrupt([&] { return ::renameat(fromFolder, from, toFolder, to); }) != 0) {
         const int error = errno;
-        if (!look(toFolder, to, now) || !asMade(now, made))
+        if (!lookAfresh(toFolder, to, now) || !asMade(now, made))
             return std::unexpected(EEXIST);
         return fail(error == ENOTEMPTY ? EEXIST : error);
     }
@@ -152,7 +139,7 @@ std::expected<void, int> moveWithoutReplacing(int fromFolder, const char* from, 
         return moved;
     // The refusal comes back for a folder, which cannot be linked.
     struct stat facts {};
-    if (!look(fromFolder, from, facts) || !S_ISDIR(facts.st_mode))
+    if (!lookAfresh(fromFolder, from, facts) || !S_ISDIR(facts.st_mode))
         return moved;
     return moveFolderWithoutReplacing(fromFolder, from, toFolder, to);
 }
@@ -163,7 +150,7 @@ namespace {
 template <typename Proof>
 std::expected<bool, int> dropEmptyFolder(int folder, const std::string& name, const Proof& proof) {
     struct stat seen {};
-    if (!look(folder, name.c_str(), seen) || !S_ISDIR(seen.st_mode))
+    if (!lookAfresh(folder, name.c_str(), seen) || !S_ISDIR(seen.st_mode))
         return false;
     const UniqueFd held = openListing(folder, name.c_str());
     struct stat facts {};
