@@ -58,12 +58,6 @@ bool appStays(AppSourceKind kind) {
            kind == AppSourceKind::manual;
 }
 
-// Rules that name a program rather than an app ID: their matches may be another program's, so a
-// hand-installed app does not propose them.
-bool namesProgramOnly(const FootprintItem& item) {
-    return item.ruleID && item.ruleID->ends_with("-name");
-}
-
 // The item Flatpak removes: the deploy folder of the app's ref, one-way, never preselected.
 std::optional<ReviewItem> flatpakItem(const InstalledApp& app, const FootprintItem& item,
                                       const std::vector<std::string>& guards, double scanned,
@@ -207,8 +201,7 @@ UninstallPlan UninstallPlan::build(const InstalledApp& app, const std::vector<Fo
             plan.left[item.path] = RemainReason::ignored;
             continue;
         }
-        if (item.group == AppDataGroup::launchAgents || item.risk == Risk::protected_ ||
-            (app.kind == AppSourceKind::manual && namesProgramOnly(item))) {
+        if (item.group == AppDataGroup::launchAgents || item.risk == Risk::protected_) {
             plan.left[item.path] = RemainReason::shownOnly;
             continue;
         }

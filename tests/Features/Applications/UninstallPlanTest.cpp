@@ -122,7 +122,9 @@ TEST(UninstallPlan, ItemsCarryTheChangeTimesTheyWereSeenWith) {
     }
 }
 
-TEST(UninstallPlan, GuardsByTheAppsIdsAndKeepsAHandInstalledAppsNameMatches) {
+// A program installed by hand cannot tell its files from another's: what matches its name is
+// offered in Review, never selected, and the program itself stays.
+TEST(UninstallPlan, GuardsByTheAppsIdsAndOffersAHandInstalledAppsNameMatches) {
     Home h;
     const std::string byID = h.tree.folder("home/.config/org.x.Tool").string();
     const std::string byName = h.tree.folder("home/.config/tool").string();
@@ -130,14 +132,27 @@ TEST(UninstallPlan, GuardsByTheAppsIdsAndKeepsAHandInstalledAppsNameMatches) {
                      .name = "Tool",
                      .bundleID = "org.x.Tool"};
     app.kind = AppSourceKind::manual;
-    const std::vector<FootprintItem> items{item(byID, AppDataGroup::preferences, 0, Risk::review,
+    const std::string cache = h.tree.folder("home/.cache/tool").string();
+    const std::vector<FootprintItem> items{item(app.path, AppDataGroup::bundle, 5, Risk::protected_,
+                                                Confidence::high, false, "footprint.linux.bundle"),
+                                           item(byID, AppDataGroup::preferences, 0, Risk::review,
                                                 Confidence::high, false, "footprint.linux.config-id"),
                                            item(byName, AppDataGroup::preferences, 0, Risk::review,
-                                                Confidence::medium, false, "footprint.linux.config-name")};
+                                                Confidence::medium, false, "footprint.linux.config-name"),
+                                           item(cache, AppDataGroup::caches, 0, Risk::low, Confidence::medium,
+                                                false, "footprint.linux.cache-name")};
     const UninstallPlan plan = UninstallPlan::build(app, items, {}, {}, h.removal);
-    ASSERT_EQ(plan.items.size(), 1u);
-    EXPECT_EQ(plan.items[0].requiresNotRunning, std::vector<std::string>{"org.x.Tool"});
-    EXPECT_EQ(plan.left.at(byName), RemainReason::shownOnly);
+    std::vector<std::string> offered;
+    for (const ReviewItem& made : plan.items) {
+        offered.push_back(made.path());
+        EXPECT_FALSE(made.isSelected) << made.path();
+        EXPECT_EQ(made.action, RuleAction::moveToTrash);
+        EXPECT_EQ(made.requiresNotRunning, std::vector<std::string>{"org.x.Tool"});
+    }
+    EXPECT_EQ(offered, (std::vector<std::string>{byID, byName, cache}));
+    EXPECT_EQ(plan.left.at(app.path), RemainReason::shownOnly);
+    EXPECT_EQ(plan.left.at(byName), RemainReason::notSelected);
+    EXPECT_EQ(plan.left.at(cache), RemainReason::notSelected);
 }
 
 TEST(UninstallPlan, AUserFlatpakIsRemovedByFlatpakAndItsDataWaitsForIt) {
