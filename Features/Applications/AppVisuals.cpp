@@ -176,11 +176,19 @@ double ringFraction(const UninstallOutcome& outcome) {
     return double(outcome.movedBytes) / double(whole);
 }
 
-QString detail(AppDataGroup group, const std::vector<FootprintItem>& items) {
+std::string shownPath(const InstalledApp& app, const FootprintItem& item) {
+    // The catalog sizes such an app by its program only when it could measure it.
+    if (app.kind == AppSourceKind::manual && app.program && app.bundleBytes &&
+        item.group == AppDataGroup::bundle && item.path == app.path)
+        return *app.program;
+    return item.path;
+}
+
+QString detail(const InstalledApp& app, AppDataGroup group, const std::vector<FootprintItem>& items) {
     if (group == AppDataGroup::bundle) {
         if (items.empty())
             return {};
-        return QString::fromStdString(std::string(nameOf(items.front().path)));
+        return QString::fromStdString(std::string(nameOf(shownPath(app, items.front()))));
     }
     return Texts::counted("%lld items", qint64(items.size()));
 }

@@ -875,6 +875,9 @@ QVariantMap ApplicationsModel::cardOf(const ApplicationRow& row) const {
     const auto evidence = [&](const FootprintItem& item) {
         if (item.ruleID == appImageRuleID && !mayMove(item.path))
             return Texts::text(appImageStaysEvidence.data());
+        // No installer knows a program installed by hand, and nothing here moves it.
+        if (app.kind == AppSourceKind::manual && item.group == AppDataGroup::bundle && item.path == app.path)
+            return Texts::text("The program itself. It stays where it is: remove it by hand.");
         return Texts::text(item.evidence.c_str());
     };
     const auto evidenceOf = [&](const std::vector<FootprintItem>& items) {
@@ -903,16 +906,18 @@ QVariantMap ApplicationsModel::cardOf(const ApplicationRow& row) const {
                     sureEvidence.push_back(text);
         }
         QVariantList items;
-        for (const FootprintItem& item : group.items)
-            items.push_back(QVariantMap{{"key", pathKey(item.path)},
-                                        {"path", homeAbbreviated(item.path)},
+        for (const FootprintItem& item : group.items) {
+            const std::string shownPath = AppVisuals::shownPath(app, item);
+            items.push_back(QVariantMap{{"key", pathKey(shownPath)},
+                                        {"path", homeAbbreviated(shownPath)},
                                         {"sizeText", AppFormat::bytes(item.bytes)},
                                         {"evidence", evidence(item)}});
+        }
         groups.push_back(QVariantMap{
             {"group", QString::fromUtf8(std::string(name(group.group)).c_str())},
             {"title", AppVisuals::groupTitle(group.group)},
             {"color", AppVisuals::groupColor(group.group)},
-            {"detail", AppVisuals::detail(group.group, group.items)},
+            {"detail", AppVisuals::detail(app, group.group, group.items)},
             {"sizeText", group.items.empty() ? QStringLiteral("—") : AppFormat::bytes(group.bytes)},
             {"bytes", qint64(group.bytes)},
             {"hasItems", !group.items.empty()},

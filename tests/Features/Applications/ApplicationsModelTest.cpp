@@ -4,6 +4,7 @@
 #include "Features/Applications/RunningAppMarkers.h"
 #include "Features/Resources/AppFormat.h"
 #include "Features/Resources/Texts.h"
+#include "FileSystemPrimitives/FileSystemEnvironment.h"
 #include "Rules/AppCatalog.h"
 #include "Rules/LinuxPlaces.h"
 #include "tests/QtSupport/QtTestApp.h"
@@ -18,6 +19,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <filesystem>
 #include <future>
 #include <map>
 
@@ -1101,6 +1103,95 @@ TEST(ApplicationsModel, CardTextsFollowTheData) {
     EXPECT_TRUE(
         std::ranges::none_of(f.review.items, [&](const ReviewItem& item) { return item.path() == entry; }));
     EXPECT_TRUE(model.message().contains("Kept with the app, which stays")) << model.message().toStdString();
+}
+
+// A program installed by hand in the home, with its menu entry and its settings: the card names the
+// program beside its size, promises its data to Review, and Uninstall sends that data there, not
+// selected, leaving the program and its menu entry where they are.
+TEST(ApplicationsModel, AHandInstalledAppsDataGoesToReviewAndItsRowNamesTheProgram) {
+    Fixture f;
+    Texts::installLinuxWording();
+    const std::string program = f.tree.file("home/Applications/NotesApp/notesapp", 745 * 1024).string();
+    std::filesystem::permissions(program, std::filesystem::perms(0755));
+    const std::string entry =
+        f.tree
+            .text("home/.local/share/applications/notesapp.desktop",
+                  "[Desktop Entry]\nType=Application\nName=Notes App\nExec=" + program + " %U\n")
+            .string();
+    const std::string settings = f.tree.folder("home/.config/notesapp").string();
+    f.tree.file("home/.config/notesapp/notes.db", 8192);
+    // dpkg is there and owns none of it: the program counts as installed by hand.
+    f.tree.text("var/lib/dpkg/status", "");
+    AppCatalog catalog;
+    catalog.places.home = FileSystemEnvironment::realPath(f.home).value();
+    catalog.places.namedHome = f.home;
+    catalog.places.dataHome = f.home + "/.local/share";
+    catalog.places.dpkgAdmin = f.tree.path("var/lib/dpkg").string();
+    catalog.places.snapDesktop = f.tree.path("var/lib/snapd/desktop").string();
+    catalog.flatpak = [] { return std::optional<AppCatalog::FlatpakAnswer>(); };
+    catalog.snaps = [] { return std::optional<std::vector<SnapRow>>(); };
+    catalog.usage = [] { return AppUsage{}; };
+    ApplicationsModel::Dependencies deps = f.deps();
+    deps.discover = [catalog] { return catalog.discover(); };
+    ApplicationsModel model(*f.session, &f.review, std::move(deps));
+    model.setRunning(true);
+    f.scan();
+    test::runUntil([&] { return model.hasCurrentFootprints() && !model.isBusy(); });
+    ASSERT_EQ(model.apps().size(), 1u);
+    const InstalledApp& app = model.apps().front();
+    ASSERT_EQ(app.kind, AppSourceKind::manual);
+    ASSERT_EQ(app.path, entry);
+    model.setSelection(app.path);
+
+    const QString kept = "Installed by hand: KELVARIN cannot tell which files are its own";
+    const QVariantMap control = model.card().value("control").toMap();
+    EXPECT_EQ(control.value("note").toString(), kept + ". Its data can still go to Review.");
+
+    // "The App" is the program: its name beside its size, and the line under it is the program too.
+    struct stat facts {};
+    ASSERT_EQ(::stat(program.c_str(), &facts), 0);
+    const std::int64_t programBytes = std::int64_t(facts.st_blocks) * 512;
+    QVariantMap bundle;
+    for (const QVariant& group : model.card().value("groups").toList())
+        if (group.toMap().value("group") == "bundle")
+            bundle = group.toMap();
+    EXPECT_EQ(bundle.value("title").toString(), "The App");
+    EXPECT_EQ(bundle.value("detail").toString(), "notesapp");
+    EXPECT_EQ(bundle.value("sizeText").toString(), AppFormat::bytes(programBytes));
+    const QVariantMap line = bundle.value("items").toList().value(0).toMap();
+    EXPECT_TRUE(line.value("path").toString().endsWith("/Applications/NotesApp/notesapp"))
+        << line.value("path").toString().toStdString();
+    EXPECT_EQ(line.value("evidence").toString(),
+              "The program itself. It stays where it is: remove it by hand.");
+
+    // Uninstall sends the settings, which match the program's name only, for the user to choose.
+    model.uninstall(app.path);
+    test::runUntil([&] { return model.uninstalling().empty() && !model.isBusy(); });
+    EXPECT_TRUE(model.message().isEmpty()) << model.message().toStdString();
+    EXPECT_EQ(f.review.opened, 1);
+    ASSERT_EQ(f.review.items.size(), 1u);
+    const ReviewItem& offered = f.review.items.front();
+    EXPECT_EQ(offered.path(), settings);
+    EXPECT_FALSE(offered.isSelected);
+    EXPECT_EQ(offered.action, RuleAction::moveToTrash);
+    ASSERT_TRUE(offered.owner);
+    EXPECT_EQ(offered.owner->name, "Notes App");
+    EXPECT_TRUE(model.card().value("control").toMap().value("inReview").toBool());
+    const std::optional<std::int64_t> offeredBytes = offered.allocatedSize;
+    ASSERT_TRUE(offeredBytes);
+
+    // Once the settings went to the Trash, the outcome says why the program stayed.
+    f.review.items.clear();
+    f.review.moved = {settings};
+    f.review.changed();
+    test::runUntil([&] { return !model.isBusy(); });
+    const QVariantMap card = model.card();
+    ASSERT_EQ(card.value("mode"), "outcome");
+    const QVariantList rows = card.value("outcome").toMap().value("rows").toList();
+    ASSERT_EQ(rows.size(), 1);
+    EXPECT_EQ(rows[0].toMap().value("title").toString(), "The App");
+    EXPECT_EQ(rows[0].toMap().value("reason").toString(), kept);
+    EXPECT_EQ(card.value("outcome").toMap().value("movedText").toString(), AppFormat::bytes(*offeredBytes));
 }
 
 // The program of a desktop entry is looked up on the search path; an entry whose program is not
