@@ -176,12 +176,15 @@ double ringFraction(const UninstallOutcome& outcome) {
     return double(outcome.movedBytes) / double(whole);
 }
 
-std::string shownPath(const InstalledApp& app, const FootprintItem& item) {
+std::string ownFile(const InstalledApp& app) {
     // The catalog sizes such an app by its program only when it could measure it.
-    if (app.kind == AppSourceKind::manual && app.program && app.bundleBytes &&
-        item.group == AppDataGroup::bundle && item.path == app.path)
+    if (app.kind == AppSourceKind::manual && app.program && app.bundleBytes)
         return *app.program;
-    return item.path;
+    return app.path;
+}
+
+std::string shownPath(const InstalledApp& app, const FootprintItem& item) {
+    return item.group == AppDataGroup::bundle && item.path == app.path ? ownFile(app) : item.path;
 }
 
 QString detail(const InstalledApp& app, AppDataGroup group, const std::vector<FootprintItem>& items) {

@@ -64,8 +64,10 @@ std::vector<Segment> previewSegments(const AppFootprint& footprint,
                                      const std::function<bool(const std::string&)>& mayMove);
 // The outcome ring's share: what is in the Trash ÷ max(in the Trash + removed by a tool + remaining, 1).
 double ringFraction(const UninstallOutcome& outcome);
-// The file an item of `app`'s footprint is shown as. A program installed by hand is its program,
+// The application's own file as the user knows it. A program installed by hand is its program,
 // whose size its own item carries, rather than the menu entry that stands for it in the list.
+std::string ownFile(const InstalledApp& app);
+// The file an item of `app`'s footprint is shown as: its own item is `ownFile`.
 std::string shownPath(const InstalledApp& app, const FootprintItem& item);
 // A group row's second text: the app's own file by name, or how many items the group holds.
 QString detail(const InstalledApp& app, AppDataGroup group, const std::vector<FootprintItem>& items);

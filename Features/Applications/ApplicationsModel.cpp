@@ -612,8 +612,10 @@ void ApplicationsModel::uninstallSelected() {
 }
 
 void ApplicationsModel::revealSelected() {
-    if (selection_ && deps_.reveal)
-        deps_.reveal({*selection_});
+    if (!selection_ || !deps_.reveal)
+        return;
+    const auto app = std::ranges::find(apps_, *selection_, &InstalledApp::path);
+    deps_.reveal({app == apps_.end() ? *selection_ : AppVisuals::ownFile(*app)});
 }
 
 void ApplicationsModel::reveal(const QString& key) {

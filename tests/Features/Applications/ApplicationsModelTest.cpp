@@ -1133,6 +1133,8 @@ TEST(ApplicationsModel, AHandInstalledAppsDataGoesToReviewAndItsRowNamesTheProgr
     catalog.usage = [] { return AppUsage{}; };
     ApplicationsModel::Dependencies deps = f.deps();
     deps.discover = [catalog] { return catalog.discover(); };
+    std::vector<std::string> revealed;
+    deps.reveal = [&revealed](const std::vector<std::string>& paths) { revealed = paths; };
     ApplicationsModel model(*f.session, &f.review, std::move(deps));
     model.setRunning(true);
     f.scan();
@@ -1163,6 +1165,9 @@ TEST(ApplicationsModel, AHandInstalledAppsDataGoesToReviewAndItsRowNamesTheProgr
         << line.value("path").toString().toStdString();
     EXPECT_EQ(line.value("evidence").toString(),
               "The program itself. It stays where it is: remove it by hand.");
+    // "Show in Folder" shows the program, for the user to remove it by hand.
+    model.revealSelected();
+    EXPECT_EQ(revealed, std::vector<std::string>{*app.program});
 
     // Uninstall sends the settings, which match the program's name only, for the user to choose.
     model.uninstall(app.path);
