@@ -83,9 +83,9 @@ struct TrashDeletionReport {
 // Deletes for good what a cleanup moved to the Trash, only while the history records it as moved
 // there and the copy directly in one of the user's Trash folders is still the moved file: at its
 // recorded place, or under the name it was given inside the Trash, found as a put back finds it
-// (and its info under the recorded name goes with it). Items go
-// in groups whose history changes share their commits: a group's marks as deleting, before any of
-// it is removed, are written together with the outcomes of the group before.
+// (its info under the recorded name then goes with it). Items go in groups whose history changes
+// share their commits: a group's marks as deleting, before any of it is removed, are written
+// together with the outcomes of the group before.
 struct TrashEmptier {
     HistoryStore& store;
     TrashEraser& eraser;
