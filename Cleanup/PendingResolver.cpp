@@ -3,6 +3,7 @@
 #include "Cleanup/CleanupReason.h"
 #include "Cleanup/GroupPace.h"
 #include "Cleanup/HistoryErrorText.h"
+#include "Cleanup/RenamedCopies.h"
 #include "Cleanup/RestoreRunner.h"
 #include "Cleanup/TrashEmptier.h"
 #include "Cleanup/VolumeAdoption.h"
@@ -153,6 +154,7 @@ HistoryResult<PendingResolver::Resolution> PendingResolver::resolve(double now) 
     if (!deleting)
         return std::unexpected(deleting.error());
     for (std::size_t next = 0; next < deleting->size();) {
+        RenamedCopies renamed(locator, reader);
         std::vector<ReasonUpdate> notDeleted;
         std::vector<Uuid> deleted;
         std::vector<bool> wasDeleted;
@@ -167,8 +169,11 @@ HistoryResult<PendingResolver::Resolution> PendingResolver::resolve(double now) 
                 resolution.unresolved.push_back(item);
                 return;
             }
+            // A deletion takes a copy renamed inside the Trash from where it lies: while it lies
+            // there unchanged, the deletion did not happen.
             const bool stillThere =
-                *copy && TrashLocator::isRecordedItem(item.identity, (*copy)->identity, *item.trashPath);
+                (*copy && TrashLocator::isRecordedItem(item.identity, (*copy)->identity, *item.trashPath)) ||
+                renamed.find(item).has_value();
             if (stillThere) {
                 notDeleted.push_back(
                     {item.id, std::string(name(CleanupReason::Code::interruptedNotDeleted))});

@@ -88,11 +88,12 @@ bool TrashEmptier::isInTrash(const std::string& trashPath) const {
     return locator.isInTrash(trashPath);
 }
 
-TrashEmptier::Outcome TrashEmptier::check(const Uuid& id, const HistoryResult<HistoryItem>& loaded,
-                                          double now) const {
+TrashEmptier::Checked TrashEmptier::check(const Uuid& id, const HistoryResult<HistoryItem>& loaded,
+                                          double now, RenamedCopies& renamed) const {
     const auto kept = [&](std::optional<HistoryItem> item, Code code,
                           std::optional<std::string> detail = {}) {
-        return TrashDeletionReport::Kept{id, std::move(item), CleanupReason{code, std::move(detail)}};
+        return Checked{TrashDeletionReport::Kept{id, std::move(item), CleanupReason{code, std::move(detail)}},
+                       {}};
     };
     if (!loaded)
         return kept(std::nullopt, Code::notTrashed);
@@ -109,25 +110,38 @@ TrashEmptier::Outcome TrashEmptier::check(const Uuid& id, const HistoryResult<Hi
     const auto copy = checkTrashCopy(item, trashPath, reader);
     if (copy.kind == TrashCopyCheck::Kind::unreadable)
         return kept(item, Code::unreadable, copy.message);
-    if (copy.kind == TrashCopyCheck::Kind::unavailable && copy.reason->code != Code::trashCopyMissing)
-        return kept(item, copy.reason->code);
+    if (copy.kind == TrashCopyCheck::Kind::present)
+        return finishedPutBack(item, trashPath, now).value_or(Checked{item, trashPath});
+    if (copy.reason->code == Code::trashCopyMissing) {
+        if (auto finished = finishedPutBack(item, trashPath, now))
+            return std::move(*finished);
+    }
+    // Renamed inside the Trash: found by the identity a put back takes it by, and removed from
+    // where it lies. One renamed and changed since is still there, kept as changed.
+    if (auto lies = renamed.find(item); lies && isInTrash(*lies))
+        return Checked{item, std::move(*lies)};
+    if (copy.reason->code == Code::trashCopyMissing && renamed.holdsChanged(item))
+        return kept(item, Code::trashCopyChanged);
+    return kept(item, copy.reason->code);
+}
+
+std::optional<TrashEmptier::Checked>
+TrashEmptier::finishedPutBack(const HistoryItem& item, const std::string& trashPath, double now) const {
+    const auto kept = [&](HistoryItem row, Code code, std::optional<std::string> detail = {}) {
+        const Uuid id = row.id;
+        return Checked{TrashDeletionReport::Kept{id, std::move(row), CleanupReason{code, std::move(detail)}},
+                       {}};
+    };
     // A put back stopped half-way left the file under its name where it went back too (the Trash
     // name perhaps already moved on to its hidden retiring name): nothing is deleted, the put back
     // is finished and recorded, and the item is no longer in the Trash.
     const auto finished = finishStoppedPutBack(item, trashPath, store, locator.environment);
     if (!finished)
         return kept(item, Code::deleteFailed, systemErrorText(finished.error()));
-    if (*finished) {
-        auto restored = store.markRestored(item.id, **finished, now);
-        return kept(restored ? std::move(*restored) : item, Code::notTrashed);
-    }
-    if (copy.kind == TrashCopyCheck::Kind::unavailable) {
-        // Renamed inside the Trash and changed since: still there, kept as changed.
-        if (copy.reason->code == Code::trashCopyMissing && RenamedCopies(locator, reader).holdsChanged(item))
-            return kept(item, Code::trashCopyChanged);
-        return kept(item, copy.reason->code);
-    }
-    return item;
+    if (!*finished)
+        return std::nullopt;
+    auto restored = store.markRestored(item.id, **finished, now);
+    return kept(restored ? std::move(*restored) : item, Code::notTrashed);
 }
 
 // One call of deleteForGood: every outcome keeps its slot, so the history rows of a group's
@@ -148,6 +162,8 @@ struct TrashEmptier::Run {
     double now;
     GroupPace pace;
     std::vector<Outcome> slots;
+    // Where each slot's copy is removed from: its recorded place, or the name it has in the Trash.
+    std::vector<std::string> lyingAt;
     Unwritten unwritten;
 
     // Takes the rows the history gave back for written outcomes; a failed write leaves the rows
@@ -192,6 +208,8 @@ struct TrashEmptier::Run {
     std::vector<std::size_t> group(std::span<const Uuid> ids, std::size_t& next) {
         VolumeIdentity::Scope volumes;
         const SystemTrash::HeldFolders trashFolders;
+        // The Trash folders are listed for renamed copies once a group, before any of it goes.
+        RenamedCopies renamed(emptier.locator, emptier.reader);
         // An item whose outcome waits to be written is read again only after the write.
         if (next < ids.size() && unwritten.ids.contains(ids[next]))
             flush();
@@ -210,15 +228,19 @@ struct TrashEmptier::Run {
             // The same item, or the same Trash entry, a second time waits for the first one's outcome.
             if (seenIDs.contains(ids[next]) || unwritten.ids.contains(ids[next]))
                 break;
-            Outcome outcome = emptier.check(
-                ids[next], known ? (*known)[next - first].item : emptier.store.item(ids[next]), now);
-            if (const auto* item = std::get_if<HistoryItem>(&outcome)) {
-                if (!seenPaths.insert(*item->trashPath).second)
+            Checked checked = emptier.check(
+                ids[next], known ? (*known)[next - first].item : emptier.store.item(ids[next]), now, renamed);
+            if (const auto* item = std::get_if<HistoryItem>(&checked.outcome)) {
+                // A renamed copy's recorded name may be another item's place, and the other way round.
+                if (seenPaths.contains(*item->trashPath) || seenPaths.contains(checked.lyingAt))
                     break;
+                seenPaths.insert(*item->trashPath);
+                seenPaths.insert(checked.lyingAt);
                 removing.push_back(item->id);
             }
             seenIDs.insert(ids[next]);
-            slots.push_back(std::move(outcome));
+            slots.push_back(std::move(checked.outcome));
+            lyingAt.push_back(std::move(checked.lyingAt));
             taken.push_back(slots.size() - 1);
             ++next;
         }
@@ -243,8 +265,12 @@ struct TrashEmptier::Run {
         const auto erasesStarted = std::chrono::steady_clock::now();
         GroupWork::forEach(taken.size(), emptier.eraser.takesConcurrentCalls(), [&](std::size_t i) {
             if (const auto* item = std::get_if<HistoryItem>(&slots[taken[i]])) {
-                if (auto removed = emptier.eraser.erase(*item->trashPath, item->identity); !removed)
+                const std::string& copy = lyingAt[taken[i]];
+                if (auto removed = emptier.eraser.erase(copy, item->identity); !removed)
                     failures[i] = removalRefused(removed.error());
+                // A copy renamed inside the Trash left its info under the recorded name.
+                else if (copy != normalizedPath(*item->trashPath))
+                    SystemTrash::removeOrphanInfo(*item->trashPath, emptier.locator.environment);
             }
         });
         pace.acted(erasesStarted, removing.size());
@@ -278,7 +304,7 @@ struct TrashEmptier::Run {
 };
 
 TrashDeletionReport TrashEmptier::deleteForGood(const std::vector<Uuid>& ids, double now) {
-    Run run{*this, now, GroupPace(groupItemLimit), {}, {}};
+    Run run{*this, now, GroupPace(groupItemLimit), {}, {}, {}};
     const std::set<Uuid> requested(ids.begin(), ids.end());
     // Slots in report order: a requested item, then the companions removed with it.
     struct Entry {

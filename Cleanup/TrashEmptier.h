@@ -18,6 +18,8 @@
 
 namespace kelvarin {
 
+class RenamedCopies;
+
 class TrashEraser {
 public:
     virtual ~TrashEraser() = default;
@@ -79,9 +81,11 @@ struct TrashDeletionReport {
 };
 
 // Deletes for good what a cleanup moved to the Trash, only while the history records it as moved
-// there and the copy directly in one of the user's Trash folders is still the moved file. Items go
-// in groups whose history changes share their commits: a group's marks as deleting, before any of
-// it is removed, are written together with the outcomes of the group before.
+// there and the copy directly in one of the user's Trash folders is still the moved file: at its
+// recorded place, or under the name it was given inside the Trash, found as a put back finds it
+// (its info under the recorded name then goes with it). Items go in groups whose history changes
+// share their commits: a group's marks as deleting, before any of it is removed, are written
+// together with the outcomes of the group before.
 struct TrashEmptier {
     HistoryStore& store;
     TrashEraser& eraser;
@@ -102,9 +106,18 @@ struct TrashEmptier {
 
 private:
     struct Run;
-    // The checks before anything is removed: the item to remove, or why it is kept. A put back
+    // The checks before anything is removed: the item to remove and where its copy lies (the
+    // recorded place, or the name it was given inside the Trash), or why it is kept. A put back
     // that stopped half-way is finished and recorded at `now` here.
-    Outcome check(const Uuid& id, const HistoryResult<HistoryItem>& loaded, double now) const;
+    struct Checked {
+        Outcome outcome;
+        std::string lyingAt;
+    };
+    Checked check(const Uuid& id, const HistoryResult<HistoryItem>& loaded, double now,
+                  RenamedCopies& renamed) const;
+    // The item kept as put back, when a put back of it stopped half-way and is finished now.
+    std::optional<Checked> finishedPutBack(const HistoryItem& item, const std::string& trashPath,
+                                           double now) const;
 };
 
 } // namespace kelvarin

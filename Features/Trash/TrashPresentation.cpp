@@ -125,8 +125,6 @@ std::int64_t waitingBytes(const std::vector<HistoryItem>& waiting) {
 std::string_view heldBack(const TrashEntry& entry) {
     if (!entry.owner || isSelectable(entry))
         return {};
-    if (entry.renamed)
-        return "Renamed in the Trash: empty it in the file manager";
     if (entry.owner->status == ItemStatus::unknown)
         return "Move not confirmed: put it back in Recovery, or empty it in the file manager";
     return reasonText(CleanupReason::Code::notTrashed);

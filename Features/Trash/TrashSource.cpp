@@ -67,8 +67,8 @@ std::string_view symbol(TrashSource source) {
 bool isSelectable(const TrashEntry& entry) {
     // Only what the history records as moved: a copy whose move was never confirmed goes back
     // through Recovery or leaves with the file manager, never for good from here. One renamed in
-    // the Trash would not be found where the deletion looks.
-    return entry.owner && entry.owner->status == ItemStatus::trashed && !entry.renamed;
+    // the Trash is found where it lies by the put back and the deletion alike.
+    return entry.owner && entry.owner->status == ItemStatus::trashed;
 }
 
 TrashFigures TrashFigures::of(std::shared_ptr<const TrashSnapshot> shared) {

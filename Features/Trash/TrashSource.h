@@ -83,8 +83,8 @@ struct TrashFigures {
     std::int64_t bytes(TrashSource source) const { return bytesBySource[static_cast<std::size_t>(source)]; }
 };
 
-// Whether the page may check and delete the entry: we moved it, the history records it as moved to
-// the Trash, and under the name it is listed by.
+// Whether the page may check, delete and put back the entry: we moved it, and the history records
+// it as moved to the Trash, under whatever name it lies there.
 bool isSelectable(const TrashEntry& entry);
 
 } // namespace kelvarin

@@ -102,6 +102,18 @@ public:
         }
     }
 
+    // A deletion for good of a copy renamed inside the Trash, killed before and after each of its
+    // calls: each ends with the copy gone and its row deleted, or the copy where it lay, its row in
+    // the Trash and its info under the recorded name, from where it goes back through the program.
+    void everyRenamedDeletionRow() {
+        const int steps = countRenamedDeletion();
+        ASSERT_GE(steps, 1) << "the deletion of a renamed copy made no call";
+        for (int step = 1; step <= steps; ++step) {
+            for (const Action action : {Action::killBefore, Action::killAfter})
+                renamedDeletionRow(step, action);
+        }
+    }
+
 private:
     void open() {
         store_.reset();
@@ -369,6 +381,71 @@ private:
         return act != Act::settle || settlingKilled;
     }
 
+    // A round in the Trash whose copy another program then renamed there; its name in the Trash.
+    std::pair<Round, std::string> prepareRenamed() {
+        Round round = prepare(Act::deleteForGood);
+        std::string renamed = "renamed " + std::to_string(rounds_);
+        std::optional<HistoryItem> row;
+        if (auto read = round.id ? store_->item(*round.id) : HistoryResult<HistoryItem>{})
+            row = std::move(*read);
+        if (row && row->trashPath)
+            fs::rename(*row->trashPath, work_ / "data/Trash/files" / renamed);
+        else
+            ADD_FAILURE() << "the round is not in the Trash";
+        return {std::move(round), std::move(renamed)};
+    }
+
+    int countRenamedDeletion() {
+        const auto [round, renamed] = prepareRenamed();
+        if (!round.id)
+            return 0;
+        int steps = 0;
+        inChild(
+            acting(Act::deleteForGood, round), [](const test::LinkStep&) { return test::LinkFault{}; },
+            &steps);
+        // Left alone, it is gone for good.
+        EXPECT_EQ(store_->item(*round.id)->status, ItemStatus::deleted);
+        emptyTrash();
+        return steps;
+    }
+
+    void renamedDeletionRow(int step, Action action) {
+        SCOPED_TRACE(std::string("delete for good of a renamed copy killed ") +
+                     (action == Action::killBefore ? "before" : "after") + " call " + std::to_string(step));
+        const auto [round, renamed] = prepareRenamed();
+        if (::testing::Test::HasFatalFailure() || !round.id)
+            return;
+        const std::string recordedInfo =
+            fs::path(*store_->item(*round.id)->trashPath).filename().string() + ".trashinfo";
+        EXPECT_EQ(inChild(acting(Act::deleteForGood, round), killingAt(step, action)), 128 + SIGKILL)
+            << "the kill was not reached";
+        settleAndCheck();
+
+        const fs::path folder = round.seenItem.parent_path().parent_path();
+        const auto names = namesBelow(folder);
+        const auto row = store_->item(*round.id);
+        ASSERT_TRUE(row);
+        const auto pending = store_->pendingItems();
+        EXPECT_TRUE(pending && pending->empty()) << "a row stayed pending";
+        std::vector<std::string> infos;
+        for (const auto& entry : fs::directory_iterator(seen_ / "data/Trash/info"))
+            infos.push_back(entry.path().filename().string());
+        if (names.empty()) {
+            EXPECT_EQ(row->status, ItemStatus::deleted) << "gone, but the history does not say so";
+            EXPECT_TRUE(infos.empty());
+        } else {
+            EXPECT_EQ(names, std::vector<fs::path>{seen_ / "data/Trash/files" / renamed});
+            EXPECT_EQ(row->status, ItemStatus::trashed) << "still in the Trash, but " << name(row->status);
+            EXPECT_EQ(infos, std::vector<std::string>{recordedInfo});
+            putBack(row->id);
+            EXPECT_EQ(store_->item(row->id)->status, ItemStatus::restored);
+            EXPECT_EQ(namesBelow(folder), std::vector<fs::path>{round.seenItem}) << "not put back";
+            EXPECT_EQ(contents(round.seenItem), round.text);
+            EXPECT_TRUE(fs::is_empty(seen_ / "data/Trash/info"));
+        }
+        emptyTrash();
+    }
+
     Disk disk_;
     fs::path work_;
     fs::path seen_;
@@ -406,6 +483,38 @@ TEST(KilledOnEachDisk, OnFuseNumberingEachNameEveryRowEndsWithOneNameATrueRowAnd
         ::setenv("HOME", mount.c_str(), 1);
         OnDisk on(Disk::passThroughFuse, mount, backing, history);
         on.everyRow();
+        return ::testing::Test::HasFailure() ? 1 : 0;
+    });
+    if (status == test::cannotMount)
+        GTEST_SKIP() << "no FUSE disk can be mounted here: " << test::passThroughFuseUnavailable()
+                     << " (or no mount namespace)";
+    EXPECT_EQ(status, 0);
+}
+
+// A deletion for good of a copy another program renamed inside the Trash, killed before and after
+// each of its calls, on each disk: the history stays true, and a copy still there goes back.
+TEST(KilledOnEachDisk, WithExclusiveRenamesARenamedCopysDeletionLeavesATrueRow) {
+    test::TempTree tree;
+    OnDisk on(Disk::ext4, tree.folder("disk"), tree.path("disk"), tree.path("history.sqlite"));
+    on.everyRenamedDeletionRow();
+}
+
+TEST(KilledOnEachDisk, WithRenameFlagsRefusedARenamedCopysDeletionLeavesATrueRow) {
+    test::TempTree tree;
+    OnDisk on(Disk::refusedRenameFlags, tree.folder("disk"), tree.path("disk"), tree.path("history.sqlite"));
+    on.everyRenamedDeletionRow();
+}
+
+TEST(KilledOnEachDisk, OnFuseNumberingEachNameARenamedCopysDeletionLeavesATrueRow) {
+    test::TempTree tree;
+    const fs::path backing = tree.folder("backing");
+    const fs::path mount = tree.folder("mount");
+    const fs::path history = tree.path("history.sqlite");
+    const int status = test::runOnPassThroughFuse(backing, mount, [&] {
+        // The home itself is on the disk, as for a user whose home it is; in this child only.
+        ::setenv("HOME", mount.c_str(), 1);
+        OnDisk on(Disk::passThroughFuse, mount, backing, history);
+        on.everyRenamedDeletionRow();
         return ::testing::Test::HasFailure() ? 1 : 0;
     });
     if (status == test::cannotMount)

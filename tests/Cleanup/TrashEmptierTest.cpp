@@ -1,6 +1,8 @@
 #include "tests/Cleanup/CleanupFixture.h"
 
 #include "Cleanup/TrashEmptier.h"
+#include "Cleanup/TrashListedEraser.h"
+#include "Cleanup/TrashReader.h"
 #include "Cleanup/VolumeIdentity.h"
 #include "FileSystemPrimitives/RenameWithoutReplacing.h"
 #include "FileSystemPrimitives/SystemErase.h"
@@ -10,6 +12,7 @@
 
 #include <fstream>
 #include <functional>
+#include <map>
 #include <set>
 
 namespace kelvarin {
@@ -420,6 +423,104 @@ TEST_F(TrashEmptierTest, AnItemThatKeepsItsNameWhereItWentBackIsNeverDeleted) {
         EXPECT_EQ(st.st_nlink, 1u);
         EXPECT_FALSE(isPresent(copy));
         EXPECT_FALSE(isPresent(trashInfo() / (copy.filename().string() + ".trashinfo")));
+    }
+}
+
+namespace {
+
+// The page's own eraser, with something done to the Trash right before each removal.
+class DisturbedEraser final : public TrashEraser {
+public:
+    DisturbedEraser(TrashEraser& inner, std::function<void(const std::string&)> before)
+        : inner_(inner), before_(std::move(before)) {}
+    std::expected<void, FileManagerError> erase(const std::string& path,
+                                                const FileIdentity& expected) override {
+        if (before_)
+            before_(path);
+        return inner_.erase(path, expected);
+    }
+
+private:
+    TrashEraser& inner_;
+    std::function<void(const std::string&)> before_;
+};
+
+} // namespace
+
+// A copy renamed inside the Trash is deleted for good from where it lies, found by the identity a
+// put back takes it by, and its info under the recorded name goes with it; the page lists it there,
+// and its eraser looks again right before the removal. One changed, or a different file under its
+// name by then, stays, and so does a file that took the recorded name.
+TEST_F(TrashEmptierTest, ACopyRenamedInsideTheTrashIsDeletedForGoodWhereItLies) {
+    struct Case {
+        const char* name;
+        // After the page listed it: what the recorded name holds by then.
+        bool recordedNameTaken = false;
+        // Right before the removal, on the renamed copy.
+        std::function<void(const fs::path&)> beforeRemoval;
+        std::optional<CleanupReason> kept; // none: deleted
+    };
+    const std::vector<Case> cases{
+        {.name = "renamed"},
+        {.name = "renamed, another file given the recorded name since", .recordedNameTaken = true},
+        {.name = "written to right before it goes",
+         .beforeRemoval = [](const fs::path& copy) { std::ofstream(copy, std::ios::app) << " and more"; },
+         .kept = CleanupReason{Code::deleteFailed, TrashListedEraser::changed}},
+        {.name = "another file under its name right before it goes",
+         .beforeRemoval =
+             [](const fs::path& copy) {
+                 fs::rename(copy, copy.string() + " (kept)");
+                 std::ofstream(copy) << "contents";
+             },
+         .kept = CleanupReason{Code::deleteFailed, TrashListedEraser::changed}},
+    };
+    for (std::size_t i = 0; i < cases.size(); ++i) {
+        const Case& c = cases[i];
+        SCOPED_TRACE(c.name);
+        const std::string name = "item" + std::to_string(i) + ".txt";
+        const auto results = clean({itemAt(tree.text("docs/" + name, "contents"))});
+        ASSERT_EQ(results.at(0).status, ItemStatus::trashed);
+        const Uuid id = *results[0].historyItemID;
+        const fs::path recorded = *results[0].trashPath;
+        const fs::path renamed = trashFiles() / ("renamed " + name);
+        fs::rename(recorded, renamed);
+
+        TrashReader reader;
+        reader.locator = locator();
+        reader.volumes = [environment = environment()] { return TrashReader::foldersOf(environment); };
+        const TrashSnapshot snapshot = reader.read(*store->itemsInTrash());
+        std::map<std::string, FileIdentity> listed;
+        for (const TrashEntry& entry : snapshot.volumes.at(0).entries) {
+            if (entry.owner)
+                listed.emplace(entry.path, entry.owner->identity);
+        }
+        ASSERT_EQ(listed.count(renamed.string()), 1u) << "the page does not list it as ours";
+        if (c.recordedNameTaken)
+            std::ofstream(recorded) << "another file";
+        TrashListedEraser pageEraser(listed, FileIdentityReader{}, environment());
+        DisturbedEraser eraser(pageEraser, [&](const std::string& path) {
+            EXPECT_EQ(path, renamed.string());
+            if (c.beforeRemoval)
+                c.beforeRemoval(path);
+        });
+        const auto report = emptier(eraser).deleteForGood({id}, tick());
+
+        if (!c.kept) {
+            ASSERT_EQ(report.deleted.size(), 1u);
+            EXPECT_TRUE(report.kept.empty());
+            EXPECT_EQ(store->item(id)->status, ItemStatus::deleted);
+            EXPECT_FALSE(isPresent(renamed));
+            EXPECT_EQ(isPresent(recorded), c.recordedNameTaken);
+            // The info stays with a file that took the recorded name.
+            EXPECT_EQ(isPresent(trashInfo() / (name + ".trashinfo")), c.recordedNameTaken);
+            continue;
+        }
+        EXPECT_TRUE(report.deleted.empty());
+        ASSERT_EQ(report.kept.size(), 1u);
+        EXPECT_EQ(report.kept[0].reason, *c.kept);
+        EXPECT_EQ(store->item(id)->status, ItemStatus::trashed);
+        EXPECT_TRUE(isPresent(renamed));
+        EXPECT_TRUE(isPresent(trashInfo() / (name + ".trashinfo")));
     }
 }
 

@@ -59,6 +59,11 @@ TrashSnapshot pageSnapshot() {
         ours(moved("photos-backup.zip", 540 * MB, "QZ-05")),
         ours(moved("thumbnails", 64 * MB, "QZ-06", ItemStatus::unknown)),
     };
+    // Renamed inside the Trash by another program: ours, listed under the name it had, and checked,
+    // deleted and put back as any other.
+    entries[6].path = "/home/ann/.local/share/Trash/files/photos-backup.2.zip";
+    entries[6].name = "photos-backup.2.zip";
+    entries[6].renamed = true;
     // Found in the Trash after a stopped clean, then renamed there: ours, but not to delete here.
     entries.back().path = "/home/ann/.local/share/Trash/files/thumbnails.2";
     entries.back().name = "thumbnails.2";
@@ -150,6 +155,7 @@ TRASH_SHOT("page", {
     show(root, *fixtureFor("page", pageSnapshot(), false, false, [](TrashFixture& f) {
                     f.model->toggle(0);
                     f.model->toggle(2);
+                    f.model->toggle(3); // the copy renamed inside the Trash
                 }).model);
 });
 TRASH_SHOT("gate-recorded", {

@@ -119,7 +119,6 @@ TEST_F(TrashModelTest, LoadsIntoListsInSizeOrderAndShowsThePage) {
     entries.push_back(entry("small", 5, owner("small")));
     entries.push_back(entry("tieA", 50, owner("tieA")));
     entries.push_back(entry("tieB", 50, owner("tieB", ItemStatus::unknown, "QZ-02")));
-    entries.back().renamed = true;
     load(snapshotOf(entries));
     EXPECT_EQ(model.stateName(), "loaded");
     EXPECT_EQ(model.display(), "page");
@@ -135,12 +134,14 @@ TEST_F(TrashModelTest, LoadsIntoListsInSizeOrderAndShowsThePage) {
     EXPECT_EQ(model.selectableCount(), 2);
     EXPECT_EQ(model.deletableHereBytes(), 55);
     EXPECT_EQ(model.trashBytes(), 280 + 105);
-    const QModelIndex renamedRow = model.mineList()->index(1);
-    EXPECT_FALSE(model.mineList()->data(renamedRow, Qt::UserRole + int(TrashEntryRole::selectable)).toBool());
-    EXPECT_EQ(model.mineList()->data(renamedRow, Qt::UserRole + int(TrashEntryRole::heldBack)).toString(),
-              "Renamed in the Trash: empty it in the file manager");
-    EXPECT_EQ(model.mineList()->data(renamedRow, Qt::UserRole + int(TrashEntryRole::sourceTitle)).toString(),
-              "Review");
+    const QModelIndex unconfirmedRow = model.mineList()->index(1);
+    EXPECT_FALSE(
+        model.mineList()->data(unconfirmedRow, Qt::UserRole + int(TrashEntryRole::selectable)).toBool());
+    EXPECT_EQ(model.mineList()->data(unconfirmedRow, Qt::UserRole + int(TrashEntryRole::heldBack)).toString(),
+              "Move not confirmed: put it back in Recovery, or empty it in the file manager");
+    EXPECT_EQ(
+        model.mineList()->data(unconfirmedRow, Qt::UserRole + int(TrashEntryRole::sourceTitle)).toString(),
+        "Review");
     EXPECT_EQ(model.mineList()
                   ->data(model.mineList()->index(0), Qt::UserRole + int(TrashEntryRole::heldBack))
                   .toString(),
@@ -166,11 +167,11 @@ TEST_F(TrashModelTest, TheDayOfARowFollowsTheLocalesOrder) {
 
 TEST_F(TrashModelTest, ChecksOnlyWhatWeMovedAndNarrowsTheCheckedSetAfterARead) {
     const HistoryItem a = owner("a"), b = owner("b"), c = owner("c");
-    TrashEntry renamed = entry("renamed", 5, owner("renamed"));
-    renamed.renamed = true;
-    load(snapshotOf({entry("a", 30, a), entry("b", 20, b), entry("c", 10, c), renamed, entry("theirs", 1)}));
+    load(
+        snapshotOf({entry("a", 30, a), entry("b", 20, b), entry("c", 10, c),
+                    entry("unconfirmed", 5, owner("unconfirmed", ItemStatus::unknown)), entry("theirs", 1)}));
     QSignalSpy checkedChanges(&model, &TrashModel::checkedChanged);
-    model.toggle(mineRow("renamed"));
+    model.toggle(mineRow("unconfirmed"));
     model.toggle(-1);
     model.toggle(99);
     EXPECT_EQ(checkedChanges.count(), 0);
@@ -220,6 +221,35 @@ TEST_F(TrashModelTest, ACopyWhoseMoveWasNotConfirmedIsListedButNeverCheckedNorDe
     model.deleteChecked();
     settle();
     EXPECT_EQ(deletedIDs, std::vector<Uuid>{moved.id});
+}
+
+// A copy another program renamed inside the Trash is still ours and recorded there: it is checked,
+// counted and deleted as any other, the deletion told where it lies now, and it goes back from its
+// row. Its row says nothing held back.
+TEST_F(TrashModelTest, ACopyRenamedInsideTheTrashIsCheckedDeletedAndPutBackFromItsRow) {
+    const HistoryItem moved = owner("report.pdf");
+    TrashEntry renamed = entry("report (copy).pdf", 40, moved);
+    renamed.renamed = true;
+    load(snapshotOf({renamed, entry("theirs", 5)}));
+    ASSERT_EQ(model.mineList()->count(), 1);
+    const QModelIndex row = model.mineList()->index(0);
+    EXPECT_TRUE(model.mineList()->data(row, Qt::UserRole + int(TrashEntryRole::selectable)).toBool());
+    EXPECT_EQ(model.mineList()->data(row, Qt::UserRole + int(TrashEntryRole::heldBack)).toString(), "");
+    EXPECT_EQ(model.mineList()->data(row, Qt::UserRole + int(TrashEntryRole::name)).toString(), "report.pdf");
+    EXPECT_EQ(model.selectableCount(), 1);
+    EXPECT_EQ(model.deletableHereBytes(), 40);
+
+    model.toggle(0);
+    EXPECT_EQ(checkedNames(), std::vector<std::string>{"report (copy).pdf"});
+    EXPECT_EQ(model.deletableBytes(), 40);
+    model.deleteChecked();
+    settle();
+    EXPECT_EQ(deletedIDs, std::vector<Uuid>{moved.id});
+    EXPECT_EQ(listedPaths, std::vector<std::string>{"/t/files/report (copy).pdf"});
+
+    model.putBackRow(0);
+    settle();
+    EXPECT_EQ(recovery.ids, std::vector<Uuid>{moved.id});
 }
 
 // A Trash name is free again once its entry leaves, and the next item moved under the same name

@@ -89,8 +89,8 @@ TEST(TrashRing, SegmentsFollowTheRingOrderWithAGapAndTheLegendAlwaysKeepsOther) 
     EXPECT_EQ((Segment{TrashSource::other, 0.5, 0.503}.drawnEnd()), 0.5);
 }
 
-// What can be deleted here: moved by us and recorded as moved to the Trash; never a copy whose move
-// was not confirmed (unknown), nor one renamed inside the Trash.
+// What can be deleted here: moved by us and recorded as moved to the Trash, also when renamed inside
+// the Trash since; never a copy whose move was not confirmed (unknown).
 TEST(TrashFigures, SourcesAddUpToTheTotalAndOnlyWhatCanBeDeletedCountsAsDeletable) {
     TrashEntry renamed = entry(60, item("QZ-05", 1));
     renamed.renamed = true;
@@ -108,12 +108,13 @@ TEST(TrashFigures, SourcesAddUpToTheTotalAndOnlyWhatCanBeDeletedCountsAsDeletabl
     EXPECT_EQ(figures.trashBytes, 210);
     EXPECT_EQ(figures.bytes(TrashSource::review), 30);
     EXPECT_EQ(figures.bytes(TrashSource::other), figures.othersBytes);
-    EXPECT_EQ(figures.selectableBytes, 80);
-    EXPECT_EQ(figures.selectableCount, 3);
+    EXPECT_EQ(figures.selectableBytes, 140);
+    EXPECT_EQ(figures.selectableCount, 4);
     EXPECT_EQ(figures.mine.front()->bytes, 60);
 }
 
-// An entry of ours that cannot be checked says why on its row; one that can says nothing.
+// An entry of ours that cannot be checked says why on its row; one that can says nothing, also
+// when it was renamed inside the Trash, where the put back and the deletion both find it.
 TEST(TrashHeldBack, AnEntryOfOursThatCannotBeCheckedSaysWhy) {
     struct Case {
         const char* name;
@@ -126,14 +127,11 @@ TEST(TrashHeldBack, AnEntryOfOursThatCannotBeCheckedSaysWhy) {
         {.name = "found in the Trash after a stopped clean",
          .owner = ItemStatus::unknown,
          .expected = "Move not confirmed: put it back in Recovery, or empty it in the file manager"},
-        {.name = "renamed inside the Trash",
-         .owner = ItemStatus::trashed,
-         .renamed = true,
-         .expected = "Renamed in the Trash: empty it in the file manager"},
+        {.name = "renamed inside the Trash", .owner = ItemStatus::trashed, .renamed = true, .expected = ""},
         {.name = "found, then renamed",
          .owner = ItemStatus::unknown,
          .renamed = true,
-         .expected = "Renamed in the Trash: empty it in the file manager"},
+         .expected = "Move not confirmed: put it back in Recovery, or empty it in the file manager"},
         {.name = "no longer recorded in the Trash",
          .owner = ItemStatus::deleting,
          .expected = "Not in the Trash any more"},

@@ -228,7 +228,7 @@ TEST_F(TrashViewTest, TheHeadersBoxChecksEveryRowOfOurs) {
 }
 
 // Rows of ours that cannot be checked say why on the row: one whose move a stopped clean left
-// unconfirmed, and one renamed inside the Trash. Only a confirmed move can be checked.
+// unconfirmed. A confirmed move can be checked and put back, also one renamed inside the Trash.
 TEST_F(TrashViewTest, ARowOfOursThatCannotBeCheckedSaysWhy) {
     HistoryItem found = viewOwner("found");
     found.status = ItemStatus::unknown;
@@ -244,7 +244,7 @@ TEST_F(TrashViewTest, ARowOfOursThatCannotBeCheckedSaysWhy) {
     ASSERT_EQ(rows.size(), 3u);
     const std::map<QString, QString> expected{
         {"found", "Move not confirmed: put it back in Recovery, or empty it in the file manager"},
-        {"renamed", "Renamed in the Trash: empty it in the file manager"},
+        {"renamed", ""},
         {"moved", ""},
     };
     for (QQuickItem* row : rows) {
