@@ -9,6 +9,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <mutex>
 
 #if KELVARIN_HAVE_FUSE3
 #define FUSE_USE_VERSION 31
@@ -28,6 +29,8 @@ namespace {
 int backingFolder = -1;
 // Whether files show their numbers in the served folder.
 bool keepNumbers = false;
+// Set by the test's thread, called on the file system's: the lock keeps the two apart.
+std::mutex linkedHookLock;
 std::function<void(const char*, const char*)> linkedHook;
 
 // A path the kernel gives, relative to the served folder.
@@ -93,8 +96,13 @@ int renameName(const char* from, const char* to, unsigned int flags) {
 int makeLink(const char* from, const char* to) {
     if (::syscall(SYS_linkat, backingFolder, inBacking(from), backingFolder, inBacking(to), 0) != 0)
         return failed();
-    if (linkedHook)
-        linkedHook(inBacking(from), inBacking(to));
+    std::function<void(const char*, const char*)> hook;
+    {
+        const std::lock_guard lock(linkedHookLock);
+        hook = linkedHook;
+    }
+    if (hook)
+        hook(inBacking(from), inBacking(to));
     return 0;
 }
 
@@ -220,6 +228,7 @@ fuse_operations passThrough() {
 
 void PassThroughFuse::afterEachLink(std::function<void(const char* from, const char* to)> act) {
 #if KELVARIN_HAVE_FUSE3
+    const std::lock_guard lock(linkedHookLock);
     linkedHook = std::move(act);
 #else
     (void)act;
