@@ -246,10 +246,30 @@ TEST_F(Scope, AChosenFolderThatIsNotThereIsRefusedByName) {
         EXPECT_EQ(model->unscanned(), nullptr);
         EXPECT_EQ(opened.count(), 0);
     }
+
+    // The scope island shows the last refusal until it is closed.
+    auto loaded = test::loadQmlText("import QtQuick\nimport QtQuick.Controls\nimport Kelvarin.Explorer\n"
+                                    "ApplicationWindow { id: window; width: 640; height: 480; visible: true\n"
+                                    " property ExplorerScopeModel scope\n"
+                                    " ExplorerScopeMenu { scope: window.scope } }",
+                                    {{"scope", QVariant::fromValue(model.get())}});
+    ASSERT_TRUE(loaded.object) << loaded.warningText().toStdString();
+    loaded.settle();
+    QObject* alert = test::findNamed(loaded.object.get(), QStringLiteral("chosenFolderAlert"));
+    QObject* message = test::findNamed(loaded.object.get(), QStringLiteral("chosenFolderMessage"));
+    ASSERT_TRUE(alert && message);
+    EXPECT_TRUE(alert->property("visible").toBool());
+    EXPECT_EQ(message->property("text").toString(), cases[1].refusal.text());
+    QMetaObject::invokeMethod(alert, "close");
+    loaded.settle();
+    EXPECT_EQ(model->chosenFolderRefusal(), QString());
+    EXPECT_FALSE(alert->property("visible").toBool());
+
     model->chooseFolderURL(fileURLOfPath(diskA + "/sub/caf\xe9"));
     runUntil([&] { return !model->isCheckingFolder(); });
     EXPECT_EQ(model->chosenFolderRefusal(), QString());
     EXPECT_EQ(model->scope().path, diskA + "/sub/caf\xe9");
+    EXPECT_TRUE(loaded.warnings().isEmpty()) << loaded.warningText().toStdString();
 }
 
 // The notice of a disconnected disk names the disk, whichever of its folders the scope shows.

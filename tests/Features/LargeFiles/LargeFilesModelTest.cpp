@@ -990,6 +990,25 @@ TEST_F(LargeFilesModelTest, AChosenFolderThatIsNotThereIsRefusedByName) {
         EXPECT_EQ(model->chosenFolderRefusal(), c.refusal.text());
         EXPECT_TRUE(model->filter().excluded.empty());
     }
+    // The toolbar that holds the chooser shows the last refusal until it is closed.
+    auto loaded =
+        test::loadQmlText("import QtQuick\nimport QtQuick.Controls\nimport Kelvarin.LargeFiles\n"
+                          "ApplicationWindow { id: window; width: 1280; height: 800; visible: true\n"
+                          " property LargeFilesSection section\n"
+                          " LargeFilesToolbar { section: window.section } }",
+                          {{"section", QVariant::fromValue(&section)}});
+    ASSERT_TRUE(loaded.object) << loaded.warningText().toStdString();
+    loaded.settle();
+    QObject* alert = test::findNamed(loaded.object.get(), QStringLiteral("chosenFolderAlert"));
+    QObject* message = test::findNamed(loaded.object.get(), QStringLiteral("chosenFolderMessage"));
+    ASSERT_TRUE(alert && message);
+    EXPECT_TRUE(alert->property("visible").toBool());
+    EXPECT_EQ(message->property("text").toString(), cases[1].refusal.text());
+    QMetaObject::invokeMethod(alert, "close");
+    loaded.settle();
+    EXPECT_EQ(model->chosenFolderRefusal(), QString());
+    EXPECT_TRUE(loaded.warnings().isEmpty()) << loaded.warningText().toStdString();
+
     const std::string cafe = "/startup/home/ann/caf\xe9";
     section.useFolder(fileURLOfPath(cafe));
     settle(*model);
