@@ -83,11 +83,23 @@ const std::map<std::string, std::string>& fixed() {
         {"COREPACK_ENABLE_NETWORK", "0"},
         {"COREPACK_ENABLE_DOWNLOAD_PROMPT", "0"},
         {"COREPACK_ENABLE_AUTO_PIN", "0"},
+        // Corepack notes the newest release it saw in ~/.cache/node/corepack/lastKnownGood.json.
+        {"COREPACK_DEFAULT_TO_LATEST", "0"},
+        // The update check notes when it last looked (npm beside its cache, pnpm in
+        // ~/.local/state/pnpm, which reads its own prefix from version 9).
         {"npm_config_update_notifier", "false"},
+        {"pnpm_config_update_notifier", "false"},
         {"npm_config_fund", "false"},
         // npm writes a debug log into its cache, ~/.npm/_logs, at every run: a look leaves nothing.
         {"npm_config_logs_max", "0"},
+        // Yarn 1 writes the time of its update check into ~/.yarnrc; Yarn 2 and later keep their
+        // telemetry in the global folder.
+        {"YARN_DISABLE_SELF_UPDATE_CHECK", "true"},
+        {"YARN_ENABLE_TELEMETRY", "0"},
+        // pip notes its version check under ~/.cache/pip/selfcheck, and Python compiles a pip
+        // installed with --user into __pycache__ folders in the home.
         {"PIP_DISABLE_PIP_VERSION_CHECK", "1"},
+        {"PYTHONDONTWRITEBYTECODE", "1"},
         {"PIP_NO_INPUT", "1"},
     };
     return table;

@@ -70,7 +70,8 @@ DiskIslandView {
         }
     }
 
-    // Folders only, starting in Home; the chosen path comes back as local bytes.
+    // Folders only, starting in Home; the chosen path comes back as local bytes and is checked
+    // before it is shown.
     FolderChooser {
         id: chooser
 
@@ -80,5 +81,10 @@ DiskIslandView {
             if (folders.length > 0)
                 island.scope.chooseFolderURL(folders[0]);
         }
+    }
+
+    ChosenFolderAlert {
+        message: island.scope.chosenFolderRefusal
+        onDismissed: island.scope.clearChosenFolderRefusal()
     }
 }

@@ -1,5 +1,6 @@
 #include "Features/Explorer/ExplorerScopeModel.h"
 
+#include "Features/Resources/ChosenFolder.h"
 #include "Features/Resources/FileTexts.h"
 #include "Features/Resources/Texts.h"
 #include "Features/ScanSessions/ScanSessions.h"
@@ -254,8 +255,26 @@ QUrl ExplorerScopeModel::homeURL() const {
 
 void ExplorerScopeModel::chooseFolderURL(const QUrl& url) {
     // The URL's own bytes, never its text: the folder's name may not be UTF-8.
-    if (auto path = pathOfFileURL(url))
-        choose(resolve(ExplorerScope::own(std::move(*path))), true);
+    const std::uint64_t asked = ++folderChoices_;
+    folderChecks_.launch(
+        "Explorer.folder", [url](std::stop_token) { return ChosenFolder::check(url); },
+        [this, asked](MainThreadTasks::Task, std::expected<std::string, ChosenFolderRefusal> checked) {
+            if (asked != folderChoices_)
+                return;
+            if (!checked) {
+                setChosenFolderRefusal(checked.error().text());
+                return;
+            }
+            setChosenFolderRefusal({});
+            choose(resolve(ExplorerScope::own(std::move(*checked))), true);
+        });
+}
+
+void ExplorerScopeModel::setChosenFolderRefusal(QString text) {
+    if (text == chosenFolderRefusal_)
+        return;
+    chosenFolderRefusal_ = std::move(text);
+    Q_EMIT chosenFolderRefusalChanged();
 }
 
 } // namespace kelvarin

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Features/Resources/MainThreadTasks.h"
 #include "Features/ScanSessions/MountedVolume.h"
 
 #include <QObject>
@@ -54,6 +55,8 @@ class ExplorerScopeModel : public QObject {
     Q_PROPERTY(QString title READ titleText NOTIFY scopeChanged)
     Q_PROPERTY(QString symbol READ symbolText NOTIFY scopeChanged)
     Q_PROPERTY(QUrl homeURL READ homeURL CONSTANT)
+    // Why the folder last chosen in the folder dialog was not shown; empty when it was.
+    Q_PROPERTY(QString chosenFolderRefusal READ chosenFolderRefusal NOTIFY chosenFolderRefusalChanged)
 
 public:
     // `home`: the user's home folder as the user names it; the scope holds it in canonical form and
@@ -94,9 +97,14 @@ public:
     // The scope menu for the views: {title, symbol, isCurrent} per choice, in order.
     Q_INVOKABLE QVariantList choiceEntries() const;
     Q_INVOKABLE void chooseEntry(int index);
-    // A folder the user chose in a folder dialog, as its local file URL; scanned at once when no
-    // scan covers it.
+    // A folder the user chose in a folder dialog, as its local file URL: checked off the main thread
+    // (ChosenFolder), then shown and scanned at once when no scan covers it; a folder that fails
+    // the check changes nothing and sets the refusal. Only the latest choice is applied.
     Q_INVOKABLE void chooseFolderURL(const QUrl& url);
+    QString chosenFolderRefusal() const { return chosenFolderRefusal_; }
+    Q_INVOKABLE void clearChosenFolderRefusal() { setChosenFolderRefusal({}); }
+    // For tests: whether a chosen folder is still being checked.
+    bool isCheckingFolder() const { return !folderChecks_.empty(); }
     QString titleText() const { return label().title; }
     QString symbolText() const { return QString::fromStdString(label().symbol); }
     QUrl homeURL() const;
@@ -104,6 +112,7 @@ public:
 Q_SIGNALS:
     void scopeChanged();
     void unscannedChanged();
+    void chosenFolderRefusalChanged();
 
 private:
     // The startup disk's name: the monitor's "/" volume, else the capacity's.
@@ -112,6 +121,7 @@ private:
     std::optional<MountedVolume> volumeHolding(const std::string& canonicalPath) const;
     void setScope(ExplorerScope scope);
     void setUnscanned(std::shared_ptr<ScanSession> session);
+    void setChosenFolderRefusal(QString text);
 
     ScanSessions& sessions_;
     std::string home_;
@@ -130,6 +140,10 @@ private:
     mutable std::optional<Covering> covering_;
     // The scope menu's Home entry, until the volumes change.
     mutable std::optional<ExplorerScope> homeChoice_;
+    QString chosenFolderRefusal_;
+    std::uint64_t folderChoices_ = 0;
+    // Last: its threads stop before the rest goes.
+    MainThreadTasks folderChecks_{*this};
 };
 
 } // namespace kelvarin

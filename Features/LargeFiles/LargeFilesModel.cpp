@@ -533,29 +533,62 @@ void LargeFilesModel::useFolder(std::string folder) {
     // The folder may sit on a slow or hung mount: resolving it never holds the window. Only the
     // latest choice is applied, whichever answer comes first.
     const std::uint64_t asked = ++folderChoices_;
-    launch("LargeFiles.folder",
-           [this, coverage = sessions_.coverage(), folder = std::move(folder), root = session->rootPath(),
-            weak = std::weak_ptr<ScanSession>(session), asked](std::stop_token stop) {
-               std::optional<std::string> resolved;
-               if (coverage.covers(folder, root))
-                   resolved = coverage.canonical(folder);
-               if (stop.stop_requested())
-                   return;
-               postHandedOver(this, [this, folder, resolved = std::move(resolved), weak, asked] {
-                   const auto session = weak.lock();
-                   if (asked != folderChoices_ || !session || session != sessions_.selected() ||
-                       followed_.lock() != session)
-                       return;
-                   if (!resolved) {
-                       setRefusedFolder(folder);
-                       return;
-                   }
-                   LargeFilesFilter changed = filter_;
-                   changed.scope = LargeFilesFilter::Scope::at(*resolved);
-                   setFilter(std::move(changed));
-                   setRefusedFolder(std::nullopt);
-               });
-           });
+    launch("LargeFiles.folder", [this, coverage = sessions_.coverage(), check = deps_.checkFolder,
+                                 folder = std::move(folder), root = session->rootPath(),
+                                 weak = std::weak_ptr<ScanSession>(session), asked](std::stop_token stop) {
+        const auto checked = check(folder);
+        std::optional<std::string> resolved;
+        if (checked && coverage.covers(*checked, root))
+            resolved = coverage.canonical(*checked);
+        if (stop.stop_requested())
+            return;
+        postHandedOver(this, [this, folder, checked, resolved = std::move(resolved), weak, asked] {
+            const auto session = weak.lock();
+            if (asked != folderChoices_ || !session || session != sessions_.selected() ||
+                followed_.lock() != session)
+                return;
+            if (!checked) {
+                setChosenFolderRefusal(checked.error().text());
+                return;
+            }
+            setChosenFolderRefusal({});
+            if (!resolved) {
+                setRefusedFolder(folder);
+                return;
+            }
+            LargeFilesFilter changed = filter_;
+            changed.scope = LargeFilesFilter::Scope::at(*resolved);
+            setFilter(std::move(changed));
+            setRefusedFolder(std::nullopt);
+        });
+    });
+}
+
+void LargeFilesModel::excludeChosenFolder(const QUrl& folder) {
+    const std::uint64_t asked = ++folderChoices_;
+    launch("LargeFiles.exclude", [this, folder, check = deps_.checkFolder, asked](std::stop_token stop) {
+        auto path = pathOfFileURL(folder);
+        auto checked = path ? check(std::move(*path)) : ChosenFolder::check(folder);
+        if (stop.stop_requested())
+            return;
+        postHandedOver(this, [this, checked = std::move(checked), asked] {
+            if (asked != folderChoices_)
+                return;
+            if (!checked) {
+                setChosenFolderRefusal(checked.error().text());
+                return;
+            }
+            setChosenFolderRefusal({});
+            exclude(*checked);
+        });
+    });
+}
+
+void LargeFilesModel::setChosenFolderRefusal(QString text) {
+    if (text == chosenFolderRefusal_)
+        return;
+    chosenFolderRefusal_ = std::move(text);
+    Q_EMIT chosenFolderRefusalChanged();
 }
 
 void LargeFilesModel::exclude(const std::string& folder) {

@@ -6,6 +6,7 @@
 #include "Features/LargeFiles/LargeFilesReport.h"
 #include "Features/LargeFiles/LargeFilesReview.h"
 #include "Features/LargeFiles/LargeFilesRowList.h"
+#include "Features/Resources/ChosenFolder.h"
 #include "Features/Resources/SerialRefresh.h"
 #include "Features/ScanSessions/HeardChanges.h"
 #include "Features/ScanSessions/ScanSessions.h"
@@ -13,6 +14,7 @@
 #include <QObject>
 #include <QSettings>
 #include <QString>
+#include <QUrl>
 #include <QtQml/qqmlregistration.h>
 
 #include <chrono>
@@ -55,6 +57,8 @@ class LargeFilesModel : public QObject {
     Q_PROPERTY(bool byLastOpened READ byLastOpened NOTIFY filterChanged)
     // The chosen kind chips by case name ("videos", "downloads"); empty shows every kind.
     Q_PROPERTY(QStringList chips READ chipKeys WRITE setChipKeys NOTIFY filterChanged)
+    // Why the folder last chosen in a folder dialog was not used; empty when it was.
+    Q_PROPERTY(QString chosenFolderRefusal READ chosenFolderRefusal NOTIFY chosenFolderRefusalChanged)
 
 public:
     enum class ScreenState { idle, scanning, failed, building, empty, ready };
@@ -78,6 +82,9 @@ public:
         std::function<void(const std::vector<std::string>& paths)> reveal;
         // What the change watches heard below the home; without them, the tree is taken as it is.
         HeardChanges::Watches watches;
+        // The check every folder chosen in a folder dialog passes; called off the main thread.
+        std::function<std::expected<std::string, ChosenFolderRefusal>(std::string)> checkFolder =
+            [](std::string path) { return ChosenFolder::check(std::move(path)); };
     };
 
     // `review` may be null (no Review store): nothing is in Review and nothing can be sent.
@@ -114,10 +121,15 @@ public:
     std::string folderPickerStart() const;
     // Makes the folder the scope when the selected scan covers it; false changes nothing.
     bool chooseFolder(const std::string& folder);
-    // The folder dialog's answer: resolved off the main thread, then made the scope when the
-    // selected scan covers it, else noted as refused; dropped when another disk is shown by then.
+    // The folder dialog's answer: checked (ChosenFolder) and resolved off the main thread, then made
+    // the scope when the selected scan covers it, else noted as refused; dropped when another disk
+    // is shown by then. A folder that fails the check changes nothing and sets the refusal.
     void useFolder(std::string folder);
     void exclude(const std::string& folder);
+    // A folder chosen in the dialog to hide: checked off the main thread first, as above.
+    Q_INVOKABLE void excludeChosenFolder(const QUrl& folder);
+    QString chosenFolderRefusal() const { return chosenFolderRefusal_; }
+    Q_INVOKABLE void clearChosenFolderRefusal() { setChosenFolderRefusal({}); }
 
     // The rows as derived for the current inputs, in report order.
     const std::vector<Row>& rows() const { return rowList_->rows(); }
@@ -164,6 +176,7 @@ Q_SIGNALS:
     void runningChanged();
     void filterChanged();
     void refusedFolderChanged();
+    void chosenFolderRefusalChanged();
     void selectionChanged();
     void selectedRowChanged();
     void checkedChanged();
@@ -188,6 +201,7 @@ private:
     template <class Body> Task launch(const char* name, Body body);
     void retire(Task task);
     void stopMetadata();
+    void setChosenFolderRefusal(QString text);
 
     void reactToFilter(const LargeFilesFilter& old);
     void requestRefresh();
@@ -225,6 +239,7 @@ private:
     std::weak_ptr<ScanSession> followed_;
     std::uint64_t generation_ = 0;
     std::optional<Task> metadataTask_;
+    QString chosenFolderRefusal_;
     std::uint64_t folderChoices_ = 0; // places chosen so far: folders in the dialog, scope changes
     int hiddenWithoutLastOpened_ = 0;
 

@@ -182,10 +182,16 @@ IslandBackground {
         onChosen: folders => {
             if (folders.length === 0)
                 return;
+            // Both check the folder before it is used; a refusal shows below.
             if (excluding)
-                island.section.excludeFolder(folders[0]);
+                island.section.model.excludeChosenFolder(folders[0]);
             else
                 island.section.useFolder(folders[0]);
         }
+    }
+
+    ChosenFolderAlert {
+        message: island.section.model ? island.section.model.chosenFolderRefusal : ""
+        onDismissed: island.section.model.clearChosenFolderRefusal()
     }
 }

@@ -47,6 +47,7 @@ SettingsForm {
         rows: pane.model.store.inactiveDays >= 0 ? pane.model.ignoredProjectRows() : []
         chooser: pane.chooser
         startFolder: pane.model.homeURL
+        refusal: pane.model.ignoredProjectRefusal
         onAdd: folders => pane.model.addIgnoredProjects(folders)
         onRemove: row => pane.model.removeIgnoredProjectAt(row)
     }

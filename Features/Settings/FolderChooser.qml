@@ -49,7 +49,8 @@ Item {
             }
             // The folder picked, whether or not this user may read it: what a folder is chosen for
             // decides (a list may name a folder only root reads, a put back may go into a folder
-            // the user may write to but not list).
+            // the user may write to but not list). Qt's own dialog names a folder whose name is not
+            // UTF-8 by a look-alike that may name nothing: whoever takes the folder checks it first.
             onAccepted: chooser.chosen([dialog.selectedFolder])
             onRejected: chooser.cancelled()
         }

@@ -7,11 +7,13 @@ import QtQuick.Layouts
 import Kelvarin.HUD
 
 // A list of folders with a remove button per row and "Add Folder…". It shows the rows it is given
-// and reports choices through `add` (the chosen folder URLs) and `remove` (a row index).
+// and reports choices through `add` (the chosen folder URLs) and `remove` (a row index); `refusal`
+// says why the last folder chosen was not added.
 SettingsSection {
     id: section
 
     property var rows: []
+    property string refusal
     // Where the folder dialog opens.
     property url startFolder
     // Tests and previews pass their own; the folder dialog otherwise.
@@ -76,6 +78,17 @@ SettingsSection {
                 onClicked: section.remove(folderRow.index)
             }
         }
+    }
+
+    Text {
+        textFormat: Text.PlainText
+        objectName: "folderRefusal"
+        visible: section.refusal !== ""
+        text: section.refusal
+        wrapMode: Text.WordWrap
+        color: Theme.palette.warning.step11
+        font.pixelSize: 13
+        Layout.fillWidth: true
     }
 
     RowLayout {

@@ -46,6 +46,7 @@ SettingsForm {
         rows: pane.model.store.ignoredFolders !== undefined ? pane.model.ignoredFolderRows() : []
         chooser: pane.chooser
         startFolder: pane.model.homeURL
+        refusal: pane.model.ignoredFolderRefusal
         onAdd: folders => pane.model.addIgnoredFolders(folders)
         onRemove: row => pane.model.removeIgnoredFolderAt(row)
     }

@@ -1,6 +1,7 @@
 #include "Features/Settings/SettingsModel.h"
 
 #include "Features/Resources/ByteUnitsStore.h"
+#include "Features/Resources/ChosenFolder.h"
 #include "Features/Resources/FileTexts.h"
 #include "Features/Resources/RelativeDates.h"
 #include "Features/Resources/Texts.h"
@@ -54,14 +55,6 @@ QVariantList rowValues(const std::vector<std::string>& paths) {
 
 // Local files of the chosen URLs as the exact bytes the file system knows them by, read from the
 // URLs' escapes: a name that is not UTF-8 must not turn into another folder's.
-std::vector<std::string> localPaths(const QList<QUrl>& urls) {
-    std::vector<std::string> paths;
-    for (const QUrl& url : urls)
-        if (auto path = pathOfFileURL(url))
-            paths.push_back(std::move(*path));
-    return paths;
-}
-
 } // namespace
 
 SettingsModel::SettingsModel(QObject* parent)
@@ -391,17 +384,56 @@ void SettingsModel::removeIgnoredProjectAt(int row) {
         store_->removeIgnoredProject(std::string(paths[row]));
 }
 
+void SettingsModel::addChosen(const QList<QUrl>& folders, bool resolve,
+                              std::function<void(const std::vector<std::string>&)> add,
+                              QString SettingsModel::*refusal) {
+    struct Checked {
+        std::vector<std::string> paths;
+        QString refusal;
+    };
+    folderChecks_.launch(
+        "Settings.folders",
+        [folders, resolve](std::stop_token) {
+            Checked checked;
+            for (const QUrl& url : folders) {
+                auto path = ChosenFolder::check(url);
+                if (!path) {
+                    if (checked.refusal.isEmpty())
+                        checked.refusal = path.error().text();
+                    continue;
+                }
+                // Projects are kept in canonical form; resolving reads the disk as well.
+                if (resolve)
+                    if (auto real = FileSystemEnvironment::realPath(*path))
+                        *path = std::move(*real);
+                checked.paths.push_back(std::move(*path));
+            }
+            return checked;
+        },
+        [this, add = std::move(add), refusal](MainThreadTasks::Task, Checked checked) {
+            if (!checked.paths.empty())
+                add(checked.paths);
+            if (this->*refusal != checked.refusal) {
+                this->*refusal = checked.refusal;
+                emit folderRefusalChanged();
+            }
+        });
+}
+
 void SettingsModel::addIgnoredFolders(const QList<QUrl>& folders) {
-    const auto paths = localPaths(folders);
-    if (!paths.empty())
-        store_->addIgnoredFolders(paths);
+    addChosen(
+        folders, false, [this](const auto& paths) { store_->addIgnoredFolders(paths); },
+        &SettingsModel::ignoredFolderRefusal_);
 }
 
 void SettingsModel::addIgnoredProjects(const QList<QUrl>& folders) {
-    const auto paths = localPaths(folders);
-    if (!paths.empty())
-        store_->addIgnoredProjects(
-            paths, [](std::string_view path) { return FileSystemEnvironment::realPath(path); });
+    addChosen(
+        folders, true,
+        [this](const auto& paths) {
+            // Resolved already, off the main thread.
+            store_->addIgnoredProjects(paths, [](std::string_view path) { return std::string(path); });
+        },
+        &SettingsModel::ignoredProjectRefusal_);
 }
 
 QString SettingsModel::checkedText(const QDateTime& lastCheck) const {

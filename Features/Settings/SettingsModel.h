@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Features/Resources/ByteUnitsStore.h"
+#include "Features/Resources/MainThreadTasks.h"
 #include "Features/Settings/HistorySummary.h"
 #include "Features/Settings/SettingsPane.h"
 #include "Features/Settings/SettingsServices.h"
@@ -44,6 +45,9 @@ class SettingsModel : public QObject {
     Q_PROPERTY(kelvarin::ByteUnitsStore* sizes READ sizesObject CONSTANT)
     // Where "Add Folder…" opens: the home, as the user names it.
     Q_PROPERTY(QUrl homeURL READ homeURL CONSTANT)
+    // Why the last folder chosen for a list was not added; empty when it was.
+    Q_PROPERTY(QString ignoredFolderRefusal READ ignoredFolderRefusal NOTIFY folderRefusalChanged)
+    Q_PROPERTY(QString ignoredProjectRefusal READ ignoredProjectRefusal NOTIFY folderRefusalChanged)
 
 public:
     // Over the standard defaults, with the shared stores and services.
@@ -121,7 +125,9 @@ public:
     Q_INVOKABLE QVariantList inactivityChoices() const;
     Q_INVOKABLE void chooseInactiveDays(int days);
     // Folder lists: {title, detail} per stored path, in stored order; removal by row, so the
-    // stored bytes are what gets removed; added folders reach the store as the file system's bytes.
+    // stored bytes are what gets removed; added folders reach the store as the file system's bytes,
+    // once each has passed the chosen-folder check off the main thread. A folder that fails it is
+    // left out and its list's refusal says why.
     Q_INVOKABLE QVariantList ignoredFolderRows() const;
     Q_INVOKABLE QVariantList ignoredProjectRows() const;
     Q_INVOKABLE void removeIgnoredFolderAt(int row);
@@ -129,6 +135,10 @@ public:
     Q_INVOKABLE void addIgnoredFolders(const QList<QUrl>& folders);
     Q_INVOKABLE void addIgnoredProjects(const QList<QUrl>& folders);
     QUrl homeURL() const;
+    QString ignoredFolderRefusal() const { return ignoredFolderRefusal_; }
+    QString ignoredProjectRefusal() const { return ignoredProjectRefusal_; }
+    // For tests: whether chosen folders are still being checked.
+    bool isCheckingFolders() const { return !folderChecks_.empty(); }
     // "Checked yesterday": the last update check relative to now; empty without one.
     Q_INVOKABLE QString checkedText(const QDateTime& lastCheck) const;
     Q_INVOKABLE QString versionText() const;
@@ -138,6 +148,7 @@ signals:
     void retentionChanged();
     void summaryChanged();
     void failureChanged();
+    void folderRefusalChanged();
 
 private:
     using Operation = std::function<HistoryResult<void>(HistoryStore&)>;
@@ -147,6 +158,10 @@ private:
     void apply(const std::expected<HistorySummary, std::string>& result, bool damaged);
     HistorySummary effectiveSummary() const { return summary_.value_or(HistorySummary{}); }
     static SettingsPane storedPane(const QSettings& defaults);
+    // Checks the chosen folders off the main thread, then hands the ones that passed to `add` and
+    // sets `refusal` to the first refusal's text (empty when every folder passed).
+    void addChosen(const QList<QUrl>& folders, bool resolve,
+                   std::function<void(const std::vector<std::string>&)> add, QString SettingsModel::*refusal);
 
     QSettings& defaults_;
     ByteUnitsStore& sizes_;
@@ -159,6 +174,10 @@ private:
     std::optional<QString> failure_;
     bool historyDamaged_ = false; // as the last history job found it
     std::function<double()> now_;
+    QString ignoredFolderRefusal_;
+    QString ignoredProjectRefusal_;
+    // Last: its threads stop before the rest goes.
+    MainThreadTasks folderChecks_{*this};
 };
 
 } // namespace kelvarin

@@ -22,7 +22,7 @@ TEST(ToolEnvironment, ToolsSeeOnlyTheFixedVariables) {
     const auto area = openArea(tree.path("tools"));
     const ToolLaunch plain{"/usr/bin/npm", "/usr/bin"};
     const auto variables = ToolEnvironment::variables(plain, "/home/u", area, {});
-    EXPECT_EQ(variables.size(), 13u);
+    EXPECT_EQ(variables.size(), 18u);
     EXPECT_EQ(variables.at("HOME"), "/home/u");
     EXPECT_EQ(variables.at("TMPDIR"), area.root().string());
     EXPECT_EQ(variables.at("PATH"), "/usr/bin:/usr/bin:/bin:/usr/sbin:/sbin");
@@ -32,7 +32,7 @@ TEST(ToolEnvironment, ToolsSeeOnlyTheFixedVariables) {
 
     const ToolLaunch volta{
         "/home/u/.volta/bin/npm", "/home/u/.volta/bin", {{"VOLTA_HOME", "/home/u/.volta"}}};
-    EXPECT_EQ(ToolEnvironment::variables(volta, "/home/u", area, {}).size(), 14u);
+    EXPECT_EQ(ToolEnvironment::variables(volta, "/home/u", area, {}).size(), 19u);
     const auto extra = ToolEnvironment::variables(plain, "/home/u", area, {{"PATH", "/only"}, {"LANG", "C"}});
     EXPECT_EQ(extra.at("PATH"), "/only");
     EXPECT_EQ(extra.at("LANG"), "C");

@@ -7,8 +7,12 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <filesystem>
+#include <string>
+#include <vector>
 
 namespace kelvarin {
 namespace {
@@ -140,27 +144,117 @@ TEST_F(ToolProbeTest, FakeNpmAnswersThroughTheRealRunner) {
     ::unsetenv("KELVARIN_LEAK");
 }
 
-// npm logs every run into its cache's _logs folder unless logs-max is 0; the fake does the same, so
-// a look that leaves that switch out writes into the home.
-TEST_F(ToolProbeTest, ALookAtNpmWritesNothingIntoTheHome) {
-    const auto cache = tree.folder("home/.npm/_cacache").string();
-    test::fakeTool(tree, "usr/bin/node", "exit 0");
-    test::fakeTool(tree, "usr/bin/npm",
-                   "[ \"$npm_config_logs_max\" = 0 ] || { mkdir -p \"$HOME/.npm/_logs\" && echo run > "
-                   "\"$HOME/.npm/_logs/$$-debug-0.log\"; }\n"
-                   "case \"$1\" in --version) echo 10.8.2;; config) echo \"$HOME/.npm\";; esac");
-    const auto listing = [&] {
-        std::vector<std::string> names;
-        for (const auto& entry : std::filesystem::recursive_directory_iterator(tree.path("home")))
-            names.push_back(entry.path().string());
-        std::ranges::sort(names);
-        return names;
+// What each tool writes into the home at a look when its switch is missing, as the real tools do:
+// the fakes write the same unless the fixed environment turns it off.
+struct HomeWrite {
+    const char* variable;
+    const char* value;
+    const char* file; // below the home
+};
+
+std::string writesUnlessTurnedOff(std::initializer_list<HomeWrite> writes) {
+    std::string script;
+    for (const HomeWrite& write : writes) {
+        const std::string file = std::string("\"$HOME/") + write.file + "\"";
+        script += std::string("[ \"$") + write.variable + "\" = " + write.value +
+                  " ] || { mkdir -p \"$(dirname " + file + ")\" && echo run >> " + file + "; }\n";
+    }
+    return script;
+}
+
+// Every entry below the home with its size and modification time, links not followed.
+std::vector<std::string> homeState(const std::filesystem::path& home) {
+    std::vector<std::string> entries;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(home)) {
+        struct stat info {};
+        if (::lstat(entry.path().c_str(), &info) != 0)
+            continue;
+        entries.push_back(entry.path().string() + " " + std::to_string(info.st_size) + " " +
+                          std::to_string(info.st_mtim.tv_sec) + "." + std::to_string(info.st_mtim.tv_nsec));
+    }
+    std::ranges::sort(entries);
+    return entries;
+}
+
+TEST(ToolLook, WritesNothingIntoAHomeHoldingTheToolsFolders) {
+    // Yarn and pnpm come through Corepack's shims, which note the newest release they saw.
+    const HomeWrite corepack{"COREPACK_DEFAULT_TO_LATEST", "0", ".cache/node/corepack/lastKnownGood.json"};
+    struct Case {
+        const char* ruleID;
+        const char* executable;
+        const char* ruleFolder; // below the home
+        const char* versionAnswer;
+        const char* locationAnswer; // below the home
+        std::string writes;
     };
-    const auto before = listing();
-    const auto result =
-        probe(std::make_shared<ProcessCommandRunner>()).check(*ToolCatalog::profile("node.npm-cache"), cache);
-    ASSERT_EQ(result.kind, ToolCheck::Kind::ready) << result.text;
-    EXPECT_EQ(listing(), before);
+    const Case cases[] = {
+        {.ruleID = "node.npm-cache",
+         .executable = "npm",
+         .ruleFolder = ".npm/_cacache",
+         .versionAnswer = "10.8.2",
+         .locationAnswer = ".npm",
+         .writes = writesUnlessTurnedOff(
+             {{"npm_config_logs_max", "0", ".npm/_logs/run-debug-0.log"},
+              {"npm_config_update_notifier", "false", ".npm/_update-notifier-last-checked"}})},
+        {.ruleID = "node.yarn-cache",
+         .executable = "yarn",
+         .ruleFolder = ".cache/yarn",
+         .versionAnswer = "1.22.22",
+         .locationAnswer = ".cache/yarn/v6",
+         .writes = writesUnlessTurnedOff({{"YARN_DISABLE_SELF_UPDATE_CHECK", "true", ".yarnrc"}, corepack})},
+        {.ruleID = "node.yarn-berry-cache",
+         .executable = "yarn",
+         .ruleFolder = ".yarn/berry/cache",
+         .versionAnswer = "4.5.0",
+         .locationAnswer = ".yarn/berry",
+         .writes =
+             writesUnlessTurnedOff({{"YARN_ENABLE_TELEMETRY", "0", ".yarn/berry/telemetry.json"}, corepack})},
+        {.ruleID = "node.pnpm-store",
+         .executable = "pnpm",
+         .ruleFolder = ".local/share/pnpm/store",
+         .versionAnswer = "9.12.0",
+         .locationAnswer = ".local/share/pnpm/store/v3",
+         .writes = writesUnlessTurnedOff(
+             {{"pnpm_config_update_notifier", "false", ".local/state/pnpm/pnpm-state.json"}, corepack})},
+        {.ruleID = "python.pip-cache",
+         .executable = "python3",
+         .ruleFolder = ".cache/pip",
+         .versionAnswer = "pip 24.0 from /usr/lib/python3/dist-packages/pip (python 3.11)",
+         .locationAnswer = ".cache/pip",
+         .writes = writesUnlessTurnedOff(
+             {{"PIP_DISABLE_PIP_VERSION_CHECK", "1", ".cache/pip/selfcheck/run.json"},
+              {"PYTHONDONTWRITEBYTECODE", "1",
+               ".local/lib/python3.11/site-packages/pip/__pycache__/__init__.cpython-311.pyc"}})},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.ruleID);
+        test::TempTree tree{test::toolFolder()};
+        const auto area = ToolWorkArea::open(tree.path("work"));
+        ASSERT_TRUE(area) << area.error();
+        const std::string home = tree.folder("home").string();
+        for (const char* folder : {".npm/_cacache", ".cache/yarn/v6", ".yarn/berry/cache",
+                                   ".local/share/pnpm/store/v3", ".local/state/pnpm", ".cache/pip/http",
+                                   ".cache/node/corepack", ".local/lib/python3.11/site-packages/pip"})
+            tree.folder(std::string("home/") + folder);
+        tree.text("home/.yarnrc", "--install.check-files true\n");
+        tree.text("home/.local/lib/python3.11/site-packages/pip/__init__.py", "");
+        tree.setModificationTime("home/.yarnrc", 1'600'000'000);
+        test::fakeTool(tree, "usr/bin/node", "exit 0");
+        // The command word: pip's comes after "-m pip".
+        const std::string word = std::string(c.executable) == "python3" ? "$3" : "$1";
+        test::fakeTool(tree, std::string("usr/bin/") + c.executable,
+                       c.writes + "case \"" + word + "\" in --version) echo \"" + c.versionAnswer +
+                           "\";; *) echo \"$HOME/" + c.locationAnswer + "\";; esac");
+        const auto before = homeState(home);
+        const ToolProbe probe{.runner = std::make_shared<ProcessCommandRunner>(),
+                              .locator = {.home = home, .root = tree.root().string()},
+                              .home = home,
+                              .workArea = *area,
+                              .queryTimeout = std::chrono::seconds(10)};
+        const auto result = probe.check(*ToolCatalog::profile(c.ruleID), home + "/" + c.ruleFolder);
+        ASSERT_EQ(result.kind, ToolCheck::Kind::ready) << result.text;
+        EXPECT_EQ(homeState(home), before);
+    }
 }
 
 } // namespace

@@ -2,6 +2,7 @@
 
 #include "Features/Explorer/ExplorerHeaderValues.h"
 #include "Features/Explorer/ExplorerModel.h"
+#include "Features/Resources/ChosenFolder.h"
 #include "Features/Resources/FileTexts.h"
 #include "Features/ScanSessions/ScanSessions.h"
 #include "tests/QtSupport/SessionTestSupport.h"
@@ -211,11 +212,64 @@ TEST_F(Scope, AChosenFolderIsShownByItsExactBytes) {
         SCOPED_TRACE(c.encoded);
         const QByteArray folder = QByteArray::fromStdString(diskA + "/sub/").toPercentEncoding("/");
         model->chooseFolderURL(QUrl::fromEncoded("file://" + folder + c.encoded));
+        runUntil([&] { return !model->isCheckingFolder(); });
         EXPECT_EQ(model->scope().path, diskA + "/sub/" + c.name);
     }
     // The dialog opens on a home whose name is not UTF-8 as that very folder.
     const std::string odd = canonicalPath(tree.folder("home/" + cases[0].name).string());
     EXPECT_EQ(pathOfFileURL(ExplorerScopeModel(*sessions, odd).homeURL()), odd);
+}
+
+// Qt's own dialog hands "caf\xe9" back as "caf\uFFFD"; that and a folder gone since are refused
+// with their names, and nothing is shown or scanned; the folder's own bytes are shown.
+TEST_F(Scope, AChosenFolderThatIsNotThereIsRefusedByName) {
+    tree.folder("media/A/sub/caf\xe9");
+    const QString sub = QString::fromStdString(diskA + "/sub/");
+    struct Case {
+        QUrl url;
+        ChosenFolderRefusal refusal;
+    };
+    const Case cases[] = {
+        {.url = QUrl::fromLocalFile(sub + QStringLiteral("caf\uFFFD")),
+         .refusal = {.kind = ChosenFolderRefusal::Kind::lookAlike, .path = diskA + "/sub/caf\xef\xbf\xbd"}},
+        {.url = QUrl::fromLocalFile(sub + QStringLiteral("Gone")),
+         .refusal = {.kind = ChosenFolderRefusal::Kind::missing, .path = diskA + "/sub/Gone"}},
+    };
+    QSignalSpy opened(sessions.get(), &ScanSessions::otherChanged);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.url.toString().toStdString());
+        model->chooseFolderURL(c.url);
+        runUntil([&] { return !model->isCheckingFolder(); });
+        EXPECT_EQ(model->chosenFolderRefusal(), c.refusal.text());
+        EXPECT_TRUE(model->chosenFolderRefusal().contains(QString::fromStdString(diskA)));
+        EXPECT_EQ(model->scope(), ExplorerScope::shared("/"));
+        EXPECT_EQ(model->unscanned(), nullptr);
+        EXPECT_EQ(opened.count(), 0);
+    }
+
+    // The scope island shows the last refusal until it is closed.
+    auto loaded = test::loadQmlText("import QtQuick\nimport QtQuick.Controls\nimport Kelvarin.Explorer\n"
+                                    "ApplicationWindow { id: window; width: 640; height: 480; visible: true\n"
+                                    " property ExplorerScopeModel scope\n"
+                                    " ExplorerScopeMenu { scope: window.scope } }",
+                                    {{"scope", QVariant::fromValue(model.get())}});
+    ASSERT_TRUE(loaded.object) << loaded.warningText().toStdString();
+    loaded.settle();
+    QObject* alert = test::findNamed(loaded.object.get(), QStringLiteral("chosenFolderAlert"));
+    QObject* message = test::findNamed(loaded.object.get(), QStringLiteral("chosenFolderMessage"));
+    ASSERT_TRUE(alert && message);
+    EXPECT_TRUE(alert->property("visible").toBool());
+    EXPECT_EQ(message->property("text").toString(), cases[1].refusal.text());
+    QMetaObject::invokeMethod(alert, "close");
+    loaded.settle();
+    EXPECT_EQ(model->chosenFolderRefusal(), QString());
+    EXPECT_FALSE(alert->property("visible").toBool());
+
+    model->chooseFolderURL(fileURLOfPath(diskA + "/sub/caf\xe9"));
+    runUntil([&] { return !model->isCheckingFolder(); });
+    EXPECT_EQ(model->chosenFolderRefusal(), QString());
+    EXPECT_EQ(model->scope().path, diskA + "/sub/caf\xe9");
+    EXPECT_TRUE(loaded.warnings().isEmpty()) << loaded.warningText().toStdString();
 }
 
 // The notice of a disconnected disk names the disk, whichever of its folders the scope shows.

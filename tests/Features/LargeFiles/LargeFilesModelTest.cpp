@@ -73,6 +73,9 @@ struct Gate {
 // scanned from hand-made trees; facts come from a table.
 struct LargeFilesModelTest : ::testing::Test {
     test::TempTree folder;
+    // The folders a dialog may hand over, below a tree that stands in for the disk: the chosen-folder
+    // check reads "/startup/x" as <disk>/startup/x.
+    test::TempTree disk;
     std::unique_ptr<QSettings> defaults;
     FakeReview review;
     std::unique_ptr<ScanSessions> sessions;
@@ -140,6 +143,10 @@ struct LargeFilesModelTest : ::testing::Test {
 
     void SetUp() override {
         test::testApplication();
+        for (const char* chosen : {"startup/home/ann/Movies", "startup/home/ann/Downloads",
+                                   "startup/home/ann/Documents", "startup/home/ann/bad\xff\xfename.bin",
+                                   "startup/home/ann/bad\xef\xbf\xbd\xef\xbf\xbdname.bin", "nowhere/at/all"})
+            disk.folder(chosen);
         defaults = UserDefaults::open(QString::fromStdString(folder.path("defaults.json").string()));
         auto startup = makeSession("/startup", test::rulesFor("/startup/home/ann"), startupTree);
         ScopeCoverage coverage;
@@ -163,6 +170,15 @@ struct LargeFilesModelTest : ::testing::Test {
               HeardChanges::Watches watches = {}) {
         LargeFilesModel::Dependencies deps;
         deps.watches = std::move(watches);
+        deps.checkFolder = [root = disk.root().string()](
+                               std::string path) -> std::expected<std::string, ChosenFolderRefusal> {
+            auto checked = ChosenFolder::check(root + path);
+            if (checked)
+                return checked->substr(root.size());
+            ChosenFolderRefusal refusal = checked.error();
+            refusal.path.erase(0, root.size());
+            return std::unexpected(std::move(refusal));
+        };
         deps.reveal = std::move(reveal);
         deps.reader = [facts = facts, lock = factsLock](const std::string& path) {
             std::lock_guard guard(*lock);
@@ -937,6 +953,70 @@ TEST_F(LargeFilesModelTest, AChosenFolderIsTakenByItsExactBytes) {
     settle(*model);
     EXPECT_EQ(model->filter().scope, Scope::at(cases[1].folder));
     EXPECT_EQ(model->filter().excluded, std::vector<std::string>{cases[1].folder});
+}
+
+// Qt's own dialog hands a name that is not UTF-8 back as its U+FFFD look-alike: that, and a folder
+// gone since, are refused by name for Where and for Exclude, and nothing is scoped or hidden; the
+// folder's own bytes are taken.
+TEST_F(LargeFilesModelTest, AChosenFolderThatIsNotThereIsRefusedByName) {
+    disk.folder("startup/home/ann/caf\xe9");
+    auto model = makeModel();
+    scanStartup(*model);
+    LargeFilesSection section;
+    section.setModel(model.get());
+    const Scope scope = model->filter().scope;
+    struct Case {
+        QUrl url;
+        ChosenFolderRefusal refusal;
+    };
+    const Case cases[] = {
+        {.url = QUrl::fromLocalFile(QStringLiteral("/startup/home/ann/caf\uFFFD")),
+         .refusal = {.kind = ChosenFolderRefusal::Kind::lookAlike,
+                     .path = "/startup/home/ann/caf\xef\xbf\xbd"}},
+        {.url = QUrl::fromLocalFile(QStringLiteral("/startup/home/ann/Gone")),
+         .refusal = {.kind = ChosenFolderRefusal::Kind::missing, .path = "/startup/home/ann/Gone"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.url.toString().toStdString());
+        section.useFolder(c.url);
+        settle(*model);
+        EXPECT_EQ(model->chosenFolderRefusal(), c.refusal.text());
+        EXPECT_TRUE(model->chosenFolderRefusal().contains(QStringLiteral("/startup/home/ann/")));
+        EXPECT_EQ(model->filter().scope, scope);
+        EXPECT_FALSE(model->refusedFolder());
+        model->clearChosenFolderRefusal();
+        model->excludeChosenFolder(c.url);
+        settle(*model);
+        EXPECT_EQ(model->chosenFolderRefusal(), c.refusal.text());
+        EXPECT_TRUE(model->filter().excluded.empty());
+    }
+    // The toolbar that holds the chooser shows the last refusal until it is closed.
+    auto loaded =
+        test::loadQmlText("import QtQuick\nimport QtQuick.Controls\nimport Kelvarin.LargeFiles\n"
+                          "ApplicationWindow { id: window; width: 1280; height: 800; visible: true\n"
+                          " property LargeFilesSection section\n"
+                          " LargeFilesToolbar { section: window.section } }",
+                          {{"section", QVariant::fromValue(&section)}});
+    ASSERT_TRUE(loaded.object) << loaded.warningText().toStdString();
+    loaded.settle();
+    QObject* alert = test::findNamed(loaded.object.get(), QStringLiteral("chosenFolderAlert"));
+    QObject* message = test::findNamed(loaded.object.get(), QStringLiteral("chosenFolderMessage"));
+    ASSERT_TRUE(alert && message);
+    EXPECT_TRUE(alert->property("visible").toBool());
+    EXPECT_EQ(message->property("text").toString(), cases[1].refusal.text());
+    QMetaObject::invokeMethod(alert, "close");
+    loaded.settle();
+    EXPECT_EQ(model->chosenFolderRefusal(), QString());
+    EXPECT_TRUE(loaded.warnings().isEmpty()) << loaded.warningText().toStdString();
+
+    const std::string cafe = "/startup/home/ann/caf\xe9";
+    section.useFolder(fileURLOfPath(cafe));
+    settle(*model);
+    EXPECT_EQ(model->chosenFolderRefusal(), QString());
+    EXPECT_EQ(model->filter().scope, Scope::at(cafe));
+    model->excludeChosenFolder(fileURLOfPath(cafe + "/"));
+    settle(*model);
+    EXPECT_EQ(model->filter().excluded, std::vector<std::string>{cafe});
 }
 
 // The section over the model: its face, menus, preview rule, refused folder and filter writes.

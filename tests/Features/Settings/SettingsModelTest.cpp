@@ -1,5 +1,7 @@
 #include "Features/Settings/SettingsModel.h"
 #include "Features/Resources/ByteUnitsStore.h"
+#include "Features/Resources/ChosenFolder.h"
+#include "Features/Resources/FileTexts.h"
 #include "Features/Resources/UserDefaults.h"
 #include "Features/Settings/SettingsStore.h"
 #include "FileSystemPrimitives/PathNormalisation.h"
@@ -406,6 +408,7 @@ TEST_F(SettingsModelHistory, FoldersInAHomeReachedThroughALinkAreWrittenFromTheH
     home.tree.folder("var/homes/u/Projects/old");
     model->addIgnoredFolders({QUrl::fromLocalFile(QString::fromStdString(home.named + "/Projects"))});
     model->addIgnoredProjects({QUrl::fromLocalFile(QString::fromStdString(home.named + "/Projects/old"))});
+    ASSERT_TRUE(test::eventually([&] { return !model->isCheckingFolders(); }));
     const QVariantList folders = model->ignoredFolderRows();
     const QVariantList projects = model->ignoredProjectRows();
     ASSERT_EQ(folders.size(), 1);
@@ -430,6 +433,7 @@ TEST_F(SettingsModelHistory, ChosenFoldersAreKeptByTheirExactBytes) {
     }
     model->addIgnoredFolders(chosen);
     model->addIgnoredProjects(chosen);
+    ASSERT_TRUE(test::eventually([&] { return !model->isCheckingFolders(); }));
     auto sorted = [](std::vector<std::string> v) {
         std::ranges::sort(v);
         return v;
@@ -441,6 +445,44 @@ TEST_F(SettingsModelHistory, ChosenFoldersAreKeptByTheirExactBytes) {
     ASSERT_NE(first, model->store().ignoredFolders().paths.end());
     model->removeIgnoredFolderAt(int(first - model->store().ignoredFolders().paths.begin()));
     EXPECT_EQ(model->store().ignoredFolders().paths, std::vector<std::string>{paths[1]});
+}
+
+// Qt's own dialog hands "caf\xe9" back as "caf\uFFFD": that, and a folder gone since, are left out
+// of either list, which says so by name; the folder's own bytes are added and clear the message.
+TEST_F(SettingsModelHistory, AChosenFolderThatIsNotThereIsRefusedByName) {
+    test::TempTree tree;
+    const std::string root = canonicalPath(tree.root().string());
+    tree.folder("caf\xe9");
+    const QString shown = QString::fromStdString(root);
+    struct Case {
+        QUrl url;
+        ChosenFolderRefusal refusal;
+    };
+    const Case cases[] = {
+        {.url = QUrl::fromLocalFile(shown + QStringLiteral("/caf\uFFFD")),
+         .refusal = {.kind = ChosenFolderRefusal::Kind::lookAlike, .path = root + "/caf\xef\xbf\xbd"}},
+        {.url = QUrl::fromLocalFile(shown + QStringLiteral("/Gone")),
+         .refusal = {.kind = ChosenFolderRefusal::Kind::missing, .path = root + "/Gone"}},
+    };
+    const std::string cafe = root + "/caf\xe9";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.url.toString().toStdString());
+        model->addIgnoredFolders({c.url});
+        model->addIgnoredProjects({c.url});
+        ASSERT_TRUE(test::eventually([&] { return !model->isCheckingFolders(); }));
+        EXPECT_EQ(model->ignoredFolderRefusal(), c.refusal.text());
+        EXPECT_EQ(model->ignoredProjectRefusal(), c.refusal.text());
+        EXPECT_TRUE(model->ignoredFolderRefusal().contains(shown));
+        EXPECT_TRUE(model->store().ignoredFolders().paths.empty());
+        EXPECT_TRUE(model->store().developerPolicy().ignored.empty());
+    }
+    model->addIgnoredFolders({fileURLOfPath(cafe)});
+    model->addIgnoredProjects({fileURLOfPath(cafe)});
+    ASSERT_TRUE(test::eventually([&] { return !model->isCheckingFolders(); }));
+    EXPECT_EQ(model->ignoredFolderRefusal(), QString());
+    EXPECT_EQ(model->ignoredProjectRefusal(), QString());
+    EXPECT_EQ(model->store().ignoredFolders().paths, std::vector<std::string>{cafe});
+    EXPECT_EQ(model->store().developerPolicy().ignored, std::vector<std::string>{cafe});
 }
 
 TEST_F(SettingsModelHistory, SummaryTexts) {

@@ -278,12 +278,26 @@ TEST_F(SettingsWindowView, ScanningPaneStoresTheTargetOfAChosenLink) {
     ASSERT_NE(add, nullptr);
     QMetaObject::invokeMethod(add, "clicked");
     qobject_cast<QQuickWindow*>(loaded.object.get())->show();
+    ASSERT_TRUE(test::eventually([&] { return !model->isCheckingFolders(); }));
     loaded.settle();
     EXPECT_EQ(chooser.object->property("asked").toInt(), 1);
     const std::string target = std::filesystem::canonical(tree.path("real/target")).string();
     EXPECT_EQ(model->store().ignoredFolders().paths, std::vector<std::string>{target});
     EXPECT_EQ(children(loaded.object.get(), "folderRow").size(), 1);
     EXPECT_EQ(text(loaded.object.get(), "launchDiskLabel", "detail"), "The disk your Mac starts from.");
+    EXPECT_FALSE(child(loaded.object.get(), "folderRefusal")->property("visible").toBool());
+
+    // A folder that is not there is left out, and the list says so under its rows.
+    const QUrl gone = QUrl::fromLocalFile(QString::fromStdString(tree.path("gone").string()));
+    chooser.object->setProperty("answer", QVariant::fromValue(QList<QUrl>{gone}));
+    QMetaObject::invokeMethod(add, "clicked");
+    ASSERT_TRUE(test::eventually([&] { return !model->isCheckingFolders(); }));
+    loaded.settle();
+    EXPECT_EQ(model->store().ignoredFolders().paths, std::vector<std::string>{target});
+    QObject* refusal = child(loaded.object.get(), "folderRefusal");
+    EXPECT_TRUE(refusal->property("visible").toBool());
+    EXPECT_EQ(refusal->property("text").toString(), model->ignoredFolderRefusal());
+    EXPECT_TRUE(refusal->property("text").toString().contains(gone.toLocalFile()));
     EXPECT_TRUE(loaded.warnings().isEmpty()) << loaded.warningText().toStdString();
 }
 
