@@ -76,9 +76,11 @@ ApplicationWindow {
         sequence: "Ctrl+,"
         onActivated: mainWindow.openSettings()
     }
+    // From the Settings window and the About dialog too, as a desktop's Quit does.
     Shortcut {
         objectName: "quitShortcut"
         sequence: StandardKey.Quit
+        context: Qt.ApplicationShortcut
         onActivated: Qt.quit()
     }
 
