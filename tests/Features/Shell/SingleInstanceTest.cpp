@@ -342,18 +342,20 @@ TEST(SingleInstance, ALaunchWaitsForACopyStillBuildingItsWindow) {
         EXPECT_EQ(waitedForStart, 1);
         if (c.holder == Holder::buildsItsWindow) {
             EXPECT_FALSE(second.owner);
+            // Built in any case, so the holder ends.
             holder.signal(SIGUSR1);
             const auto status = holder.signalAndWait(0, std::chrono::seconds(60));
-            ASSERT_TRUE(status.has_value()) << "the holder did not end";
-            ASSERT_TRUE(WIFEXITED(*status)) << *status;
-            EXPECT_EQ(WEXITSTATUS(*status), holderRaisedBase + 1) << "the holder was not asked once to raise";
+            EXPECT_TRUE(status && WIFEXITED(*status) && WEXITSTATUS(*status) == holderRaisedBase + 1)
+                << "the holder was not asked once to raise its window";
         }
         if (c.holder == Holder::dies) {
             // The copy that took over answers the next launch in its turn.
-            ASSERT_TRUE(second.owner);
-            QSignalSpy raised(second.owner.get(), &SingleInstance::activationRequested);
-            EXPECT_EQ(SingleInstance::claim(noBus, name, folder).outcome, Outcome::handedOver);
-            EXPECT_EQ(raised.count(), 1);
+            EXPECT_TRUE(second.owner);
+            if (second.owner) {
+                QSignalSpy raised(second.owner.get(), &SingleInstance::activationRequested);
+                EXPECT_EQ(SingleInstance::claim(noBus, name, folder).outcome, Outcome::handedOver);
+                EXPECT_EQ(raised.count(), 1);
+            }
         }
     }
 }
