@@ -287,8 +287,8 @@ SingleInstance::Claim SingleInstance::claim(QDBusConnection bus, const QString& 
     }
     const Outcome outcome = decide(facts);
     if (outcome == Outcome::unreachable && waiting.waitedForStart())
-        qCWarning(instanceLog, "Another copy is still starting after %d s; this one ends",
-                  patience.startMs / 1000);
+        qCWarning(instanceLog, "Another copy is still starting after %g s; this one ends",
+                  patience.startMs / 1000.0);
     else if (outcome == Outcome::unreachable)
         qCWarning(instanceLog, "Another copy is running but did not answer; this one ends");
     else if (outcome == Outcome::alone && facts.busConnected && !facts.registered)

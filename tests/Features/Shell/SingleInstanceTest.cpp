@@ -264,6 +264,8 @@ TEST(SingleInstance, ALaunchThatFindsTheFolderLockedLeavesTheFileLockToItsHolder
 }
 
 constexpr char holderFolderVariable[] = "KELVARIN_STARTING_HOLDER_FOLDER";
+// Set when the holder owns this name on the session bus as well.
+constexpr char holderNameVariable[] = "KELVARIN_STARTING_HOLDER_NAME";
 // The holder's exit status: it was asked to raise its window this many times, plus this.
 constexpr int holderRaisedBase = 20;
 
@@ -280,9 +282,11 @@ TEST(SingleInstance, ChildHoldsTheLockWhileItBuildsItsWindow) {
     ::sigaddset(&built, SIGUSR1);
     ASSERT_EQ(::pthread_sigmask(SIG_BLOCK, &built, nullptr), 0);
     test::testApplication();
-    const QDBusConnection noBus(QStringLiteral("no bus"));
-    SingleInstance::Claim claim =
-        SingleInstance::claim(noBus, QStringLiteral("com.vostrel.Bralvik.Test"), folder);
+    const char* busName = std::getenv(holderNameVariable);
+    const QDBusConnection bus =
+        busName ? QDBusConnection::sessionBus() : QDBusConnection(QStringLiteral("no bus"));
+    SingleInstance::Claim claim = SingleInstance::claim(
+        bus, busName ? QString::fromUtf8(busName) : QStringLiteral("com.vostrel.Bralvik.Test"), folder);
     ASSERT_EQ(claim.outcome, Outcome::first);
     test::ChildTest::tellReady();
     int signal = 0;
@@ -297,7 +301,7 @@ TEST(SingleInstance, ChildHoldsTheLockWhileItBuildsItsWindow) {
 // A second launch that finds a copy still building its window waits for it past the bound of an
 // answer: it is answered once that window is up (one window, brought forward), it becomes the first
 // when that copy dies meanwhile, and it ends saying so when that copy stays starting past the
-// bound of a start.
+// bound of a start. Over the session bus as well where there is one (dbus-run-session).
 TEST(SingleInstance, ALaunchWaitsForACopyStillBuildingItsWindow) {
     test::testApplication();
     enum class Holder { buildsItsWindow, dies, staysStarting };
@@ -312,51 +316,62 @@ TEST(SingleInstance, ALaunchWaitsForACopyStillBuildingItsWindow) {
         {"it dies", Holder::dies, 60000, Outcome::first},
         {"it hangs", Holder::staysStarting, 200, Outcome::unreachable},
     };
-    const test::Watchdog guard("ALaunchWaitsForACopyStillBuildingItsWindow", std::chrono::seconds(100));
+    const test::Watchdog guard("ALaunchWaitsForACopyStillBuildingItsWindow", std::chrono::seconds(200));
     const QDBusConnection noBus(QStringLiteral("no bus"));
-    const QString name = QStringLiteral("com.vostrel.Bralvik.Test");
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        test::TempTree tree;
-        const std::filesystem::path folder = tree.folder("data/kelvarin", 0700);
-        test::ChildTest holder("SingleInstance.ChildHoldsTheLockWhileItBuildsItsWindow",
-                               {std::string(holderFolderVariable) + "=" + folder.string(),
-                                "XDG_RUNTIME_DIR=" + tree.folder("run", 0700).string(),
-                                "QT_QPA_PLATFORM=offscreen"});
-        ASSERT_TRUE(holder.started());
-        ASSERT_TRUE(holder.waitReady(std::chrono::seconds(60))) << "the holder did not take the lock";
+    const QString name = QStringLiteral("com.vostrel.Bralvik.Test%1").arg(QCoreApplication::applicationPid());
+    const bool sessionBus = QDBusConnection::sessionBus().isConnected();
+    for (const bool overTheBus : {false, true}) {
+        if (overTheBus && !sessionBus)
+            continue;
+        const QDBusConnection bus =
+            overTheBus ? QDBusConnection::connectToBus(QDBusConnection::SessionBus, "second launch") : noBus;
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(c.name) + (overTheBus ? ", over the bus" : ""));
+            test::TempTree tree;
+            const std::filesystem::path folder = tree.folder("data/kelvarin", 0700);
+            std::vector<std::string> environment{std::string(holderFolderVariable) + "=" + folder.string(),
+                                                 "XDG_RUNTIME_DIR=" + tree.folder("run", 0700).string(),
+                                                 "QT_QPA_PLATFORM=offscreen"};
+            if (overTheBus)
+                environment.push_back(std::string(holderNameVariable) + "=" + name.toStdString());
+            test::ChildTest holder("SingleInstance.ChildHoldsTheLockWhileItBuildsItsWindow", environment);
+            ASSERT_TRUE(holder.started());
+            ASSERT_TRUE(holder.waitReady(std::chrono::seconds(60))) << "the holder did not take the lock";
 
-        int waitedForStart = 0;
-        const auto atTheHolder = [&](SingleInstance::Step step) {
-            if (step != SingleInstance::Step::waitingForStart)
-                return;
-            ++waitedForStart;
-            if (c.holder == Holder::buildsItsWindow)
+            int waitedForStart = 0;
+            const auto atTheHolder = [&](SingleInstance::Step step) {
+                if (step != SingleInstance::Step::waitingForStart)
+                    return;
+                ++waitedForStart;
+                if (c.holder == Holder::buildsItsWindow)
+                    holder.signal(SIGUSR1);
+                else if (c.holder == Holder::dies)
+                    holder.signalAndWait(SIGKILL);
+            };
+            SingleInstance::Claim second = SingleInstance::claim(
+                bus, name, folder, {.answerMs = 50, .startMs = c.startMs, .watch = atTheHolder});
+            EXPECT_EQ(second.outcome, c.outcome);
+            EXPECT_EQ(waitedForStart, 1);
+            if (c.holder == Holder::buildsItsWindow) {
+                EXPECT_FALSE(second.owner);
+                // Built in any case, so the holder ends.
                 holder.signal(SIGUSR1);
-            else if (c.holder == Holder::dies)
-                holder.signalAndWait(SIGKILL);
-        };
-        SingleInstance::Claim second = SingleInstance::claim(
-            noBus, name, folder, {.answerMs = 50, .startMs = c.startMs, .watch = atTheHolder});
-        EXPECT_EQ(second.outcome, c.outcome);
-        EXPECT_EQ(waitedForStart, 1);
-        if (c.holder == Holder::buildsItsWindow) {
-            EXPECT_FALSE(second.owner);
-            // Built in any case, so the holder ends.
-            holder.signal(SIGUSR1);
-            const auto status = holder.signalAndWait(0, std::chrono::seconds(60));
-            EXPECT_TRUE(status && WIFEXITED(*status) && WEXITSTATUS(*status) == holderRaisedBase + 1)
-                << "the holder was not asked once to raise its window";
-        }
-        if (c.holder == Holder::dies) {
-            // The copy that took over answers the next launch in its turn.
-            EXPECT_TRUE(second.owner);
-            if (second.owner) {
-                QSignalSpy raised(second.owner.get(), &SingleInstance::activationRequested);
-                EXPECT_EQ(SingleInstance::claim(noBus, name, folder).outcome, Outcome::handedOver);
-                EXPECT_EQ(raised.count(), 1);
+                const auto status = holder.signalAndWait(0, std::chrono::seconds(60));
+                EXPECT_TRUE(status && WIFEXITED(*status) && WEXITSTATUS(*status) == holderRaisedBase + 1)
+                    << "the holder was not asked once to raise its window";
+            }
+            if (c.holder == Holder::dies) {
+                // The copy that took over answers the next launch in its turn.
+                EXPECT_TRUE(second.owner);
+                if (second.owner) {
+                    QSignalSpy raised(second.owner.get(), &SingleInstance::activationRequested);
+                    EXPECT_EQ(SingleInstance::claim(noBus, name, folder).outcome, Outcome::handedOver);
+                    EXPECT_EQ(raised.count(), 1);
+                }
             }
         }
+        if (overTheBus)
+            QDBusConnection::disconnectFromBus("second launch");
     }
 }
 
