@@ -107,7 +107,9 @@ bool holderIsStarting(const std::filesystem::path& folder) {
 }
 
 // How long is left to wait for the holder: its answer's bound, and once that has passed, the bound
-// of a start for as long as the holder says it is still starting.
+// of a start when the holder was still starting as the request reached it, or still is. A request
+// that reached a starting copy is taken once its window is up, however long after its loop first
+// turns it comes to it.
 class Waiting {
 public:
     Waiting(const SingleInstance::Patience& patience, std::filesystem::path folder)
@@ -124,7 +126,7 @@ public:
     qint64 left() {
         if (!answerBy_.hasExpired())
             return answerBy_.remainingTime();
-        if (startBy_.hasExpired() || !holderIsStarting(folder_))
+        if (startBy_.hasExpired() || !(askedWhileStarting_ || holderIsStarting(folder_)))
             return 0;
         if (!waitedForStart_) {
             waitedForStart_ = true;
@@ -133,8 +135,10 @@ public:
         return startBy_.remainingTime();
     }
 
-    // Runs the event loop until `loop` is quit or nothing is left to wait.
+    // Runs the event loop until `loop` is quit or nothing is left to wait; the request has just
+    // been sent.
     void run(QEventLoop& loop) {
+        askedWhileStarting_ = askedWhileStarting_ || holderIsStarting(folder_);
         QTimer bound;
         bound.setSingleShot(true);
         QObject::connect(&bound, &QTimer::timeout, &loop, [&] {
@@ -154,6 +158,7 @@ private:
     std::filesystem::path folder_;
     QDeadlineTimer startBy_;
     QDeadlineTimer answerBy_{0};
+    bool askedWhileStarting_ = false;
     bool waitedForStart_ = false;
 };
 
