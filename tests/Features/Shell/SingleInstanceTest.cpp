@@ -294,7 +294,7 @@ TEST(SingleInstance, ChildHoldsTheLockWhileItBuildsItsWindow) {
     int raised = 0;
     QObject::connect(claim.owner.get(), &SingleInstance::activationRequested, [&] { ++raised; });
     // A guard only: the parent waits for this end.
-    test::eventually([&] { return raised > 0; }, 60000);
+    test::eventually([&] { return raised > 0; }, 30000);
     std::exit(holderRaisedBase + raised);
 }
 
@@ -312,11 +312,11 @@ TEST(SingleInstance, ALaunchWaitsForACopyStillBuildingItsWindow) {
         Outcome outcome;
     };
     const Case cases[] = {
-        {"its window comes up", Holder::buildsItsWindow, 60000, Outcome::handedOver},
-        {"it dies", Holder::dies, 60000, Outcome::first},
+        {"its window comes up", Holder::buildsItsWindow, 20000, Outcome::handedOver},
+        {"it dies", Holder::dies, 20000, Outcome::first},
         {"it hangs", Holder::staysStarting, 200, Outcome::unreachable},
     };
-    const test::Watchdog guard("ALaunchWaitsForACopyStillBuildingItsWindow", std::chrono::seconds(200));
+    const test::Watchdog guard("ALaunchWaitsForACopyStillBuildingItsWindow", std::chrono::seconds(100));
     const QDBusConnection noBus(QStringLiteral("no bus"));
     const QString name = QStringLiteral("com.vostrel.Bralvik.Test%1").arg(QCoreApplication::applicationPid());
     const bool sessionBus = QDBusConnection::sessionBus().isConnected();
@@ -336,7 +336,7 @@ TEST(SingleInstance, ALaunchWaitsForACopyStillBuildingItsWindow) {
                 environment.push_back(std::string(holderNameVariable) + "=" + name.toStdString());
             test::ChildTest holder("SingleInstance.ChildHoldsTheLockWhileItBuildsItsWindow", environment);
             ASSERT_TRUE(holder.started());
-            ASSERT_TRUE(holder.waitReady(std::chrono::seconds(60))) << "the holder did not take the lock";
+            ASSERT_TRUE(holder.waitReady(std::chrono::seconds(20))) << "the holder did not take the lock";
 
             int waitedForStart = 0;
             const auto atTheHolder = [&](SingleInstance::Step step) {
@@ -356,7 +356,7 @@ TEST(SingleInstance, ALaunchWaitsForACopyStillBuildingItsWindow) {
                 EXPECT_FALSE(second.owner);
                 // Built in any case, so the holder ends.
                 holder.signal(SIGUSR1);
-                const auto status = holder.signalAndWait(0, std::chrono::seconds(60));
+                const auto status = holder.signalAndWait(0, std::chrono::seconds(20));
                 EXPECT_TRUE(status && WIFEXITED(*status) && WEXITSTATUS(*status) == holderRaisedBase + 1)
                     << "the holder was not asked once to raise its window";
             }
