@@ -1,5 +1,6 @@
 #pragma once
 
+#include "FileSystemPrimitives/ThreadStart.h"
 #include "FileSystemPrimitives/UniqueFd.h"
 
 #include <QDBusConnection>
@@ -8,6 +9,7 @@
 #include <QVariantMap>
 
 #include <filesystem>
+#include <functional>
 #include <memory>
 
 class QLocalServer;
@@ -18,7 +20,8 @@ namespace kelvarin {
 // locks of the data folder (a lock file, and the folder itself where no lock file can be made); a
 // later launch asks that owner to raise its window and ends, so two copies never share one history.
 // Without a bus (or with an owner that does not answer there) the locks decide, and the request to
-// raise goes over a local socket beside them.
+// raise goes over a local socket beside them. A copy still building its window answers once it is
+// up, so a launch waits longer for it than for one that runs.
 class SingleInstance final : public QObject {
     Q_OBJECT
     Q_CLASSINFO("D-Bus Interface", "org.freedesktop.Application")
@@ -44,11 +47,25 @@ public:
         Outcome outcome = Outcome::alone;
         std::unique_ptr<SingleInstance> owner; // only for `first`; releases name and lock when destroyed
     };
+    // What a launch that lost the lock goes through; tests act at these points.
+    enum class Step {
+        locksTried,      // both locks were tried, and what was taken is still held
+        waitingForStart, // the answer's bound has passed and the holder is still starting
+    };
+    // How long a launch waits for the copy it found.
+    struct Patience {
+        int answerMs = 3000; // a copy whose window is up answers at once
+        // A copy still building its window (slow on a busy machine) answers once it is up; one that
+        // takes longer than this from the launch's start is taken for hung.
+        int startMs = 30000;
+        std::function<void(Step)> watch;
+    };
     // Claims `name` on `bus` and the locks of `lockFolder` (made 0700 when missing), or asks the
-    // copy holding them to raise its window. Waits for it at most `timeoutMs`, running the event
-    // loop meanwhile.
+    // copy holding them to raise its window, running the event loop while it waits.
     static Claim claim(QDBusConnection bus, const QString& name, const std::filesystem::path& lockFolder,
-                       int timeoutMs = 3000);
+                       const Patience& patience);
+    // The same with the usual patience.
+    static Claim claim(QDBusConnection bus, const QString& name, const std::filesystem::path& lockFolder);
     // The program's data folder ($XDG_DATA_HOME/kelvarin), where the history and its lock are;
     // empty when it is not known.
     static std::filesystem::path lockFolder();
@@ -68,6 +85,9 @@ private:
     SingleInstance(QDBusConnection bus, QString name);
     // Listens beside the held lock for launches without a bus.
     void listen(const std::filesystem::path& socket);
+    // Tells launches through the lock file that this copy is building its window, until its event
+    // loop first runs.
+    void tellStarting();
 
     QDBusConnection bus_;
     QString name_;
@@ -75,6 +95,7 @@ private:
     UniqueFd folderLock_;
     UniqueFd lock_;
     QLocalServer* server_ = nullptr;
+    LeavableThread tellRunning_;
 };
 
 } // namespace kelvarin

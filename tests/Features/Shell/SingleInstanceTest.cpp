@@ -1,7 +1,9 @@
 #include "Features/Shell/SingleInstance.h"
 #include "tests/QtSupport/QtTestApp.h"
+#include "tests/Support/ChildTest.h"
 #include "tests/Support/ScopedVariable.h"
 #include "tests/Support/TempTree.h"
+#include "tests/Support/Watchdog.h"
 
 #include <QCoreApplication>
 #include <QDBusConnectionInterface>
@@ -11,19 +13,22 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <pthread.h>
+#include <signal.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 
 #include <algorithm>
 #include <array>
 #include <atomic>
 #include <barrier>
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <functional>
 #include <memory>
 #include <optional>
-#include <thread>
 #include <vector>
 
 namespace kelvarin {
@@ -131,7 +136,8 @@ TEST(SingleInstance, WithoutABusTheLockDecidesAndTheSocketRaisesTheFirst) {
         UniqueFd held(::open((folder / "instance.lock").c_str(), O_RDWR | O_CLOEXEC));
         ASSERT_TRUE(held);
         ASSERT_EQ(::flock(held.get(), LOCK_EX | LOCK_NB), 0);
-        SingleInstance::Claim blocked = SingleInstance::claim(noBus, name, folder, 200);
+        SingleInstance::Claim blocked =
+            SingleInstance::claim(noBus, name, folder, {.answerMs = 200, .startMs = 200});
         EXPECT_EQ(blocked.outcome, Outcome::unreachable);
         EXPECT_FALSE(blocked.owner);
     }
@@ -206,7 +212,7 @@ TEST(SingleInstance, OfLaunchesStartedTogetherExactlyOneGoesOn) {
             threads.emplace_back(QThread::create([&, i] {
                 const QDBusConnection noBus(QStringLiteral("no bus"));
                 start.arrive_and_wait();
-                SingleInstance::Claim claim = SingleInstance::claim(noBus, name, folder, 5000);
+                SingleInstance::Claim claim = SingleInstance::claim(noBus, name, folder, {.answerMs = 5000});
                 outcomes[i] = claim.outcome;
                 ++decided;
                 // The winner answers the others until each has decided.
@@ -225,37 +231,148 @@ TEST(SingleInstance, OfLaunchesStartedTogetherExactlyOneGoesOn) {
 }
 
 // A launch that finds the folder's lock held (by a copy that has just taken it and not yet the
-// file's) leaves the file's lock alone, even while it waits for that copy to answer: had it taken
-// it, each would fail the other and both would end.
+// file's) leaves the file's lock alone: had it taken it, even for a moment, the holder could fail
+// to take it then, and both copies would end. Looked at each time the launch has tried the locks,
+// while it still holds what it took.
 TEST(SingleInstance, ALaunchThatFindsTheFolderLockedLeavesTheFileLockToItsHolder) {
     test::testApplication();
     test::TempTree tree;
     const std::filesystem::path folder = tree.folder("data/kelvarin", 0700);
     const UniqueFd held(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     ASSERT_EQ(::flock(held.get(), LOCK_EX | LOCK_NB), 0);
-    // The holder takes the launch's request but is slow to answer it.
-    QLocalServer slow;
-    ASSERT_TRUE(slow.listen(QString::fromStdString((folder / "instance.socket").string())));
 
-    std::atomic<bool> decided = false;
-    Outcome outcome = Outcome::first;
-    std::unique_ptr<QThread> launch(QThread::create([&] {
-        const QDBusConnection noBus(QStringLiteral("no bus"));
-        outcome =
-            SingleInstance::claim(noBus, QStringLiteral("com.vostrel.Bralvik.Test"), folder, 1000).outcome;
-        decided = true;
-    }));
-    launch->start();
-    bool fileLockTaken = false;
-    while (!decided) {
-        const UniqueFd file(::open((folder / "instance.lock").c_str(), O_RDWR | O_CLOEXEC));
-        if (file && ::flock(file.get(), LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK)
-            fileLockTaken = true;
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
-    launch->wait();
-    EXPECT_FALSE(fileLockTaken) << "the launch held the file's lock the holder was about to take";
+    int tries = 0;
+    int fileLockTaken = 0;
+    const auto lookAtTheFileLock = [&](SingleInstance::Step step) {
+        if (step != SingleInstance::Step::locksTried)
+            return;
+        ++tries;
+        const UniqueFd file(::open((folder / "instance.lock").c_str(), O_RDWR | O_NOFOLLOW | O_CLOEXEC));
+        if (!file)
+            ADD_FAILURE() << "no lock file to look at";
+        else if (::flock(file.get(), LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK)
+            ++fileLockTaken;
+    };
+    const QDBusConnection noBus(QStringLiteral("no bus"));
+    const Outcome outcome =
+        SingleInstance::claim(noBus, QStringLiteral("com.vostrel.Bralvik.Test"), folder,
+                              {.answerMs = 100, .startMs = 100, .watch = lookAtTheFileLock})
+            .outcome;
+    EXPECT_GT(tries, 0);
+    EXPECT_EQ(fileLockTaken, 0) << "the launch held the file's lock the holder was about to take";
     EXPECT_EQ(outcome, Outcome::unreachable);
+}
+
+constexpr char holderFolderVariable[] = "KELVARIN_STARTING_HOLDER_FOLDER";
+// Set when the holder owns this name on the session bus as well.
+constexpr char holderNameVariable[] = "KELVARIN_STARTING_HOLDER_NAME";
+// The holder's exit status: it was asked to raise its window this many times, plus this.
+constexpr int holderRaisedBase = 20;
+
+// The child side: a copy that takes the lock, then builds its window until the parent sends
+// SIGUSR1 (nothing of its event loop runs meanwhile, as in a copy slow to start on a busy machine),
+// then runs its loop until a launch asks it to raise its window.
+TEST(SingleInstance, ChildHoldsTheLockWhileItBuildsItsWindow) {
+    const char* folder = std::getenv(holderFolderVariable);
+    if (!folder)
+        GTEST_SKIP() << "runs only as the holder of ALaunchWaitsForACopyStillBuildingItsWindow";
+    // Before any thread, so none takes the signal the wait below is for.
+    sigset_t built;
+    ::sigemptyset(&built);
+    ::sigaddset(&built, SIGUSR1);
+    ASSERT_EQ(::pthread_sigmask(SIG_BLOCK, &built, nullptr), 0);
+    test::testApplication();
+    const char* busName = std::getenv(holderNameVariable);
+    const QDBusConnection bus =
+        busName ? QDBusConnection::sessionBus() : QDBusConnection(QStringLiteral("no bus"));
+    SingleInstance::Claim claim = SingleInstance::claim(
+        bus, busName ? QString::fromUtf8(busName) : QStringLiteral("com.vostrel.Bralvik.Test"), folder);
+    ASSERT_EQ(claim.outcome, Outcome::first);
+    test::ChildTest::tellReady();
+    int signal = 0;
+    ASSERT_EQ(::sigwait(&built, &signal), 0);
+    int raised = 0;
+    QObject::connect(claim.owner.get(), &SingleInstance::activationRequested, [&] { ++raised; });
+    // A guard only: the parent waits for this end.
+    test::eventually([&] { return raised > 0; }, 30000);
+    std::exit(holderRaisedBase + raised);
+}
+
+// A second launch that finds a copy still building its window waits for it past the bound of an
+// answer: it is answered once that window is up (one window, brought forward), it becomes the first
+// when that copy dies meanwhile, and it ends saying so when that copy stays starting past the
+// bound of a start. Over the session bus as well where there is one (dbus-run-session).
+TEST(SingleInstance, ALaunchWaitsForACopyStillBuildingItsWindow) {
+    test::testApplication();
+    enum class Holder { buildsItsWindow, dies, staysStarting };
+    struct Case {
+        const char* name;
+        Holder holder;
+        int startMs;
+        Outcome outcome;
+    };
+    const Case cases[] = {
+        {"its window comes up", Holder::buildsItsWindow, 20000, Outcome::handedOver},
+        {"it dies", Holder::dies, 20000, Outcome::first},
+        {"it hangs", Holder::staysStarting, 200, Outcome::unreachable},
+    };
+    const test::Watchdog guard("ALaunchWaitsForACopyStillBuildingItsWindow", std::chrono::seconds(100));
+    const QDBusConnection noBus(QStringLiteral("no bus"));
+    const QString name = QStringLiteral("com.vostrel.Bralvik.Test%1").arg(QCoreApplication::applicationPid());
+    const bool sessionBus = QDBusConnection::sessionBus().isConnected();
+    for (const bool overTheBus : {false, true}) {
+        if (overTheBus && !sessionBus)
+            continue;
+        const QDBusConnection bus =
+            overTheBus ? QDBusConnection::connectToBus(QDBusConnection::SessionBus, "second launch") : noBus;
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(c.name) + (overTheBus ? ", over the bus" : ""));
+            test::TempTree tree;
+            const std::filesystem::path folder = tree.folder("data/kelvarin", 0700);
+            std::vector<std::string> environment{std::string(holderFolderVariable) + "=" + folder.string(),
+                                                 "XDG_RUNTIME_DIR=" + tree.folder("run", 0700).string(),
+                                                 "QT_QPA_PLATFORM=offscreen"};
+            if (overTheBus)
+                environment.push_back(std::string(holderNameVariable) + "=" + name.toStdString());
+            test::ChildTest holder("SingleInstance.ChildHoldsTheLockWhileItBuildsItsWindow", environment);
+            ASSERT_TRUE(holder.started());
+            ASSERT_TRUE(holder.waitReady(std::chrono::seconds(20))) << "the holder did not take the lock";
+
+            int waitedForStart = 0;
+            const auto atTheHolder = [&](SingleInstance::Step step) {
+                if (step != SingleInstance::Step::waitingForStart)
+                    return;
+                ++waitedForStart;
+                if (c.holder == Holder::buildsItsWindow)
+                    holder.signal(SIGUSR1);
+                else if (c.holder == Holder::dies)
+                    holder.signalAndWait(SIGKILL);
+            };
+            SingleInstance::Claim second = SingleInstance::claim(
+                bus, name, folder, {.answerMs = 50, .startMs = c.startMs, .watch = atTheHolder});
+            EXPECT_EQ(second.outcome, c.outcome);
+            EXPECT_EQ(waitedForStart, 1);
+            if (c.holder == Holder::buildsItsWindow) {
+                EXPECT_FALSE(second.owner);
+                // Built in any case, so the holder ends.
+                holder.signal(SIGUSR1);
+                const auto status = holder.signalAndWait(0, std::chrono::seconds(20));
+                EXPECT_TRUE(status && WIFEXITED(*status) && WEXITSTATUS(*status) == holderRaisedBase + 1)
+                    << "the holder was not asked once to raise its window";
+            }
+            if (c.holder == Holder::dies) {
+                // The copy that took over answers the next launch in its turn.
+                EXPECT_TRUE(second.owner);
+                if (second.owner) {
+                    QSignalSpy raised(second.owner.get(), &SingleInstance::activationRequested);
+                    EXPECT_EQ(SingleInstance::claim(noBus, name, folder).outcome, Outcome::handedOver);
+                    EXPECT_EQ(raised.count(), 1);
+                }
+            }
+        }
+        if (overTheBus)
+            QDBusConnection::disconnectFromBus("second launch");
+    }
 }
 
 // A data folder the user cannot write holds no lock file, but the folder's own lock still keeps a
@@ -269,7 +386,8 @@ TEST(SingleInstance, InAFolderTheUserCannotWriteASecondCopyDoesNotStart) {
         const QDBusConnection noBus(QStringLiteral("no bus"));
         const QString name = QStringLiteral("com.vostrel.Bralvik.Test");
         const SingleInstance::Claim first = SingleInstance::claim(noBus, name, folder);
-        const SingleInstance::Claim second = SingleInstance::claim(noBus, name, folder, 200);
+        const SingleInstance::Claim second =
+            SingleInstance::claim(noBus, name, folder, {.answerMs = 200, .startMs = 200});
         return static_cast<int>(first.outcome) * 10 + static_cast<int>(second.outcome);
     });
     EXPECT_EQ(outcomes, static_cast<int>(Outcome::first) * 10 + static_cast<int>(Outcome::unreachable));
