@@ -223,6 +223,9 @@ TEST(SingleInstance, OfLaunchesStartedTogetherExactlyOneGoesOn) {
         }
         for (auto& thread : threads)
             thread->wait();
+        // Every outcome was written before its count: reading the count orders them before the
+        // reads below, which a thread sanitizer cannot learn from QThread::wait.
+        ASSERT_EQ(decided.load(), launches);
         EXPECT_EQ(std::ranges::count(outcomes, Outcome::first), 1);
         EXPECT_EQ(std::ranges::count(outcomes, Outcome::handedOver), launches - 1);
         if (::testing::Test::HasFailure())
