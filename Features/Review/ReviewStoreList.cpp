@@ -363,11 +363,14 @@ void ReviewStore::dropIgnored() {
 }
 
 void ReviewStore::listDidChange(const std::vector<Uuid>* touched, bool inPlace) {
-    // An item whose folder cannot move comes in unselected, as one the list never lets be.
+    // An item whose folder cannot move comes in unselected, as one the list never lets be; the
+    // groups are then made anew, as such an item need not be among the touched.
     if (!inPlace && !d_->folderMoves.empty())
         for (ReviewItem& item : list_.items)
-            if (item.isSelected && cannotMove(item))
+            if (item.isSelected && cannotMove(item)) {
                 item.isSelected = false;
+                touched = nullptr;
+            }
     d_->sums.reset();
     d_->valuesOnly = d_->valuesOnly && touched && inPlace;
     if (touched && d_->touched)
