@@ -22,8 +22,10 @@ enum class FolderMoveVerdict { moves, cannotMove, unknown };
 // own, made there the way a folder's move makes its placeholder (moveFolderWithoutReplacing), then
 // removed. Where that folder cannot be made, the disk is asked whether it takes exclusive renames,
 // with an empty file of the program's own renamed to a second name of its own and removed; only
-// where it does not is the verdict `cannotMove`. Nothing else in the Trash is touched; everything
-// is done through the Trash's files/ folder opened without following a link. Blocks on the disk.
+// where it does not is the verdict `cannotMove`. The names are the same every time, and what a
+// probe stopped halfway left under them (only an empty folder or file of the program's own) goes
+// at the next. Nothing else in the Trash is touched; everything is done through the Trash's files/
+// folder opened without following a link. One probe at a time in a program. Blocks on the disk.
 FolderMoveVerdict probeFolderMove(const std::filesystem::path& item, const TrashEnvironment& environment);
 
 // The verdicts of one program run, one per disk: a disk is asked once until `forget`. Any thread.

@@ -1,5 +1,6 @@
 #include "FileSystemPrimitives/FolderMoveProbe.h"
 
+#include "FileSystemPrimitives/FolderMoveWithoutReplacing.h"
 #include "FileSystemPrimitives/SystemTrash.h"
 #include "tests/Support/ChosenLinkFaults.h"
 #include "tests/Support/RefusedRenameFlags.h"
@@ -55,7 +56,7 @@ struct Home {
 // A mkdir in the Trash's files/ refused as a disk refuses it: EACCES, ENOSPC and the like.
 test::ChosenLinkFaults::Choose refusingFolders(int error) {
     return [error](const test::LinkStep& step) {
-        return step.kind == Kind::mkdir && step.from.starts_with(".kelvarin-probe-")
+        return step.kind == Kind::mkdir && step.from == ".kelvarin-probe"
                    ? test::LinkFault{.action = test::LinkFault::Action::fail, .error = error}
                    : test::LinkFault{};
     };
@@ -97,6 +98,31 @@ TEST(FolderMoveProbe, AFolderCannotMoveOnlyWhereNeitherItsPlaceholderNorAnExclus
             return step.kind == Kind::mkdir;
         })) << "the disk was not asked";
     }
+}
+
+// What a probe stopped halfway left, an empty folder or file of the program's own under its names,
+// goes at the next probe; anything else under those names is not the program's and stays.
+TEST(FolderMoveProbe, WhatAProbeStoppedHalfwayLeftGoesAndNothingElse) {
+    Home home;
+    const fs::path files = home.tree.path("data/Trash/files");
+    const auto before = home.trashNames();
+    ASSERT_EQ(::mkdir((files / ".kelvarin-probe").c_str(), placeholderMode), 0);
+    ::chmod((files / ".kelvarin-probe").c_str(), placeholderMode);
+    for (const char* name : {".kelvarin-probe-file", ".kelvarin-probe-file-moved"}) {
+        home.tree.text(fs::relative(files / name, home.tree.root()).string(), "");
+        ::chmod((files / name).c_str(), 0600);
+    }
+    EXPECT_EQ(probeFolderMove(home.tree.path("work/project"), home.environment), FolderMoveVerdict::moves);
+    EXPECT_EQ(home.trashNames(), before);
+
+    // A folder of someone's own under the name, and a file with something in it.
+    home.tree.text("data/Trash/files/.kelvarin-probe/notes.txt", "mine");
+    ::chmod((files / ".kelvarin-probe").c_str(), placeholderMode);
+    home.tree.text("data/Trash/files/.kelvarin-probe-file", "mine too");
+    ::chmod((files / ".kelvarin-probe-file").c_str(), 0600);
+    const auto theirs = home.trashNames();
+    EXPECT_EQ(probeFolderMove(home.tree.path("work/project"), home.environment), FolderMoveVerdict::unknown);
+    EXPECT_EQ(home.trashNames(), theirs);
 }
 
 // Without a Trash there is nothing to ask, and none is made for the asking.
