@@ -356,6 +356,8 @@ Item {
             required property bool canBeSelected
             required property real share
             required property string engine
+            // Why the item cannot be acted on (a folder its disk cannot move), or empty.
+            required property string note
             width: listFlick.width
             Rectangle {
                 width: parent.width
@@ -374,7 +376,7 @@ Item {
                     id: rowHover
                 }
                 ToolTip.visible: rowHover.hovered
-                ToolTip.text: itemRow.parentPath
+                ToolTip.text: [itemRow.note, itemRow.parentPath].filter(t => t !== "").join("\n")
                 ReviewCheckBox {
                     anchors.verticalCenter: parent.verticalCenter
                     enabled: !detail.busy && itemRow.canBeSelected
@@ -418,6 +420,16 @@ Item {
                             font.pixelSize: 12
                             color: Scheme.palette.neutral.step11
                         }
+                    }
+                    Text {
+                        objectName: "detailItemNote"
+                        width: parent.width
+                        visible: text !== ""
+                        text: itemRow.note
+                        textFormat: Text.PlainText
+                        elide: Text.ElideRight
+                        font.pixelSize: 11
+                        color: Scheme.palette.neutral.step11
                     }
                     Rectangle {
                         width: parent.width

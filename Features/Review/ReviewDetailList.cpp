@@ -1,7 +1,9 @@
 #include "Features/Review/ReviewDetailList.h"
 
 #include "Features/Resources/FileTexts.h"
+#include "Features/Resources/Texts.h"
 #include "FileSystemPrimitives/PathComponents.h"
+#include "FileSystemPrimitives/SystemTrash.h"
 
 #include <algorithm>
 
@@ -49,12 +51,14 @@ void ReviewDetailList::show(ReviewStore* store, const QString& groupID, int limi
     for (std::size_t at = 0; at < shown; ++at) {
         const ReviewItem& item = *items[at];
         const double bytes = double(item.bytes());
+        const bool stuck = store->cannotMove(item);
         rows.push_back(
             {.key = place(at),
              .values = {text(item.id.text()),
                         item.toolObject ? text(item.toolObject->name) : text(nameOf(item.url.path)),
-                        text(parentOf(item.url.path)), bytes, item.isSelected, item.canBeSelected(),
-                        bytes / largest, item.toolObject ? engine : QString()}});
+                        text(parentOf(item.url.path)), bytes, item.isSelected, item.canBeSelected() && !stuck,
+                        bytes / largest, item.toolObject ? engine : QString(),
+                        stuck ? Texts::text(SystemTrash::folderNeedsExclusiveRename) : QString()}});
     }
     rows_->setRows(std::move(rows));
     pathKeys_ = std::move(pathKeys);
@@ -65,10 +69,10 @@ void ReviewDetailList::showStandIn(int count, int round) {
     std::vector<RowListModel::Row> rows;
     const bool odd = round % 2 != 0;
     for (std::size_t at = 0; at < std::size_t(std::max(count, 0)); ++at)
-        rows.push_back(
-            {.key = place(at),
-             .values = {QString(), QStringLiteral("Item %1").arg(round), QStringLiteral("/"), double(round),
-                        !odd, true, odd ? 0.5 : 1.0, odd ? QStringLiteral("Docker Engine") : QString()}});
+        rows.push_back({.key = place(at),
+                        .values = {QString(), QStringLiteral("Item %1").arg(round), QStringLiteral("/"),
+                                   double(round), !odd, true, odd ? 0.5 : 1.0,
+                                   odd ? QStringLiteral("Docker Engine") : QString(), QString()}});
     rows_->setRows(std::move(rows));
     pathKeys_.clear();
     setCount(count);

@@ -11,7 +11,8 @@ namespace kelvarin {
 
 // The roles of the detail's item rows; `share` is the item's part of the group's largest item;
 // `engine` names a Docker object's engine when the tray names it on the group's row.
-enum class DetailItemRole { itemId, name, parentPath, bytes, isSelected, canBeSelected, share, engine };
+// `note`: why the item cannot be acted on, or empty.
+enum class DetailItemRole { itemId, name, parentPath, bytes, isSelected, canBeSelected, share, engine, note };
 
 template <>
 inline constexpr auto enumNames<DetailItemRole> = nameTable<DetailItemRole>({
@@ -23,6 +24,7 @@ inline constexpr auto enumNames<DetailItemRole> = nameTable<DetailItemRole>({
     {DetailItemRole::canBeSelected, "canBeSelected"},
     {DetailItemRole::share, "share"},
     {DetailItemRole::engine, "engine"},
+    {DetailItemRole::note, "note"},
 });
 
 // The items the detail lists for its group. Each row keeps its place from group to group: opening

@@ -5,7 +5,8 @@
 namespace kelvarin {
 
 std::optional<ReviewNote> ReviewNote::forGroup(const ReviewGroup& group, const std::vector<ItemCheck>& checks,
-                                               const std::vector<RunningApplication>& running) {
+                                               const std::vector<RunningApplication>& running,
+                                               const std::unordered_set<Uuid>& cannotMove) {
     std::vector<const ItemCheck*> own;
     for (const ItemCheck& check : checks)
         if (std::ranges::find(group.itemIDs, check.item.id) != group.itemIDs.end())
@@ -26,6 +27,9 @@ std::optional<ReviewNote> ReviewNote::forGroup(const ReviewGroup& group, const s
         }
         return ReviewNote{Changed{first.value_or(CleanupReason::Code::changedSize)}};
     }
+    if (!cannotMove.empty() &&
+        std::ranges::any_of(group.itemIDs, [&](const Uuid& id) { return cannotMove.contains(id); }))
+        return ReviewNote{CannotMove{}};
     for (const RunningApplication& app : running)
         if (std::ranges::find(group.requiresNotRunning, app.bundleID) != group.requiresNotRunning.end())
             return ReviewNote{Close{app.name}};

@@ -8,6 +8,7 @@
 #include "Features/Review/ReviewNote.h"
 #include "Features/Review/Safety.h"
 #include "FileSystemPrimitives/FileSystemEnvironment.h"
+#include "FileSystemPrimitives/SystemTrash.h"
 #include "Rules/DeveloperCatalog.h"
 
 #include <algorithm>
@@ -120,10 +121,11 @@ ReviewPresentation::ReviewPresentation(const Input& input) {
     const auto* changed = input.phase.as<ReviewPhase::Changed>();
     checks = changed ? changed->checks : std::vector<ItemCheck>{};
     running = input.running;
+    cannotMove = input.cannotMove ? *input.cannotMove : std::unordered_set<Uuid>{};
     namesEngines_ = ReviewMaps::holdsEngines(groups);
     // A second engine coming or the last but one leaving names or unnames every Docker row.
     const bool sameNotes = previous && previous->checks == checks && previous->running == running &&
-                           previous->namesEngines_ == namesEngines_;
+                           previous->cannotMove == cannotMove && previous->namesEngines_ == namesEngines_;
     // The map shown before for a group that is the same now, when the notes are made alike.
     const auto shownMap = [&](std::size_t g) -> const QVariant* {
         if (!sameNotes)
@@ -141,7 +143,8 @@ ReviewPresentation::ReviewPresentation(const Input& input) {
     groupShown.reserve(groups.size());
     for (std::size_t g = 0; g < groups.size(); ++g) {
         const QVariant* shown = shownMap(g);
-        groupMaps.push_back(shown ? *shown : QVariant(groupMap(groups[g], checks, running, namesEngines_)));
+        groupMaps.push_back(
+            shown ? *shown : QVariant(groupMap(groups[g], checks, running, namesEngines_, cannotMove)));
         groupShown.push_back(shown != nullptr);
     }
     entryMaps.clear();
@@ -270,7 +273,8 @@ bool ReviewPresentation::update(const Input& input, std::vector<std::size_t>& ch
         input.phase.as<ReviewPhase::Finished>() || items.size() != grouping.itemIDs.size())
         return false;
     const auto* changed = input.phase.as<ReviewPhase::Changed>();
-    if (!(checks == (changed ? changed->checks : std::vector<ItemCheck>{})) || !(running == input.running))
+    if (!(checks == (changed ? changed->checks : std::vector<ItemCheck>{})) || !(running == input.running) ||
+        !(cannotMove == (input.cannotMove ? *input.cannotMove : std::unordered_set<Uuid>{})))
         return false;
     // The groups of the touched items, each item where it was and in the group it was in: one pass
     // over the list's ids, with nothing made for the untouched.
@@ -338,7 +342,7 @@ bool ReviewPresentation::update(const Input& input, std::vector<std::size_t>& ch
         grouping.groups.replace(g, group);
         if (g < grouping.kept.size())
             grouping.kept[g] = false;
-        groupMaps[qsizetype(g)] = groupMap(*group, checks, running, namesEngines_);
+        groupMaps[qsizetype(g)] = groupMap(*group, checks, running, namesEngines_, cannotMove);
         ReviewMeterModel::Segment& segment = meter.segments[places_->segment[g]];
         segment.group = group;
         segment.bytes = group->bytes;
@@ -387,7 +391,8 @@ std::optional<std::size_t> ReviewPresentation::entryAt(const std::string& id) co
 }
 
 QVariantMap ReviewPresentation::groupMap(const ReviewGroup& group, const std::vector<ItemCheck>& checks,
-                                         const std::vector<RunningApplication>& running, bool namesEngine) {
+                                         const std::vector<RunningApplication>& running, bool namesEngine,
+                                         const std::unordered_set<Uuid>& cannotMove) {
     QVariantMap map;
     map[u"id"_s] = pathKey(group.id);
     ReviewMaps::putLabel(map, group.label, namesEngine);
@@ -403,10 +408,14 @@ QVariantMap ReviewPresentation::groupMap(const ReviewGroup& group, const std::ve
     for (const std::string& app : group.requiresNotRunning)
         apps.push_back(ReviewMaps::text(app));
     map[u"requiresNotRunning"_s] = apps;
-    const auto note = ReviewNote::forGroup(group, checks, running);
+    const auto note = ReviewNote::forGroup(group, checks, running, cannotMove);
     if (!note) {
         map[u"note"_s] = QString();
         map[u"noteText"_s] = QString();
+        map[u"canReviewAgain"_s] = false;
+    } else if (note->as<ReviewNote::CannotMove>()) {
+        map[u"note"_s] = "cannotMove";
+        map[u"noteText"_s] = Texts::text(SystemTrash::folderNeedsExclusiveRename);
         map[u"canReviewAgain"_s] = false;
     } else if (const auto* close = note->as<ReviewNote::Close>()) {
         map[u"note"_s] = "close";

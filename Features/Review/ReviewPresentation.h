@@ -62,6 +62,8 @@ public:
         // With `touched`: those items changed their values where they lie (a tick); none came, left
         // or moved, so `update` may bring the presentation up to date in place.
         bool valuesOnly = false;
+        // The listed items whose folder cannot move to the Trash of its disk; none: no such item.
+        const std::unordered_set<Uuid>* cannotMove = nullptr;
     };
 
     ReviewPresentation() = default;
@@ -70,7 +72,8 @@ public:
     // A group's map, with the note its item checks and the running applications give it.
     // `namesEngine`: the list holds Docker objects of more than one engine (`holdsEngines`).
     static QVariantMap groupMap(const ReviewGroup& group, const std::vector<ItemCheck>& checks,
-                                const std::vector<RunningApplication>& running, bool namesEngine = false);
+                                const std::vector<RunningApplication>& running, bool namesEngine = false,
+                                const std::unordered_set<Uuid>& cannotMove = {});
 
     // Brings this presentation up to date in place when only the touched items' values changed
     // since it was made (`valuesOnly`; the rules, facts, phase, notes and running applications as
@@ -93,6 +96,7 @@ public:
     // What the group maps' notes were made from.
     std::vector<ItemCheck> checks;
     std::vector<RunningApplication> running;
+    std::unordered_set<Uuid> cannotMove;
     // The entries as rows whose values follow `TrayEntryRole`, keyed by the entry's id.
     std::vector<RowListModel::Row> entryRows;
 

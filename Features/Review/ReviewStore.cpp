@@ -10,6 +10,7 @@
 #include "Features/Review/ToolChecks.h"
 #include "Features/Review/ToolCommandBridge.h"
 #include "FileSystemPrimitives/FileSystemEnvironment.h"
+#include "FileSystemPrimitives/FolderMoveProbe.h"
 #include "FileSystemPrimitives/OpenFiles.h"
 #include "Rules/RuleSet.h"
 
@@ -140,6 +141,15 @@ ReviewStore& ReviewStore::shared() {
         c.checkTool = [](const ReviewItem& item) {
             const ToolLine line = toolLineOf(item);
             ToolChecks::shared().check(line.ruleID, line.folder, item.toolObject);
+        };
+        // One look per disk for each batch of items, in the Trash its folders would go to.
+        c.foldersThatCannotMove = [](const std::vector<std::string>& paths) {
+            FolderMoveProbe probe(TrashEnvironment::current());
+            std::set<std::string> stuck;
+            for (const std::string& path : paths)
+                if (probe.verdict(path) == FolderMoveVerdict::cannotMove)
+                    stuck.insert(path);
+            return stuck;
         };
         if (!runningForPreviews())
             c.keeper = keeperOver(c.history);

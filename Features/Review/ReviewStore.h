@@ -163,8 +163,8 @@ class ReviewStore : public QObject {
     // names a group, since an id holding a path that is not UTF-8 would not survive as text), title,
     // ecosystem, symbol, category, ownerName, ownerPath, itemIDs, itemCount, bytes, selectedCount,
     // selectedBytes, safety ("safe"/"oneWay"/"checkFirst"), safetyTitle, safetyDetail,
-    // requiresNotRunning, note ("" / "close" / "changed"), noteText, canReviewAgain, help (the row's
-    // tooltip: the note whole, then the safety detail).
+    // requiresNotRunning, note ("" / "close" / "changed" / "cannotMove"), noteText, canReviewAgain, help (the
+    // row's tooltip: the note whole, then the safety detail).
     Q_PROPERTY(QVariantList groups READ groups NOTIFY presentationChanged)
     // One map per tray entry: kind ("owner"/"safety"/"row"), id (a key, as a group's); owner:
     // ownerName, ownerPath, bytes, selectedBytes, groupCount; safety: safety, safetyTitle,
@@ -249,6 +249,10 @@ public:
         // Lists a tool's objects again when an object its tool holds is reviewed again; absent: the
         // standard tool bridge, made when first needed.
         std::shared_ptr<ToolInventorying> tools;
+        // Of the paths of items that go to the Trash, those of folders that cannot move there on
+        // their disk without the risk of replacing another; asked off the main thread only, once per
+        // path. Absent: none is asked. The shared store asks each disk once per batch (FolderMoveProbe).
+        std::function<std::set<std::string>(const std::vector<std::string>& paths)> foldersThatCannotMove;
     };
 
     explicit ReviewStore(Collaborators collaborators, QObject* parent = nullptr);
@@ -288,6 +292,9 @@ public:
     void setSelected(bool selected, const std::vector<Uuid>& ids);
     bool contains(const std::string& path) const;
     bool containsToolObject(const ToolObject& object, const std::string& ruleID) const;
+    // Whether the item is a folder that its disk was found unable to move without the risk of
+    // replacing another: it stays listed, but cannot be selected, and its row says why.
+    bool cannotMove(const ReviewItem& item) const;
     void forgetMovedPaths(const std::set<std::string>& paths);
     void setIgnoredFolders(IgnoredFolders folders);
     void setRunning(std::vector<RunningApplication> running);
@@ -476,6 +483,11 @@ private:
     void readLooks(const std::vector<ReviewItem>& items);
     // Whether any look was new or changed.
     bool takeLooks(const PickedLooks& looks);
+    // Asks, on a helper, whether the folders among the items not asked about yet can move; the
+    // selection and the presentation follow when the answers come.
+    void askFolderMoves(const std::vector<ReviewItem>& items);
+    // Takes the answers for `asked`: `stuck` those that cannot move. Their items are cleared.
+    void takeFolderMoves(const std::vector<std::string>& asked, const std::set<std::string>& stuck);
     void checkDetailGroup();
     void dropIgnored();
     std::vector<ReviewItem> itemsOutsideIgnored(const std::vector<ReviewItem>& items) const;

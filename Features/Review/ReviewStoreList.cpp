@@ -232,6 +232,56 @@ void ReviewStore::readLooks(const std::vector<ReviewItem>& items) {
     });
 }
 
+void ReviewStore::askFolderMoves(const std::vector<ReviewItem>& items) {
+    if (!d_->c.foldersThatCannotMove)
+        return;
+    // Only what goes to the Trash moves there; a tool's own command removes the rest.
+    std::vector<std::string> paths;
+    for (const ReviewItem& item : items)
+        if (item.action == RuleAction::moveToTrash && !item.toolObject &&
+            d_->folderMoves.try_emplace(item.path(), false).second)
+            paths.push_back(item.path());
+    if (paths.empty())
+        return;
+    QPointer<ReviewStore> guard(this);
+    d_->spawn([guard, paths = std::move(paths), ask = d_->c.foldersThatCannotMove] {
+        std::set<std::string> stuck = ask(paths);
+        if (!guard)
+            return;
+        QMetaObject::invokeMethod(
+            guard.data(),
+            [guard, paths, stuck = std::move(stuck)] {
+                if (guard)
+                    guard->takeFolderMoves(paths, stuck);
+            },
+            Qt::QueuedConnection);
+    });
+}
+
+void ReviewStore::takeFolderMoves(const std::vector<std::string>& asked, const std::set<std::string>& stuck) {
+    bool changed = false;
+    for (const std::string& path : asked) {
+        const bool cannot = stuck.contains(path);
+        const auto [at, inserted] = d_->folderMoves.try_emplace(path, cannot);
+        if (!inserted && at->second != cannot) {
+            at->second = cannot;
+            changed = true;
+        }
+        changed = changed || (inserted && cannot);
+    }
+    if (!changed)
+        return;
+    // Its items leave the selection there.
+    listDidChange();
+}
+
+bool ReviewStore::cannotMove(const ReviewItem& item) const {
+    if (d_->folderMoves.empty())
+        return false;
+    const auto found = d_->folderMoves.find(item.path());
+    return found != d_->folderMoves.end() && found->second;
+}
+
 bool ReviewStore::dropFromList(const std::vector<Uuid>& ids) {
     // One pass for a whole group: item by item, each removal would walk the list again.
     const std::unordered_set<Uuid> leaving(ids.begin(), ids.end());
@@ -260,7 +310,7 @@ void ReviewStore::setSelected(bool selected, const std::vector<Uuid>& ids) {
         if (waiting.empty())
             break;
         if (waiting.erase(item.id) > 0) {
-            item.select(selected);
+            item.select(selected && !cannotMove(item));
             found = true;
         }
     }
@@ -313,6 +363,14 @@ void ReviewStore::dropIgnored() {
 }
 
 void ReviewStore::listDidChange(const std::vector<Uuid>* touched, bool inPlace) {
+    // An item whose folder cannot move comes in unselected, as one the list never lets be; the
+    // groups are then made anew, as such an item need not be among the touched.
+    if (!inPlace && !d_->folderMoves.empty())
+        for (ReviewItem& item : list_.items)
+            if (item.isSelected && cannotMove(item)) {
+                item.isSelected = false;
+                touched = nullptr;
+            }
     d_->sums.reset();
     d_->valuesOnly = d_->valuesOnly && touched && inPlace;
     if (touched && d_->touched)
@@ -352,6 +410,18 @@ void ReviewStore::listDidChange(const std::vector<Uuid>* touched, bool inPlace) 
                 if (const auto look = d_->looks.find(item.path()); look != d_->looks.end())
                     kept.insert(*look);
         d_->looks = std::move(kept);
+    }
+    // Paths asked about before and no longer listed leave now and then, as the looks do.
+    if (d_->folderMoves.size() > 2 * list_.items.size() + 64) {
+        std::unordered_map<std::string, bool> kept;
+        for (const ReviewItem& item : list_.items)
+            if (const auto known = d_->folderMoves.find(item.path()); known != d_->folderMoves.end())
+                kept.insert(*known);
+        d_->folderMoves = std::move(kept);
+    }
+    if (!inPlace) {
+        d_->stuckIDs.reset();
+        askFolderMoves(list_.items);
     }
     // Out of date before anyone hears of the change: a reader of the counts gets the new list.
     presentationDidChange();

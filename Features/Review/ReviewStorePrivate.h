@@ -99,6 +99,10 @@ struct ReviewStore::Private {
     // The looks of hand-picked paths, read off the main thread, and the facts presentations read.
     PickedLooks looks;
     LabelFacts labelFacts;
+    // Item paths asked whether their folder can move (or being asked), by the answer: true where
+    // it cannot. The ids of the listed items with such a path, made again after every change.
+    std::unordered_map<std::string, bool> folderMoves;
+    std::optional<std::unordered_set<Uuid>> stuckIDs;
     RowListModel* entryRows = nullptr;
     // None after a change of the list until something reads them.
     std::optional<Sums> sums;

@@ -51,6 +51,12 @@ void ReviewStore::refreshPresentation() const {
         return;
     Private& d = *d_;
     d.dirty = false;
+    if (!d.stuckIDs) {
+        d.stuckIDs.emplace();
+        for (const ReviewItem& item : list_.items)
+            if (cannotMove(item))
+                d.stuckIDs->insert(item.id);
+    }
     const ReviewPresentation::Input input{.items = list_.items,
                                           .rules = rules_,
                                           .facts = d.labelFacts,
@@ -61,7 +67,8 @@ void ReviewStore::refreshPresentation() const {
                                           .running = d.running,
                                           .previous = &d.shown,
                                           .touched = d.touched ? &*d.touched : nullptr,
-                                          .valuesOnly = d.valuesOnly};
+                                          .valuesOnly = d.valuesOnly,
+                                          .cannotMove = &*d.stuckIDs};
     // A tick changes one group's maps and rows where they are; anything else makes them anew.
     std::vector<std::size_t> changedEntries;
     const bool updated = d.shown.update(input, changedEntries);
@@ -131,7 +138,7 @@ QVariantMap ReviewStore::itemMap(const ReviewItem& item) const {
     putLabel(map, ItemLabel::of(item, rules_, d_->labelFacts));
     map["bytes"] = static_cast<double>(item.bytes());
     map["isSelected"] = item.isSelected;
-    map["canBeSelected"] = item.canBeSelected();
+    map["canBeSelected"] = item.canBeSelected() && !cannotMove(item);
     map["safety"] = qs(std::string(name(safetyOf(item))));
     map["groupID"] = pathKey(ReviewGroup::groupID(item, rules_));
     map["action"] = qs(std::string(name(item.action)));

@@ -64,8 +64,10 @@ std::string contents(const fs::path& file) {
 // history off the disk.
 class OnDisk {
 public:
-    OnDisk(Disk disk, fs::path work, fs::path seen, fs::path history)
-        : disk_(disk), work_(std::move(work)), seen_(std::move(seen)), history_(std::move(history)) {
+    // `folders`: each round's item is a folder holding a file, not a file.
+    OnDisk(Disk disk, fs::path work, fs::path seen, fs::path history, bool folders = false)
+        : disk_(disk), work_(std::move(work)), seen_(std::move(seen)), history_(std::move(history)),
+          folders_(folders) {
         fs::create_directories(work_ / "data/Trash/files");
         fs::create_directories(work_ / "data/Trash/info");
         ::chmod((work_ / "data/Trash").c_str(), 0700);
@@ -111,6 +113,26 @@ public:
         for (int step = 1; step <= steps; ++step) {
             for (const Action action : {Action::killBefore, Action::killAfter})
                 renamedDeletionRow(step, action);
+        }
+    }
+
+    // The rows of `acts` alone, each act killed before and after each of its calls; with
+    // `Act::settle`, the settling after each killed clean killed at each of its own calls.
+    void rowsOf(const std::vector<Act>& acts) {
+        for (const Act act : acts) {
+            if (act == Act::settle) {
+                const int cleanSteps = count(Act::clean);
+                for (int step = 1; step <= cleanSteps; ++step)
+                    for (const Action action : {Action::killBefore, Action::killAfter})
+                        for (int settleStep = 1; row(Act::settle, step, action, settleStep); ++settleStep) {
+                        }
+                continue;
+            }
+            const int steps = count(act);
+            ASSERT_GE(steps, 1) << nameOf(act) << " made no call";
+            for (int step = 1; step <= steps; ++step)
+                for (const Action action : {Action::killBefore, Action::killAfter})
+                    row(act, step, action, 0);
         }
     }
 
@@ -240,9 +262,15 @@ private:
     Round prepare(Act act) {
         const std::string folder = "round" + std::to_string(++rounds_);
         fs::create_directories(work_ / folder / "docs");
-        Round round{work_ / folder / "docs/report.txt", seen_ / folder / "docs/report.txt",
+        const std::string name = folders_ ? "project" : "report.txt";
+        Round round{work_ / folder / "docs" / name, seen_ / folder / "docs" / name,
                     "report " + std::to_string(rounds_)};
-        std::ofstream(round.item) << round.text;
+        if (folders_) {
+            fs::create_directories(round.item / "src");
+            std::ofstream(round.item / "src/main.c") << round.text;
+        } else {
+            std::ofstream(round.item) << round.text;
+        }
         if (act != Act::clean && act != Act::settle) {
             clean(round.item);
             const auto row = rowOf(round.item);
@@ -283,7 +311,7 @@ private:
     void emptyTrash() {
         for (const char* folder : {"data/Trash/files", "data/Trash/info"}) {
             for (const auto& entry : fs::directory_iterator(seen_ / folder))
-                fs::remove(entry.path());
+                fs::remove_all(entry.path());
         }
     }
 
@@ -293,9 +321,16 @@ private:
         };
     }
 
-    // The names below the round's folder and in the Trash, as the disk keeps them.
+    // The names below the round's folder and in the Trash, as the disk keeps them: of a folder
+    // item, the names beside it and in the Trash (an empty folder left by its move is one).
     std::vector<fs::path> namesBelow(const fs::path& round) const {
         std::vector<fs::path> names;
+        if (folders_) {
+            for (const fs::path& folder : {round / "docs", seen_ / "data/Trash/files"})
+                for (const auto& entry : fs::directory_iterator(folder))
+                    names.push_back(entry.path());
+            return names;
+        }
         for (const fs::path& folder : {round, seen_ / "data/Trash/files"}) {
             for (const auto& entry : fs::recursive_directory_iterator(folder)) {
                 if (!entry.is_directory() || entry.is_symlink())
@@ -375,7 +410,7 @@ private:
             EXPECT_EQ(namesBelow(folder), std::vector<fs::path>{round.seenItem}) << "not put back";
         }
         if (!names.empty()) {
-            EXPECT_EQ(contents(round.seenItem), round.text);
+            EXPECT_EQ(contents(folders_ ? round.seenItem / "src/main.c" : round.seenItem), round.text);
         }
         emptyTrash();
         return act != Act::settle || settlingKilled;
@@ -452,6 +487,7 @@ private:
     fs::path history_;
     TrashEnvironment environment_;
     std::unique_ptr<HistoryStore> store_;
+    bool folders_ = false;
     double clock_ = 1000;
     int rounds_ = 0;
 };
@@ -471,6 +507,15 @@ TEST(KilledOnEachDisk, WithRenameFlagsRefusedEveryRowEndsWithOneNameATrueRowAndT
     test::TempTree tree;
     OnDisk on(Disk::refusedRenameFlags, tree.folder("disk"), tree.path("disk"), tree.path("history.sqlite"));
     on.everyRow();
+}
+
+// A folder deleted for good, and the settling after a killed clean of a folder, on a disk that
+// refuses rename flags, where a folder moves over an empty folder made for it.
+TEST(KilledOnEachDisk, AFolderWithRenameFlagsRefusedEndsWithOneNameATrueRowAndComesBack) {
+    test::TempTree tree;
+    OnDisk on(Disk::refusedRenameFlags, tree.folder("disk"), tree.path("disk"), tree.path("history.sqlite"),
+              true);
+    on.rowsOf({Act::deleteForGood, Act::settle});
 }
 
 TEST(KilledOnEachDisk, OnFuseNumberingEachNameEveryRowEndsWithOneNameATrueRowAndTheFileBack) {

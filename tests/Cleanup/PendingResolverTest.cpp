@@ -7,6 +7,8 @@
 #include "FileSystemPrimitives/RenameWithoutReplacing.h"
 #include "FileSystemPrimitives/SystemTrash.h"
 #include "tests/Support/ChosenLinkFaults.h"
+#include "tests/Support/MountNamespace.h"
+#include "tests/Support/PassThroughFuse.h"
 #include "tests/Support/RefusedRenameFlags.h"
 
 #include <signal.h>
@@ -818,6 +820,68 @@ TEST_F(PendingResolverTest, AnItemOnAVolumeNotMountedKeepsItsSessionOpen) {
     EXPECT_EQ(second->resolved[0].reason, "interruptedNotMoved");
     ASSERT_EQ(second->closedSessions.size(), 1u);
     EXPECT_EQ(second->closedSessions[0].id, session->id);
+}
+
+// A FUSE disk that numbers each name on its own numbers them anew at every mount: a clean stopped
+// before its move, settled after the disk was mounted again, finds the file where it was by what
+// stays true there, and does not call it lost.
+TEST_F(PendingResolverTest, AnItemStillInPlaceOnFuseMountedAgainIsToldByWhatStaysTrue) {
+    if (const std::string unavailable = test::passThroughFuseUnavailable(); !unavailable.empty())
+        GTEST_SKIP() << "no FUSE disk can be mounted here: " << unavailable;
+    const fs::path backing = tree.folder("backing");
+    const fs::path mount = tree.folder("mount");
+    store.reset(); // the child owns the history while it runs
+    const int status = test::runWithOwnMounts([&] {
+        ::setenv("HOME", mount.c_str(), 1);
+        openStore();
+        const TrashEnvironment onDisk{mount / "data", {"/", mount}, ::getuid()};
+        fs::create_directories(onDisk.dataHome / "Trash/files");
+        fs::create_directories(onDisk.dataHome / "Trash/info");
+        ReviewItem item;
+        std::uint64_t numberBefore = 0;
+        {
+            const test::PassThroughFuse first(backing, mount);
+            if (!first.mounted())
+                return test::cannotMount;
+            fs::create_directories(mount / "docs");
+            std::ofstream(mount / "docs/report.txt") << "the report, whose size no other file has";
+            item = itemAt(mount / "docs/report.txt");
+            numberBefore = item.fileIdentity.inode;
+            // The intent a clean records right before its move.
+            const auto session = store->beginSession("review", tick());
+            EXPECT_TRUE(session && store->addItem(CleanupRunner::newHistoryItem(item), session->id, tick()));
+        }
+        // Other names looked up first at the next mount take the numbers the file had.
+        for (int i = 0; i < 8; ++i)
+            std::ofstream(backing / ("other" + std::to_string(i))) << i;
+        const test::PassThroughFuse second(backing, mount);
+        if (!second.mounted())
+            return test::cannotMount;
+        for (int i = 0; i < 8; ++i)
+            EXPECT_TRUE(fs::exists(mount / ("other" + std::to_string(i))));
+        struct stat now {};
+        EXPECT_EQ(::lstat((mount / "docs/report.txt").c_str(), &now), 0);
+        EXPECT_NE(now.st_ino, numberBefore) << "the disk kept the file's number: nothing is shown";
+
+        TrashLocator onFuse;
+        onFuse.environment = onDisk;
+        const auto settled = PendingResolver{*store, FileIdentityReader{}, onFuse}.resolve(tick());
+        EXPECT_TRUE(settled);
+        if (settled) {
+            EXPECT_TRUE(settled->unresolved.empty());
+            EXPECT_EQ(settled->resolved.size(), 1u);
+            for (const HistoryItem& row : settled->resolved) {
+                EXPECT_EQ(row.status, ItemStatus::skipped);
+                EXPECT_EQ(row.reason, "interruptedNotMoved");
+            }
+        }
+        EXPECT_TRUE(fs::exists(mount / "docs/report.txt"));
+        store.reset();
+        return ::testing::Test::HasFailure() ? 1 : 0;
+    });
+    if (status == test::cannotMount)
+        GTEST_SKIP() << "no FUSE disk can be mounted here (or no mount namespace)";
+    EXPECT_EQ(status, 0);
 }
 
 } // namespace kelvarin

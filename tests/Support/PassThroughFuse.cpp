@@ -29,6 +29,8 @@ namespace {
 int backingFolder = -1;
 // Whether files show their numbers in the served folder.
 bool keepNumbers = false;
+// How long the kernel may answer a look at a name's facts from what it was told.
+double factsFor = 1.0;
 // Set by the test's thread, called on the file system's: the lock keeps the two apart.
 std::mutex linkedHookLock;
 std::function<void(const char*, const char*)> linkedHook;
@@ -47,6 +49,9 @@ int failed() {
 void* initialise(fuse_conn_info*, fuse_config* config) {
     // libfuse's defaults are what is served unless asked: no use_ino, names numbered by the library.
     config->use_ino = keepNumbers ? 1 : 0;
+    // A lookup of a name brings its facts too: what a name holds is kept as long.
+    config->attr_timeout = factsFor;
+    config->entry_timeout = factsFor;
     return nullptr;
 }
 
@@ -246,7 +251,8 @@ std::string passThroughFuseUnavailable() {
 }
 
 PassThroughFuse::PassThroughFuse(const std::filesystem::path& backing,
-                                 const std::filesystem::path& mountPoint, bool ownNumbers)
+                                 const std::filesystem::path& mountPoint, bool ownNumbers,
+                                 double factsSeconds)
     : mountPoint_(mountPoint) {
 #if KELVARIN_HAVE_FUSE3
     if (backingFolder >= 0) {
@@ -276,6 +282,7 @@ PassThroughFuse::PassThroughFuse(const std::filesystem::path& backing,
     }
     backingFolder = backing_;
     keepNumbers = ownNumbers;
+    factsFor = factsSeconds;
     char program[] = "kelvarin-pass";
     char* arguments[] = {program, nullptr};
     fuse_args args = FUSE_ARGS_INIT(1, arguments);
@@ -294,6 +301,7 @@ PassThroughFuse::PassThroughFuse(const std::filesystem::path& backing,
 #else
     (void)backing;
     (void)ownNumbers;
+    (void)factsSeconds;
     failure_ = passThroughFuseUnavailable();
 #endif
 }
@@ -314,11 +322,11 @@ PassThroughFuse::~PassThroughFuse() {
 }
 
 int runOnPassThroughFuse(const std::filesystem::path& backing, const std::filesystem::path& mountPoint,
-                         const std::function<int()>& body) {
+                         const std::function<int()>& body, double factsSeconds) {
     if (!passThroughFuseUnavailable().empty())
         return cannotMount;
     return runWithOwnMounts([&] {
-        const PassThroughFuse fuse(backing, mountPoint);
+        const PassThroughFuse fuse(backing, mountPoint, false, factsSeconds);
         if (!fuse.mounted())
             return cannotMount;
         return body();

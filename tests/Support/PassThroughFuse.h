@@ -15,9 +15,14 @@ namespace kelvarin::test {
 class PassThroughFuse final {
 public:
     // With `ownNumbers` each file shows the number it has in `backing` (libfuse's use_ino), the
-    // same at every mount, as a FUSE disk that keeps its files' numbers does.
+    // same at every mount, as a FUSE disk that keeps its files' numbers does. `factsSeconds`: how
+    // long the kernel answers a look at a name's facts (its link count among them) from what the
+    // disk last told it (libfuse's attr_timeout, one second unless set). The default is a day, so a
+    // look the kernel answers from its cache stays stale however slowly a test runs: only a fresh
+    // look (AT_STATX_FORCE_SYNC) sees what another name of the file changed.
+    static constexpr double aDay = 24 * 60 * 60;
     PassThroughFuse(const std::filesystem::path& backing, const std::filesystem::path& mountPoint,
-                    bool ownNumbers = false);
+                    bool ownNumbers = false, double factsSeconds = aDay);
     PassThroughFuse(const PassThroughFuse&) = delete;
     PassThroughFuse& operator=(const PassThroughFuse&) = delete;
     ~PassThroughFuse();
@@ -48,6 +53,6 @@ std::string passThroughFuseUnavailable();
 // `backing` on `mountPoint`; returns the child's exit status (or 128 + signal), or `cannotMount`
 // (TempTree.h) when the mount cannot be made.
 int runOnPassThroughFuse(const std::filesystem::path& backing, const std::filesystem::path& mountPoint,
-                         const std::function<int()>& body);
+                         const std::function<int()>& body, double factsSeconds = PassThroughFuse::aDay);
 
 } // namespace kelvarin::test

@@ -780,6 +780,14 @@ TEST(ReviewNote, ForGroupAndReviewAgain) {
               (ReviewNote{ReviewNote::Changed{CleanupReason::Code::projectChanged}}));
     EXPECT_EQ(ReviewNote::forGroup(group, {other}, {browser}), (ReviewNote{ReviewNote::Close{"Browser"}}));
     EXPECT_EQ(ReviewNote::forGroup(group, {other}, {}), std::nullopt);
+    // A folder that cannot move on its disk: after what the press found, before a running app.
+    const std::unordered_set<Uuid> stuck{second.id};
+    EXPECT_EQ(ReviewNote::forGroup(group, {missing}, {browser}, stuck),
+              (ReviewNote{ReviewNote::Changed{CleanupReason::Code::missing}}));
+    EXPECT_EQ(ReviewNote::forGroup(group, {other}, {browser}, stuck), (ReviewNote{ReviewNote::CannotMove{}}));
+    EXPECT_EQ(ReviewNote::forGroup(group, {}, {browser}, {other.item.id}),
+              (ReviewNote{ReviewNote::Close{"Browser"}}));
+    EXPECT_FALSE((ReviewNote{ReviewNote::CannotMove{}}).canReviewAgain());
 
     EXPECT_TRUE((ReviewNote{ReviewNote::Changed{CleanupReason::Code::missing}}).canReviewAgain());
     EXPECT_FALSE((ReviewNote{ReviewNote::Changed{CleanupReason::Code::projectChanged}}).canReviewAgain());

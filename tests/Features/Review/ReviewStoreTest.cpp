@@ -16,6 +16,7 @@
 #include "Features/Review/ReviewSaver.h"
 #include "Features/Review/ToolCommandBridge.h"
 #include "Features/ScanSessions/DiskChange.h"
+#include "FileSystemPrimitives/SystemTrash.h"
 #include "Integrations/ProcessCommandRunner.h"
 #include "Persistence/HistoryStore.h"
 #include "Rules/RuleMatch.h"
@@ -1194,6 +1195,98 @@ TEST_F(ReviewStoreTest, HandPickedLooksAreReadOffTheMainThreadAndKept) {
     EXPECT_EQ(askedOn.size(), 2u);
     for (const std::thread::id& thread : askedOn)
         EXPECT_NE(thread, std::this_thread::get_id());
+}
+
+// A folder its disk cannot move to the Trash without the risk of replacing another, as the disk
+// answers a look made off the main thread before the press: it stays in the tray, unselected and
+// not selectable, its row and its line in the detail say why, and each path is asked once. The
+// press's own answer for a folder that stayed is taken the same way.
+TEST_F(ReviewStoreTest, AFolderItsDiskCannotMoveSaysSoBeforeThePressAndCannotBeSelected) {
+    const QString why = Texts::text(SystemTrash::folderNeedsExclusiveRename);
+    const ReviewItem folder = test::itemAt("/v/cache", 1, 4000);
+    const ReviewItem file = test::itemAt("/v/file.bin", 2, 30);
+    ReviewItem tool = test::itemAt("/v/tool-cache", 3);
+    tool.action = RuleAction::toolCommand;
+    tool.select(false);
+    const ReviewItem stays = test::itemAt("/v/stays", 4);
+    std::mutex asking;
+    std::vector<std::pair<std::thread::id, std::string>> asked;
+    auto c = collaborators();
+    c.foldersThatCannotMove = [&](const std::vector<std::string>& paths) {
+        const std::lock_guard lock(asking);
+        for (const std::string& path : paths)
+            asked.emplace_back(std::this_thread::get_id(), path);
+        return std::set<std::string>{folder.path()};
+    };
+    CleanupReport report;
+    report.results = {resultFor(stays, ItemStatus::failed)};
+    report.results[0].reason =
+        CleanupReason{CleanupReason::Code::trashFailed, SystemTrash::folderNeedsExclusiveRename};
+    c.cleanup = FakeCleanup{{CleanupRunResult::Finished{report}}}.function();
+    ReviewStore store(c);
+    store.add({folder, file, tool}, {});
+    const auto itemOf = [&](const ReviewItem& item) {
+        return *std::ranges::find(store.list().items, item.id, &ReviewItem::id);
+    };
+    const auto groupOf = [&](const ReviewItem& item) { return store.group(pathKey(item.path())); };
+    test::runUntil([&] { return groupOf(folder)["note"].toString() == "cannotMove"; });
+
+    EXPECT_FALSE(itemOf(folder).isSelected);
+    EXPECT_EQ(store.list().items.size(), 3u) << "it stays in the tray";
+    EXPECT_EQ(groupOf(folder)["note"].toString(), "cannotMove");
+    EXPECT_EQ(groupOf(folder)["noteText"].toString(), why);
+    EXPECT_FALSE(groupOf(folder)["canReviewAgain"].toBool());
+    EXPECT_TRUE(groupOf(folder)["help"].toString().startsWith(why));
+    EXPECT_EQ(groupOf(file)["note"].toString(), "");
+    EXPECT_EQ(store.selectedBytes(), 30.0);
+    store.setSelected(true, {folder.id, file.id});
+    EXPECT_FALSE(itemOf(folder).isSelected);
+    EXPECT_TRUE(itemOf(file).isSelected);
+    for (const QVariant& item : store.items())
+        EXPECT_EQ(item.toMap()["canBeSelected"].toBool(), item.toMap()["path"].toString() != "/v/cache");
+    ReviewDetailList detail;
+    detail.show(&store, pathKey(folder.path()), -1);
+    const auto role = [&](DetailItemRole r) {
+        return detail.rows()->rows().at(0).values.at(std::to_underlying(r));
+    };
+    ASSERT_EQ(detail.rows()->count(), 1);
+    EXPECT_EQ(role(DetailItemRole::note).toString(), why);
+    EXPECT_FALSE(role(DetailItemRole::canBeSelected).toBool());
+    detail.show(&store, pathKey(file.path()), -1);
+    ASSERT_EQ(detail.rows()->count(), 1);
+    EXPECT_EQ(role(DetailItemRole::note).toString(), "");
+    EXPECT_TRUE(role(DetailItemRole::canBeSelected).toBool());
+
+    // Asked once per path, off the main thread; an item a tool's command removes is never asked.
+    store.remove({folder.id});
+    store.add({folder}, {});
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(itemOf(folder).isSelected);
+    EXPECT_EQ(groupOf(folder)["note"].toString(), "cannotMove");
+    {
+        const std::lock_guard lock(asking);
+        std::set<std::string> paths;
+        for (const auto& [thread, path] : asked) {
+            EXPECT_NE(thread, std::this_thread::get_id());
+            paths.insert(path);
+        }
+        EXPECT_EQ(paths, (std::set<std::string>{folder.path(), file.path()}));
+        EXPECT_EQ(asked.size(), paths.size());
+    }
+
+    // A folder the look let pass and the press could not move says so from then on.
+    store.add({stays}, {});
+    test::runUntil([&] {
+        const std::lock_guard lock(asking);
+        return asked.size() == 3;
+    });
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(itemOf(stays).isSelected);
+    ASSERT_TRUE(store.clean());
+    test::runUntil([&] { return store.phaseName() == "finished"; });
+    store.done();
+    EXPECT_FALSE(itemOf(stays).isSelected);
+    EXPECT_EQ(groupOf(stays)["noteText"].toString(), why);
 }
 
 // The tray asks for the running applications every two seconds while it shows: the process table

@@ -1,0 +1,48 @@
+#pragma once
+
+#include "FileSystemPrimitives/TrashEnvironment.h"
+
+#include <sys/types.h>
+
+#include <filesystem>
+#include <map>
+#include <mutex>
+#include <string>
+
+namespace kelvarin {
+
+// Whether a folder moves to the Trash without the risk of replacing another, as the disk that
+// holds it answers now: `cannotMove` where the move would end in
+// SystemTrash::folderNeedsExclusiveRename, `unknown` where asking would take more than the Trash
+// as it is (none made yet, or one the mover would not use) or the disk answers something the move
+// would report in its own words (a disk that takes no writes).
+enum class FolderMoveVerdict { moves, cannotMove, unknown };
+
+// Asks the disk of `item` in the Trash its folders would go to: an empty folder of the program's
+// own, made there the way a folder's move makes its placeholder (moveFolderWithoutReplacing), then
+// removed. Where that folder cannot be made, the disk is asked whether it takes exclusive renames,
+// with an empty file of the program's own renamed to a second name of its own and removed; only
+// where it does not is the verdict `cannotMove`. The names are the same every time, and what a
+// probe stopped halfway left under them (only an empty folder or file of the program's own) goes
+// at the next. Nothing else in the Trash is touched; everything is done through the Trash's files/
+// folder opened without following a link. One probe at a time in a program. Blocks on the disk.
+FolderMoveVerdict probeFolderMove(const std::filesystem::path& item, const TrashEnvironment& environment);
+
+// The verdicts of one program run, one per disk: a disk is asked once until `forget`. Any thread.
+class FolderMoveProbe {
+public:
+    explicit FolderMoveProbe(TrashEnvironment environment) : environment_(std::move(environment)) {}
+
+    // The verdict of the folder at `item`; `moves` for anything else (a file, a link, a name that
+    // is gone), as nothing but a folder needs the placeholder.
+    FolderMoveVerdict verdict(const std::filesystem::path& item);
+    // Every disk is asked again on its next item.
+    void forget();
+
+private:
+    TrashEnvironment environment_;
+    std::mutex lock_;
+    std::map<dev_t, FolderMoveVerdict> known_;
+};
+
+} // namespace kelvarin
