@@ -7,8 +7,10 @@
 #include "FileSystemPrimitives/UniqueFd.h"
 
 #include <fcntl.h>
+#include <linux/magic.h>
 #include <stdio.h>
 #include <sys/stat.h>
+#include <sys/statfs.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -105,6 +107,22 @@ FolderMoveVerdict probeFolderMove(const fs::path& item, const TrashEnvironment& 
     if (!exclusive)
         return FolderMoveVerdict::unknown;
     return *exclusive ? FolderMoveVerdict::moves : FolderMoveVerdict::cannotMove;
+}
+
+bool takesExclusiveRenamesByKind(const fs::path& item) {
+    struct statfs facts {};
+    if (::statfs(item.c_str(), &facts) != 0)
+        return false;
+    switch (static_cast<unsigned long>(facts.f_type)) {
+    case EXT4_SUPER_MAGIC: // ext2 and ext3 too
+    case XFS_SUPER_MAGIC:
+    case BTRFS_SUPER_MAGIC:
+    case TMPFS_MAGIC:
+    case F2FS_SUPER_MAGIC:
+        return true;
+    default:
+        return false;
+    }
 }
 
 FolderMoveVerdict FolderMoveProbe::verdict(const fs::path& item) {

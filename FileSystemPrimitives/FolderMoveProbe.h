@@ -28,6 +28,12 @@ enum class FolderMoveVerdict { moves, cannotMove, unknown };
 // folder opened without following a link. One probe at a time in a program. Blocks on the disk.
 FolderMoveVerdict probeFolderMove(const std::filesystem::path& item, const TrashEnvironment& environment);
 
+// Whether the disk holding `item` is of a kind whose Linux driver takes exclusive renames (ext2 to
+// ext4, XFS, btrfs, tmpfs, F2FS): its folders move without a placeholder, so the program asks
+// nothing there and leaves its Trash untouched. False for every other kind, and where it cannot be
+// read.
+bool takesExclusiveRenamesByKind(const std::filesystem::path& item);
+
 // The verdicts of one program run, one per disk: a disk is asked once until `forget`. Any thread.
 class FolderMoveProbe {
 public:

@@ -142,12 +142,14 @@ ReviewStore& ReviewStore::shared() {
             const ToolLine line = toolLineOf(item);
             ToolChecks::shared().check(line.ruleID, line.folder, item.toolObject);
         };
-        // One look per disk for each batch of items, in the Trash its folders would go to.
+        // One look per disk for each batch of items, in the Trash its folders would go to; none on
+        // the local disks whose folders always move, so their Trash is never touched for it.
         c.foldersThatCannotMove = [](const std::vector<std::string>& paths) {
             FolderMoveProbe probe(TrashEnvironment::current());
             std::set<std::string> stuck;
             for (const std::string& path : paths)
-                if (probe.verdict(path) == FolderMoveVerdict::cannotMove)
+                if (!takesExclusiveRenamesByKind(path) &&
+                    probe.verdict(path) == FolderMoveVerdict::cannotMove)
                     stuck.insert(path);
             return stuck;
         };

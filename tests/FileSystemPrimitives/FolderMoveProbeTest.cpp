@@ -6,12 +6,15 @@
 #include "tests/Support/RefusedRenameFlags.h"
 #include "tests/Support/TempTree.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <stdio.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -157,6 +160,24 @@ TEST(FolderMoveProbe, EachDiskIsAskedOnceUntilForgotten) {
     probe.forget();
     EXPECT_EQ(probe.verdict(home.tree.path("work/project")), FolderMoveVerdict::moves);
     EXPECT_EQ(mkdirs(faults), 1);
+}
+
+// A disk said to take exclusive renames by its kind does take them, so skipping its look never
+// hides a folder that cannot move; a kind not known for it is asked.
+TEST(FolderMoveProbe, ADiskSaidToTakeExclusiveRenamesByItsKindTakesThem) {
+    Home home;
+    if (takesExclusiveRenamesByKind(home.tree.path("work/project"))) {
+        ASSERT_EQ(::renameat2(AT_FDCWD, home.tree.path("work/project").c_str(), AT_FDCWD,
+                              home.tree.path("work/notes.txt").c_str(), RENAME_NOREPLACE),
+                  -1);
+        EXPECT_EQ(errno, EEXIST) << "the disk refused the exclusive rename itself";
+        EXPECT_EQ(::renameat2(AT_FDCWD, home.tree.path("work/project").c_str(), AT_FDCWD,
+                              home.tree.path("work/moved").c_str(), RENAME_NOREPLACE),
+                  0)
+            << std::strerror(errno);
+    }
+    EXPECT_FALSE(takesExclusiveRenamesByKind("/proc/self"));
+    EXPECT_FALSE(takesExclusiveRenamesByKind(home.tree.path("work/not there")));
 }
 
 } // namespace kelvarin
