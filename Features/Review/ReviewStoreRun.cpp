@@ -15,7 +15,6 @@
 #include "FileSystemPrimitives/OpenFiles.h"
 #include "FileSystemPrimitives/ProgramEnd.h"
 #include "FileSystemPrimitives/RecentOpenFiles.h"
-#include "FileSystemPrimitives/SystemTrash.h"
 #include "StorageEngine/VolumeCapacity.h"
 
 #include <QMetaObject>
@@ -283,15 +282,6 @@ void ReviewStore::applyRunResult(const CleanupRunResult& result) {
                 moved.insert(r->path);
         setMovedPaths(std::move(moved));
         setPhase({ReviewPhase::Finished{report}});
-        // The press's own answer for a folder that stayed, as a look before it would have given.
-        std::vector<std::string> stayed;
-        for (const ItemResult& r : report.results)
-            if (r.status == ItemStatus::failed && r.reason &&
-                r.reason->code == CleanupReason::Code::trashFailed &&
-                r.reason->detail == SystemTrash::folderNeedsExclusiveRename)
-                stayed.push_back(r.path);
-        if (!stayed.empty())
-            takeFolderMoves(stayed, std::set<std::string>(stayed.begin(), stayed.end()));
         if (std::ranges::any_of(lastRun_, [](const ReviewItem& item) { return item.toolObject.has_value(); }))
             emit toolObjectsCleaned();
         if (onDiskChange_ && !leaving.empty()) {

@@ -1274,7 +1274,8 @@ TEST_F(ReviewStoreTest, AFolderItsDiskCannotMoveSaysSoBeforeThePressAndCannotBeS
         EXPECT_EQ(asked.size(), paths.size());
     }
 
-    // A folder the look let pass and the press could not move says so from then on.
+    // A folder the look let pass and the press could not move stays with its selection, as every
+    // failed item does; its result row says why.
     store.add({stays}, {});
     test::runUntil([&] {
         const std::lock_guard lock(asking);
@@ -1285,8 +1286,8 @@ TEST_F(ReviewStoreTest, AFolderItsDiskCannotMoveSaysSoBeforeThePressAndCannotBeS
     ASSERT_TRUE(store.clean());
     test::runUntil([&] { return store.phaseName() == "finished"; });
     store.done();
-    EXPECT_FALSE(itemOf(stays).isSelected);
-    EXPECT_EQ(groupOf(stays)["noteText"].toString(), why);
+    EXPECT_TRUE(itemOf(stays).isSelected);
+    EXPECT_EQ(store.list().items.size(), 4u);
 }
 
 // The tray asks for the running applications every two seconds while it shows: the process table
