@@ -261,30 +261,38 @@ LargeFilesLockedGate { width: 1280; height: 760; section: null })");
 }
 
 // The ruler's six tick labels never run into each other, in decimal or binary units, in the smallest
-// window and in a large one: each shows its whole text, inside the ruler, apart from the next.
+// window and in a large one: each shows its whole text, inside the ruler, apart from the next. With
+// less room than their texts need (a wider desktop font), they are cut short, still apart.
 TEST(ThresholdRuler, TickLabelsNeverOverlap) {
     test::testApplication();
     ByteUnitsStore& units = ByteUnitsStore::shared();
     const ByteUnits before = units.value();
     const auto restore = qScopeGuard([&units, before] { units.setValue(before); });
-    struct Case {
-        ByteUnits units;
-        QSize window; // the section's part of the window, beside the rail
-        const char* lastText;
+    const auto gateIn = [](int width, int height) {
+        return QStringLiteral("LargeFilesGate { width: %1; height: %2; section: LargeFilesSection {} }")
+            .arg(width)
+            .arg(height);
     };
-    for (const Case& c : {Case{ByteUnits::decimal, {1280 - 88, 800}, "100 GB"},
-                          Case{ByteUnits::binary, {1280 - 88, 800}, "93.13 GiB"},
-                          Case{ByteUnits::decimal, {1920 - 88, 1080}, "100 GB"},
-                          Case{ByteUnits::binary, {1920 - 88, 1080}, "93.13 GiB"}}) {
-        SCOPED_TRACE(c.lastText);
-        SCOPED_TRACE(c.window.width());
+    struct Case {
+        const char* name;
+        ByteUnits units;
+        QString view; // the gate fills the section's part of the window, beside the rail
+        const char* lastText;
+        bool wholeTexts;
+    };
+    const Case cases[] = {
+        {"smallest window, decimal", ByteUnits::decimal, gateIn(1280 - 88, 800), "100 GB", true},
+        {"smallest window, binary", ByteUnits::binary, gateIn(1280 - 88, 800), "93.13 GiB", true},
+        {"large window, decimal", ByteUnits::decimal, gateIn(1920 - 88, 1080), "100 GB", true},
+        {"large window, binary", ByteUnits::binary, gateIn(1920 - 88, 1080), "93.13 GiB", true},
+        {"too little room, binary", ByteUnits::binary,
+         QStringLiteral("Item { ThresholdRuler { width: 170 } }"), "93.13 GiB", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
         units.setValue(c.units);
-        auto loaded = test::loadQmlText(QStringLiteral("import QtQuick\nimport Kelvarin.LargeFiles\n"
-                                                       "LargeFilesGate { width: %1; height: %2; "
-                                                       "section: LargeFilesSection {} }")
-                                            .arg(c.window.width())
-                                            .arg(c.window.height())
-                                            .toUtf8());
+        auto loaded = test::loadQmlText(
+            (QStringLiteral("import QtQuick\nimport Kelvarin.LargeFiles\n") + c.view).toUtf8());
         ASSERT_TRUE(loaded.object) << loaded.warningText().toStdString();
         loaded.settle();
         auto* ruler =
@@ -296,13 +304,16 @@ TEST(ThresholdRuler, TickLabelsNeverOverlap) {
         EXPECT_EQ(ticks.back()->property("text").toString(), QString::fromUtf8(c.lastText));
         std::optional<QRectF> previous;
         for (QQuickItem* tick : ticks) {
-            const QString text = tick->property("text").toString();
+            const std::string text = tick->property("text").toString().toStdString();
             const QRectF box = tick->mapRectToItem(ruler, QRectF(0, 0, tick->width(), tick->height()));
-            EXPECT_FALSE(tick->property("truncated").toBool()) << text.toStdString();
-            EXPECT_GE(box.left(), -0.01) << text.toStdString();
-            EXPECT_LE(box.right(), ruler->width() + 0.01) << text.toStdString();
+            if (c.wholeTexts) {
+                EXPECT_FALSE(tick->property("truncated").toBool()) << text;
+            }
+            EXPECT_GT(box.width(), 0) << text;
+            EXPECT_GE(box.left(), -0.01) << text;
+            EXPECT_LE(box.right(), ruler->width() + 0.01) << text;
             if (previous) {
-                EXPECT_LT(previous->right(), box.left()) << text.toStdString();
+                EXPECT_LT(previous->right(), box.left()) << text;
             }
             previous = box;
         }
