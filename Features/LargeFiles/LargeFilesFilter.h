@@ -55,10 +55,13 @@ struct LargeFilesFilter {
     bool isInScope(std::string_view path, std::string_view home) const;
     bool isExcluded(std::string_view path) const;
 
-    // The filter a launch starts from, in the shared units; its threshold is 100,000,000 in
-    // either unit system (the section's Reset Filters sets defaultThreshold itself).
-    static LargeFilesFilter standard();
+    // The default filter in the given units; its threshold is 100,000,000 in either unit system
+    // (defaultThreshold is the one re-expressed in the units).
     static LargeFilesFilter standard(ByteUnits units);
+    // The filter a launch starts from: the standard one in the shared units, its threshold the
+    // default of those units (100 MiB in binary units), so that nothing reads as a filter the
+    // user set.
+    static LargeFilesFilter atLaunch();
     static std::int64_t defaultThreshold(ByteUnits units);
     static std::vector<std::int64_t> thresholdPresets(ByteUnits units);
     static std::vector<std::int64_t> maximumPresets(ByteUnits units);

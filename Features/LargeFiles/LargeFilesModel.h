@@ -71,8 +71,8 @@ public:
     struct Dependencies {
         LargeFileMetadata::Reader reader = LargeFileMetadata::read;
         Clock now = [] { return std::chrono::system_clock::now(); };
-        // The filter a launch starts from; the shared units' standard filter in the program.
-        std::function<LargeFilesFilter()> standard = [] { return LargeFilesFilter::standard(); };
+        // The filter a launch starts from; in the program, the one of the shared units.
+        std::function<LargeFilesFilter()> standard = [] { return LargeFilesFilter::atLaunch(); };
         // Where the home keeps app data and downloads; called off the main thread.
         std::function<HomePlaces(const RuleSet&)> places = [](const RuleSet& rules) {
             return HomePlaces::current(rules.home);

@@ -60,6 +60,8 @@ void LargeFilesSection::setModel(LargeFilesModel* model) {
             watchSession();
             Q_EMIT changed();
         }));
+        // The units may have changed while no section showed the model.
+        followUnits(ByteUnitsStore::shared().value());
     }
     watchSession();
     Q_EMIT modelChanged();

@@ -6,8 +6,11 @@ namespace kelvarin {
 
 // Apart from the rest of the filter, which is plain data the engine benchmarks compile alone:
 // only this reads the process's shared settings.
-LargeFilesFilter LargeFilesFilter::standard() {
-    return standard(ByteUnitsStore::shared().value());
+LargeFilesFilter LargeFilesFilter::atLaunch() {
+    const ByteUnits units = ByteUnitsStore::shared().value();
+    LargeFilesFilter filter = standard(units);
+    filter.threshold = defaultThreshold(units);
+    return filter;
 }
 
 } // namespace kelvarin

@@ -5,12 +5,40 @@ import Kelvarin.Resources
 import QtQuick
 
 // The gate's size ruler: a log scale from 1 MB to 100 GB, the kept range to the right of the
-// threshold's marker, and one label per decade spread evenly beneath.
+// threshold's marker, and one label per decade beneath, the first and last at the ends and equal
+// room between them. Binary units make the labels longer ("93.13 GiB"); where their texts do not
+// fit, each gives up room in proportion and loses its end rather than running into the next.
 Column {
     id: root
 
     property real share: 0
     readonly property var ticks: [1e6, 1e7, 1e8, 1e9, 1e10, 1e11]
+    readonly property real leastGap: 6
+    // The labels' own widths, read again whenever one of them changes.
+    readonly property real textsWidth: {
+        let sum = 0;
+        for (let i = 0; i < labels.count; ++i) {
+            const label = labels.itemAt(i);
+            if (label)
+                sum += label.implicitWidth;
+        }
+        return sum;
+    }
+    readonly property real roomForTexts: Math.max(width - leastGap * (ticks.length - 1), 0)
+    readonly property real squeeze: textsWidth > roomForTexts ? roomForTexts / textsWidth : 1
+    readonly property real gap: ticks.length > 1 ? (width - textsWidth * squeeze) / (ticks.length - 1) : 0
+
+    function labelWidth(index) {
+        const label = labels.itemAt(index);
+        return label ? label.implicitWidth * squeeze : 0;
+    }
+
+    function labelX(index) {
+        let x = 0;
+        for (let i = 0; i < index; ++i)
+            x += labelWidth(i) + gap;
+        return x;
+    }
 
     objectName: "thresholdRuler"
     width: 300
@@ -65,7 +93,10 @@ Column {
                 required property int index
                 required property var modelData
 
-                x: index === 0 ? 0 : index === root.ticks.length - 1 ? root.width - width : index * (root.width / (root.ticks.length - 1)) - width / 2
+                objectName: "thresholdTick"
+                x: root.labelX(index)
+                width: root.labelWidth(index)
+                elide: Text.ElideRight
                 text: (ByteUnitsStore.binary, ByteUnitsStore.format(modelData))
                 font: HUDType.mono(9)
                 color: Scheme.palette.signal.faded(9, 0.6)

@@ -1,5 +1,6 @@
 #include "Features/LargeFiles/LargeFilesModel.h"
 #include "Features/LargeFiles/LargeFilesSection.h"
+#include "Features/Resources/ByteUnitsStore.h"
 #include "Features/Resources/UserDefaults.h"
 #include "tests/QtSupport/QtTestApp.h"
 #include "tests/QtSupport/SessionTestSupport.h"
@@ -377,6 +378,26 @@ KELVARIN_SCREENSHOT({.view = "LargeFiles",
                      .size = {1280, 800},
                      .qml = SCREEN_HOST,
                      .prepare = [](QObject* root) { withModel(root, idleModel()); }});
+// Sizes in binary units for one picture: the shared units go back to decimal with its view. Its
+// own model, which the section brings into the units as it opens.
+void idleInBinaryUnits(QObject* root) {
+    kelvarin::ByteUnitsStore::shared().setValue(kelvarin::ByteUnits::binary);
+    QObject::connect(root, &QObject::destroyed,
+                     [] { kelvarin::ByteUnitsStore::shared().setValue(kelvarin::ByteUnits::decimal); });
+    withModel(root,
+              modelOf({.name = "kelvarin-shots-large-files-idle-binary.json", .scan = ScanState::never}));
+}
+
+KELVARIN_SCREENSHOT({.view = "LargeFiles",
+                     .name = "gate-idle-binary-smallest-window",
+                     .size = {1280 - 88, 800},
+                     .qml = SCREEN_HOST,
+                     .prepare = idleInBinaryUnits});
+KELVARIN_SCREENSHOT({.view = "LargeFiles",
+                     .name = "gate-idle-binary-large-window",
+                     .size = {1920 - 88, 1080},
+                     .qml = SCREEN_HOST,
+                     .prepare = idleInBinaryUnits});
 KELVARIN_SCREENSHOT({.view = "LargeFiles",
                      .name = "gate-locked-card",
                      .size = {1280, 800},

@@ -1,12 +1,14 @@
 #include "Features/LargeFiles/LargeFilesModel.h"
 #include "Features/LargeFiles/LargeFilesSection.h"
 
+#include "Features/Resources/ByteUnitsStore.h"
 #include "Features/Resources/FileTexts.h"
 #include "Features/Resources/UserDefaults.h"
 #include "Features/Review/ReviewReveal.h"
 #include "Features/Settings/StoredValues.h"
 #include "FileSystemPrimitives/PathComponents.h"
 #include "tests/Features/LargeFiles/LargeFilesFixtures.h"
+#include "tests/QtSupport/DefaultsFile.h"
 #include "tests/QtSupport/FakeSectionReview.h"
 #include "tests/QtSupport/QtTestApp.h"
 #include "tests/QtSupport/SessionTestSupport.h"
@@ -15,6 +17,7 @@
 
 #include <QQuickItem>
 #include <QQuickWindow>
+#include <QScopeGuard>
 #include <QTest>
 #include <QThread>
 
@@ -99,6 +102,10 @@ struct LargeFilesModelTest : ::testing::Test {
     // What every scan reports it could not read.
     std::shared_ptr<std::vector<InaccessibleItem>> unreadable =
         std::make_shared<std::vector<InaccessibleItem>>();
+    // The filter a new model starts from.
+    std::function<LargeFilesFilter()> standard = [] {
+        return LargeFilesFilter::standard(ByteUnits::decimal);
+    };
 
     static RulesTreeFixture startupFixture() {
         RulesTreeFixture fixture("/startup");
@@ -186,7 +193,7 @@ struct LargeFilesModelTest : ::testing::Test {
             return found == facts->end() ? LargeFileMetadata{} : found->second;
         };
         deps.now = [] { return kModelNow; };
-        deps.standard = [] { return LargeFilesFilter::standard(ByteUnits::decimal); };
+        deps.standard = standard;
         deps.places = [gate = gate](const RuleSet&) {
             gate->pass();
             return HomePlaces{};
@@ -861,6 +868,60 @@ TEST_F(LargeFilesModelTest, AnUnreadableChosenFolderIsNotPutDownToFilters) {
     EXPECT_TRUE(reset->property("visible").toBool());
     EXPECT_TRUE(loaded.warnings().isEmpty()) << loaded.warningText().toStdString();
 }
+
+// Sizes in binary units, chosen in Settings in an earlier run (read from the defaults at launch) or
+// while the section was not shown: the section opens on the binary default threshold, and once
+// every listed file has gone to the Trash the empty list says what is over it, with no Reset
+// Filters for filters the user never set.
+struct LargeFilesBinaryUnitsTest : LargeFilesModelTest, ::testing::WithParamInterface<bool> {};
+
+TEST_P(LargeFilesBinaryUnitsTest, TheFirstFilterHasTheBinaryDefaultAndBlamesNoFilter) {
+    const bool storedAtLaunch = GetParam();
+    const test::DefaultsFile stored(R"({"sizes.units": "binary"})");
+    ByteUnitsStore& units = ByteUnitsStore::shared();
+    const ByteUnits before = units.value();
+    const auto restore = qScopeGuard([&units, before] { units.setValue(before); });
+    units.setValue(storedAtLaunch ? ByteUnitsStore::read(*stored.defaults) : ByteUnits::decimal);
+    standard = LargeFilesModel::Dependencies{}.standard;
+    auto model = makeModel(false);
+    scanStartup(*model);
+    if (!storedAtLaunch) {
+        units.setValue(ByteUnitsStore::read(*stored.defaults));
+        QCoreApplication::processEvents();
+    }
+    ASSERT_EQ(units.value(), ByteUnits::binary);
+
+    auto loaded = loadScreen(*model);
+    ASSERT_TRUE(loaded.object) << loaded.warningText().toStdString();
+    runUntil([&] { return model->isCurrent() && !model->isBusy(); });
+    loaded.settle();
+    auto* section =
+        loaded.object->property("screen").value<QObject*>()->property("section").value<LargeFilesSection*>();
+    ASSERT_TRUE(section);
+    EXPECT_EQ(model->filter().threshold, LargeFilesFilter::defaultThreshold(ByteUnits::binary));
+    EXPECT_EQ(model->filter().units, ByteUnits::binary);
+    EXPECT_FALSE(section->sizeActive());
+    EXPECT_EQ(section->thresholdText(), QStringLiteral("100 MiB"));
+
+    ASSERT_FALSE(model->rows().empty());
+    for (const auto& row : model->rows())
+        review.moved.insert(row.file->path);
+    review.changed();
+    settle(*model);
+    loaded.settle();
+    ASSERT_TRUE(model->rows().empty());
+    EXPECT_EQ(section->face(), QStringLiteral("list"));
+    EXPECT_FALSE(section->filtersBlamed());
+    QObject* message = test::findNamed(loaded.object.get(), QStringLiteral("largeFilesNoMatch"));
+    QObject* reset = test::findNamed(loaded.object.get(), QStringLiteral("resetFilters"));
+    ASSERT_TRUE(message && reset);
+    EXPECT_TRUE(message->property("visible").toBool());
+    EXPECT_EQ(message->property("title").toString(), QStringLiteral("No files over 100 MiB"));
+    EXPECT_FALSE(reset->property("visible").toBool());
+    EXPECT_TRUE(loaded.warnings().isEmpty()) << loaded.warningText().toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(StoredAtLaunchOrChangedWhileAway, LargeFilesBinaryUnitsTest, ::testing::Bool());
 
 TEST_F(LargeFilesModelTest, CheckingClearsTheRefusedCount) {
     auto model = makeModel(false);

@@ -1,12 +1,16 @@
 #include "Features/HUD/HUDLockModel.h"
 #include "Features/LargeFiles/LargeFilesLook.h"
 #include "Features/LargeFiles/LargeFilesTexts.h"
+#include "Features/Resources/ByteUnitsStore.h"
 
 #include "tests/QtSupport/QtTestApp.h"
 
 #include <QFontMetricsF>
 #include <QQuickItem>
+#include <QScopeGuard>
 #include <QVariant>
+
+#include <algorithm>
 
 #include <gtest/gtest.h>
 
@@ -254,6 +258,67 @@ LargeFilesLockedGate { width: 1280; height: 760; section: null })");
     EXPECT_TRUE(locked("SleepingBlocksView"));
     EXPECT_TRUE(locked("LargeFilesKindReadouts"));
     EXPECT_TRUE(loaded.warnings().isEmpty()) << loaded.warningText().toStdString();
+}
+
+// The ruler's six tick labels never run into each other, in decimal or binary units, in the smallest
+// window and in a large one: each shows its whole text, inside the ruler, apart from the next. With
+// less room than their texts need (a wider desktop font), they are cut short, still apart.
+TEST(ThresholdRuler, TickLabelsNeverOverlap) {
+    test::testApplication();
+    ByteUnitsStore& units = ByteUnitsStore::shared();
+    const ByteUnits before = units.value();
+    const auto restore = qScopeGuard([&units, before] { units.setValue(before); });
+    const auto gateIn = [](int width, int height) {
+        return QStringLiteral("LargeFilesGate { width: %1; height: %2; section: LargeFilesSection {} }")
+            .arg(width)
+            .arg(height);
+    };
+    struct Case {
+        const char* name;
+        ByteUnits units;
+        QString view; // the gate fills the section's part of the window, beside the rail
+        const char* lastText;
+        bool wholeTexts;
+    };
+    const Case cases[] = {
+        {"smallest window, decimal", ByteUnits::decimal, gateIn(1280 - 88, 800), "100 GB", true},
+        {"smallest window, binary", ByteUnits::binary, gateIn(1280 - 88, 800), "93.13 GiB", true},
+        {"large window, decimal", ByteUnits::decimal, gateIn(1920 - 88, 1080), "100 GB", true},
+        {"large window, binary", ByteUnits::binary, gateIn(1920 - 88, 1080), "93.13 GiB", true},
+        {"too little room, binary", ByteUnits::binary,
+         QStringLiteral("Item { ThresholdRuler { width: 170 } }"), "93.13 GiB", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        units.setValue(c.units);
+        auto loaded = test::loadQmlText(
+            (QStringLiteral("import QtQuick\nimport Kelvarin.LargeFiles\n") + c.view).toUtf8());
+        ASSERT_TRUE(loaded.object) << loaded.warningText().toStdString();
+        loaded.settle();
+        auto* ruler =
+            qobject_cast<QQuickItem*>(test::findNamed(loaded.object.get(), QStringLiteral("thresholdRuler")));
+        ASSERT_TRUE(ruler);
+        auto ticks = test::itemsNamed(loaded.object.get(), QStringLiteral("thresholdTick"));
+        ASSERT_EQ(ticks.size(), 6u);
+        std::ranges::sort(ticks, {}, [](QQuickItem* tick) { return tick->property("index").toInt(); });
+        EXPECT_EQ(ticks.back()->property("text").toString(), QString::fromUtf8(c.lastText));
+        std::optional<QRectF> previous;
+        for (QQuickItem* tick : ticks) {
+            const std::string text = tick->property("text").toString().toStdString();
+            const QRectF box = tick->mapRectToItem(ruler, QRectF(0, 0, tick->width(), tick->height()));
+            if (c.wholeTexts) {
+                EXPECT_FALSE(tick->property("truncated").toBool()) << text;
+            }
+            EXPECT_GT(box.width(), 0) << text;
+            EXPECT_GE(box.left(), -0.01) << text;
+            EXPECT_LE(box.right(), ruler->width() + 0.01) << text;
+            if (previous) {
+                EXPECT_LT(previous->right(), box.left()) << text;
+            }
+            previous = box;
+        }
+        EXPECT_TRUE(loaded.warnings().isEmpty()) << loaded.warningText().toStdString();
+    }
 }
 
 // The inspector gives one verdict: "Goes to the Trash" only for a file that can go to Review.
