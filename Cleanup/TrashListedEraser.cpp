@@ -37,7 +37,7 @@ std::expected<void, FileManagerError> TrashListedEraser::erase(const std::string
     if (listed == listed_.end())
         return refused(notListed);
     // The history's item is the listed entry only when it is the same file as well.
-    if (!recorded.volumeUUID.empty() && !TrashLocator::isRecordedFile(recorded, listed->second, path))
+    if (!recorded.volumeUUID.empty() && !recorded.isSameFile(listed->second))
         return refused(notListed);
     const fs::path item(path);
     const std::string name = item.filename().string();
