@@ -1,5 +1,6 @@
 #include "Cleanup/TrashListedEraser.h"
 
+#include "Cleanup/TrashLocator.h"
 #include "FileSystemPrimitives/FolderWithoutLinks.h"
 #include "FileSystemPrimitives/PathNormalisation.h"
 #include "FileSystemPrimitives/SystemErase.h"
@@ -55,10 +56,12 @@ std::expected<void, FileManagerError> TrashListedEraser::erase(const std::string
     }
     if (!inTrash)
         return refused(notInTrash);
+    // Where the disk numbers each name on its own, the number under the name may have changed since
+    // the listing while the file did not: there the same volume, length and date tell it.
     const auto measured = reader_.measure(path);
-    if (!measured || !*measured || (*measured)->identity != listed->second)
+    if (!measured || !*measured || !TrashLocator::isRecordedItem(listed->second, (*measured)->identity, path))
         return refused(changed);
-    return removeTrashCopyIn(folder.get(), name, listed->second.inode, item, environment_);
+    return removeTrashCopyIn(folder.get(), name, listed->second, item, environment_);
 }
 
 } // namespace kelvarin

@@ -13,7 +13,9 @@ namespace kelvarin {
 // Erases for good only the Trash entries it was handed, each examined again right before it goes:
 // its folder, opened without following a link anywhere, is still one of the user's Trash folders,
 // and what its name holds there is still the listed item (the identity measured anew equals the
-// listed one, and the held folder still shows the same file number under the name).
+// listed one, and the held folder still shows the same file number under the name). Where the disk
+// numbers each name on its own, the same volume, length and date stand for the number, as
+// TrashLocator::isRecordedItem and removeTrashCopyIn tell the item there.
 class TrashListedEraser final : public TrashEraser {
 public:
     static constexpr const char* notListed = "The item is not one of those listed for deletion.";
@@ -25,8 +27,7 @@ public:
         : listed_(std::move(listed)), reader_(std::move(reader)), environment_(std::move(environment)) {}
 
     // Looks the path up written plainly, and refuses an entry that is not the same file as the
-    // history's item (when one is given); then judges by the listed identity, which the page
-    // measured, not by the history's.
+    // history's item (when one is given); then judges by the identity the entry was listed with.
     std::expected<void, FileManagerError> erase(const std::string& path,
                                                 const FileIdentity& recorded) override;
     std::expected<void, FileManagerError> erase(const std::string& path) { return erase(path, {}); }

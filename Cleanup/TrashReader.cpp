@@ -2,9 +2,11 @@
 
 #include "Cleanup/AllocatedTally.h"
 #include "Cleanup/GroupWork.h"
+#include "Cleanup/ItemDate.h"
 #include "Cleanup/VolumeIdentity.h"
 #include "FileSystemPrimitives/BulkDirectoryReader.h"
 #include "FileSystemPrimitives/FileSystemEnvironment.h"
+#include "FileSystemPrimitives/RenameWithoutReplacing.h"
 #include "FileSystemPrimitives/SystemTrash.h"
 #include "FileSystemPrimitives/UniqueFd.h"
 #include "StorageEngine/CanonicalText.h"
@@ -17,11 +19,13 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <filesystem>
 #include <map>
 #include <memory>
 #include <mutex>
 #include <set>
+#include <string_view>
 #include <unordered_map>
 
 namespace kelvarin {
@@ -46,6 +50,8 @@ struct Listed {
     std::uint64_t fileID = 0;
     std::uint64_t device = 0;
     std::int64_t allocatedSize = 0;
+    std::int64_t size = -1;   // a regular file's length; -1 for anything else
+    std::int64_t seconds = 0; // its modification time, whole seconds since 1970
     unsigned char direntType = DT_UNKNOWN;
     bool isDirectory = false;
     bool gone = false; // removed between the listing and the look
@@ -57,6 +63,8 @@ struct Listed {
 struct FolderRead {
     TrashVolume volume;
     std::uint64_t device = 0;
+    // The disk numbers each name on its own: file numbers read there tell nothing about the items.
+    bool byFacts = false;
     std::vector<Listed> listed;
     std::vector<Listed*> ordered; // the listed entries in name order; they themselves never move
 };
@@ -65,9 +73,14 @@ struct FolderRead {
 struct Probe {
     FolderRead* folder = nullptr;
     Listed* item = nullptr;
-    std::vector<std::size_t> owners; // candidates on its volume with its file number, in order
+    std::string path;
+    // Candidates on its volume that could own it, in order: with its file number, or where the
+    // disk numbers each name, at its path or with its length and date.
+    std::vector<std::size_t> owners;
     std::optional<ItemMeasurement> measured;
     std::optional<std::int64_t> walkedBytes; // a folder's size, counted on the identity's walk
+    std::vector<std::size_t> fitting;        // where the disk numbers each name: the owners it is the item of
+    std::optional<std::size_t> owner;
 };
 
 // Enough entries to make a helper thread worth its start.
@@ -129,6 +142,10 @@ std::expected<void, DirectoryReadError> listFolder(int trash, FolderRead& read, 
             item.device = entry.device;
             item.allocatedSize = entry.allocatedSize;
             item.isDirectory = entry.kind == DirectoryEntry::Kind::directory;
+            if (entry.kind == DirectoryEntry::Kind::file) {
+                item.size = entry.logicalSize;
+                item.seconds = entry.modificationTime;
+            }
             if (std::string key = CanonicalText::key(item.name); key != item.name)
                 item.key = std::move(key);
         }
@@ -213,9 +230,21 @@ TrashSnapshot TrashReader::read(const std::vector<HistoryItem>& items, std::stop
     const auto owns = [&](std::size_t index, const Probe& probe) {
         if (candidates[index]->identity != probe.measured->identity)
             return false;
-        if (recordedPaths[index] == probe.folder->volume.trashPath + "/" + probe.item->name)
+        if (recordedPaths[index] == probe.path)
             return true;
         return !atRecordedPath[index] && !probe.measured->hasHardLinks;
+    };
+    // Where the disk numbers each name on its own, the copy's number is one the move gave it: there
+    // a candidate is looked for at its recorded path, and among the files of its length and date.
+    std::unordered_map<std::string_view, std::vector<std::size_t>> byPath;
+    std::unordered_map<std::int64_t, std::vector<std::size_t>> bySize;
+    for (std::size_t i = 0; i < candidates.size(); ++i) {
+        byPath[recordedPaths[i]].push_back(i);
+        bySize[candidates[i]->identity.size].push_back(i);
+    }
+    // The listing's whole seconds, near enough to the recorded date to be worth a look.
+    const auto nearDate = [](double date, std::int64_t seconds) {
+        return std::abs(std::floor(date + ItemDate::referenceOffset) - static_cast<double>(seconds)) <= 1;
     };
 
     // Listed: every folder's entries, examined and in name order.
@@ -245,6 +274,7 @@ TrashSnapshot TrashReader::read(const std::vector<HistoryItem>& items, std::stop
             if (!result && result.error().kind == DirectoryReadError::Kind::notFound)
                 continue;
             readable = result.has_value();
+            read.byFacts = readable && mayNumberEachName(trash.get(), "files");
         }
         if (!readable) {
             read.volume.access = TrashVolume::Access::denied;
@@ -271,17 +301,35 @@ TrashSnapshot TrashReader::read(const std::vector<HistoryItem>& items, std::stop
                 folderUUID = VolumeIdentity::uuidOfPath(folder.volume.trashPath);
             return *folderUUID;
         };
+        const bool byFacts = folder.byFacts;
         for (Listed* item : folder.ordered) {
-            const auto sameInode = byInode.find(item->fileID);
-            if (sameInode == byInode.end())
+            std::vector<std::size_t> could;
+            if (const auto sameInode = byInode.find(item->fileID); sameInode != byInode.end())
+                could = sameInode->second;
+            std::string path;
+            if (byFacts && item->device == folder.device) {
+                path = folder.volume.trashPath + "/" + item->name;
+                if (const auto atPath = byPath.find(path); atPath != byPath.end())
+                    could.insert(could.end(), atPath->second.begin(), atPath->second.end());
+                if (const auto alike = bySize.find(item->size); item->size >= 0 && alike != bySize.end()) {
+                    for (const std::size_t index : alike->second) {
+                        if (nearDate(candidates[index]->identity.modificationDate, item->seconds))
+                            could.push_back(index);
+                    }
+                }
+                std::ranges::sort(could);
+                could.erase(std::ranges::unique(could).begin(), could.end());
+            }
+            if (could.empty())
                 continue;
-            const std::string path = folder.volume.trashPath + "/" + item->name;
+            if (path.empty())
+                path = folder.volume.trashPath + "/" + item->name;
             const std::optional<std::string> uuid = sameVolume(*item, path);
-            Probe probe{&folder, item, {}, std::nullopt, std::nullopt};
-            for (const std::size_t index : sameInode->second) {
+            Probe probe{&folder, item, path, {}, std::nullopt, std::nullopt, {}, std::nullopt};
+            for (const std::size_t index : could) {
                 if (uuid && candidates[index]->identity.volumeUUID == *uuid) {
                     probe.owners.push_back(index);
-                    if (recordedPaths[index] == path)
+                    if (!byFacts && recordedPaths[index] == path)
                         atRecordedPath[index] = true;
                 }
             }
@@ -295,26 +343,71 @@ TrashSnapshot TrashReader::read(const std::vector<HistoryItem>& items, std::stop
         Probe& probe = probes[index];
         // A folder is counted as a scan counts it, on the identity's own walk.
         AllocatedTally tally;
-        const auto measured = reader.measure(probe.folder->volume.trashPath + "/" + probe.item->name,
-                                             [&tally](const DirectoryEntry& entry) { tally.add(entry); });
+        const auto measured =
+            reader.measure(probe.path, [&tally](const DirectoryEntry& entry) { tally.add(entry); });
         if (measured && *measured) {
             probe.measured = std::move(**measured);
             if (probe.measured->isDirectory)
                 probe.walkedBytes = tally.bytes();
+            // The same volume, length and date as recorded, under whatever number, as a put back
+            // tells its copy there.
+            if (probe.folder->byFacts) {
+                for (const std::size_t owner : probe.owners) {
+                    if (TrashLocator::isRecordedItem(candidates[owner]->identity, probe.measured->identity,
+                                                     probe.path))
+                        probe.fitting.push_back(owner);
+                }
+            }
         }
     });
-    std::vector<bool> matched(candidates.size(), false);
     std::unordered_map<const Listed*, const Probe*> probed;
-    for (const Probe& probe : probes) {
+    // Where the disk numbers each name, an entry alike to a candidate fits it. One at a
+    // candidate's recorded path that fits it is accounted for by that candidate. A candidate takes
+    // the entry at its own recorded path, else the one alike elsewhere that has no other name; and
+    // none while another entry no candidate accounts for fits it too: two alike cannot be told.
+    std::map<std::size_t, std::vector<const Probe*>> fits;
+    std::set<const Probe*> accountedFor;
+    for (Probe& probe : probes) {
         if (!probe.measured)
             continue;
         probed.emplace(probe.item, &probe);
-        for (const std::size_t index : probe.owners) {
-            if (owns(index, probe)) {
-                matched[index] = true;
-                break;
-            }
+        if (!probe.folder->byFacts) {
+            const auto owner =
+                std::ranges::find_if(probe.owners, [&](std::size_t index) { return owns(index, probe); });
+            if (owner != probe.owners.end())
+                probe.owner = *owner;
+            continue;
         }
+        for (const std::size_t index : probe.fitting) {
+            fits[index].push_back(&probe);
+            if (recordedPaths[index] == probe.path)
+                accountedFor.insert(&probe);
+        }
+    }
+    std::map<const Probe*, std::size_t> takenBy; // the first candidate, in order, that takes it
+    for (const auto& [index, fitting] : fits) {
+        const Probe* atPath = nullptr;
+        std::vector<const Probe*> elsewhere;
+        for (const Probe* probe : fitting) {
+            if (probe->path == recordedPaths[index])
+                atPath = probe;
+            else if (!accountedFor.contains(probe))
+                elsewhere.push_back(probe);
+        }
+        const Probe* taken = nullptr;
+        if (atPath)
+            taken = elsewhere.empty() ? atPath : nullptr;
+        else if (elsewhere.size() == 1 && !elsewhere.front()->measured->hasHardLinks)
+            taken = elsewhere.front();
+        if (taken)
+            takenBy.try_emplace(taken, index); // `fits` goes in candidate order
+    }
+    std::vector<bool> matched(candidates.size(), false);
+    for (Probe& probe : probes) {
+        if (const auto taken = takenBy.find(&probe); taken != takenBy.end())
+            probe.owner = taken->second;
+        if (probe.owner)
+            matched[*probe.owner] = true;
     }
     times.matched = secondsSince(start);
 
@@ -352,13 +445,8 @@ TrashSnapshot TrashReader::read(const std::vector<HistoryItem>& items, std::stop
                 if (const auto found = probed.find(&item); found != probed.end()) {
                     const Probe& probe = *found->second;
                     entry.isDirectory = probe.measured->isDirectory;
-                    for (const std::size_t index : probe.owners) {
-                        if (owns(index, probe)) {
-                            entry.owner = *candidates[index];
-                            entry.renamed = recordedPaths[index] != entry.path;
-                            break;
-                        }
-                    }
+                    if (probe.owner)
+                        entry.owner = *candidates[*probe.owner];
                     if (probe.walkedBytes)
                         entry.bytes = *probe.walkedBytes;
                 }

@@ -44,16 +44,14 @@ private:
 };
 
 // One item at the top of a Trash folder (files/). `owner` is the history item recorded as in the
-// Trash with the same identity: present exactly when we moved it there and it is unchanged.
+// Trash that the entry is: present exactly when we moved it there and it is unchanged, under the
+// recorded name or one it was given inside the Trash.
 struct TrashEntry {
     std::string path; // exact bytes; also the entry's identity
     std::string name; // its name in files/, which may differ from the one it had
     std::int64_t bytes = 0;
     bool isDirectory = false;
     TrashOwner owner;
-    // Ours, but under another name than the history recorded (renamed inside the Trash): what acts
-    // on the history's path would not find it.
-    bool renamed = false;
     friend bool operator==(const TrashEntry&, const TrashEntry&) = default;
 };
 
@@ -104,15 +102,18 @@ struct TrashReadTimes {
     double sized = 0;
 };
 
-// Reads the user's Trash folders into one snapshot, matched to the history by file identity. It
-// writes nothing. Runs on its caller's thread, with a few helper threads for a large folder.
+// Reads the user's Trash folders into one snapshot, matched to the history by file identity; where
+// the disk numbers each name on its own, by what stays true there (TrashLocator::isRecordedItem).
+// It writes nothing. Runs on its caller's thread, with a few helper threads for a large folder.
 struct TrashReader {
     std::function<std::vector<TrashFolder>()> volumes = mountedVolumes;
     TrashLocator locator;
     FileIdentityReader reader;
 
     // Only the items recorded as in the Trash with a Trash path are looked for, in the given order:
-    // the first with an entry's identity owns it.
+    // the first with an entry's identity owns it. Where the disk numbers each name on its own, an
+    // item owns the entry at its recorded path or the one alike elsewhere, and none while another
+    // entry alike that no item accounts for lies in the Trash too.
     // The entries of a large folder are examined on several threads, each walk of a folder on one.
     TrashSnapshot read(const std::vector<HistoryItem>& items, std::stop_token stop = {}) const;
     TrashSnapshot read(const std::vector<HistoryItem>& items, std::stop_token stop,

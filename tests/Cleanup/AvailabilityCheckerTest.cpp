@@ -93,7 +93,6 @@ TEST_F(AvailabilityCheckerTest, ACopyRenamedInTheTrashIsStillInTheTrash) {
         ASSERT_NE(listed, entries.end());
         ASSERT_TRUE(listed->owner);
         EXPECT_EQ(listed->owner->id, *result.historyItemID);
-        EXPECT_TRUE(listed->renamed);
     }
 }
 

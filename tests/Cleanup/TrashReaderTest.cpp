@@ -11,13 +11,19 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <linux/magic.h>
 #include <stdlib.h>
 #include <sys/stat.h>
+#include <sys/vfs.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <exception>
 #include <fstream>
+#include <functional>
+#include <map>
 #include <sstream>
+#include <string_view>
 
 namespace kelvarin {
 namespace {
@@ -426,8 +432,46 @@ TEST(TrashFolders, TheHomesOwnMountAndADiskInsideItAreLookedInto) {
     EXPECT_EQ(status, 0);
 }
 
-class TrashDeletion : public test::CleanupFixture {
+// Which disk the Trash lies on: one that keeps each file's number, or a FUSE disk that numbers each
+// name on its own, where the copy in the Trash shows another number than the history recorded.
+enum class Disk { keepsNumbers, numbersEachName };
+
+std::string nameOf(const ::testing::TestParamInfo<Disk>& row) {
+    return row.param == Disk::keepsNumbers ? "KeepsNumbers" : "NumbersEachName";
+}
+
+class TrashDeletion : public test::CleanupFixture, public ::testing::WithParamInterface<Disk> {
 public:
+    bool numbersEachName() const { return GetParam() == Disk::numbersEachName; }
+
+    // Runs the test's body over the fixture's tree as the row's disk: the tree itself, or the tree
+    // served by a FUSE disk mounted over it, in a child with mounts of its own.
+    void onDisk(const std::function<void()>& body) {
+        if (!numbersEachName()) {
+            body();
+            return;
+        }
+        store.reset(); // opened again through the FUSE disk
+        const int status = test::runOnPassThroughFuse(tree.root(), tree.root(), [&] {
+            ::setenv("HOME", tree.root().c_str(), 1);
+            struct statfs disk {};
+            EXPECT_EQ(::statfs(tree.root().c_str(), &disk), 0);
+            EXPECT_EQ(disk.f_type, FUSE_SUPER_MAGIC) << "the tree is served by the FUSE disk";
+            openStore();
+            try {
+                body();
+            } catch (const std::exception& error) {
+                ADD_FAILURE() << error.what();
+            }
+            store.reset();
+            return ::testing::Test::HasFailure() ? 1 : 0;
+        });
+        if (status == test::cannotMount)
+            GTEST_SKIP() << "no FUSE disk can be mounted here: " << test::passThroughFuseUnavailable()
+                         << " (or no mount namespace)";
+        EXPECT_EQ(status, 0);
+    }
+
     std::vector<HistoryItem> moveOurs(const std::vector<fs::path>& paths) {
         std::vector<ReviewItem> items;
         for (const fs::path& path : paths)
@@ -438,6 +482,13 @@ public:
         EXPECT_TRUE(result.as<CleanupRunResult::Finished>());
         auto inTrash = store->itemsInTrash();
         EXPECT_TRUE(inTrash.has_value());
+        if (inTrash && numbersEachName()) {
+            for (const HistoryItem& item : *inTrash) {
+                struct stat copy {};
+                EXPECT_EQ(::lstat(item.trashPath->c_str(), &copy), 0);
+                EXPECT_NE(copy.st_ino, item.identity.inode) << "the disk kept the number: not the row tested";
+            }
+        }
         return inTrash ? *inTrash : std::vector<HistoryItem>{};
     }
     TrashReader reader() const {
@@ -446,6 +497,7 @@ public:
         reader.volumes = [environment = environment()] { return TrashReader::foldersOf(environment); };
         return reader;
     }
+    // What the page hands its deletion: every entry listed as ours, with its owner's identity.
     std::map<std::string, FileIdentity> listed(const TrashSnapshot& snapshot) const {
         std::map<std::string, FileIdentity> out;
         for (const TrashVolume& volume : snapshot.volumes)
@@ -454,167 +506,251 @@ public:
                     out.emplace(entry.path, entry.owner->identity);
         return out;
     }
+    // The page's deletion for good of the listed entries, as the Trash page makes it.
+    TrashDeletionReport deleteFromThePage(const TrashSnapshot& snapshot, const std::vector<Uuid>& ids) {
+        TrashListedEraser eraser(listed(snapshot), FileIdentityReader{}, environment());
+        return TrashEmptier{*store, eraser, FileIdentityReader{}, locator()}.deleteForGood(ids, tick());
+    }
+    // Gives `path` the modification time of `like`.
+    static void sameTime(const fs::path& path, const fs::path& like) {
+        struct stat facts {};
+        ASSERT_EQ(::stat(like.c_str(), &facts), 0);
+        const struct timespec times[2] = {facts.st_mtim, facts.st_mtim};
+        ASSERT_EQ(::utimensat(AT_FDCWD, path.c_str(), times, 0), 0);
+    }
 };
 
-TEST_F(TrashDeletion, DeletesOursAndLeavesAnotherClientsTwinByteIdentical) {
-    const auto items = moveOurs({tree.text("docs/report.txt", "twelve bytes")});
-    ASSERT_EQ(items.size(), 1u);
-    // Another client's file of the same size and date, with its info.
-    const fs::path theirs = trashFiles() / "report.txt_1";
-    std::ofstream(theirs) << "twelve bytes";
-    struct stat ours {};
-    ASSERT_EQ(::stat(items[0].trashPath->c_str(), &ours), 0);
-    const struct timespec times[2] = {ours.st_mtim, ours.st_mtim};
-    ASSERT_EQ(::utimensat(AT_FDCWD, theirs.c_str(), times, 0), 0);
-    const std::string theirInfo = "[Trash Info]\nPath=docs/report.txt\nDeletionDate=2026-05-09T06:13:20\n";
-    std::ofstream(trashInfo() / "report.txt_1.trashinfo") << theirInfo;
+INSTANTIATE_TEST_SUITE_P(Disks, TrashDeletion, ::testing::Values(Disk::keepsNumbers, Disk::numbersEachName),
+                         nameOf);
 
-    const TrashSnapshot snapshot = reader().read(items);
-    ASSERT_EQ(snapshot.volumes.size(), 1u);
-    ASSERT_EQ(snapshot.volumes[0].entries.size(), 2u);
-    EXPECT_EQ(snapshot.volumes[0].entries[0].owner->id, items[0].id);
-    EXPECT_EQ(snapshot.volumes[0].entries[1].owner, std::nullopt);
+// What a clean moved is listed as ours, checkable, and goes for good from the page with its info,
+// recorded deleted; also when the history keeps the Trash path as the mover built it ("//", "/.")
+// while the page lists its folders plainly.
+TEST_P(TrashDeletion, ListsOursCheckableAndDeletesItWithItsInfoAsRecorded) {
+    onDisk([&] {
+        for (const char* spelling : {"data", "data//", "./data", "data/."}) {
+            SCOPED_TRACE(spelling);
+            TrashEnvironment odd = environment();
+            odd.dataHome = tree.root().string() + "/" + spelling;
+            SystemTrashMover mover(odd);
+            const auto moved = runner(mover).run({itemAt(tree.text("docs/a.txt", "mine"))},
+                                                 [] { return std::vector<RunningApplication>{}; }, {}, {});
+            ASSERT_TRUE(moved.as<CleanupRunResult::Finished>());
+            const auto items = *store->itemsInTrash();
+            ASSERT_EQ(items.size(), 1u);
+            if (std::string_view(spelling) != "data") {
+                ASSERT_NE(*items[0].trashPath, normalizedPath(*items[0].trashPath)) << "the path is plain";
+            }
 
-    TrashListedEraser eraser(listed(snapshot), FileIdentityReader{}, environment());
-    // Even asked by the history, another client's item is not one we listed.
-    EXPECT_FALSE(eraser.erase(theirs.string()));
-    const auto report =
-        TrashEmptier{*store, eraser, FileIdentityReader{}, locator()}.deleteForGood({items[0].id}, tick());
-    ASSERT_EQ(report.deleted.size(), 1u);
-    EXPECT_FALSE(isPresent(*items[0].trashPath));
-    EXPECT_FALSE(isPresent(trashInfo() / "report.txt.trashinfo"));
-    EXPECT_EQ(contentsOf(theirs), "twelve bytes");
-    EXPECT_EQ(contentsOf(trashInfo() / "report.txt_1.trashinfo"), theirInfo);
-    EXPECT_EQ(store->item(items[0].id)->status, ItemStatus::deleted);
+            const TrashSnapshot snapshot = reader().read(items);
+            ASSERT_EQ(snapshot.volumes.size(), 1u);
+            ASSERT_EQ(snapshot.volumes[0].entries.size(), 1u);
+            const TrashEntry& entry = snapshot.volumes[0].entries[0];
+            EXPECT_EQ(entry.path, normalizedPath(*items[0].trashPath));
+            ASSERT_TRUE(entry.owner);
+            EXPECT_EQ(entry.owner->id, items[0].id);
+            EXPECT_EQ(entry.owner->status, ItemStatus::trashed); // what makes it checkable
+
+            const auto report = deleteFromThePage(snapshot, {items[0].id});
+            EXPECT_EQ(report.deleted.size(), 1u);
+            EXPECT_TRUE(report.kept.empty());
+            EXPECT_FALSE(isPresent(*items[0].trashPath));
+            EXPECT_FALSE(isPresent(trashInfo() / "a.txt.trashinfo"));
+            EXPECT_EQ(store->item(items[0].id)->status, ItemStatus::deleted);
+        }
+    });
 }
 
-TEST_F(TrashDeletion, DeletesOursWhenTheDataFolderIsNotWrittenPlainly) {
-    // The history keeps the Trash path as the mover built it; the page lists its folders plainly.
-    for (const char* spelling : {"data//", "./data", "data/."}) {
-        SCOPED_TRACE(spelling);
-        TrashEnvironment odd = environment();
-        odd.dataHome = tree.root().string() + "/" + spelling;
-        SystemTrashMover mover(odd);
-        const auto moved = runner(mover).run({itemAt(tree.text("docs/a.txt", "mine"))},
-                                             [] { return std::vector<RunningApplication>{}; }, {}, {});
-        ASSERT_TRUE(moved.as<CleanupRunResult::Finished>());
-        const auto items = *store->itemsInTrash();
+// Another client's file of the same size and date beside ours is never ours and stays
+// byte-identical. Where the disk numbers each name on its own, size and date are what tells our
+// copy there, and with two alike neither is ours: nothing goes.
+TEST_P(TrashDeletion, AnotherClientsTwinStaysByteIdentical) {
+    onDisk([&] {
+        const auto items = moveOurs({tree.text("docs/report.txt", "twelve bytes")});
         ASSERT_EQ(items.size(), 1u);
-        ASSERT_NE(*items[0].trashPath, normalizedPath(*items[0].trashPath)) << "the path is plain";
+        // Another client's file of the same size and date, with its info.
+        const fs::path theirs = trashFiles() / "report.txt_1";
+        std::ofstream(theirs) << "TWELVE BYTES";
+        sameTime(theirs, *items[0].trashPath);
+        const std::string theirInfo =
+            "[Trash Info]\nPath=docs/report.txt\nDeletionDate=2026-05-09T06:13:20\n";
+        std::ofstream(trashInfo() / "report.txt_1.trashinfo") << theirInfo;
 
         const TrashSnapshot snapshot = reader().read(items);
+        ASSERT_EQ(snapshot.volumes.size(), 1u);
+        ASSERT_EQ(snapshot.volumes[0].entries.size(), 2u);
+        if (numbersEachName()) {
+            EXPECT_EQ(snapshot.volumes[0].entries[0].owner, std::nullopt);
+        } else {
+            ASSERT_TRUE(snapshot.volumes[0].entries[0].owner);
+            EXPECT_EQ(snapshot.volumes[0].entries[0].owner->id, items[0].id);
+        }
+        EXPECT_EQ(snapshot.volumes[0].entries[1].owner, std::nullopt);
+
         TrashListedEraser eraser(listed(snapshot), FileIdentityReader{}, environment());
-        const auto report = TrashEmptier{*store, eraser, FileIdentityReader{}, locator()}.deleteForGood(
-            {items[0].id}, tick());
-        EXPECT_EQ(report.deleted.size(), 1u);
-        EXPECT_FALSE(isPresent(*items[0].trashPath));
-        EXPECT_FALSE(isPresent(trashInfo() / "a.txt.trashinfo"));
-    }
+        // Even asked by the history, another client's item is not one we listed.
+        EXPECT_FALSE(eraser.erase(theirs.string(), items[0].identity));
+        EXPECT_FALSE(eraser.erase(theirs.string()));
+        const auto report = deleteFromThePage(snapshot, {items[0].id});
+        EXPECT_EQ(report.deleted.size(), numbersEachName() ? 0u : 1u);
+        EXPECT_EQ(isPresent(*items[0].trashPath), numbersEachName());
+        EXPECT_EQ(isPresent(trashInfo() / "report.txt.trashinfo"), numbersEachName());
+        EXPECT_EQ(store->item(items[0].id)->status,
+                  numbersEachName() ? ItemStatus::trashed : ItemStatus::deleted);
+        EXPECT_EQ(contentsOf(theirs), "TWELVE BYTES");
+        EXPECT_EQ(contentsOf(trashInfo() / "report.txt_1.trashinfo"), theirInfo);
+    });
 }
 
-TEST_F(TrashDeletion, AnotherClientsHardLinkOfOursIsNotOurs) {
-    const auto items = moveOurs({tree.text("docs/report.txt", "twelve bytes")});
-    ASSERT_EQ(items.size(), 1u);
-    const fs::path theirs = trashFiles() / "a-link";
-    fs::create_hard_link(*items[0].trashPath, theirs);
-    std::ofstream(trashInfo() / "a-link.trashinfo") << "[Trash Info]\nPath=/elsewhere/a-link\n";
+// Two files of one length and date cleaned together (a file and its copy): each copy lies at its
+// own recorded path and is its own item's, where only length and date tell them too.
+TEST_P(TrashDeletion, TwoFilesAlikeCleanedTogetherAreEachOurs) {
+    onDisk([&] {
+        const fs::path one = tree.text("docs/one.txt", "same length");
+        const fs::path two = tree.text("docs/two.txt", "SAME LENGTH");
+        sameTime(two, one);
+        const auto items = moveOurs({one, two});
+        ASSERT_EQ(items.size(), 2u);
+        const TrashSnapshot snapshot = reader().read(items);
+        ASSERT_EQ(snapshot.volumes.size(), 1u);
+        ASSERT_EQ(snapshot.volumes[0].entries.size(), 2u);
+        for (const TrashEntry& entry : snapshot.volumes[0].entries) {
+            SCOPED_TRACE(entry.name);
+            const auto item = std::ranges::find(items, std::optional(entry.path), &HistoryItem::trashPath);
+            ASSERT_NE(item, items.end());
+            ASSERT_TRUE(entry.owner);
+            EXPECT_EQ(entry.owner->id, item->id);
+        }
+        const auto report = deleteFromThePage(snapshot, {items[0].id, items[1].id});
+        EXPECT_EQ(report.deleted.size(), 2u);
+        EXPECT_FALSE(isPresent(*items[0].trashPath));
+        EXPECT_FALSE(isPresent(*items[1].trashPath));
+    });
+}
 
-    const TrashSnapshot snapshot = reader().read(items);
-    ASSERT_EQ(snapshot.volumes.size(), 1u);
-    ASSERT_EQ(snapshot.volumes[0].entries.size(), 2u);
-    for (const TrashEntry& entry : snapshot.volumes[0].entries) {
-        SCOPED_TRACE(entry.path);
-        EXPECT_EQ(entry.owner.has_value(), entry.path == *items[0].trashPath);
-    }
-    TrashListedEraser eraser(listed(snapshot), FileIdentityReader{}, environment());
-    const auto report =
-        TrashEmptier{*store, eraser, FileIdentityReader{}, locator()}.deleteForGood({items[0].id}, tick());
-    EXPECT_EQ(report.deleted.size(), 1u);
-    EXPECT_FALSE(isPresent(*items[0].trashPath));
-    EXPECT_TRUE(isPresent(theirs));
-    EXPECT_TRUE(isPresent(trashInfo() / "a-link.trashinfo"));
+// Another client's hard link of our copy is never ours. Where each name has a number of its own
+// the link is told from the copy by nothing: neither is ours, and both stay.
+TEST_P(TrashDeletion, AnotherClientsHardLinkOfOursIsNotOurs) {
+    onDisk([&] {
+        const auto items = moveOurs({tree.text("docs/report.txt", "twelve bytes")});
+        ASSERT_EQ(items.size(), 1u);
+        const fs::path theirs = trashFiles() / "a-link";
+        fs::create_hard_link(*items[0].trashPath, theirs);
+        std::ofstream(trashInfo() / "a-link.trashinfo") << "[Trash Info]\nPath=/elsewhere/a-link\n";
+
+        const TrashSnapshot snapshot = reader().read(items);
+        ASSERT_EQ(snapshot.volumes.size(), 1u);
+        ASSERT_EQ(snapshot.volumes[0].entries.size(), 2u);
+        for (const TrashEntry& entry : snapshot.volumes[0].entries) {
+            SCOPED_TRACE(entry.path);
+            EXPECT_EQ(entry.owner.has_value(), !numbersEachName() && entry.path == *items[0].trashPath);
+        }
+        const auto report = deleteFromThePage(snapshot, {items[0].id});
+        EXPECT_EQ(report.deleted.size(), numbersEachName() ? 0u : 1u);
+        EXPECT_EQ(isPresent(*items[0].trashPath), numbersEachName());
+        EXPECT_TRUE(isPresent(theirs));
+        EXPECT_TRUE(isPresent(trashInfo() / "a-link.trashinfo"));
+    });
 }
 
 // A clean stopped after its moves and before their outcomes: the settling finds the copies in the
 // Trash, their moves unconfirmed. One still the moved file is listed as ours; one changed since is
-// no longer ours; one renamed inside the Trash is ours but says so. None goes for good: an
-// unconfirmed move is put back or emptied in the file manager.
-TEST_F(TrashDeletion, ACopyAStoppedCleanLeftInTheTrashIsListedAsOursButNeverDeleted) {
-    const std::vector<fs::path> paths{tree.text("docs/intact", "aaaa"), tree.text("docs/changed", "bbbb"),
-                                      tree.text("docs/renamed", "cccc")};
-    const auto session = store->beginSession("review", tick());
-    ASSERT_TRUE(session);
-    SystemTrashMover mover(environment());
-    std::vector<Uuid> ids;
-    for (const fs::path& path : paths) {
-        const ReviewItem item = itemAt(path);
-        const auto added = store->addItem(CleanupRunner::newHistoryItem(item), session->id, tick());
-        ASSERT_TRUE(added);
-        ids.push_back(added->id);
-        ASSERT_TRUE(mover.move(path.string(), item.fileIdentity, std::nullopt, {}));
-    }
-    ASSERT_TRUE((PendingResolver{*store, FileIdentityReader{}, locator()}.resolve(tick())));
-    auto inTrash = *store->itemsInTrash();
-    ASSERT_EQ(inTrash.size(), 3u);
-    for (const HistoryItem& item : inTrash) {
-        EXPECT_EQ(item.status, ItemStatus::unknown);
-        EXPECT_EQ(CleanupReason::parse(item.reason.value_or(""))->code,
-                  CleanupReason::Code::interruptedFoundInTrash);
-    }
-    std::ofstream(trashFiles() / "changed", std::ios::app) << " and more";
-    fs::rename(trashFiles() / "renamed", trashFiles() / "renamed twice");
+// no longer ours; one renamed inside the Trash is ours. None goes for good: an unconfirmed move is
+// put back or emptied in the file manager.
+TEST_P(TrashDeletion, ACopyAStoppedCleanLeftInTheTrashIsListedAsOursButNeverDeleted) {
+    onDisk([&] {
+        // Sizes of their own: where each name has its own number, size and date tell them apart.
+        const std::vector<fs::path> paths{tree.text("docs/intact", "a"), tree.text("docs/changed", "bb"),
+                                          tree.text("docs/renamed", "ccc")};
+        const auto session = store->beginSession("review", tick());
+        ASSERT_TRUE(session);
+        SystemTrashMover mover(environment());
+        std::vector<Uuid> ids;
+        for (const fs::path& path : paths) {
+            const ReviewItem item = itemAt(path);
+            const auto added = store->addItem(CleanupRunner::newHistoryItem(item), session->id, tick());
+            ASSERT_TRUE(added);
+            ids.push_back(added->id);
+            ASSERT_TRUE(mover.move(path.string(), item.fileIdentity, std::nullopt, {}));
+        }
+        ASSERT_TRUE((PendingResolver{*store, FileIdentityReader{}, locator()}.resolve(tick())));
+        auto inTrash = *store->itemsInTrash();
+        ASSERT_EQ(inTrash.size(), 3u);
+        for (const HistoryItem& item : inTrash) {
+            EXPECT_EQ(item.status, ItemStatus::unknown);
+            EXPECT_EQ(CleanupReason::parse(item.reason.value_or(""))->code,
+                      CleanupReason::Code::interruptedFoundInTrash);
+        }
+        std::ofstream(trashFiles() / "changed", std::ios::app) << " and more";
+        fs::rename(trashFiles() / "renamed", trashFiles() / "renamed twice");
 
-    const TrashSnapshot snapshot = reader().read(inTrash);
-    ASSERT_EQ(snapshot.volumes.size(), 1u);
-    std::map<std::string, const TrashEntry*> entries;
-    for (const TrashEntry& entry : snapshot.volumes[0].entries)
-        entries.emplace(entry.name, &entry);
-    ASSERT_EQ(entries.size(), 3u);
-    ASSERT_TRUE(entries.at("intact")->owner);
-    EXPECT_EQ(entries.at("intact")->owner->id, ids[0]);
-    EXPECT_FALSE(entries.at("intact")->renamed);
-    EXPECT_FALSE(entries.at("changed")->owner);
-    ASSERT_TRUE(entries.at("renamed twice")->owner);
-    EXPECT_TRUE(entries.at("renamed twice")->renamed);
+        const TrashSnapshot snapshot = reader().read(inTrash);
+        ASSERT_EQ(snapshot.volumes.size(), 1u);
+        std::map<std::string, const TrashEntry*> entries;
+        for (const TrashEntry& entry : snapshot.volumes[0].entries)
+            entries.emplace(entry.name, &entry);
+        ASSERT_EQ(entries.size(), 3u);
+        ASSERT_TRUE(entries.at("intact")->owner);
+        EXPECT_EQ(entries.at("intact")->owner->id, ids[0]);
+        EXPECT_FALSE(entries.at("changed")->owner);
+        ASSERT_TRUE(entries.at("renamed twice")->owner);
+        EXPECT_EQ(entries.at("renamed twice")->owner->id, ids[2]);
 
-    TrashListedEraser eraser(listed(snapshot), FileIdentityReader{}, environment());
-    const auto report =
-        TrashEmptier{*store, eraser, FileIdentityReader{}, locator()}.deleteForGood(ids, tick());
-    EXPECT_TRUE(report.deleted.empty());
-    ASSERT_EQ(report.kept.size(), 3u);
-    for (std::size_t i = 0; i < ids.size(); ++i) {
-        SCOPED_TRACE(paths[i].filename().string());
-        EXPECT_EQ(report.kept[i].reason, (CleanupReason{CleanupReason::Code::notTrashed, std::nullopt}));
-        EXPECT_EQ(store->item(ids[i])->status, ItemStatus::unknown);
-    }
-    EXPECT_TRUE(isPresent(trashFiles() / "intact"));
-    EXPECT_TRUE(isPresent(trashInfo() / "intact.trashinfo"));
-    EXPECT_TRUE(isPresent(trashFiles() / "changed"));
-    EXPECT_TRUE(isPresent(trashFiles() / "renamed twice"));
+        const auto report = deleteFromThePage(snapshot, ids);
+        EXPECT_TRUE(report.deleted.empty());
+        ASSERT_EQ(report.kept.size(), 3u);
+        for (std::size_t i = 0; i < ids.size(); ++i) {
+            SCOPED_TRACE(paths[i].filename().string());
+            EXPECT_EQ(report.kept[i].reason, (CleanupReason{CleanupReason::Code::notTrashed, std::nullopt}));
+            EXPECT_EQ(store->item(ids[i])->status, ItemStatus::unknown);
+        }
+        EXPECT_TRUE(isPresent(trashFiles() / "intact"));
+        EXPECT_TRUE(isPresent(trashInfo() / "intact.trashinfo"));
+        EXPECT_TRUE(isPresent(trashFiles() / "changed"));
+        EXPECT_TRUE(isPresent(trashFiles() / "renamed twice"));
+    });
 }
 
-TEST_F(TrashDeletion, TheEraserRefusesWhatChangedOrLeftTheTrashSinceItWasListed) {
-    const auto items = moveOurs({tree.text("docs/a", "aaaa"), tree.text("docs/b", "bbbb")});
-    ASSERT_EQ(items.size(), 2u);
-    const auto snapshot = reader().read(items);
-    auto listedNow = listed(snapshot);
-    ASSERT_EQ(listedNow.size(), 2u);
-    const std::string a = *items[0].trashPath, b = *items[1].trashPath;
-    // a: replaced by another file under its name after the listing.
-    fs::remove(a);
-    std::ofstream(a) << "aaaa";
-    // b: its folder reached through a link from outside the Trash.
-    fs::create_directory_symlink(trashFiles(), tree.path("outside"));
-    const std::string throughLink = (tree.path("outside") / fs::path(b).filename()).string();
-    listedNow.emplace(throughLink, listedNow.at(b));
-    TrashListedEraser eraser(listedNow, FileIdentityReader{}, environment());
-    EXPECT_FALSE(eraser.erase(a));
-    EXPECT_TRUE(isPresent(a));
-    EXPECT_FALSE(eraser.erase(throughLink));
-    EXPECT_TRUE(isPresent(b));
-    EXPECT_FALSE(eraser.erase(tree.path("docs").string() + "/never-listed"));
-    EXPECT_TRUE(eraser.erase(b));
-    EXPECT_FALSE(isPresent(b));
+// A copy changed after the move is not ours when the page lists it, and one changed, replaced or
+// reached through a link after the listing is refused when the deletion comes to it.
+TEST_P(TrashDeletion, TheEraserRefusesWhatChangedOrLeftTheTrashSinceItWasListed) {
+    onDisk([&] {
+        const auto items = moveOurs({tree.text("docs/a", "a"), tree.text("docs/b", "bb"),
+                                     tree.text("docs/c", "ccc"), tree.text("docs/d", "dddd")});
+        ASSERT_EQ(items.size(), 4u);
+        std::map<std::string, std::string> trashPathOf;
+        for (const HistoryItem& item : items)
+            trashPathOf.emplace(fs::path(item.originalPath).filename().string(), *item.trashPath);
+        const std::string a = trashPathOf.at("a"), b = trashPathOf.at("b"), c = trashPathOf.at("c"),
+                          d = trashPathOf.at("d");
+        // d: written to after the move, before the listing.
+        std::ofstream(d, std::ios::app) << " and more";
+        const auto snapshot = reader().read(items);
+        auto listedNow = listed(snapshot);
+        ASSERT_EQ(listedNow.size(), 3u);
+        EXPECT_FALSE(listedNow.contains(d));
+        // a: replaced by another file under its name after the listing.
+        fs::remove(a);
+        std::ofstream(a) << "a";
+        // c: written to after the listing.
+        std::ofstream(c, std::ios::app) << " and more";
+        // b: its folder reached through a link from outside the Trash.
+        fs::create_directory_symlink(trashFiles(), tree.path("outside"));
+        const std::string throughLink = (tree.path("outside") / fs::path(b).filename()).string();
+        listedNow.emplace(throughLink, listedNow.at(b));
+        TrashListedEraser eraser(listedNow, FileIdentityReader{}, environment());
+        EXPECT_FALSE(eraser.erase(a));
+        EXPECT_TRUE(isPresent(a));
+        EXPECT_FALSE(eraser.erase(c));
+        EXPECT_TRUE(isPresent(c));
+        EXPECT_FALSE(eraser.erase(d));
+        EXPECT_TRUE(isPresent(d));
+        EXPECT_FALSE(eraser.erase(throughLink));
+        EXPECT_TRUE(isPresent(b));
+        EXPECT_FALSE(eraser.erase(tree.path("docs").string() + "/never-listed"));
+        EXPECT_TRUE(eraser.erase(b));
+        EXPECT_FALSE(isPresent(b));
+    });
 }
 
 } // namespace

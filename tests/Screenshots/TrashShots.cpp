@@ -63,11 +63,9 @@ TrashSnapshot pageSnapshot() {
     // deleted and put back as any other.
     entries[6].path = "/home/ann/.local/share/Trash/files/photos-backup.2.zip";
     entries[6].name = "photos-backup.2.zip";
-    entries[6].renamed = true;
     // Found in the Trash after a stopped clean, then renamed there: ours, but not to delete here.
     entries.back().path = "/home/ann/.local/share/Trash/files/thumbnails.2";
     entries.back().name = "thumbnails.2";
-    entries.back().renamed = true;
     for (const auto& [name, bytes] :
          std::vector<std::pair<std::string, std::int64_t>>{{"Screenshot 2024-05-01.png", 3 * MB},
                                                            {"untitled folder", 12 * MB},

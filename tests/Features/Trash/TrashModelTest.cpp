@@ -228,9 +228,7 @@ TEST_F(TrashModelTest, ACopyWhoseMoveWasNotConfirmedIsListedButNeverCheckedNorDe
 // row. Its row says nothing held back.
 TEST_F(TrashModelTest, ACopyRenamedInsideTheTrashIsCheckedDeletedAndPutBackFromItsRow) {
     const HistoryItem moved = owner("report.pdf");
-    TrashEntry renamed = entry("report (copy).pdf", 40, moved);
-    renamed.renamed = true;
-    load(snapshotOf({renamed, entry("theirs", 5)}));
+    load(snapshotOf({entry("report (copy).pdf", 40, moved), entry("theirs", 5)}));
     ASSERT_EQ(model.mineList()->count(), 1);
     const QModelIndex row = model.mineList()->index(0);
     EXPECT_TRUE(model.mineList()->data(row, Qt::UserRole + int(TrashEntryRole::selectable)).toBool());

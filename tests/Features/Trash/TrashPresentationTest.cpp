@@ -92,8 +92,9 @@ TEST(TrashRing, SegmentsFollowTheRingOrderWithAGapAndTheLegendAlwaysKeepsOther) 
 // What can be deleted here: moved by us and recorded as moved to the Trash, also when renamed inside
 // the Trash since; never a copy whose move was not confirmed (unknown).
 TEST(TrashFigures, SourcesAddUpToTheTotalAndOnlyWhatCanBeDeletedCountsAsDeletable) {
-    TrashEntry renamed = entry(60, item("QZ-05", 1));
-    renamed.renamed = true;
+    HistoryItem movedAs = item("QZ-05", 1);
+    movedAs.trashPath = "/t/files/before-QZ-05";
+    const TrashEntry renamed = entry(60, movedAs);
     const TrashSnapshot snapshot{
         {volume({entry(10, item("QZ-02", 1)), entry(20, item("", 1)),
                  entry(30, item("QZ-06", 1, ItemStatus::unknown)), entry(40), renamed}),
@@ -139,8 +140,12 @@ TEST(TrashHeldBack, AnEntryOfOursThatCannotBeCheckedSaysWhy) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        TrashEntry shown = entry(10, c.owner ? std::optional(item("QZ-05", 1, *c.owner)) : std::nullopt);
-        shown.renamed = c.renamed;
+        std::optional<HistoryItem> owner;
+        if (c.owner) {
+            owner = item("QZ-05", 1, *c.owner);
+            owner->trashPath = c.renamed ? "/t/files/before-QZ-05" : "/t/files/x10";
+        }
+        const TrashEntry shown = entry(10, owner);
         EXPECT_EQ(heldBack(shown), c.expected);
         EXPECT_EQ(isSelectable(shown), c.owner && std::string_view(c.expected).empty());
     }

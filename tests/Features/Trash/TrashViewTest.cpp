@@ -233,9 +233,8 @@ TEST_F(TrashViewTest, ARowOfOursThatCannotBeCheckedSaysWhy) {
     HistoryItem found = viewOwner("found");
     found.status = ItemStatus::unknown;
     HistoryItem renamedOwner = viewOwner("renamed");
-    TrashEntry renamed = viewEntry("renamed again", 20, renamedOwner);
-    renamed.renamed = true;
-    show({{readable({viewEntry("found", 30, found), renamed, viewEntry("moved", 10, viewOwner("moved"))})},
+    show({{readable({viewEntry("found", 30, found), viewEntry("renamed again", 20, renamedOwner),
+                     viewEntry("moved", 10, viewOwner("moved"))})},
           {},
           {}});
     const auto rows = test::itemsWhere(loaded.object.get(), [](QQuickItem* candidate) {
