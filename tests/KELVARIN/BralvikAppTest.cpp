@@ -2,6 +2,7 @@
 
 #include "Features/Resources/UserDefaults.h"
 #include "Features/Shell/RootView.h"
+#include "tests/QtSupport/QtTestApp.h"
 #include "tests/Support/TempTree.h"
 
 #include <gtest/gtest.h>
@@ -21,15 +22,10 @@
 namespace kelvarin {
 namespace {
 
+// The test programs' own application, whose settings folder is a temporary one of its own.
 QApplication& application() {
-    static int argc = 1;
-    static char name[] = "kelvarin-tests";
-    static char* argv[] = {name, nullptr};
-    static QApplication* app = [] {
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-        return new QApplication(argc, argv);
-    }();
-    return *app;
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    return test::testApplication();
 }
 
 // The root over defaults in a temporary folder, an empty mount table and no update or crash services.
