@@ -1,7 +1,10 @@
 #include "Cleanup/VolumeIdentity.h"
 
+#include "Cleanup/VolumeMark.h"
 #include "FileSystemPrimitives/FileSystemEnvironment.h"
 #include "FileSystemPrimitives/MountInfo.h"
+#include "FileSystemPrimitives/SystemTrash.h"
+#include "FileSystemPrimitives/TrashEnvironment.h"
 #include "FileSystemPrimitives/UniqueFd.h"
 #include "FileSystemPrimitives/Uuid.h"
 #include "StorageEngine/MountTable.h"
@@ -118,8 +121,8 @@ bool servedFromElsewhere(std::string_view fileSystemType) {
     return MountTable::isNetwork(fileSystemType) || MountTable::isUserSpace(fileSystemType);
 }
 
-// Of the mounts of such a device, the one that names it, whatever order they were made in: the one
-// showing most of it, then the first by source and type.
+// Of the mounts of such a device, the one an earlier version named it by: the one showing most of
+// it, then the first by source and type.
 const MountInfo::Mount* servingMount(const MountTable& table, dev_t device) {
     const MountInfo::Mount* chosen = nullptr;
     for (const MountInfo::Mount& mount : table.mounts) {
@@ -133,7 +136,10 @@ const MountInfo::Mount* servingMount(const MountTable& table, dev_t device) {
     return chosen;
 }
 
-// The same server's export or the same program's source is the same volume at every mount.
+// The name an earlier version gave a served volume: its source and type. Many FUSE programs give a
+// constant source, and one export is written many ways, so it tells neither two disks apart nor
+// one disk from itself; it is now kept only for disks the program never looks into, and as a form
+// items recorded before may carry.
 std::optional<std::string> bySource(const MountInfo::Mount& mount) {
     return named("source", mount.fileSystemType, mount.source);
 }
@@ -145,16 +151,54 @@ std::optional<std::string> bySubvolume(const struct statfs& fs) {
     return named("btrfs", std::to_string(fsid[0]), std::to_string(fsid[1]));
 }
 
+// A file system stacked on a folder of another (an encrypted home, an overlay) reports the file
+// system id of the disk below, which outlives a mount; the folder it stacks on tells two stacks on
+// one disk apart. Its own device number is the kernel's anonymous one, given in mount order.
+bool isStacked(const struct statfs& fs) {
+    return fs.f_type == ECRYPTFS_SUPER_MAGIC || fs.f_type == OVERLAYFS_SUPER_MAGIC;
+}
+
+std::optional<std::string> byStack(const struct statfs& fs, const MountInfo::Mount* mount) {
+    const auto fsid = fileSystemID(fs);
+    std::string below;
+    if (mount != nullptr)
+        below = mount->fileSystemType + '\0' + MountTable::stackedOn(*mount);
+    return named("stacked", std::to_string(fsid[0]) + ':' + std::to_string(fsid[1]), below);
+}
+
+// The disk holding the home, where it is served from elsewhere: the one such disk the program acts
+// on. It is named by the mark in the user's Trash there, made when missing.
+std::optional<std::string> byMark(const std::string& home) {
+    const TrashEnvironment environment = TrashEnvironment::current();
+    const auto trash = SystemTrash::firstTrash(home, environment);
+    if (!trash)
+        return std::nullopt;
+    const auto mark = VolumeMark::readOrMake(trash->folder.get(), environment.uid);
+    if (!mark)
+        return std::nullopt;
+    return named("mark", mark->text(), {});
+}
+
+bool holdsTheHome(const MountTable& table, dev_t device, const std::string& home) {
+    const MountInfo::Mount* holder = table.holderOf(home);
+    return holder != nullptr && holder->device == device;
+}
+
 // `folder` gives a descriptor of a folder on the device; it is asked only for a device without a
 // UUID link that no server or program serves, whose file system's facts are read then.
 template <class Folder> std::optional<std::string> readUuid(dev_t device, const Folder& folder) {
     if (auto linked = byUuid(device))
         return linked;
     const bool anonymous = major(device) == 0;
+    std::optional<MountTable> unscoped;
+    const MountTable* table = anonymous ? &mountTable(unscoped) : nullptr;
     if (anonymous) {
-        std::optional<MountTable> unscoped;
-        if (const MountInfo::Mount* serving = servingMount(mountTable(unscoped), device))
+        if (const MountInfo::Mount* serving = servingMount(*table, device)) {
+            const std::string home = FileSystemEnvironment::homeFolderOrRoot();
+            if (holdsTheHome(*table, device, home))
+                return byMark(home);
             return bySource(*serving);
+        }
     }
     const int fd = folder();
     struct statfs fs {};
@@ -162,6 +206,8 @@ template <class Folder> std::optional<std::string> readUuid(dev_t device, const 
         return std::nullopt;
     if (anonymous && fs.f_type == BTRFS_SUPER_MAGIC)
         return bySubvolume(fs);
+    if (anonymous && isStacked(fs))
+        return byStack(fs, table->firstOfDevice(device));
     return derived(fs, device);
 }
 
@@ -178,8 +224,8 @@ template <class Folder> std::optional<std::string> uuidOf(dev_t device, const Fo
 
 // Mounts that may wait on a server or a program are left out, as if not connected: nothing on them
 // is examined, so nothing on them is taken for gone either. The home's own is not: the program
-// enters it all the time. The roots are looked at without a sync or an automount, and opened only
-// for a kernel file system without a UUID link (tmpfs, overlay, btrfs).
+// enters it all the time, and names it by its mark. The roots are looked at without a sync or an
+// automount, and opened only for a kernel file system without a UUID link (tmpfs, overlay, btrfs).
 std::set<std::string> readMounted() {
     std::set<std::string> result;
     std::optional<MountTable> unscoped;
@@ -193,13 +239,6 @@ std::set<std::string> readMounted() {
                     AT_SYMLINK_NOFOLLOW | AT_NO_AUTOMOUNT | AT_STATX_DONT_SYNC, STATX_TYPE, &facts) != 0)
             continue;
         const dev_t device = makedev(facts.stx_dev_major, facts.stx_dev_minor);
-        // A served file system is named from the table, without asking its server.
-        if (servedFromElsewhere(mount.fileSystemType)) {
-            const MountInfo::Mount* serving = servingMount(table, device);
-            if (auto uuid = bySource(serving != nullptr ? *serving : mount))
-                result.insert(std::move(*uuid));
-            continue;
-        }
         UniqueFd root;
         auto uuid = uuidOf(device, [&] {
             root = UniqueFd(::open(mount.mountPoint.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC));
@@ -247,15 +286,6 @@ bool mayBeEarlierForm(std::string_view recorded) {
 }
 
 std::optional<std::string> adoptedIdentity(std::string_view recorded, std::string_view recordedPath) {
-    if (!mayBeEarlierForm(recorded))
-        return std::nullopt;
-    const auto parsed = Uuid::parse(recorded);
-    const auto word = [&](int i) {
-        std::uint32_t value = 0;
-        for (int b = 0; b < 4; ++b)
-            value = (value << 8) | parsed->bytes()[static_cast<std::size_t>(i * 4 + b)];
-        return value;
-    };
     std::optional<MountTable> unscoped;
     const MountTable& table = mountTable(unscoped);
     const MountInfo::Mount* holder = table.holderOf(recordedPath);
@@ -268,27 +298,47 @@ std::optional<std::string> adoptedIdentity(std::string_view recorded, std::strin
         facts.stx_dev_major != 0)
         return std::nullopt;
     const dev_t device = makedev(facts.stx_dev_major, facts.stx_dev_minor);
-    // The file-system id the earlier form was made of: none for FUSE, whose server is not asked.
-    std::array<std::uint32_t, 2> earlier{};
-    std::optional<std::string> now;
+    UniqueFd root;
+    const auto opened = [&] {
+        if (!root)
+            root = UniqueFd(::open(holder->mountPoint.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC));
+        return root.get();
+    };
+    const auto now = uuidOf(device, opened);
+    if (!now || *now == recorded)
+        return std::nullopt;
     const bool served = servedFromElsewhere(holder->fileSystemType);
+    // A served disk's earlier name by source and type, from any of its mounts: the same export
+    // mounted at several places was named by whichever showed most of it.
     if (served) {
-        const MountInfo::Mount* serving = servingMount(table, device);
-        now = bySource(serving != nullptr ? *serving : *holder);
-    }
-    if (!served || !MountTable::isUserSpace(holder->fileSystemType)) {
-        const UniqueFd root(::open(holder->mountPoint.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC));
-        struct statfs fs {};
-        if (!root || ::fstatfs(root.get(), &fs) != 0)
-            return std::nullopt;
-        if (!served) {
-            if (fs.f_type != BTRFS_SUPER_MAGIC)
-                return std::nullopt; // a file system whose identity keeps that form
-            now = bySubvolume(fs);
+        for (const MountInfo::Mount& mount : table.mounts) {
+            if (mount.device == device && servedFromElsewhere(mount.fileSystemType) &&
+                bySource(mount) == recorded)
+                return now;
         }
+    }
+    if (!mayBeEarlierForm(recorded))
+        return std::nullopt;
+    // The form made of the file-system id and the device number: the id must be the one the disk
+    // gives now, none for FUSE, whose server is not asked.
+    std::array<std::uint32_t, 2> earlier{};
+    if (!served || !MountTable::isUserSpace(holder->fileSystemType)) {
+        struct statfs fs {};
+        if (opened() < 0 || ::fstatfs(root.get(), &fs) != 0)
+            return std::nullopt;
+        // Any other file system's identity keeps that form.
+        if (!served && fs.f_type != BTRFS_SUPER_MAGIC && !isStacked(fs))
+            return std::nullopt;
         earlier = fileSystemID(fs);
     }
-    if (word(0) != earlier[0] || word(1) != earlier[1] || now == std::string(recorded))
+    const auto parsed = Uuid::parse(recorded);
+    const auto word = [&](int i) {
+        std::uint32_t value = 0;
+        for (int b = 0; b < 4; ++b)
+            value = (value << 8) | parsed->bytes()[static_cast<std::size_t>(i * 4 + b)];
+        return value;
+    };
+    if (word(0) != earlier[0] || word(1) != earlier[1])
         return std::nullopt;
     return now;
 }

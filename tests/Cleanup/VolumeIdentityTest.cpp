@@ -3,6 +3,7 @@
 #include "Cleanup/PendingResolver.h"
 #include "Cleanup/RestoreRunner.h"
 #include "Cleanup/ReviewPruner.h"
+#include "Cleanup/TrashEmptier.h"
 #include "FileSystemPrimitives/Uuid.h"
 #include "tests/Cleanup/CleanupFixture.h"
 #include "tests/Persistence/HistoryTestSupport.h"
@@ -10,6 +11,7 @@
 #include "tests/Support/PassThroughFuse.h"
 #include "tests/Support/TempTree.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
@@ -17,6 +19,7 @@
 #include <array>
 #include <cstdint>
 #include <filesystem>
+#include <fstream>
 #include <memory>
 #include <optional>
 #include <string>
@@ -141,6 +144,97 @@ TEST(VolumeIdentity, AHomeOnFuseMountedAgainKeepsItsIdentityAndWhatWasCleanedThe
         EXPECT_EQ(ReviewPruner{}.prune({saved}).kept, std::vector<ReviewItem>{now});
         // Nothing stays open on the disk: its unmount ends its server.
         disk.reset();
+        return ::testing::Test::HasFailure() ? 1 : 0;
+    });
+    if (status == test::cannotMount)
+        GTEST_SKIP() << "no FUSE disk can be mounted here: " << test::passThroughFuseUnavailable()
+                     << " (or no mount namespace)";
+    EXPECT_EQ(status, 0);
+}
+
+// Another disk served under the same source text at the home's place (a FUSE program that names
+// every disk alike) is another disk: while it is there, nothing cleaned on the first is connected,
+// so the history marks none of it gone and nothing on the second is put back or deleted for it, not
+// even a look-alike at the very place with a copy of the item's trash info; once the first is back,
+// its items go back through the program. The history lies on a disk of its own, as it does for a
+// data home outside the served one.
+TEST(VolumeIdentity, TwoDisksServedUnderOneNameAtTheHomesPlaceAreTwoDisks) {
+    if (const std::string unavailable = test::passThroughFuseUnavailable(); !unavailable.empty())
+        GTEST_SKIP() << "no FUSE disk can be mounted here: " << unavailable;
+    test::TempTree tree;
+    const fs::path first = tree.folder("first");
+    const fs::path second = tree.folder("second");
+    const fs::path mount = tree.folder("mount");
+    const fs::path other = tree.folder("other");
+    const fs::path history = tree.path("history.sqlite");
+    const int status = test::runWithOwnMounts([&] {
+        const fs::path home = mount / "home";
+        ::setenv("HOME", home.c_str(), 1);
+        ::unsetenv("XDG_DATA_HOME");
+        auto disk = std::make_unique<test::PassThroughFuse>(first, mount);
+        if (!disk->mounted())
+            return test::cannotMount;
+        fs::create_directories(home);
+        auto user = std::make_unique<HomeOnFuse>(home);
+        user->store.reset();
+        user->store = std::move(*HistoryStore::open(history));
+        const fs::path report = user->tree.text("docs/report.txt", "report");
+        const auto identity = VolumeIdentity::uuidOfPath(report.string());
+        const auto results = user->clean({user->itemAt(report)});
+        if (!identity || results.size() != 1 || results[0].status != ItemStatus::trashed) {
+            ADD_FAILURE() << "the file was not cleaned";
+            return 1;
+        }
+        const Uuid id = *results[0].historyItemID;
+        const fs::path copy = *results[0].trashPath;
+        const fs::path info = user->trashInfo() / (copy.filename().string() + ".trashinfo");
+        const std::string infoText = test::fileBytes(info);
+        struct stat copyFacts {};
+        EXPECT_EQ(::lstat(copy.c_str(), &copyFacts), 0);
+
+        // The second disk, served by the same program under the same name, holds a look-alike at
+        // the copy's very place: the same bytes, date and trash info.
+        disk.reset();
+        disk = std::make_unique<test::PassThroughFuse>(second, mount);
+        if (!disk->mounted())
+            return test::cannotMount;
+        fs::create_directories(copy.parent_path());
+        fs::create_directories(info.parent_path());
+        std::ofstream(copy) << "report";
+        std::ofstream(info) << infoText;
+        const struct timespec times[2] = {copyFacts.st_mtim, copyFacts.st_mtim};
+        EXPECT_EQ(::utimensat(AT_FDCWD, copy.c_str(), times, AT_SYMLINK_NOFOLLOW), 0);
+        EXPECT_NE(VolumeIdentity::uuidOfPath(home.string()), identity);
+        EXPECT_FALSE(VolumeIdentity::mountedVolumeUUIDs().contains(*identity));
+
+        const TrashLocator locator = user->locator();
+        EXPECT_TRUE(PendingResolver(*user->store, FileIdentityReader{}, locator).resolve(user->tick()));
+        const auto checked =
+            AvailabilityChecker(*user->store, FileIdentityReader{}, locator).check(user->tick());
+        EXPECT_TRUE(checked && checked->unavailable.empty());
+        SystemTrashMover mover(user->environment());
+        RestoreRunner restore{*user->store, mover, FileIdentityReader{}, locator};
+        EXPECT_EQ(restore.putBack(id, std::nullopt, user->tick()), RestoreResult::volumeNotConnected());
+        SystemTrashEraser eraser(user->environment());
+        const auto erased = TrashEmptier{*user->store, eraser, FileIdentityReader{}, locator}.deleteForGood(
+            {id}, user->tick());
+        EXPECT_TRUE(erased.deleted.empty());
+        EXPECT_EQ(user->store->item(id)->status, ItemStatus::trashed);
+        EXPECT_EQ(test::fileBytes(copy), "report") << "the second disk's look-alike stays";
+        EXPECT_EQ(test::fileBytes(info), infoText);
+        EXPECT_FALSE(fs::exists(report));
+
+        // The first disk back, after another mount took its device number.
+        disk.reset();
+        if (!test::mountTmpfs(other))
+            return test::cannotMount;
+        disk = std::make_unique<test::PassThroughFuse>(first, mount);
+        if (!disk->mounted())
+            return test::cannotMount;
+        EXPECT_EQ(VolumeIdentity::uuidOfPath(home.string()), identity);
+        EXPECT_EQ(restore.putBack(id, std::nullopt, user->tick()), RestoreResult::restored(report.string()));
+        EXPECT_EQ(test::fileBytes(report), "report");
+        user.reset();
         return ::testing::Test::HasFailure() ? 1 : 0;
     });
     if (status == test::cannotMount)
