@@ -166,23 +166,29 @@ std::optional<std::string> byStack(const struct statfs& fs, const MountInfo::Mou
     return named("stacked", std::to_string(fsid[0]) + ':' + std::to_string(fsid[1]), below);
 }
 
-// The disk holding the home, where it is served from elsewhere: the one such disk the program acts
-// on. It is named by the mark in the user's Trash there, made when missing.
-std::optional<std::string> byMark(const std::string& home) {
+// The mark in the user's Trash on the disk holding the home, made when missing.
+std::optional<Uuid> homeMark(std::string_view home) {
     const TrashEnvironment environment = TrashEnvironment::current();
-    const auto trash = SystemTrash::firstTrash(home, environment);
+    const auto trash = SystemTrash::firstTrash(std::string(home), environment);
     if (!trash)
         return std::nullopt;
-    const auto mark = VolumeMark::readOrMake(trash->folder.get(), environment.uid);
-    if (!mark)
-        return std::nullopt;
-    return named("mark", mark->text(), {});
+    return VolumeMark::readOrMake(trash->folder.get(), environment.uid);
 }
 
-bool holdsTheHome(const MountTable& table, dev_t device, const std::string& home) {
+} // namespace
+
+std::optional<std::string> servedIdentity(const MountTable& table, dev_t device, std::string_view home,
+                                          const std::function<std::optional<Uuid>()>& mark) {
     const MountInfo::Mount* holder = table.holderOf(home);
-    return holder != nullptr && holder->device == device;
+    if (holder != nullptr && holder->device == device) {
+        const auto read = mark();
+        return read ? named("mark", read->text(), {}) : std::nullopt;
+    }
+    const MountInfo::Mount* serving = servingMount(table, device);
+    return serving != nullptr ? bySource(*serving) : std::nullopt;
 }
+
+namespace {
 
 // `folder` gives a descriptor of a folder on the device; it is asked only for a device without a
 // UUID link that no server or program serves, whose file system's facts are read then.
@@ -193,11 +199,9 @@ template <class Folder> std::optional<std::string> readUuid(dev_t device, const 
     std::optional<MountTable> unscoped;
     const MountTable* table = anonymous ? &mountTable(unscoped) : nullptr;
     if (anonymous) {
-        if (const MountInfo::Mount* serving = servingMount(*table, device)) {
+        if (servingMount(*table, device) != nullptr) {
             const std::string home = FileSystemEnvironment::homeFolderOrRoot();
-            if (holdsTheHome(*table, device, home))
-                return byMark(home);
-            return bySource(*serving);
+            return servedIdentity(*table, device, home, [&] { return homeMark(home); });
         }
     }
     const int fd = folder();

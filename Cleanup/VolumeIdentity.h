@@ -1,6 +1,8 @@
 #pragma once
 
 #include "FileSystemPrimitives/ThreadScope.h"
+#include "FileSystemPrimitives/Uuid.h"
+#include "StorageEngine/MountTable.h"
 
 #include <sys/types.h>
 
@@ -14,10 +16,13 @@
 #include <vector>
 
 // The UUID text a file identity names its volume by: the file system's own UUID (from
-// /dev/disk/by-uuid) when it has one. A file system on a server or served by a program (NFS, SMB,
-// 9p, FUSE) is named by the source and type of its mount, and a btrfs subvolume by its file-system
-// id (the file system's UUID and the subvolume): the kernel numbers their devices anew at each
-// mount. Any other (tmpfs, overlay) gets one derived from the file-system id and the device.
+// /dev/disk/by-uuid) when it has one. The kernel numbers the devices of the others anew at each
+// mount, so they are named by what outlives one: the disk holding the home, where a server or a
+// program serves it (NFS, SMB, 9p, FUSE), by a mark the program writes in the user's Trash there
+// (a source text may be any disk's, and one disk's may be written many ways); a btrfs subvolume by
+// its file-system id; a file system stacked on a folder of another (eCryptfs, overlay) by the id of
+// the disk below and that folder. Any other served disk, never looked into, is named by its source
+// and type; any other (tmpfs), whose contents go with its mount, by its file-system id and device.
 namespace kelvarin::VolumeIdentity {
 
 // The volume UUID of the device holding `path` (not following a final symbolic link); none when
@@ -26,6 +31,13 @@ std::optional<std::string> uuidOfPath(std::string_view path);
 // The same for a path whose device the caller has just read: inside a scope that already knows
 // the device nothing is read again, else as uuidOfPath.
 std::optional<std::string> uuidOfPath(std::string_view path, dev_t device);
+
+// The identity of the anonymous device `device`, which `table` lists among the mounts served from
+// elsewhere: for the disk holding `home`, the one such disk the program acts on, the mark `mark`
+// reads in the user's Trash there (none without one); for any other, the name of its source, which
+// tells no two disks apart but is never looked into.
+std::optional<std::string> servedIdentity(const MountTable& table, dev_t device, std::string_view home,
+                                          const std::function<std::optional<Uuid>()>& mark);
 
 // The UUIDs of the mounted file systems that can be looked into without waiting; volumes that
 // cannot be examined are skipped, and so are network and FUSE mounts and those inside them, but

@@ -13,11 +13,14 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
+#include <sys/statfs.h>
 #include <sys/sysmacros.h>
 
 #include <array>
 #include <cstdint>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -34,15 +37,69 @@ dev_t deviceOf(const fs::path& path) {
     return ::lstat(path.c_str(), &st) == 0 ? st.st_dev : 0;
 }
 
-// The identity an earlier version recorded for a FUSE volume: no file-system id, then the device's
-// major and minor numbers, four bytes each, big-endian.
-std::string earlierFuseForm(dev_t device, std::uint32_t fsid = 0) {
+// The identity an earlier version recorded for a volume without a UUID: its file-system id (none for
+// FUSE), then the device's major and minor numbers, four bytes each, big-endian.
+std::string earlierForm(dev_t device, std::uint32_t fsid = 0, std::uint32_t fsidHigh = 0) {
     std::array<std::uint8_t, 16> bytes{};
-    const std::uint32_t words[4] = {fsid, 0, major(device), minor(device)};
+    const std::uint32_t words[4] = {fsid, fsidHigh, major(device), minor(device)};
     for (int i = 0; i < 4; ++i)
         for (int b = 0; b < 4; ++b)
             bytes[i * 4 + b] = static_cast<std::uint8_t>(words[i] >> (8 * (3 - b)));
     return Uuid(bytes).text();
+}
+
+// One server's file system mounted twice, for the whole export and for one user's home (automounted
+// homes), in either order, or once: the disk holding the home is named by its mark alone, whichever
+// other mounts of its device come and go; without the home's mount the device is not the home's
+// disk, and its name is no mark.
+TEST(VolumeIdentity, AServedHomesIdentityIsItsMarkWhateverElseShowsItsDisk) {
+    const dev_t device = makedev(0, 52);
+    const MountInfo::Mount whole{.device = device,
+                                 .root = "/",
+                                 .mountPoint = "/net/server",
+                                 .fileSystemType = "nfs4",
+                                 .source = "server:/export"};
+    const MountInfo::Mount home{.device = device,
+                                .root = "/home/ann",
+                                .mountPoint = "/home/ann",
+                                .fileSystemType = "nfs4",
+                                .source = "server:/export/home/ann"};
+    const MountInfo::Mount neighbour{.device = device,
+                                     .root = "/home/bob",
+                                     .mountPoint = "/home/bob",
+                                     .fileSystemType = "nfs4",
+                                     .source = "server:/export/home/bob"};
+    const MountInfo::Mount root{.device = makedev(8, 1),
+                                .root = "/",
+                                .mountPoint = "/",
+                                .fileSystemType = "ext4",
+                                .source = "/dev/sda1"};
+    const Uuid mark = Uuid::random();
+    int asked = 0;
+    const auto readMark = [&] {
+        ++asked;
+        return std::optional<Uuid>(mark);
+    };
+    const auto identity =
+        VolumeIdentity::servedIdentity(MountTable{{root, home}}, device, "/home/ann/", readMark);
+    ASSERT_TRUE(identity);
+    const std::vector<std::vector<MountInfo::Mount>> tables{
+        {root, whole, home}, {root, home, whole}, {root, neighbour, home, whole}, {root, home, neighbour}};
+    for (const auto& mounts : tables) {
+        SCOPED_TRACE(mounts.size());
+        EXPECT_EQ(VolumeIdentity::servedIdentity(MountTable{mounts}, device, "/home/ann", readMark),
+                  identity);
+    }
+    EXPECT_EQ(asked, 5);
+    for (const auto& mounts :
+         std::vector<std::vector<MountInfo::Mount>>{{root, whole}, {root, neighbour, whole}}) {
+        const auto other = VolumeIdentity::servedIdentity(MountTable{mounts}, device, "/home/ann", readMark);
+        EXPECT_TRUE(other && other != identity);
+    }
+    EXPECT_EQ(asked, 5) << "the mark is read only on the home's disk";
+    EXPECT_EQ(VolumeIdentity::servedIdentity(MountTable{{root, home}}, device, "/home/ann",
+                                             [] { return std::optional<Uuid>(); }),
+              std::nullopt);
 }
 
 // Files cleaned from a home on a FUSE disk, with the history in that home.
@@ -94,7 +151,7 @@ TEST(VolumeIdentity, AHomeOnFuseMountedAgainKeepsItsIdentityAndWhatWasCleanedThe
             return 1;
         }
         // The second as an earlier version recorded it.
-        const std::string earlier = earlierFuseForm(before);
+        const std::string earlier = earlierForm(before);
         test::RawDatabase(disk->tree.path("history/history.sqlite"))
             .exec("UPDATE items SET volume_uuid = '" + earlier + "' WHERE id = '" +
                   results[1].historyItemID->text() + "'");
@@ -115,7 +172,7 @@ TEST(VolumeIdentity, AHomeOnFuseMountedAgainKeepsItsIdentityAndWhatWasCleanedThe
         // Only the earlier form of the mount now holding the path is taken for it.
         EXPECT_EQ(VolumeIdentity::adoptedIdentity(earlier, older.string()), identity);
         EXPECT_EQ(VolumeIdentity::adoptedIdentity(earlier, (other / "older.txt").string()), std::nullopt);
-        EXPECT_EQ(VolumeIdentity::adoptedIdentity(earlierFuseForm(before, 7), older.string()), std::nullopt);
+        EXPECT_EQ(VolumeIdentity::adoptedIdentity(earlierForm(before, 7), older.string()), std::nullopt);
         EXPECT_EQ(VolumeIdentity::adoptedIdentity(*identity, older.string()), std::nullopt);
 
         // Settling at start, then Recovery's check and put back.
@@ -240,6 +297,50 @@ TEST(VolumeIdentity, TwoDisksServedUnderOneNameAtTheHomesPlaceAreTwoDisks) {
     if (status == test::cannotMount)
         GTEST_SKIP() << "no FUSE disk can be mounted here: " << test::passThroughFuseUnavailable()
                      << " (or no mount namespace)";
+    EXPECT_EQ(status, 0);
+}
+
+// An overlay on its folders, as a stacked home is: mounted again after another mount took its device
+// number it keeps its identity, which an earlier version's form made of the device number gives
+// way to; a second overlay on the same disk with other folders is another volume.
+TEST(VolumeIdentity, AStackedDiskKeepsItsIdentityAcrossMountsAndTellsTwoStacksApart) {
+    test::TempTree tree;
+    for (const char* folder : {"lower", "upper", "work", "upper2", "work2", "stack", "stack2", "other"})
+        tree.folder(folder);
+    tree.text("lower/kept.txt", "kept");
+    const int status = test::runWithOwnMounts([&] {
+        const auto mountStack = [&](const char* upper, const char* work, const fs::path& at) {
+            const std::string options = "lowerdir=" + tree.path("lower").string() +
+                                        ",upperdir=" + tree.path(upper).string() +
+                                        ",workdir=" + tree.path(work).string();
+            // A user who is not root mounts one in its user namespace with the extended attributes
+            // it may write.
+            return ::mount("overlay", at.c_str(), "overlay", 0, options.c_str()) == 0 ||
+                   ::mount("overlay", at.c_str(), "overlay", 0, (options + ",userxattr").c_str()) == 0;
+        };
+        const fs::path stack = tree.path("stack");
+        if (!mountStack("upper", "work", stack))
+            return test::cannotMount;
+        const auto identity = VolumeIdentity::uuidOfPath((stack / "kept.txt").string());
+        struct statfs facts {};
+        EXPECT_EQ(::statfs(stack.c_str(), &facts), 0);
+        std::uint32_t fsid[2] = {};
+        std::memcpy(fsid, &facts.f_fsid, sizeof fsid);
+        const std::string earlier = earlierForm(deviceOf(stack), fsid[0], fsid[1]);
+        EXPECT_TRUE(identity && VolumeIdentity::mountedVolumeUUIDs().contains(*identity));
+
+        if (::umount(stack.c_str()) != 0 || !test::mountTmpfs(tree.path("other")) ||
+            !mountStack("upper", "work", stack) || !mountStack("upper2", "work2", tree.path("stack2")))
+            return test::cannotMount;
+        EXPECT_EQ(VolumeIdentity::uuidOfPath((stack / "kept.txt").string()), identity);
+        EXPECT_NE(VolumeIdentity::uuidOfPath(tree.path("stack2").string()), identity);
+        EXPECT_EQ(VolumeIdentity::adoptedIdentity(earlier, (stack / "kept.txt").string()), identity);
+        EXPECT_EQ(VolumeIdentity::adoptedIdentity(earlier, tree.path("other/kept.txt").string()),
+                  std::nullopt);
+        return ::testing::Test::HasFailure() ? 1 : 0;
+    });
+    if (status == test::cannotMount)
+        GTEST_SKIP() << "no overlay can be mounted here";
     EXPECT_EQ(status, 0);
 }
 
