@@ -4,6 +4,7 @@
 #include "FileSystemPrimitives/FileSystemEnvironment.h"
 #include "FileSystemPrimitives/MountInfo.h"
 #include "FileSystemPrimitives/SystemTrash.h"
+#include "FileSystemPrimitives/ThreadStart.h"
 #include "FileSystemPrimitives/TrashEnvironment.h"
 #include "FileSystemPrimitives/UniqueFd.h"
 #include "FileSystemPrimitives/Uuid.h"
@@ -12,6 +13,7 @@
 #include <fcntl.h>
 #include <linux/magic.h>
 #include <openssl/evp.h>
+#include <poll.h>
 #include <sys/stat.h>
 #include <sys/statfs.h>
 #include <sys/sysmacros.h>
@@ -19,10 +21,15 @@
 #include <algorithm>
 #include <array>
 #include <cctype>
+#include <chrono>
+#include <condition_variable>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <map>
+#include <mutex>
 #include <tuple>
+#include <unistd.h>
 
 namespace kelvarin::VolumeIdentity {
 
@@ -167,12 +174,102 @@ std::optional<std::string> byStack(const struct statfs& fs, const MountInfo::Mou
 }
 
 // The mark in the user's Trash on the disk holding the home, made when missing.
-std::optional<Uuid> homeMark(std::string_view home) {
+std::optional<Uuid> readHomeMark(const std::string& home) {
     const TrashEnvironment environment = TrashEnvironment::current();
-    const auto trash = SystemTrash::firstTrash(std::string(home), environment);
+    const auto trash = SystemTrash::firstTrash(home, environment);
     if (!trash)
         return std::nullopt;
     return VolumeMark::readOrMake(trash->folder.get(), environment.uid);
+}
+
+// How long a look at the home's mark may take: a server that never answers would hold every
+// caller for ever, and a disk that cannot be told counts as one not connected. One that did not
+// answer is not asked again for a while.
+constexpr std::chrono::seconds markWait{2};
+constexpr std::chrono::seconds unansweredRest{30};
+
+// The marks read, kept while this process's mount table stays as it was: a disk stays on its
+// mount, and any mount or unmount since (another disk at the home's place) forgets them all. Kept
+// per process and mount namespace, since a child may unshare its mounts.
+struct KnownMarks {
+    using Key = std::tuple<dev_t, std::string, std::string>; // device, home, data home
+    std::mutex lock;
+    pid_t process = 0;
+    ino_t mountSpace = 0;
+    UniqueFd table;
+    std::map<Key, Uuid> read;
+    std::map<Key, std::chrono::steady_clock::time_point> unanswered;
+
+    // Forgets what a change of the mount table, the process or its mount namespace may have made
+    // untrue. Called with the lock held.
+    void forgetWhatChanged() {
+        struct stat space {};
+        const ino_t spaceNow = ::stat("/proc/self/ns/mnt", &space) == 0 ? space.st_ino : 0;
+        bool changed = process != ::getpid() || mountSpace != spaceNow || !table;
+        if (!changed) {
+            pollfd watched{table.get(), POLLPRI, 0};
+            changed = retryOnInterrupt([&] { return ::poll(&watched, 1, 0); }) != 0;
+        }
+        if (!changed)
+            return;
+        read.clear();
+        unanswered.clear();
+        process = ::getpid();
+        mountSpace = spaceNow;
+        table = MountInfo::openOwn();
+        // Reading the table to its end arms the next wake.
+        if (table && !MountInfo::readAgain(table.get()))
+            table.reset();
+    }
+};
+
+KnownMarks& knownMarks() {
+    static KnownMarks marks;
+    return marks;
+}
+
+std::optional<Uuid> homeMark(dev_t device, const std::string& home) {
+    const char* dataHome = std::getenv("XDG_DATA_HOME");
+    const KnownMarks::Key key{device, home, dataHome != nullptr ? dataHome : ""};
+    KnownMarks& marks = knownMarks();
+    {
+        const std::lock_guard held(marks.lock);
+        marks.forgetWhatChanged();
+        if (const auto known = marks.read.find(key); known != marks.read.end())
+            return known->second;
+        if (const auto asked = marks.unanswered.find(key);
+            asked != marks.unanswered.end() && std::chrono::steady_clock::now() < asked->second)
+            return std::nullopt;
+    }
+    struct Answer {
+        std::mutex lock;
+        std::condition_variable given;
+        bool done = false;
+        std::optional<Uuid> mark;
+    };
+    auto answer = std::make_shared<Answer>();
+    LeavableThread look("volume mark", [answer, home] {
+        auto mark = readHomeMark(home);
+        const std::lock_guard held(answer->lock);
+        answer->mark = mark;
+        answer->done = true;
+        answer->given.notify_all();
+    });
+    std::unique_lock waiting(answer->lock);
+    const bool done = answer->given.wait_for(waiting, markWait, [&] { return answer->done; });
+    const std::optional<Uuid> mark = answer->mark;
+    waiting.unlock();
+    if (done)
+        look.join();
+    else
+        look.leave(std::chrono::steady_clock::now());
+    const std::lock_guard held(marks.lock);
+    marks.forgetWhatChanged();
+    if (mark)
+        marks.read[key] = *mark;
+    else
+        marks.unanswered[key] = std::chrono::steady_clock::now() + (done ? markWait : unansweredRest);
+    return mark;
 }
 
 } // namespace
@@ -201,7 +298,7 @@ template <class Folder> std::optional<std::string> readUuid(dev_t device, const 
     if (anonymous) {
         if (servingMount(*table, device) != nullptr) {
             const std::string home = FileSystemEnvironment::homeFolderOrRoot();
-            return servedIdentity(*table, device, home, [&] { return homeMark(home); });
+            return servedIdentity(*table, device, home, [&] { return homeMark(device, home); });
         }
     }
     const int fd = folder();
