@@ -161,37 +161,9 @@ void notes(QObject*) {
     store.setNotSaved(true);
 }
 
-// Each class of the legend at the longest figure it shows ("888.88 GB"); the one-way entry also as
-// the space a tool has freed.
-ReviewStore& longestFigures() {
-    ReviewStore& store = test::fixtureReviewStore();
-    std::vector<Uuid> ids;
-    for (const ReviewItem& item : store.list().items)
-        ids.push_back(item.id);
-    store.remove(ids);
-    std::vector<CleanupRule> rules;
-    // A rule each, so each item is a group of its own class.
-    const auto item = [&](const char* path, std::uint64_t inode, Risk risk, RuleAction action) {
-        CleanupRule rule;
-        rule.id = "fixture.longest" + std::to_string(inode);
-        rule.risk = risk;
-        rule.action = action;
-        rules.push_back(rule);
-        ReviewItem i = shotItem(path, 888'880'000'000, inode);
-        i.ruleID = rule.id;
-        i.risk = risk;
-        i.action = action;
-        return ReviewItem::make(i, true);
-    };
-    std::vector<ReviewItem> items{item("/home/u/.cache/huge", 960, Risk::low, RuleAction::moveToTrash),
-                                  item("/var/lib/docker/huge", 961, Risk::low, RuleAction::toolCommand),
-                                  item("/home/u/Videos/huge", 962, Risk::review, RuleAction::moveToTrash)};
-    store.add(items, rules);
-    return store;
-}
-
+// The legend at its longest, the one-way entry as the space a tool has freed.
 void longestFreed(QObject*) {
-    ReviewStore& store = longestFigures();
+    ReviewStore& store = test::longestFiguresStore();
     store.setPhase({ReviewPhase::Running{1, 3}});
     for (const ReviewItem& item : store.list().items)
         if (item.action == RuleAction::toolCommand)
@@ -228,7 +200,7 @@ KELVARIN_SCREENSHOT({.view = "Review",
                      .name = "tray-longest-figures",
                      .size = narrow,
                      .qml = NARROW_TRAY,
-                     .prepare = [](QObject*) { longestFigures(); }});
+                     .prepare = [](QObject*) { test::longestFiguresStore(); }});
 KELVARIN_SCREENSHOT({.view = "Review",
                      .name = "tray-longest-freed",
                      .size = narrow,
@@ -242,7 +214,7 @@ KELVARIN_SCREENSHOT({.view = "Review",
                                            "  ReviewMeter { width: 380; store: ReviewStore }\n"
                                            "  ReviewMeter { width: 300; store: ReviewStore }\n"
                                            "  ReviewMeter { width: 200; store: ReviewStore } }",
-                     .prepare = [](QObject*) { longestFigures(); }});
+                     .prepare = [](QObject*) { test::longestFiguresStore(); }});
 
 // The detail of each class, in the narrow tray (in the list's place) and the wide one (beside it).
 KELVARIN_SCREENSHOT({.view = "Review",

@@ -482,34 +482,7 @@ TEST(ReviewTrayView, TheMeterFollowsTheListNarrowAndWide) {
 // another.
 TEST(ReviewTrayView, TheLegendsEntriesNeverTouch) {
     test::testApplication();
-    ReviewStore& store = test::fixtureReviewStore();
-    std::vector<Uuid> fixture;
-    for (const ReviewItem& item : store.list().items)
-        fixture.push_back(item.id);
-    store.remove(fixture);
-    // A rule each, so each item is a group of its own class, at the widest figure a class shows.
-    std::vector<CleanupRule> rules;
-    const auto item = [&](std::uint64_t inode, Risk risk, RuleAction action) {
-        CleanupRule rule;
-        rule.id = "fixture.long" + std::to_string(inode);
-        rule.risk = risk;
-        rule.action = action;
-        rules.push_back(rule);
-        ReviewItem i;
-        i.fileIdentity = {"fixture-volume", inode, 0, 0};
-        i.id = Uuid::random();
-        i.url = FileURL::fromPath("/home/u/big/" + std::to_string(inode));
-        i.ruleID = rule.id;
-        i.allocatedSize = 888'880'000'000;
-        i.risk = risk;
-        i.confidence = Confidence::high;
-        i.action = action;
-        return ReviewItem::make(i, true);
-    };
-    std::vector<ReviewItem> items{item(2001, Risk::low, RuleAction::moveToTrash),
-                                  item(2002, Risk::low, RuleAction::toolCommand),
-                                  item(2003, Risk::review, RuleAction::moveToTrash)};
-    store.add(items, rules);
+    test::longestFiguresStore();
     auto loaded = test::loadQmlText(R"(
 import QtQuick
 import Kelvarin.Review
