@@ -402,7 +402,7 @@ KELVARIN_SCREENSHOT({.view = "Applications",
                      .size = {760, 440},
                      .qml = "import QtQuick\nimport Kelvarin.HUD\nimport Kelvarin.Applications\n"
                             "Rectangle { color: Scheme.palette.neutral.step1\n"
-                            "  Column { x: 24; y: 24; spacing: 18\n" OUTCOME_LONGEST("704")
+                            "  Column { x: 24; y: 24; spacing: 18\n" OUTCOME_LONGEST("654")
                                 OUTCOME_LONGEST("480") " } }\n"});
 
 KELVARIN_SCREENSHOT(
