@@ -13,6 +13,8 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
+#include <optional>
 #include <string>
 
 namespace kelvarin {
@@ -22,15 +24,11 @@ bool sameFolder(const struct stat& a, const struct stat& b) {
     return S_ISDIR(a.st_mode) && a.st_dev == b.st_dev && a.st_ino == b.st_ino;
 }
 
+thread_local const PlaceholderRecord* innermostRecord = nullptr;
+
 // The placeholder as it was made: the same folder, owner and rights.
 bool asMade(const struct stat& now, const struct stat& made) {
     return sameFolder(now, made) && now.st_uid == made.st_uid && now.st_mode == made.st_mode;
-}
-
-// A folder of this process's owner with the rights a placeholder is made with.
-bool isPlaceholderFacts(const struct stat& facts) {
-    return S_ISDIR(facts.st_mode) && (facts.st_mode & 07777) == placeholderMode &&
-           facts.st_uid == ::geteuid();
 }
 
 // Whether the folder open as `folder` holds nothing, read from its start each time.
@@ -83,6 +81,10 @@ std::expected<void, int> moveFolderWithoutReplacing(int fromFolder, const char* 
         return std::unexpected(errno);
     if (!S_ISDIR(first.st_mode))
         return std::unexpected(ENOTDIR);
+    // Recorded before it exists: a stop right after the mkdir leaves a placeholder the record tells.
+    if (const auto* record = PlaceholderRecord::current();
+        record != nullptr && !(*record)(std::chrono::system_clock::now()))
+        return std::unexpected(ECANCELED);
     if (retryOnInterrupt([&] { return ::mkdirat(toFolder, to, placeholderMode); }) != 0) {
         const int error = errno;
         // A name taken, a folder on the way gone, or a disk that takes no writes say so; any other
@@ -180,14 +182,71 @@ std::expected<bool, int> dropTrashPlaceholder(const std::filesystem::path& trash
     return dropEmptyFolder(files.get(), name, [](const struct stat&) { return true; });
 }
 
-std::expected<bool, int> dropLeftPlaceholder(const std::filesystem::path& place) {
+PlaceholderRecord::PlaceholderRecord(Record record) : record_(std::move(record)), outer_(innermostRecord) {
+    innermostRecord = this;
+}
+
+PlaceholderRecord::~PlaceholderRecord() {
+    innermostRecord = outer_;
+}
+
+const PlaceholderRecord::Record* PlaceholderRecord::current() {
+    return innermostRecord ? &innermostRecord->record_ : nullptr;
+}
+
+namespace {
+
+// The folder `name` of `folder` as the disk answers now, its birth time too where the disk keeps one.
+std::optional<struct statx> freshTimes(int folder, const char* name) {
+    struct statx facts {};
+    if (::statx(folder, name, AT_SYMLINK_NOFOLLOW | AT_STATX_FORCE_SYNC, STATX_BASIC_STATS | STATX_BTIME,
+                &facts) != 0)
+        return std::nullopt;
+    return facts;
+}
+
+// Whether each time the disk keeps of a folder lies in the span a placeholder recorded at
+// `madeAfter` is made and left in.
+bool madeRightAfter(const struct statx& facts, std::chrono::system_clock::time_point madeAfter) {
+    using namespace std::chrono;
+    const auto within = [&](const statx_timestamp& time) {
+        const auto at = system_clock::time_point(
+            duration_cast<system_clock::duration>(seconds(time.tv_sec) + nanoseconds(time.tv_nsec)));
+        return at >= madeAfter - placeholderTimesBefore && at <= madeAfter + placeholderTimesAfter;
+    };
+    if ((facts.stx_mask & (STATX_CTIME | STATX_MTIME)) != (STATX_CTIME | STATX_MTIME))
+        return false;
+    return within(facts.stx_ctime) && within(facts.stx_mtime) &&
+           ((facts.stx_mask & STATX_BTIME) == 0 || within(facts.stx_btime));
+}
+
+} // namespace
+
+std::expected<bool, int> dropLeftPlaceholder(const std::filesystem::path& place,
+                                             std::chrono::system_clock::time_point madeAfter) {
     const std::string name = place.filename().string();
     if (!place.is_absolute() || name.empty() || name == "." || name == "..")
         return false;
     const UniqueFd folder = openFolderWithoutLinks(place.parent_path().string());
     if (!folder)
         return false;
-    return dropEmptyFolder(folder.get(), name, isPlaceholderFacts);
+    return dropEmptyFolder(folder.get(), name, [&](const struct stat& now) {
+        const auto facts = freshTimes(folder.get(), name.c_str());
+        return facts && S_ISDIR(facts->stx_mode) && facts->stx_ino == now.st_ino &&
+               makedev(facts->stx_dev_major, facts->stx_dev_minor) == now.st_dev &&
+               madeRightAfter(*facts, madeAfter);
+    });
+}
+
+bool holdsEmptyFolder(const std::filesystem::path& place) {
+    const std::string name = place.filename().string();
+    if (!place.is_absolute() || name.empty() || name == "." || name == "..")
+        return false;
+    const UniqueFd folder = openFolderWithoutLinks(place.parent_path().string());
+    if (!folder)
+        return false;
+    const UniqueFd held = openListing(folder.get(), name.c_str());
+    return held && isEmpty(held.get());
 }
 
 } // namespace kelvarin
