@@ -131,7 +131,8 @@ void dropLeftovers(int notes, const fs::path& files, int folder) {
     }
     for (const std::string& name : names) {
         const auto noted = WholeFile::readRegular(notes, name.c_str(), PATH_MAX);
-        if (noted && *noted == files.native() && dropLeftBy(folder, name))
+        // A note stopped before its text was written: its probe made nothing yet.
+        if ((noted && noted->empty()) || (noted && *noted == files.native() && dropLeftBy(folder, name)))
             static_cast<void>(::unlinkat(notes, name.c_str(), 0));
     }
 }

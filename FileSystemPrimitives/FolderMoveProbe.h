@@ -14,8 +14,9 @@ namespace kelvarin {
 // Whether a folder moves to the Trash without the risk of replacing another, as the disk that
 // holds it answers now: `cannotMove` where the move would end in
 // SystemTrash::folderNeedsExclusiveRename, `unknown` where asking would take more than the Trash
-// as it is (none made yet, or one the mover would not use) or the disk answers something the move
-// would report in its own words (a disk that takes no writes).
+// as it is (none made yet, or one the mover would not use, or no note of the asking can be kept)
+// or the disk answers something the move would report in its own words (a disk that takes no
+// writes).
 enum class FolderMoveVerdict { moves, cannotMove, unknown };
 
 // Asks the disk of `item` in the Trash its folders would go to: an empty folder of the program's

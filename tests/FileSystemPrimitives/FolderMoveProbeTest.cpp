@@ -214,7 +214,7 @@ TEST(FolderMoveProbeOnFuse, AProbeStoppedAtAnyCallIsNoHindranceAndWhatItLeftGoes
 
 // Only what a note names is a probe's: a folder of a probe's look that no note names, an empty
 // folder and files under the names an earlier version used, and a noted folder someone has put
-// something into all stay, and none of them stops a probe.
+// something into all stay, and none of them stops a probe; that folder's note stays with it.
 TEST(FolderMoveProbe, NothingANoteDoesNotNameIsTakenForAProbesLeftovers) {
     Home home;
     const fs::path files = home.tree.path("data/Trash/files");
@@ -232,6 +232,9 @@ TEST(FolderMoveProbe, NothingANoteDoesNotNameIsTakenForAProbesLeftovers) {
     ::chmod(lookNotesFolder(home.environment).parent_path().c_str(), 0700);
     ::chmod(lookNotesFolder(home.environment).c_str(), 0700);
     home.tree.text("data/Trash/files/" + noted + "/theirs.txt", "theirs");
+    // A note a stop left before its text was written: its probe made nothing, and it goes.
+    home.tree.text(
+        fs::relative(lookNotesFolder(home.environment) / ".kelvarin-look-2", home.tree.root()).string(), "");
     const auto before = home.trashNames();
 
     EXPECT_EQ(probeFolderMove(home.tree.path("work/project"), home.environment), FolderMoveVerdict::moves);
