@@ -24,8 +24,6 @@ bool sameFolder(const struct stat& a, const struct stat& b) {
     return S_ISDIR(a.st_mode) && a.st_dev == b.st_dev && a.st_ino == b.st_ino;
 }
 
-thread_local const PlaceholderRecord* innermostRecord = nullptr;
-
 // The placeholder as it was made: the same folder, owner and rights.
 bool asMade(const struct stat& now, const struct stat& made) {
     return sameFolder(now, made) && now.st_uid == made.st_uid && now.st_mode == made.st_mode;
@@ -181,6 +179,12 @@ std::expected<bool, int> dropTrashPlaceholder(const std::filesystem::path& trash
         return false;
     return dropEmptyFolder(files.get(), name, [](const struct stat&) { return true; });
 }
+
+namespace {
+
+thread_local const PlaceholderRecord* innermostRecord = nullptr;
+
+} // namespace
 
 PlaceholderRecord::PlaceholderRecord(Record record) : record_(std::move(record)), outer_(innermostRecord) {
     innermostRecord = this;

@@ -46,11 +46,11 @@ inline constexpr std::chrono::seconds placeholderTimesAfter{10};
 // `toFolder`) on a file system that refuses exclusive renames, never replacing anything there:
 // `to` is made as an empty folder of the program's own (`placeholderMode`) by an exclusive mkdir,
 // which fails with EEXIST where the name is taken, once the thread's PlaceholderRecord, if any, has
-// recorded it, and the folder is renamed over it; a rename
-// replaces only an empty folder, and fails on one that gained an entry meanwhile. Right before the
-// rename the folder must still be the one first seen and the placeholder the one made (same device
-// and file number, owner and rights as right after the mkdir) and empty; else nothing moves, with
-// EBUSY for a changed folder and EEXIST for a placeholder taken or filled meanwhile. Where the
+// recorded it, and the folder is renamed over it; a rename replaces only an empty folder, and fails
+// on one that gained an entry meanwhile. Right before the rename the folder must still be the one
+// first seen and the placeholder the one made (same device and file number, owner and rights as
+// right after the mkdir) and empty; else nothing moves, with EBUSY for a changed folder and EEXIST
+// for a placeholder taken or filled meanwhile. Where the
 // placeholder cannot be made the error is the mkdir's for a name taken (EEXIST), a folder missing
 // on the way or a disk that takes no writes, else EINVAL, as for the refused rename; EBUSY where
 // what the mkdir made cannot be opened as a folder, which then stays. On any other failure the
