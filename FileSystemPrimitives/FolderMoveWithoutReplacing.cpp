@@ -146,6 +146,15 @@ std::expected<void, int> moveWithoutReplacing(int fromFolder, const char* from, 
 
 namespace {
 
+// The folder holding `place`, an absolute path with a last name of its own, opened without following
+// a link anywhere on the way; that last name in `name`. None for any other path.
+UniqueFd holdingFolder(const std::filesystem::path& place, std::string& name) {
+    name = place.filename().string();
+    if (!place.is_absolute() || name.empty() || name == "." || name == "..")
+        return {};
+    return openFolderWithoutLinks(place.parent_path().string());
+}
+
 // Removes the empty folder `name` of `folder` while `proof` holds for it, looked at right before.
 template <typename Proof>
 std::expected<bool, int> dropEmptyFolder(int folder, const std::string& name, const Proof& proof) {
@@ -163,10 +172,8 @@ std::expected<bool, int> dropEmptyFolder(int folder, const std::string& name, co
 
 std::expected<bool, int> dropTrashPlaceholder(const std::filesystem::path& trashedItem,
                                               const TrashEnvironment& environment) {
-    const std::string name = trashedItem.filename().string();
-    if (!trashedItem.is_absolute() || name.empty() || name == "." || name == "..")
-        return false;
-    const UniqueFd files = openFolderWithoutLinks(trashedItem.parent_path().string());
+    std::string name;
+    const UniqueFd files = holdingFolder(trashedItem, name);
     if (!files || !SystemTrash::isDirectlyInTrash(trashedItem, environment))
         return false;
     // Nobody else puts anything at a name whose trash info is there, and the info was written
@@ -228,10 +235,8 @@ bool madeRightAfter(const struct statx& facts, std::chrono::system_clock::time_p
 
 std::expected<bool, int> dropLeftPlaceholder(const std::filesystem::path& place,
                                              std::chrono::system_clock::time_point madeAfter) {
-    const std::string name = place.filename().string();
-    if (!place.is_absolute() || name.empty() || name == "." || name == "..")
-        return false;
-    const UniqueFd folder = openFolderWithoutLinks(place.parent_path().string());
+    std::string name;
+    const UniqueFd folder = holdingFolder(place, name);
     if (!folder)
         return false;
     return dropEmptyFolder(folder.get(), name, [&](const struct stat& now) {
@@ -243,10 +248,8 @@ std::expected<bool, int> dropLeftPlaceholder(const std::filesystem::path& place,
 }
 
 bool holdsEmptyFolder(const std::filesystem::path& place) {
-    const std::string name = place.filename().string();
-    if (!place.is_absolute() || name.empty() || name == "." || name == "..")
-        return false;
-    const UniqueFd folder = openFolderWithoutLinks(place.parent_path().string());
+    std::string name;
+    const UniqueFd folder = holdingFolder(place, name);
     if (!folder)
         return false;
     const UniqueFd held = openListing(folder.get(), name.c_str());

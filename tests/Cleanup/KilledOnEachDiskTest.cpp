@@ -578,10 +578,11 @@ TEST(KilledOnEachDisk, AFolderWithRenameFlagsRefusedEndsWithOneNameATrueRowAndCo
     on.rowsOf({Act::putBack, Act::deleteForGood, Act::settle});
 }
 
-// The same on a FUSE disk that numbers each name on its own and drops the sticky bit of every
-// folder made there, as bindfs does: the empty folder a put back makes is told by what the history
-// recorded, not by its rights.
-TEST(KilledOnEachDisk, AFolderOnFuseDroppingTheStickyBitEndsWithOneNameATrueRowAndComesBack) {
+namespace {
+
+// Runs `rows` on a FUSE disk that numbers each name on its own and drops the sticky bit of every
+// folder made there, as bindfs does, with the home on it, the rows' items being folders.
+void onFuseDroppingTheStickyBit(const std::function<void(OnDisk&)>& rows) {
     test::TempTree tree;
     const fs::path backing = tree.folder("backing");
     const fs::path mount = tree.folder("mount");
@@ -591,7 +592,7 @@ TEST(KilledOnEachDisk, AFolderOnFuseDroppingTheStickyBitEndsWithOneNameATrueRowA
         [&] {
             ::setenv("HOME", mount.c_str(), 1);
             OnDisk on(Disk::passThroughFuse, mount, backing, history, true);
-            on.rowsOf({Act::putBack, Act::deleteForGood, Act::settle});
+            rows(on);
             return ::testing::Test::HasFailure() ? 1 : 0;
         },
         test::PassThroughFuse::aDay, test::PassThroughFuse::SpecialModeBits::dropped);
@@ -599,6 +600,16 @@ TEST(KilledOnEachDisk, AFolderOnFuseDroppingTheStickyBitEndsWithOneNameATrueRowA
         GTEST_SKIP() << "no FUSE disk can be mounted here: " << test::passThroughFuseUnavailable()
                      << " (or no mount namespace)";
     EXPECT_EQ(status, 0);
+}
+
+} // namespace
+
+// The same there: the empty folder a put back makes is told by what the history recorded, not by
+// its rights.
+TEST(KilledOnEachDisk, AFolderOnFuseDroppingTheStickyBitEndsWithOneNameATrueRowAndComesBack) {
+    onFuseDroppingTheStickyBit([](OnDisk& on) {
+        on.rowsOf({Act::putBack, Act::deleteForGood, Act::settle});
+    });
 }
 
 // A folder of the user's own, empty, at the place of a folder the program holds in the Trash, with
@@ -619,23 +630,7 @@ TEST(KilledOnEachDisk, AnEmptyFolderOfTheUsersAtTheItemsPlaceStays) {
 }
 
 TEST(KilledOnEachDisk, OnFuseDroppingTheStickyBitAnEmptyFolderOfTheUsersAtTheItemsPlaceStays) {
-    test::TempTree tree;
-    const fs::path backing = tree.folder("backing");
-    const fs::path mount = tree.folder("mount");
-    const fs::path history = tree.path("history.sqlite");
-    const int status = test::runOnPassThroughFuse(
-        backing, mount,
-        [&] {
-            ::setenv("HOME", mount.c_str(), 1);
-            OnDisk on(Disk::passThroughFuse, mount, backing, history, true);
-            on.rowsBesideAFolderOfTheUsers(01700);
-            return ::testing::Test::HasFailure() ? 1 : 0;
-        },
-        test::PassThroughFuse::aDay, test::PassThroughFuse::SpecialModeBits::dropped);
-    if (status == test::cannotMount)
-        GTEST_SKIP() << "no FUSE disk can be mounted here: " << test::passThroughFuseUnavailable()
-                     << " (or no mount namespace)";
-    EXPECT_EQ(status, 0);
+    onFuseDroppingTheStickyBit([](OnDisk& on) { on.rowsBesideAFolderOfTheUsers(01700); });
 }
 
 TEST(KilledOnEachDisk, OnFuseNumberingEachNameEveryRowEndsWithOneNameATrueRowAndTheFileBack) {

@@ -37,6 +37,11 @@ public:
         RestoreRunner restore{*store, mover, FileIdentityReader{}, locator()};
         return restore.putBack(*r.historyItemID, destination, tick());
     }
+    // A folder holding a file, made at `folder`/project and cleaned.
+    ItemResult cleanedFolder(const std::string& folder) {
+        tree.text(folder + "/project/src/main.c", "int main;");
+        return clean({itemAt(tree.path(folder + "/project"))}).at(0);
+    }
     SystemTrashMover mover{environment()};
 };
 
@@ -496,10 +501,9 @@ TEST_F(RestoreRunnerTest, AFoldersPutBackRecordsItsPlaceBeforeMakingAnythingAndF
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         const std::string folder = "work" + std::to_string(round++);
-        tree.text(folder + "/project/src/main.c", "int main;");
-        const auto results = clean({itemAt(tree.path(folder + "/project"))});
-        ASSERT_EQ(results.at(0).status, ItemStatus::trashed);
-        const Uuid id = *results[0].historyItemID;
+        const ItemResult cleaned = cleanedFolder(folder);
+        ASSERT_EQ(cleaned.status, ItemStatus::trashed);
+        const Uuid id = *cleaned.historyItemID;
         const fs::path place =
             c.chosenPlace ? tree.folder(folder + "/chosen") / "project" : tree.path(folder + "/project");
 
@@ -514,7 +518,7 @@ TEST_F(RestoreRunnerTest, AFoldersPutBackRecordsItsPlaceBeforeMakingAnythingAndF
                 atTheMaking = *store->item(id);
                 return c.atMkdir(place);
             });
-            back = putBack(results[0], c.chosenPlace ? std::optional(place.string()) : std::nullopt);
+            back = putBack(cleaned, c.chosenPlace ? std::optional(place.string()) : std::nullopt);
         }
         const double after = ItemDate::fromTimePoint(std::chrono::system_clock::now());
         EXPECT_EQ(back.kind, c.result) << back.text;
@@ -556,10 +560,9 @@ TEST_F(RestoreRunnerTest, AnEmptyFolderAStoppedPutBackMayHaveLeftIsNamedAndKept)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         const std::string folder = "work" + std::to_string(round++);
-        tree.text(folder + "/project/src/main.c", "int main;");
-        const auto results = clean({itemAt(tree.path(folder + "/project"))});
-        ASSERT_EQ(results.at(0).status, ItemStatus::trashed);
-        const Uuid id = *results[0].historyItemID;
+        const ItemResult cleaned = cleanedFolder(folder);
+        ASSERT_EQ(cleaned.status, ItemStatus::trashed);
+        const Uuid id = *cleaned.historyItemID;
         const fs::path place = tree.path(folder + "/project");
         if (c.recorded) {
             const auto anHourAgo = std::chrono::system_clock::now() - std::chrono::hours(1);
@@ -571,7 +574,7 @@ TEST_F(RestoreRunnerTest, AnEmptyFolderAStoppedPutBackMayHaveLeftIsNamedAndKept)
         ASSERT_TRUE((PendingResolver{*store, FileIdentityReader{}, locator()}.resolve(tick())));
         ASSERT_TRUE(isPresent(place)) << "settling removed it";
 
-        const auto back = putBack(results[0]);
+        const auto back = putBack(cleaned);
         if (c.result == RestoreResult::Kind::failed) {
             EXPECT_EQ(back, RestoreResult::failed(RestoreRunner::placeholderKept));
         } else {
@@ -582,7 +585,7 @@ TEST_F(RestoreRunnerTest, AnEmptyFolderAStoppedPutBackMayHaveLeftIsNamedAndKept)
         EXPECT_EQ(store->item(id)->status, ItemStatus::trashed);
 
         fs::remove_all(place);
-        EXPECT_EQ(putBack(results[0]), RestoreResult::restored(place.string()));
+        EXPECT_EQ(putBack(cleaned), RestoreResult::restored(place.string()));
         std::string text;
         std::getline(std::ifstream(place / "src/main.c"), text);
         EXPECT_EQ(text, "int main;");
