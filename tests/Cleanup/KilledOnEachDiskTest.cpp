@@ -35,8 +35,16 @@ using Action = test::LinkFault::Action;
 
 enum class Disk { ext4, refusedRenameFlags, passThroughFuse };
 // What is killed: a clean, a put back (settled, or put back again first), a deletion for good, or
-// the settling after a killed clean.
-enum class Act { clean, putBack, putBackAgain, deleteForGood, settle };
+// the settling after a killed clean or a killed put back.
+enum class Act { clean, putBack, putBackAgain, deleteForGood, settle, settleAfterPutBack };
+
+// Whether the act is a settling, and the act killed before it.
+bool isSettling(Act act) {
+    return act == Act::settle || act == Act::settleAfterPutBack;
+}
+Act settled(Act act) {
+    return act == Act::settleAfterPutBack ? Act::putBack : Act::clean;
+}
 
 const char* nameOf(Act act) {
     switch (act) {
@@ -50,6 +58,8 @@ const char* nameOf(Act act) {
         return "delete for good";
     case Act::settle:
         return "settling";
+    case Act::settleAfterPutBack:
+        return "settling after a put back";
     }
     return "";
 }
@@ -123,15 +133,15 @@ public:
         }
     }
 
-    // The rows of `acts` alone, each act killed before and after each of its calls; with
-    // `Act::settle`, the settling after each killed clean killed at each of its own calls.
+    // The rows of `acts` alone, each act killed before and after each of its calls; with a settling,
+    // the settling after each killed clean or put back killed at each of its own calls.
     void rowsOf(const std::vector<Act>& acts) {
         for (const Act act : acts) {
-            if (act == Act::settle) {
-                const int cleanSteps = count(Act::clean);
-                for (int step = 1; step <= cleanSteps; ++step)
+            if (isSettling(act)) {
+                const int firstSteps = count(settled(act));
+                for (int step = 1; step <= firstSteps; ++step)
                     for (const Action action : {Action::killBefore, Action::killAfter})
-                        for (int settleStep = 1; row(Act::settle, step, action, settleStep); ++settleStep) {
+                        for (int settleStep = 1; row(act, step, action, settleStep); ++settleStep) {
                         }
                 continue;
             }
@@ -338,6 +348,7 @@ private:
             return [this, item = round.item] { clean(item); };
         case Act::putBack:
         case Act::putBackAgain:
+        case Act::settleAfterPutBack:
             return [this, id = *round.id] { putBack(id); };
         case Act::deleteForGood:
             return [this, id = *round.id] { deleteForGood(id); };
@@ -408,7 +419,7 @@ private:
         if (usersFolderMode_ && act == Act::settle && !fs::exists(round.seenItem))
             usersFolder = makeUsersFolder(round);
         bool settlingKilled = false;
-        if (act == Act::settle) {
+        if (isSettling(act)) {
             const int settled = inChild([this] { settle(); }, killingAt(settleStep, Action::killBefore));
             settlingKilled = settled == 128 + SIGKILL;
         }
@@ -471,7 +482,7 @@ private:
             EXPECT_EQ(contents(folders_ ? round.seenItem / "src/main.c" : round.seenItem), round.text);
         }
         emptyTrash();
-        return act != Act::settle || settlingKilled;
+        return !isSettling(act) || settlingKilled;
     }
 
     // A round in the Trash whose copy another program then renamed there; its name in the Trash.
@@ -575,7 +586,7 @@ TEST(KilledOnEachDisk, AFolderWithRenameFlagsRefusedEndsWithOneNameATrueRowAndCo
     test::TempTree tree;
     OnDisk on(Disk::refusedRenameFlags, tree.folder("disk"), tree.path("disk"), tree.path("history.sqlite"),
               true);
-    on.rowsOf({Act::putBack, Act::deleteForGood, Act::settle});
+    on.rowsOf({Act::putBack, Act::deleteForGood, Act::settle, Act::settleAfterPutBack});
 }
 
 namespace {
@@ -608,7 +619,7 @@ void onFuseDroppingTheStickyBit(const std::function<void(OnDisk&)>& rows) {
 // its rights.
 TEST(KilledOnEachDisk, AFolderOnFuseDroppingTheStickyBitEndsWithOneNameATrueRowAndComesBack) {
     onFuseDroppingTheStickyBit([](OnDisk& on) {
-        on.rowsOf({Act::putBack, Act::deleteForGood, Act::settle});
+        on.rowsOf({Act::putBack, Act::deleteForGood, Act::settle, Act::settleAfterPutBack});
     });
 }
 
