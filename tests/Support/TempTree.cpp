@@ -63,6 +63,9 @@ fs::path temporaryFolder() {
 
 namespace {
 
+// Set to the home a test program made, for the programs it starts: they keep it.
+constexpr const char* ownHomeVariable = "KELVARIN_TESTS_HOME";
+
 // A new folder in `parent` named `prefix`, this process's id and a unique ending; empty when it
 // cannot be made. The id keeps the names of two programs apart however their endings fall.
 fs::path makeUniqueFolder(const fs::path& parent, std::string_view prefix) {
@@ -81,7 +84,7 @@ constexpr const char* watcherScript = R"sh(
 (
     while IFS= read -r folder <&3; do set -- "$@" "$folder"; done
     for folder do
-        case ${folder##*/} in kelvarin-test-*) ;; *) continue ;; esac
+        case ${folder##*/} in kelvarin-test-*|kelvarin-tests-home-*) ;; *) continue ;; esac
         [ -d "$folder" ] && [ ! -L "$folder" ] || continue
         find "$folder" -xdev -type d -exec chmod u+rwx {} \; 2>/dev/null
         rm -rf --one-file-system -- "$folder" 2>/dev/null
@@ -145,6 +148,26 @@ void startWatcher(Watcher& watcher) {
 }
 
 } // namespace
+
+// Whatever the tester's environment holds, each program starts in a home of its own. Named in the
+// link of every program that links the test support (tests/CMakeLists.txt), so a program that uses
+// nothing else of this file starts so too.
+extern "C" __attribute__((constructor(101))) void kelvarinTestsStartInAHomeOfItsOwn() {
+    if (const char* given = std::getenv(ownHomeVariable); given != nullptr && *given != '\0')
+        return;
+    const fs::path home = makeUniqueFolder(temporaryFolder(), "kelvarin-tests-home-");
+    if (home.empty())
+        return;
+    removeWhenProgramEnds(home);
+    ::chmod(home.c_str(), 0755);
+    const fs::path runtime = home / "run";
+    ::mkdir(runtime.c_str(), 0700);
+    ::setenv("HOME", home.c_str(), 1);
+    ::setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
+    for (const char* base : {"XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME", "XDG_STATE_HOME"})
+        ::unsetenv(base);
+    ::setenv(ownHomeVariable, home.c_str(), 1);
+}
 
 void removeWhenProgramEnds(const fs::path& folder) {
     static Watcher watcher;
