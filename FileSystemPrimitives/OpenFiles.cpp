@@ -190,7 +190,7 @@ public:
         ProcessPaths result;
         // `entry`: the one of /proc/<pid> whose step failed.
         const auto failed = [&](int code, const char* entry) {
-            if ((isGoneError(code) && processEnded(process)) || processIsZombie(process))
+            if (((isGoneError(code) || isRefusal(code)) && processEnded(process)) || processIsZombie(process))
                 return ProcessPaths{};
             if (isRefusal(code) && sealedNow(process, entry, uid_)) {
                 // Not one of the user's own processes, or no longer one; what it held while it

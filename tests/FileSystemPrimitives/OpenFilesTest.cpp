@@ -258,6 +258,8 @@ TEST(OpenFiles, AProcessThatRefusesAStepIsSetAsideOnlyWhenItIsNoLongerTheUsers) 
         const char* entry = nullptr;
         uid_t owner = test::unprivilegedUid();
         mode_t mode = 0;
+        // It has ended by the time it is looked at again.
+        bool ended = false;
         // The snapshot's paths, or none when the read cannot be trusted.
         std::optional<std::vector<std::string>> expected;
     };
@@ -283,6 +285,10 @@ TEST(OpenFiles, AProcessThatRefusesAStepIsSetAsideOnlyWhenItIsNoLongerTheUsers) 
         {.name = "its memory map refused while it stays the user's", .entry = "maps", .mode = 0000},
         {.name = "its descriptors refused while it stays the user's", .entry = "fd", .mode = 0000},
         {.name = "one descriptor refused while it stays the user's", .entry = "fd", .mode = 0444},
+        {.name = "its memory map refused as it ended",
+         .entry = "maps",
+         .ended = true,
+         .expected = std::vector<std::string>{a + "/mine"}},
         {.name = "nothing refused", .expected = whole},
     };
     for (const Case& c : cases) {
@@ -304,6 +310,8 @@ TEST(OpenFiles, AProcessThatRefusesAStepIsSetAsideOnlyWhenItIsNoLongerTheUsers) 
             ASSERT_EQ(::lchown(refused.c_str(), c.owner, c.owner), 0);
             ASSERT_EQ(::chmod(refused.c_str(), c.mode), 0);
         }
+        if (c.ended)
+            ASSERT_TRUE(fs::remove(table.root() / "500/stat"));
         const auto root = table.root();
         const int status = test::runAsUnprivileged([&] {
             const auto snapshot = OpenFiles::read(root, ::getuid());
