@@ -451,21 +451,7 @@ public:
             body();
             return;
         }
-        store.reset(); // opened again through the FUSE disk
-        const int status = test::runOnPassThroughFuse(tree.root(), tree.root(), [&] {
-            ::setenv("HOME", tree.root().c_str(), 1);
-            struct statfs disk {};
-            EXPECT_EQ(::statfs(tree.root().c_str(), &disk), 0);
-            EXPECT_EQ(disk.f_type, FUSE_SUPER_MAGIC) << "the tree is served by the FUSE disk";
-            openStore();
-            try {
-                body();
-            } catch (const std::exception& error) {
-                ADD_FAILURE() << error.what();
-            }
-            store.reset();
-            return ::testing::Test::HasFailure() ? 1 : 0;
-        });
+        const int status = onPassThroughFuse(body);
         if (status == test::cannotMount)
             GTEST_SKIP() << "no FUSE disk can be mounted here: " << test::passThroughFuseUnavailable()
                          << " (or no mount namespace)";
@@ -562,8 +548,8 @@ TEST_P(TrashDeletion, ListsOursCheckableAndDeletesItWithItsInfoAsRecorded) {
 }
 
 // Another client's file of the same size and date beside ours is never ours and stays
-// byte-identical. Where the disk numbers each name on its own, size and date are what tells our
-// copy there, and with two alike neither is ours: nothing goes.
+// byte-identical. Where the disk numbers each name on its own, the info the program wrote under the
+// recorded name tells our copy there from it.
 TEST_P(TrashDeletion, AnotherClientsTwinStaysByteIdentical) {
     onDisk([&] {
         const auto items = moveOurs({tree.text("docs/report.txt", "twelve bytes")});
@@ -579,12 +565,8 @@ TEST_P(TrashDeletion, AnotherClientsTwinStaysByteIdentical) {
         const TrashSnapshot snapshot = reader().read(items);
         ASSERT_EQ(snapshot.volumes.size(), 1u);
         ASSERT_EQ(snapshot.volumes[0].entries.size(), 2u);
-        if (numbersEachName()) {
-            EXPECT_EQ(snapshot.volumes[0].entries[0].owner, std::nullopt);
-        } else {
-            ASSERT_TRUE(snapshot.volumes[0].entries[0].owner);
-            EXPECT_EQ(snapshot.volumes[0].entries[0].owner->id, items[0].id);
-        }
+        ASSERT_TRUE(snapshot.volumes[0].entries[0].owner);
+        EXPECT_EQ(snapshot.volumes[0].entries[0].owner->id, items[0].id);
         EXPECT_EQ(snapshot.volumes[0].entries[1].owner, std::nullopt);
 
         TrashListedEraser eraser(listed(snapshot), FileIdentityReader{}, environment());
@@ -592,11 +574,10 @@ TEST_P(TrashDeletion, AnotherClientsTwinStaysByteIdentical) {
         EXPECT_FALSE(eraser.erase(theirs.string(), items[0].identity));
         EXPECT_FALSE(eraser.erase(theirs.string()));
         const auto report = deleteFromThePage(snapshot, {items[0].id});
-        EXPECT_EQ(report.deleted.size(), numbersEachName() ? 0u : 1u);
-        EXPECT_EQ(isPresent(*items[0].trashPath), numbersEachName());
-        EXPECT_EQ(isPresent(trashInfo() / "report.txt.trashinfo"), numbersEachName());
-        EXPECT_EQ(store->item(items[0].id)->status,
-                  numbersEachName() ? ItemStatus::trashed : ItemStatus::deleted);
+        EXPECT_EQ(report.deleted.size(), 1u);
+        EXPECT_FALSE(isPresent(*items[0].trashPath));
+        EXPECT_FALSE(isPresent(trashInfo() / "report.txt.trashinfo"));
+        EXPECT_EQ(store->item(items[0].id)->status, ItemStatus::deleted);
         EXPECT_EQ(contentsOf(theirs), "TWELVE BYTES");
         EXPECT_EQ(contentsOf(trashInfo() / "report.txt_1.trashinfo"), theirInfo);
     });
@@ -628,8 +609,8 @@ TEST_P(TrashDeletion, TwoFilesAlikeCleanedTogetherAreEachOurs) {
     });
 }
 
-// Another client's hard link of our copy is never ours. Where each name has a number of its own
-// the link is told from the copy by nothing: neither is ours, and both stay.
+// Another client's hard link of our copy is never ours, and stays; our copy under its recorded
+// name is, where each name has a number of its own by the info the program wrote there.
 TEST_P(TrashDeletion, AnotherClientsHardLinkOfOursIsNotOurs) {
     onDisk([&] {
         const auto items = moveOurs({tree.text("docs/report.txt", "twelve bytes")});
@@ -643,11 +624,11 @@ TEST_P(TrashDeletion, AnotherClientsHardLinkOfOursIsNotOurs) {
         ASSERT_EQ(snapshot.volumes[0].entries.size(), 2u);
         for (const TrashEntry& entry : snapshot.volumes[0].entries) {
             SCOPED_TRACE(entry.path);
-            EXPECT_EQ(entry.owner.has_value(), !numbersEachName() && entry.path == *items[0].trashPath);
+            EXPECT_EQ(entry.owner.has_value(), entry.path == *items[0].trashPath);
         }
         const auto report = deleteFromThePage(snapshot, {items[0].id});
-        EXPECT_EQ(report.deleted.size(), numbersEachName() ? 0u : 1u);
-        EXPECT_EQ(isPresent(*items[0].trashPath), numbersEachName());
+        EXPECT_EQ(report.deleted.size(), 1u);
+        EXPECT_FALSE(isPresent(*items[0].trashPath));
         EXPECT_TRUE(isPresent(theirs));
         EXPECT_TRUE(isPresent(trashInfo() / "a-link.trashinfo"));
     });
@@ -671,7 +652,11 @@ TEST_P(TrashDeletion, ACopyAStoppedCleanLeftInTheTrashIsListedAsOursButNeverDele
             const auto added = store->addItem(CleanupRunner::newHistoryItem(item), session->id, tick());
             ASSERT_TRUE(added);
             ids.push_back(added->id);
-            ASSERT_TRUE(mover.move(path.string(), item.fileIdentity, std::nullopt, {}));
+            // Its place is recorded before its info is written there, as a clean records it.
+            const auto reserve = [&](const std::string& place) {
+                return store->recordPlace(added->id, place, tick()).has_value();
+            };
+            ASSERT_TRUE(mover.move(path.string(), item.fileIdentity, std::nullopt, reserve));
         }
         ASSERT_TRUE((PendingResolver{*store, FileIdentityReader{}, locator()}.resolve(tick())));
         auto inTrash = *store->itemsInTrash();
