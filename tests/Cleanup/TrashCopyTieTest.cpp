@@ -2,6 +2,7 @@
 
 #include "Cleanup/AvailabilityChecker.h"
 #include "Cleanup/ItemDate.h"
+#include "Cleanup/PendingResolver.h"
 #include "Cleanup/RestoreRunner.h"
 #include "Cleanup/TrashEmptier.h"
 #include "Cleanup/TrashReader.h"
@@ -47,13 +48,24 @@ std::string nameOf(const ::testing::TestParamInfo<Disk>& row) {
 // user's copy of the item with its times kept (`cp -p`, `rsync -a`, a restored backup): the same
 // length and modification time, other bytes.
 enum class Scene {
-    theirCopyAfterOursEmptied, // ours emptied by hand; theirs trashed from elsewhere as "report (copy).txt"
-    theirRestoredCopyAtTheFreedName, // ours emptied; theirs restored at the item's place, trashed a minute
-                                     // later
-    theirCopyFromElsewhereAtTheFreedName, // ours emptied; theirs trashed from elsewhere as "report.txt"
-    oursRenamed,                          // ours renamed inside the Trash to "renamed.txt", its info left
-    oursRenamedAndWrittenTo,              // the same, then written to
-    oursBesideTheirTwin,                  // ours where it went; theirs trashed from elsewhere beside it
+    // Ours emptied by hand; theirs trashed from elsewhere as "report (copy).txt".
+    theirCopyAfterOursEmptied,
+    // Ours emptied; theirs restored at the item's place and trashed from there a minute later.
+    theirRestoredCopyAtTheFreedName,
+    // Ours emptied; theirs trashed from elsewhere as "report.txt".
+    theirCopyFromElsewhereAtTheFreedName,
+    // Ours renamed inside the Trash to "renamed.txt", its info left under the recorded name.
+    oursRenamed,
+    // The same, then written to.
+    oursRenamedAndWrittenTo,
+    // Ours where it went; theirs trashed from elsewhere beside it as "report (copy).txt".
+    oursBesideTheirTwin,
+    // Ours removed without its info; theirs trashed from elsewhere as "report (copy).txt".
+    oursRemovedAloneTheirsElsewhere,
+    // Ours renamed to "renamed.txt"; theirs trashed from elsewhere as "report (copy).txt".
+    oursRenamedTheirsElsewhere,
+    // Ours written to where it went; theirs moved into files/ as "report (copy).txt" with no info.
+    oursWrittenToTheirsDroppedIn,
 };
 
 // What an act takes the row's copy to be.
@@ -192,14 +204,32 @@ public:
         case Scene::oursBesideTheirTwin:
             trashAs(theirs, named("report (copy).txt"), now);
             break;
+        case Scene::oursRemovedAloneTheirsElsewhere:
+            fs::remove(recorded);
+            trashAs(theirs, named("report (copy).txt"), now);
+            break;
+        case Scene::oursRenamedTheirsElsewhere:
+            fs::rename(recorded, trashFiles() / named("renamed.txt"));
+            trashAs(theirs, named("report (copy).txt"), now);
+            break;
+        case Scene::oursWrittenToTheirsDroppedIn:
+            std::ofstream(recorded, std::ios::app) << " and more";
+            fs::rename(theirs, trashFiles() / named("report (copy).txt"));
+            break;
         }
         const Found found = numbersEachName() ? c.numbersEachName : c.keepsNumbers;
         const fs::path lying = trashFiles() / named(c.lyingAs);
-        auto theirsBefore = trashContents();
-        if (found == Found::ours) {
-            theirsBefore.erase("files/" + named(c.lyingAs));
-            theirsBefore.erase("info/" + named("report.txt.trashinfo"));
-        }
+        // What may go is ours alone: our copy when it is found, and our info, also when it is
+        // found without its copy.
+        const auto others = [&] {
+            auto contents = trashContents();
+            if (found == Found::ours)
+                contents.erase("files/" + named(c.lyingAs));
+            if (found == Found::ours || found == Found::missing)
+                contents.erase("info/" + named("report.txt.trashinfo"));
+            return contents;
+        };
+        const auto theirsBefore = others();
 
         std::optional<ItemStatus> status;  // the row's status after the act
         std::optional<std::string> reason; // and its reason
@@ -285,12 +315,7 @@ public:
             EXPECT_FALSE(isPresent(lying));
             EXPECT_FALSE(isPresent(recordedInfo));
         }
-        auto theirsAfter = trashContents();
-        if (found == Found::ours && act != Act::putBack && act != Act::deleteForGood) {
-            theirsAfter.erase("files/" + named(c.lyingAs));
-            theirsAfter.erase("info/" + named("report.txt.trashinfo"));
-        }
-        EXPECT_EQ(theirsAfter, theirsBefore);
+        EXPECT_EQ(others(), theirsBefore);
     }
 };
 
@@ -330,6 +355,19 @@ TEST_P(TrashCopyTieOnEachDisk, EachActTakesAFileForTheItemOnlyWhereWhatTheProgra
          .scene = Scene::oursBesideTheirTwin,
          .keepsNumbers = Found::ours,
          .numbersEachName = Found::ours},
+        {.name = "ours removed without its info, their copy elsewhere",
+         .scene = Scene::oursRemovedAloneTheirsElsewhere,
+         .keepsNumbers = Found::missing,
+         .numbersEachName = Found::untold},
+        {.name = "ours renamed in the Trash, their copy elsewhere",
+         .scene = Scene::oursRenamedTheirsElsewhere,
+         .keepsNumbers = Found::ours,
+         .numbersEachName = Found::ours,
+         .lyingAs = "renamed.txt"},
+        {.name = "ours written to, their copy dropped into the Trash without an info",
+         .scene = Scene::oursWrittenToTheirsDroppedIn,
+         .keepsNumbers = Found::changed,
+         .numbersEachName = Found::untold},
     };
     onDisk([&] {
         int round = 0;
@@ -366,6 +404,117 @@ TEST_P(TrashCopyTieOnEachDisk, AnOlderRowsCheckLeavesTheInfoANewerRowsCopyIsTied
                       second.id, std::nullopt, tick())),
                   RestoreResult::restored(place.string()));
         EXPECT_EQ(test::fileBytes(place), "second copy!");
+    });
+}
+
+// Settling a stopped clean or deletion for good: a row pending or deleting whose copy in the Trash
+// was emptied by hand while a user's copy with its length and date lies there is not settled from
+// a look at that copy where the disk numbers each name on its own; it waits, and the copy stays.
+TEST_P(TrashCopyTieOnEachDisk, SettlingTakesNoFileInTheTrashForAStoppedRowThatNothingTiesToIt) {
+    enum class Stopped { clean, deletion };
+    enum class Scene { oursThere, oursEmptied, theirsElsewhere, theirsAtItsName };
+    struct Case {
+        const char* name;
+        Stopped stopped;
+        Scene scene;
+        ItemStatus keepsNumbers;
+        ItemStatus numbersEachName;
+        std::optional<Code> reason; // of the row settled, on both disks
+    };
+    const Case cases[] = {
+        {.name = "a clean stopped with the copy at its place",
+         .stopped = Stopped::clean,
+         .scene = Scene::oursThere,
+         .keepsNumbers = ItemStatus::unknown,
+         .numbersEachName = ItemStatus::unknown,
+         .reason = Code::interruptedFoundInTrash},
+        {.name = "a clean stopped, the copy emptied since",
+         .stopped = Stopped::clean,
+         .scene = Scene::oursEmptied,
+         .keepsNumbers = ItemStatus::unknown,
+         .numbersEachName = ItemStatus::unknown,
+         .reason = Code::interruptedCheckTrash},
+        {.name = "a clean stopped, the copy emptied and theirs elsewhere in the Trash",
+         .stopped = Stopped::clean,
+         .scene = Scene::theirsElsewhere,
+         .keepsNumbers = ItemStatus::unknown,
+         .numbersEachName = ItemStatus::pending},
+        {.name = "a clean stopped, the copy emptied and theirs at its name",
+         .stopped = Stopped::clean,
+         .scene = Scene::theirsAtItsName,
+         .keepsNumbers = ItemStatus::unknown,
+         .numbersEachName = ItemStatus::pending},
+        {.name = "a deletion stopped with the copy at its place",
+         .stopped = Stopped::deletion,
+         .scene = Scene::oursThere,
+         .keepsNumbers = ItemStatus::trashed,
+         .numbersEachName = ItemStatus::trashed,
+         .reason = Code::interruptedNotDeleted},
+        {.name = "a deletion stopped, the copy gone",
+         .stopped = Stopped::deletion,
+         .scene = Scene::oursEmptied,
+         .keepsNumbers = ItemStatus::deleted,
+         .numbersEachName = ItemStatus::deleted},
+        {.name = "a deletion stopped, the copy gone and theirs at its name",
+         .stopped = Stopped::deletion,
+         .scene = Scene::theirsAtItsName,
+         .keepsNumbers = ItemStatus::deleted,
+         .numbersEachName = ItemStatus::deleting},
+    };
+    onDisk([&] {
+        int round = 0;
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.name);
+            emptyTheTrash();
+            const std::string folder = "settle" + std::to_string(++round);
+            const std::string text = "ours, " + folder;
+            const fs::path ours = tree.text(folder + "/report.txt", text);
+            const fs::path theirs = tree.text(folder + "/elsewhere/report.txt", "THEIRS" + text.substr(6));
+            struct stat facts {};
+            ASSERT_EQ(::stat(ours.c_str(), &facts), 0);
+            const timespec times[2] = {facts.st_mtim, facts.st_mtim};
+            ASSERT_EQ(::utimensat(AT_FDCWD, theirs.c_str(), times, 0), 0);
+
+            Uuid id;
+            if (c.stopped == Stopped::clean) {
+                // Moved, its place recorded before its info was written, as a clean does; stopped
+                // before the outcome.
+                const auto session = store->beginSession("review", tick());
+                ASSERT_TRUE(session);
+                const ReviewItem item = itemAt(ours);
+                const auto added = store->addItem(CleanupRunner::newHistoryItem(item), session->id, tick());
+                ASSERT_TRUE(added);
+                id = added->id;
+                SystemTrashMover mover(environment());
+                const auto reserve = [&](const std::string& place) {
+                    return store->recordPlace(id, place, tick()).has_value();
+                };
+                ASSERT_TRUE(mover.move(ours.string(), item.fileIdentity, std::nullopt, reserve));
+            } else {
+                id = clean(ours).id;
+                ASSERT_TRUE(store->markDeleting(id, tick()));
+            }
+            const fs::path recorded = *store->item(id)->trashPath;
+            if (c.scene != Scene::oursThere) {
+                fs::remove(recorded);
+                fs::remove(trashInfo() / (recorded.filename().string() + ".trashinfo"));
+            }
+            if (c.scene == Scene::theirsElsewhere || c.scene == Scene::theirsAtItsName)
+                trashAs(theirs, c.scene == Scene::theirsElsewhere ? "report (copy).txt" : "report.txt",
+                        std::time(nullptr));
+            const auto theirsBefore = trashContents();
+
+            ASSERT_TRUE((PendingResolver{*store, FileIdentityReader{}, locator()}.resolve(tick())));
+            const auto after = store->item(id);
+            ASSERT_TRUE(after);
+            EXPECT_EQ(after->status, numbersEachName() ? c.numbersEachName : c.keepsNumbers);
+            if (c.reason)
+                EXPECT_EQ(CleanupReason::parse(after->reason.value_or(""))->code, *c.reason);
+            if (c.stopped == Stopped::clean && c.scene == Scene::oursThere)
+                EXPECT_EQ(after->trashPath, recorded.string());
+            if (c.scene == Scene::theirsElsewhere || c.scene == Scene::theirsAtItsName)
+                EXPECT_EQ(trashContents(), theirsBefore);
+        }
     });
 }
 
