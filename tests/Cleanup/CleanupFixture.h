@@ -144,4 +144,32 @@ public:
     bool realTime = false;
 };
 
+// Which disk a test's tree lies on: one that keeps each file's number, or a FUSE disk that numbers
+// each name on its own, where the copy in the Trash shows another number than the history recorded.
+enum class Disk { keepsNumbers, numbersEachName };
+
+inline std::string diskName(const ::testing::TestParamInfo<Disk>& row) {
+    return row.param == Disk::keepsNumbers ? "KeepsNumbers" : "NumbersEachName";
+}
+
+// A fixture whose tests run once on each disk.
+class OnEachDisk : public CleanupFixture, public ::testing::WithParamInterface<Disk> {
+public:
+    bool numbersEachName() const { return GetParam() == Disk::numbersEachName; }
+
+    // Runs the test's body over the fixture's tree as the row's disk: the tree itself, or the tree
+    // served by a FUSE disk mounted over it, in a child with mounts of its own.
+    void onDisk(const std::function<void()>& body) {
+        if (!numbersEachName()) {
+            body();
+            return;
+        }
+        const int status = onPassThroughFuse(body);
+        if (status == cannotMount)
+            GTEST_SKIP() << "no FUSE disk can be mounted here: " << passThroughFuseUnavailable()
+                         << " (or no mount namespace)";
+        EXPECT_EQ(status, 0);
+    }
+};
+
 } // namespace kelvarin::test

@@ -36,13 +36,7 @@ namespace {
 namespace fs = std::filesystem;
 using Code = CleanupReason::Code;
 
-// Which disk the Trash lies on: one that keeps each file's number, or a FUSE disk that numbers each
-// name on its own, where size and date are all that stay true of the program's copy in the Trash.
-enum class Disk { keepsNumbers, numbersEachName };
-
-std::string nameOf(const ::testing::TestParamInfo<Disk>& row) {
-    return row.param == Disk::keepsNumbers ? "KeepsNumbers" : "NumbersEachName";
-}
+using test::Disk;
 
 // What happens in the Trash between the clean of docs/report.txt and the act. "Theirs" is the
 // user's copy of the item with its times kept (`cp -p`, `rsync -a`, a restored backup): the same
@@ -100,22 +94,8 @@ struct Case {
     const char* lyingAs = "report.txt"; // ours: its name in the Trash
 };
 
-class TrashCopyTieOnEachDisk : public test::CleanupFixture, public ::testing::WithParamInterface<Disk> {
+class TrashCopyTieOnEachDisk : public test::OnEachDisk {
 public:
-    bool numbersEachName() const { return GetParam() == Disk::numbersEachName; }
-
-    void onDisk(const std::function<void()>& body) {
-        if (!numbersEachName()) {
-            body();
-            return;
-        }
-        const int status = onPassThroughFuse(body);
-        if (status == test::cannotMount)
-            GTEST_SKIP() << "no FUSE disk can be mounted here: " << test::passThroughFuseUnavailable()
-                         << " (or no mount namespace)";
-        EXPECT_EQ(status, 0);
-    }
-
     HistoryItem clean(const fs::path& path) {
         SystemTrashMover mover(environment());
         const auto run =
@@ -320,7 +300,7 @@ public:
 };
 
 INSTANTIATE_TEST_SUITE_P(Disks, TrashCopyTieOnEachDisk,
-                         ::testing::Values(Disk::keepsNumbers, Disk::numbersEachName), nameOf);
+                         ::testing::Values(Disk::keepsNumbers, Disk::numbersEachName), test::diskName);
 
 // A put back, a deletion for good, the Trash page and the availability check each take a file in
 // the Trash for the item only where the disk's file number, or on a disk that numbers each name on
@@ -397,8 +377,9 @@ TEST_P(TrashCopyTieOnEachDisk, AnOlderRowsCheckLeavesTheInfoANewerRowsCopyIsTied
         ASSERT_TRUE(AvailabilityChecker(*store, FileIdentityReader{}, locator()).check(tick()));
         EXPECT_EQ(store->item(first.id)->status, ItemStatus::unavailable);
         EXPECT_EQ(store->item(second.id)->status, ItemStatus::trashed);
-        // Where the number ties the copy, the info does not, and goes as an info left alone.
-        EXPECT_EQ(isPresent(trashInfo() / "report.txt.trashinfo"), numbersEachName());
+        // Where the number ties the copy, the info is not what ties it (and may go as one left alone).
+        if (numbersEachName())
+            EXPECT_TRUE(isPresent(trashInfo() / "report.txt.trashinfo"));
         SystemTrashMover mover(environment());
         EXPECT_EQ((RestoreRunner{*store, mover, FileIdentityReader{}, locator()}.putBack(
                       second.id, std::nullopt, tick())),

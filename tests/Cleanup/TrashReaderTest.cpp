@@ -432,32 +432,10 @@ TEST(TrashFolders, TheHomesOwnMountAndADiskInsideItAreLookedInto) {
     EXPECT_EQ(status, 0);
 }
 
-// Which disk the Trash lies on: one that keeps each file's number, or a FUSE disk that numbers each
-// name on its own, where the copy in the Trash shows another number than the history recorded.
-enum class Disk { keepsNumbers, numbersEachName };
+using test::Disk;
 
-std::string nameOf(const ::testing::TestParamInfo<Disk>& row) {
-    return row.param == Disk::keepsNumbers ? "KeepsNumbers" : "NumbersEachName";
-}
-
-class TrashDeletion : public test::CleanupFixture, public ::testing::WithParamInterface<Disk> {
+class TrashDeletion : public test::OnEachDisk {
 public:
-    bool numbersEachName() const { return GetParam() == Disk::numbersEachName; }
-
-    // Runs the test's body over the fixture's tree as the row's disk: the tree itself, or the tree
-    // served by a FUSE disk mounted over it, in a child with mounts of its own.
-    void onDisk(const std::function<void()>& body) {
-        if (!numbersEachName()) {
-            body();
-            return;
-        }
-        const int status = onPassThroughFuse(body);
-        if (status == test::cannotMount)
-            GTEST_SKIP() << "no FUSE disk can be mounted here: " << test::passThroughFuseUnavailable()
-                         << " (or no mount namespace)";
-        EXPECT_EQ(status, 0);
-    }
-
     std::vector<HistoryItem> moveOurs(const std::vector<fs::path>& paths) {
         std::vector<ReviewItem> items;
         for (const fs::path& path : paths)
@@ -507,7 +485,7 @@ public:
 };
 
 INSTANTIATE_TEST_SUITE_P(Disks, TrashDeletion, ::testing::Values(Disk::keepsNumbers, Disk::numbersEachName),
-                         nameOf);
+                         test::diskName);
 
 // What a clean moved is listed as ours, checkable, and goes for good from the page with its info,
 // recorded deleted; also when the history keeps the Trash path as the mover built it ("//", "/.")
