@@ -4,6 +4,7 @@
 #include "Cleanup/GroupPace.h"
 #include "Cleanup/RenamedCopies.h"
 #include "Cleanup/TrashCopyTie.h"
+#include "FileSystemPrimitives/SystemTrash.h"
 
 namespace kelvarin {
 
@@ -19,6 +20,8 @@ HistoryResult<AvailabilityChecker::Changes> AvailabilityChecker::check(double no
     for (std::size_t next = 0; next < items->size();) {
         std::vector<RestoredUpdate> restored;
         std::vector<ReasonUpdate> unavailable;
+        // Each Trash is found once a group for the infos read and removed there.
+        const SystemTrash::HeldFolders trashFolders;
         next = pace.decideGroup(next, items->size(), [&](std::size_t i) {
             const HistoryItem& item = (*items)[i];
             if (!item.trashPath || !locator.isMounted(item.identity.volumeUUID))

@@ -383,6 +383,7 @@ TrashSnapshot TrashReader::read(const std::vector<HistoryItem>& items, std::stop
     }
     std::map<const Probe*, std::size_t> takenBy; // the first candidate, in order, that takes it
     RenamedCopies renamed(locator, reader);      // lists folders only for a copy not at its place
+    const SystemTrash::HeldFolders trashFolders; // each Trash found once for every info read
     for (const auto& [index, fitting] : fits) {
         const HistoryItem& item = *candidates[index];
         const auto atPath = std::ranges::find(fitting, recordedPaths[index], &Probe::path);
