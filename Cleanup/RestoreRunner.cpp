@@ -2,18 +2,22 @@
 
 #include "Cleanup/GroupPace.h"
 #include "Cleanup/HistoryErrorText.h"
+#include "Cleanup/ItemDate.h"
 #include "Cleanup/RenamedCopies.h"
 #include "Cleanup/TrashCopyTie.h"
 #include "Cleanup/VolumeIdentity.h"
 #include "FileSystemPrimitives/FolderMoveWithoutReplacing.h"
 #include "FileSystemPrimitives/FolderWithoutLinks.h"
+#include "FileSystemPrimitives/Log.h"
 #include "FileSystemPrimitives/RenameWithoutReplacing.h"
+#include "FileSystemPrimitives/SystemErrorText.h"
 #include "FileSystemPrimitives/SystemTrash.h"
 
 #include <fcntl.h>
 
 #include <sys/stat.h>
 
+#include <chrono>
 #include <filesystem>
 
 namespace kelvarin {
@@ -58,6 +62,33 @@ struct PlannedCompanion {
     std::string trashPath;
     std::string destination;
 };
+
+// A put back records its place before it moves anything there, and where it must make an empty
+// folder there first to move a folder over it, that place again with the time right before as the
+// row's update time. One that did not finish may have left that empty folder: it goes while its own
+// times show it made right after the record and untouched since (dropLeftPlaceholder), never by
+// its rights, which a disk may drop. Then the place is forgotten, so nothing made there later is
+// taken for the put back's; only an empty folder that cannot be told is kept in mind, for the next
+// put back to name. A copy that is a file made no folder: its place is only forgotten.
+void settleRecordedPlace(const HistoryItem& item, HistoryStore& store, bool copyIsFile) {
+    if (!item.restoredPath)
+        return;
+    const std::string place = withoutTrailingSlash(*item.restoredPath);
+    bool kept = false;
+    if (!copyIsFile) {
+        const auto dropped = dropLeftPlaceholder(place, ItemDate::toTimePoint(item.updatedAt));
+        if (!dropped)
+            logError("trash", "the empty folder a put back left at " + place +
+                                  " could not be removed: " + systemErrorText(dropped.error()));
+        kept = !dropped || (!*dropped && holdsEmptyFolder(place));
+    }
+    if (kept)
+        return;
+    const Uuid id = item.id;
+    if (auto forgotten = store.forgetPutBackDestinations(std::span(&id, 1)); !forgotten)
+        logError("trash", "the place a put back of " + item.originalPath +
+                              " went to is still recorded: " + describe(forgotten.error()));
+}
 
 } // namespace
 
@@ -120,16 +151,18 @@ std::expected<std::optional<std::string>, int> finishStoppedPutBack(const Histor
                 return place;
             }
         }
+        settleRecordedPlace(item, store, false);
         return std::nullopt;
     }
     // A folder's put back stopped after it made its placeholder at the place: the folder stays.
     if (S_ISDIR(copy.st_mode)) {
-        for (const auto& place : places)
-            static_cast<void>(dropLeftPlaceholder(place));
+        settleRecordedPlace(item, store, false);
         return std::nullopt;
     }
-    if (S_ISDIR(copy.st_mode) || copy.st_nlink < 2)
+    if (copy.st_nlink < 2) {
+        settleRecordedPlace(item, store, true);
         return std::nullopt;
+    }
     for (const auto& place : places) {
         const auto dropped = SystemTrash::dropSecondName(trashPath, place, item.identity.inode, environment);
         if (!dropped)
@@ -143,6 +176,7 @@ std::expected<std::optional<std::string>, int> finishStoppedPutBack(const Histor
         if (!retired)
             return std::unexpected(retired.error());
     }
+    settleRecordedPlace(item, store, true);
     return std::nullopt;
 }
 
@@ -296,6 +330,16 @@ std::vector<RestoreResult> RestoreRunner::putBack(std::span<const RestoreRequest
         const auto known = store.itemsAndCompanions(ids);
         while (next < requests.size() && group.size() < putBackGroupItems) {
             Attempt attempt = prepare(requests[next], known ? &(*known)[next - first] : nullptr, renamed);
+            // The place is taken by an empty folder a stopped put back of the item may have left,
+            // which settling could not tell as its own: said as such, not as a bare conflict.
+            if (attempt.result && attempt.result->conflict &&
+                attempt.result->conflict->kind == RestoreConflict::Kind::destinationExists) {
+                const auto row = known ? (*known)[next - first].item : store.item(requests[next].id);
+                if (row && row->restoredPath &&
+                    withoutTrailingSlash(*row->restoredPath) == attempt.result->conflict->path &&
+                    holdsEmptyFolder(attempt.result->conflict->path))
+                    attempt.result = RestoreResult::failed(placeholderKept);
+            }
             // Checks an earlier move of the group could change wait for the next group.
             if (!group.empty() && attempt.reaches(footprint))
                 break;
@@ -338,11 +382,31 @@ std::vector<RestoreResult> RestoreRunner::putBack(std::span<const RestoreRequest
 
         std::vector<RestoredUpdate> restored;
         std::vector<Attempt*> moved;
+        // Rows whose place was recorded for a put back that did not happen: the place goes again
+        // once the group is done, so nothing made there later is taken for what it left.
+        std::vector<Uuid> unmoved;
         // A name a stop leaves hidden is marked with the item's row, so settling knows it as ours.
+        // Where a folder moves over an empty folder made at its place, the place and the time right
+        // before are recorded first, so an empty folder a stop leaves there is told as the put
+        // back's by its own times (settleRecordedPlace); where that record fails nothing is made.
         const auto putBackMarked = [&](const HistoryItem& item, const std::string& from,
-                                       const std::string& to) {
+                                       const std::string& to) -> std::expected<void, PutBackError> {
             const RetiringMark mark(item.id.text());
-            return mover.putBack(from, to, item.identity);
+            bool recorded = false;
+            std::optional<HistoryStoreError> unrecorded;
+            const PlaceholderRecord record([&](std::chrono::system_clock::time_point madeAfter) {
+                auto written = store.recordPutBackBegun(item.id, to, ItemDate::fromTimePoint(madeAfter));
+                if (!written)
+                    unrecorded = written.error();
+                recorded = recorded || written.has_value();
+                return written.has_value();
+            });
+            auto back = mover.putBack(from, to, item.identity);
+            if (!back && recorded)
+                unmoved.push_back(item.id);
+            if (!back && unrecorded)
+                return std::unexpected(PutBackError{PutBackError::Kind::failed, describe(*unrecorded)});
+            return back;
         };
         // A copy renamed inside the Trash left its info under the recorded name.
         const auto dropRecordedInfo = [&](const std::string& from, const HistoryItem& item) {
@@ -353,6 +417,8 @@ std::vector<RestoreResult> RestoreRunner::putBack(std::span<const RestoreRequest
             if (!attempt.moves())
                 continue;
             if (auto back = putBackMarked(*attempt.item, attempt.trashPath, attempt.destination); !back) {
+                if (attempt.destination != attempt.item->originalPath)
+                    unmoved.push_back(attempt.item->id);
                 switch (back.error().kind) {
                 case PutBackError::Kind::destinationExists:
                     attempt.result = RestoreResult::conflicted(
@@ -388,6 +454,9 @@ std::vector<RestoreResult> RestoreRunner::putBack(std::span<const RestoreRequest
             for (auto* attempt : moved)
                 attempt->result = RestoreResult::failed(describe(marked.error()));
         }
+        if (auto forgotten = store.forgetPutBackDestinations(unmoved); !forgotten)
+            logError("trash", "the places of put backs that did not happen are still recorded: " +
+                                  describe(forgotten.error()));
         for (auto& attempt : group)
             results.push_back(std::move(*attempt.result));
     }

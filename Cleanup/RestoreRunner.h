@@ -44,10 +44,11 @@ TrashCopyCheck checkTrashCopy(const HistoryItem& item, const std::string& trashP
 // Trash name (the put back did not happen). A put back stopped after its move and before its
 // history write leaves the item at its place and only its info in the Trash: the info goes. Hidden
 // names go only under the mark of the item's row (RetiringMark). A folder's put back stopped after
-// the empty folder it moves over was made at the place leaves that folder, which goes while it
-// shows the mark such a folder is made with. Answers the place the item went back to, or none
-// (nothing is removed but such a hidden second name); an errno when a proven second name could not
-// be removed.
+// the empty folder it moves over was made at the place leaves that folder, which goes only where the
+// row records that place with the time right before, and the folder's own times show it made right
+// after that and untouched since; the place recorded is then forgotten. Answers the place the item
+// went back to, or none (nothing is removed but such a hidden second name or empty folder); an errno
+// when a proven second name could not be removed.
 std::expected<std::optional<std::string>, int> finishStoppedPutBack(const HistoryItem& item,
                                                                     const std::string& trashPath,
                                                                     HistoryStore& store,
@@ -102,6 +103,9 @@ struct RestoreRunner {
 
     static constexpr const char* disappeared = "The item or its destination folder disappeared.";
     static constexpr const char* notInTrash = "The item is no longer in the Trash.";
+    static constexpr const char* placeholderKept =
+        "An empty folder is in its place, perhaps left by a put back that was stopped. It stays, as it "
+        "cannot be told from a folder of yours: remove it to put the item back.";
 
     // `destination` absent: where the item was.
     RestoreResult putBack(const Uuid& id, const std::optional<std::string>& destination, double now);

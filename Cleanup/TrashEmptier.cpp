@@ -2,6 +2,7 @@
 
 #include "Cleanup/GroupPace.h"
 #include "Cleanup/GroupWork.h"
+#include "Cleanup/HistoryErrorText.h"
 #include "Cleanup/ItemDate.h"
 #include "Cleanup/RenamedCopies.h"
 #include "Cleanup/RestoreRunner.h"
@@ -144,8 +145,15 @@ TrashEmptier::finishedPutBack(const HistoryItem& item, const std::string& trashP
     const auto finished = finishStoppedPutBack(item, trashPath, store, locator.environment);
     if (!finished)
         return kept(item, Code::deleteFailed, systemErrorText(finished.error()));
-    if (!*finished)
+    if (!*finished) {
+        // The item goes for good, so no later put back names what a stopped one left at its place:
+        // that place is forgotten, and nothing made there later is taken for the put back's.
+        if (item.restoredPath) {
+            if (auto forgotten = store.forgetPutBackDestinations(std::span(&item.id, 1)); !forgotten)
+                return kept(item, Code::deleteFailed, describe(forgotten.error()));
+        }
         return std::nullopt;
+    }
     auto restored = store.markRestored(item.id, **finished, now);
     return kept(restored ? std::move(*restored) : item, Code::notTrashed);
 }

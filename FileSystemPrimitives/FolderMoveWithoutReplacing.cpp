@@ -13,6 +13,8 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
+#include <optional>
 #include <string>
 
 namespace kelvarin {
@@ -25,12 +27,6 @@ bool sameFolder(const struct stat& a, const struct stat& b) {
 // The placeholder as it was made: the same folder, owner and rights.
 bool asMade(const struct stat& now, const struct stat& made) {
     return sameFolder(now, made) && now.st_uid == made.st_uid && now.st_mode == made.st_mode;
-}
-
-// A folder of this process's owner with the rights a placeholder is made with.
-bool isPlaceholderFacts(const struct stat& facts) {
-    return S_ISDIR(facts.st_mode) && (facts.st_mode & 07777) == placeholderMode &&
-           facts.st_uid == ::geteuid();
 }
 
 // Whether the folder open as `folder` holds nothing, read from its start each time.
@@ -83,6 +79,10 @@ std::expected<void, int> moveFolderWithoutReplacing(int fromFolder, const char* 
         return std::unexpected(errno);
     if (!S_ISDIR(first.st_mode))
         return std::unexpected(ENOTDIR);
+    // Recorded before it exists: a stop right after the mkdir leaves a placeholder the record tells.
+    if (const auto* record = PlaceholderRecord::current();
+        record != nullptr && !(*record)(std::chrono::system_clock::now()))
+        return std::unexpected(ECANCELED);
     if (retryOnInterrupt([&] { return ::mkdirat(toFolder, to, placeholderMode); }) != 0) {
         const int error = errno;
         // A name taken, a folder on the way gone, or a disk that takes no writes say so; any other
@@ -146,6 +146,15 @@ std::expected<void, int> moveWithoutReplacing(int fromFolder, const char* from, 
 
 namespace {
 
+// The folder holding `place`, an absolute path with a last name of its own, opened without following
+// a link anywhere on the way; that last name in `name`. None for any other path.
+UniqueFd holdingFolder(const std::filesystem::path& place, std::string& name) {
+    name = place.filename().string();
+    if (!place.is_absolute() || name.empty() || name == "." || name == "..")
+        return {};
+    return openFolderWithoutLinks(place.parent_path().string());
+}
+
 // Removes the empty folder `name` of `folder` while `proof` holds for it, looked at right before.
 template <typename Proof>
 std::expected<bool, int> dropEmptyFolder(int folder, const std::string& name, const Proof& proof) {
@@ -163,10 +172,8 @@ std::expected<bool, int> dropEmptyFolder(int folder, const std::string& name, co
 
 std::expected<bool, int> dropTrashPlaceholder(const std::filesystem::path& trashedItem,
                                               const TrashEnvironment& environment) {
-    const std::string name = trashedItem.filename().string();
-    if (!trashedItem.is_absolute() || name.empty() || name == "." || name == "..")
-        return false;
-    const UniqueFd files = openFolderWithoutLinks(trashedItem.parent_path().string());
+    std::string name;
+    const UniqueFd files = holdingFolder(trashedItem, name);
     if (!files || !SystemTrash::isDirectlyInTrash(trashedItem, environment))
         return false;
     // Nobody else puts anything at a name whose trash info is there, and the info was written
@@ -180,14 +187,73 @@ std::expected<bool, int> dropTrashPlaceholder(const std::filesystem::path& trash
     return dropEmptyFolder(files.get(), name, [](const struct stat&) { return true; });
 }
 
-std::expected<bool, int> dropLeftPlaceholder(const std::filesystem::path& place) {
-    const std::string name = place.filename().string();
-    if (!place.is_absolute() || name.empty() || name == "." || name == "..")
+namespace {
+
+thread_local const PlaceholderRecord* innermostRecord = nullptr;
+
+} // namespace
+
+PlaceholderRecord::PlaceholderRecord(Record record) : record_(std::move(record)), outer_(innermostRecord) {
+    innermostRecord = this;
+}
+
+PlaceholderRecord::~PlaceholderRecord() {
+    innermostRecord = outer_;
+}
+
+const PlaceholderRecord::Record* PlaceholderRecord::current() {
+    return innermostRecord ? &innermostRecord->record_ : nullptr;
+}
+
+namespace {
+
+// The folder `name` of `folder` as the disk answers now, its birth time too where the disk keeps one.
+std::optional<struct statx> freshTimes(int folder, const char* name) {
+    struct statx facts {};
+    if (::statx(folder, name, AT_SYMLINK_NOFOLLOW | AT_STATX_FORCE_SYNC, STATX_BASIC_STATS | STATX_BTIME,
+                &facts) != 0)
+        return std::nullopt;
+    return facts;
+}
+
+// Whether each time the disk keeps of a folder lies in the span a placeholder recorded at
+// `madeAfter` is made and left in.
+bool madeRightAfter(const struct statx& facts, std::chrono::system_clock::time_point madeAfter) {
+    using namespace std::chrono;
+    const auto within = [&](const statx_timestamp& time) {
+        const auto at = system_clock::time_point(
+            duration_cast<system_clock::duration>(seconds(time.tv_sec) + nanoseconds(time.tv_nsec)));
+        return at >= madeAfter - placeholderTimesBefore && at <= madeAfter + placeholderTimesAfter;
+    };
+    if ((facts.stx_mask & (STATX_CTIME | STATX_MTIME)) != (STATX_CTIME | STATX_MTIME))
         return false;
-    const UniqueFd folder = openFolderWithoutLinks(place.parent_path().string());
+    return within(facts.stx_ctime) && within(facts.stx_mtime) &&
+           ((facts.stx_mask & STATX_BTIME) == 0 || within(facts.stx_btime));
+}
+
+} // namespace
+
+std::expected<bool, int> dropLeftPlaceholder(const std::filesystem::path& place,
+                                             std::chrono::system_clock::time_point madeAfter) {
+    std::string name;
+    const UniqueFd folder = holdingFolder(place, name);
     if (!folder)
         return false;
-    return dropEmptyFolder(folder.get(), name, isPlaceholderFacts);
+    return dropEmptyFolder(folder.get(), name, [&](const struct stat& now) {
+        const auto facts = freshTimes(folder.get(), name.c_str());
+        return facts && S_ISDIR(facts->stx_mode) && facts->stx_ino == now.st_ino &&
+               makedev(facts->stx_dev_major, facts->stx_dev_minor) == now.st_dev &&
+               madeRightAfter(*facts, madeAfter);
+    });
+}
+
+bool holdsEmptyFolder(const std::filesystem::path& place) {
+    std::string name;
+    const UniqueFd folder = holdingFolder(place, name);
+    if (!folder)
+        return false;
+    const UniqueFd held = openListing(folder.get(), name.c_str());
+    return held && isEmpty(held.get());
 }
 
 } // namespace kelvarin

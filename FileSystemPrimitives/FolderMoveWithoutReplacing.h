@@ -4,24 +4,53 @@
 
 #include <sys/stat.h>
 
+#include <chrono>
 #include <expected>
 #include <filesystem>
+#include <functional>
 
 namespace kelvarin {
 
-// The rights of the empty folder a folder move makes at its destination: private, and sticky, which
-// no folder a program makes for its own use carries. A stop between its making and the move leaves
-// it behind, and settling tells it from a folder of the user's by these rights.
-inline constexpr mode_t placeholderMode = S_ISVTX | S_IRWXU;
+// The rights of the empty folder a folder move makes at its destination: private, so nothing else
+// puts an entry into it meanwhile. They prove nothing: a disk may drop or change them, and a
+// folder of the user's may have the same.
+inline constexpr mode_t placeholderMode = S_IRWXU;
+
+// While one lives, a folder move on this thread that must make a placeholder tells `record` the
+// system clock's time right before it makes it, and makes none where `record` answers false: the
+// move then fails with ECANCELED and nothing is touched. A put back records there its place and
+// that time, so what a stop leaves is told by its own times (dropLeftPlaceholder), never by its
+// rights. Scopes nest; the innermost one is told.
+class PlaceholderRecord final {
+public:
+    using Record = std::function<bool(std::chrono::system_clock::time_point madeAfter)>;
+    explicit PlaceholderRecord(Record record);
+    PlaceholderRecord(const PlaceholderRecord&) = delete;
+    PlaceholderRecord& operator=(const PlaceholderRecord&) = delete;
+    ~PlaceholderRecord();
+    // The record of the innermost scope of this thread, or none.
+    static const Record* current();
+
+private:
+    Record record_;
+    const PlaceholderRecord* outer_;
+};
+
+// How far the times of a placeholder may lie from the time recorded right before it was made and
+// still show it made then and not changed since: behind it by the coarsest timestamps disks keep,
+// ahead of it by the record's own write and the making on a slow disk.
+inline constexpr std::chrono::seconds placeholderTimesBefore{2};
+inline constexpr std::chrono::seconds placeholderTimesAfter{10};
 
 // Gives the folder `from` (relative to `fromFolder`, or AT_FDCWD) the name `to` (relative to
 // `toFolder`) on a file system that refuses exclusive renames, never replacing anything there:
 // `to` is made as an empty folder of the program's own (`placeholderMode`) by an exclusive mkdir,
-// which fails with EEXIST where the name is taken, and the folder is renamed over it; a rename
-// replaces only an empty folder, and fails on one that gained an entry meanwhile. Right before the
-// rename the folder must still be the one first seen and the placeholder the one made (same device
-// and file number, owner and rights as right after the mkdir) and empty; else nothing moves, with
-// EBUSY for a changed folder and EEXIST for a placeholder taken or filled meanwhile. Where the
+// which fails with EEXIST where the name is taken, once the thread's PlaceholderRecord, if any, has
+// recorded it, and the folder is renamed over it; a rename replaces only an empty folder, and fails
+// on one that gained an entry meanwhile. Right before the rename the folder must still be the one
+// first seen and the placeholder the one made (same device and file number, owner and rights as
+// right after the mkdir) and empty; else nothing moves, with EBUSY for a changed folder and EEXIST
+// for a placeholder taken or filled meanwhile. Where the
 // placeholder cannot be made the error is the mkdir's for a name taken (EEXIST), a folder missing
 // on the way or a disk that takes no writes, else EINVAL, as for the refused rename; EBUSY where
 // what the mkdir made cannot be opened as a folder, which then stays. On any other failure the
@@ -44,10 +73,18 @@ std::expected<void, int> moveWithoutReplacing(int fromFolder, const char* from, 
 std::expected<bool, int> dropTrashPlaceholder(const std::filesystem::path& trashedItem,
                                               const TrashEnvironment& environment);
 
-// Settles a put back of a folder stopped after its placeholder was made at `place`: removes it
-// while it is an empty folder of this process's owner with exactly `placeholderMode`, looked at
-// right before through its folder opened without following a link. False where there is none to
-// remove; an errno where it stays.
-std::expected<bool, int> dropLeftPlaceholder(const std::filesystem::path& place);
+// Settles a put back of a folder stopped after it recorded `place` and `madeAfter` (PlaceholderRecord)
+// and perhaps made its placeholder there: removes the folder at `place` while it is an empty folder,
+// not a link, whose change and modification times (and birth time, where the disk keeps one) all
+// lie from placeholderTimesBefore before `madeAfter` to placeholderTimesAfter after it: made right
+// after the record, and neither filled nor changed since. It is looked at right before through its
+// folder opened without following a link. A folder made or changed at any other time is not the
+// placeholder and stays, whatever its rights and owner. False where there is none to remove; an
+// errno where it stays.
+std::expected<bool, int> dropLeftPlaceholder(const std::filesystem::path& place,
+                                             std::chrono::system_clock::time_point madeAfter);
+
+// Whether an empty folder, not a link, stands at `place`, as the disk answers now.
+bool holdsEmptyFolder(const std::filesystem::path& place);
 
 } // namespace kelvarin

@@ -57,6 +57,24 @@ bool isGoneError(int code) {
     return code == ENOENT || code == ESRCH;
 }
 
+bool isRefusal(int code) {
+    return code == EACCES || code == EPERM;
+}
+
+// Whether a process that refused a step of its read is now out of the user's hands as a whole,
+// looked at afresh whichever step it was. The kernel gives an undumpable process's entries to
+// root and another user's to that user, as the listing would see them had it come a moment later;
+// a process whose current folder is refused as well may not be inspected at all (another user
+// namespace, a privileged supervisor). Anything else that refuses may still hold the item.
+bool sealedNow(int process, const char* entry, uid_t uid) {
+    struct stat facts {};
+    if ((::fstat(process, &facts) == 0 && facts.st_uid != uid) ||
+        (::fstatat(process, entry, &facts, AT_SYMLINK_NOFOLLOW) == 0 && facts.st_uid != uid))
+        return true;
+    char ignored = 0;
+    return ::readlinkat(process, "cwd", &ignored, 1) < 0 && isRefusal(errno);
+}
+
 // A pinned /proc/<pid> folder of a zombie: the kernel keeps its entries but answers EACCES for
 // its descriptors to anyone but root, since the memory that made it the user's is gone.
 bool processIsZombie(int process) {
@@ -164,14 +182,22 @@ class TableReader final {
 public:
     using SocketTables = std::map<std::string, UnixSockets>; // by network namespace
 
-    TableReader(std::string_view pid, SocketTables& tables) : pid_(pid), tables_(tables) {}
+    TableReader(std::string_view pid, uid_t uid, SocketTables& tables)
+        : pid_(pid), uid_(uid), tables_(tables) {}
 
     // Empty paths when the process ended while it was read.
     ProcessPaths read(int process) {
         ProcessPaths result;
-        const auto failed = [&](int code) {
-            if ((isGoneError(code) && processEnded(process)) || processIsZombie(process))
+        // `entry`: the one of /proc/<pid> whose step failed.
+        const auto failed = [&](int code, const char* entry) {
+            if (((isGoneError(code) || isRefusal(code)) && processEnded(process)) || processIsZombie(process))
                 return ProcessPaths{};
+            if (isRefusal(code) && sealedNow(process, entry, uid_)) {
+                // Not one of the user's own processes, or no longer one; what it held while it
+                // was stays held.
+                logDebug(logCategory, "process " + pid_ + " may not be inspected; not the user's");
+                return ProcessPaths{std::move(result.paths)};
+            }
             logError(logCategory, "process " + pid_ + ": " + systemErrorText(code));
             return ProcessPaths{{}, code};
         };
@@ -183,17 +209,11 @@ public:
                 if (std::string_view(link) == "exe")
                     system_ = path->starts_with("/usr/");
                 addHeld(result.paths, std::move(*path));
-            } else if (std::string_view(link) == "cwd" && (errno == EACCES || errno == EPERM)) {
-                // The kernel lets nothing of it be inspected: it runs with rights the user does
-                // not have (another user namespace, a privileged supervisor), so it is not one of
-                // the user's own processes.
-                logDebug(logCategory, "process " + pid_ + " may not be inspected; not the user's");
-                return {};
             } else if (errno == ENAMETOOLONG) {
                 // Deeper than the kernel can name: no path to hold, as with an empty one.
                 continue;
             } else if (!isGoneError(errno)) {
-                return failed(errno);
+                return failed(errno, link);
             } else if (processEnded(process)) {
                 return {};
             }
@@ -202,23 +222,23 @@ public:
         if (auto maps = WholeFile::read(process, "maps")) {
             addMappedPaths(result.paths, *maps);
         } else {
-            return failed(errno);
+            return failed(errno, "maps");
         }
 
         UniqueFd fdFolder(
             retryOnInterrupt([&] { return ::openat(process, "fd", O_RDONLY | O_DIRECTORY | O_CLOEXEC); }));
         if (!fdFolder)
-            return failed(errno);
+            return failed(errno, "fd");
         const FolderStream descriptors = openFolderStream(std::move(fdFolder));
         if (!descriptors)
-            return failed(errno);
+            return failed(errno, "fd");
         std::vector<std::uint64_t> sockets;
         for (;;) {
             errno = 0;
             const dirent* entry = ::readdir(descriptors.get());
             if (entry == nullptr) {
                 if (errno != 0)
-                    return failed(errno);
+                    return failed(errno, "fd");
                 break;
             }
             if (entry->d_name[0] == '.')
@@ -229,9 +249,9 @@ public:
                 // A path deeper than the kernel can name (ENAMETOOLONG) holds nothing nameable.
                 if (errno == ENOENT || errno == EBADF || errno == ENAMETOOLONG)
                     continue;
-                if (system_ && (errno == EPERM || errno == EACCES))
+                if (system_ && isRefusal(errno))
                     continue;
-                return failed(errno);
+                return failed(errno, "fd");
             }
             if (const auto inode = socketInode(*link)) {
                 sockets.push_back(*inode);
@@ -243,7 +263,7 @@ public:
         if (!sockets.empty()) {
             const UnixSockets* bound = unixSockets(process);
             if (bound == nullptr)
-                return failed(errno);
+                return failed(errno, "net/unix");
             for (const auto inode : sockets) {
                 if (const auto it = bound->find(inode); it != bound->end())
                     addHeld(result.paths, it->second);
@@ -273,6 +293,7 @@ private:
     }
 
     std::string pid_;
+    uid_t uid_;
     SocketTables& tables_;
     bool system_ = false; // its executable is one of the system's own
     UnixSockets uncached_;
@@ -356,7 +377,7 @@ std::optional<OpenFileSnapshot> read(const std::filesystem::path& processTable, 
         if (st.st_uid != uid)
             continue;
 
-        auto paths = TableReader(entry->d_name, socketTables).read(process.get());
+        auto paths = TableReader(entry->d_name, uid, socketTables).read(process.get());
         if (paths.error != 0)
             return std::nullopt;
         held.insert(held.end(), std::make_move_iterator(paths.paths.begin()),

@@ -15,8 +15,10 @@ namespace kelvarin::OpenFiles {
 
 // All paths held by the processes of the running user. None when the process table or one of
 // the user's processes cannot be read; a process that ends while it is read adds nothing, and
-// so does one the kernel lets the user inspect nothing of (it is not the user's own), and a
-// zombie (its descriptors are no longer the user's to list, and it holds none).
+// so does a zombie (its descriptors are no longer the user's to list, and it holds none). A
+// process the kernel lets the user inspect nothing of is not the user's own: one that refuses
+// any step of its read adds only what was read before, when a fresh look finds it another's
+// (undumpable or of another user since it was listed) or its current folder refused too.
 std::optional<OpenFileSnapshot> read();
 // The same over another process table, for the processes whose /proc entry `uid` owns.
 std::optional<OpenFileSnapshot> read(const std::filesystem::path& processTable, uid_t uid);

@@ -90,7 +90,9 @@ std::span<const ToolProfile> profiles() {
          .displayCommand = "npm cache clean --force"},
         {.ruleID = "node.yarn-cache",
          .name = "Yarn",
-         .executables = {"yarn"},
+         // Debian and Ubuntu package Yarn 1 as "yarnpkg" ("yarn" there may be cmdtest's, which
+         // fails the version check and so never stands in for it).
+         .executables = {"yarn", "yarnpkg"},
          .needsNode = true,
          .versionArguments = {"--version"},
          .minimum = {1, 0, 0},
@@ -101,7 +103,7 @@ std::span<const ToolProfile> profiles() {
          .displayCommand = "yarn cache clean"},
         {.ruleID = "node.yarn-berry-cache",
          .name = "Yarn",
-         .executables = {"yarn"},
+         .executables = {"yarn", "yarnpkg"},
          .needsNode = true,
          .versionArguments = {"--version"},
          .minimum = {4, 0, 0},

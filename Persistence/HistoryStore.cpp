@@ -1068,6 +1068,30 @@ HistoryResult<void> HistoryStore::recordPutBackDestinations(std::span<const Rest
     });
 }
 
+HistoryResult<void> HistoryStore::recordPutBackBegun(const Uuid& itemID, const std::string& place,
+                                                     double date) {
+    return queue_->write([&](DatabaseConnection& connection) -> HistoryResult<void> {
+        if (connection.execute(
+                "UPDATE items SET restored_path = ?, updated_at = ? WHERE id = ? AND status IN "
+                "('trashed', 'unknown')",
+                {place, date, itemID.text()}) == 0)
+            return std::unexpected(HistoryError::itemNotFound(itemID));
+        return {};
+    });
+}
+
+HistoryResult<void> HistoryStore::forgetPutBackDestinations(std::span<const Uuid> itemIDs) {
+    if (itemIDs.empty())
+        return {};
+    return queue_->write([&](DatabaseConnection& connection) -> HistoryResult<void> {
+        for (const Uuid& id : itemIDs)
+            connection.execute(
+                "UPDATE items SET restored_path = NULL WHERE id = ? AND status IN ('trashed', 'unknown')",
+                {id.text()});
+        return {};
+    });
+}
+
 HistoryResult<void> HistoryStore::recordPlace(const Uuid& itemID, const std::string& place, double date) {
     return queue_->write([&](DatabaseConnection& connection) -> HistoryResult<void> {
         connection.execute(

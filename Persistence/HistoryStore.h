@@ -183,6 +183,16 @@ public:
     // where it went. Items no longer in the Trash are left alone.
     [[nodiscard]] HistoryResult<void> recordPutBackDestinations(std::span<const RestoredUpdate> items,
                                                                 double date);
+    // A put back about to make an empty folder at `place`, where the item goes, so that it can move
+    // the item over it: that place, with `date` (the time right before the folder is made) as the
+    // row's update time, written first, so an empty folder a stop leaves there is told by its own
+    // times. Fails with itemNotFound when the item is not in the Trash: nothing may then be made.
+    [[nodiscard]] HistoryResult<void> recordPutBackBegun(const Uuid& itemID, const std::string& place,
+                                                         double date);
+    // Items still in the Trash whose put back did not happen, or was settled: the place recorded
+    // for it goes, so nothing found there later is taken for what the put back left. The update
+    // time stays as it was.
+    [[nodiscard]] HistoryResult<void> forgetPutBackDestinations(std::span<const Uuid> itemIDs);
     // A pending item's place in the Trash, written before anything is written there, so that what
     // a stop leaves there is found again. Items no longer pending are left alone.
     [[nodiscard]] HistoryResult<void> recordPlace(const Uuid& itemID, const std::string& place, double date);

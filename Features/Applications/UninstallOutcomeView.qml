@@ -1,6 +1,7 @@
 pragma ComponentBehavior: Bound
 
 import QtQuick
+import QtQuick.Layouts
 import QtQuick.Shapes
 import Kelvarin.HUD
 import "AppColors.js" as AppColors
@@ -68,8 +69,14 @@ Row {
                 color: Scheme.palette.success.step11
             }
             Text {
+                objectName: "movedText"
                 textFormat: Text.PlainText
                 anchors.horizontalCenter: parent.horizontalCenter
+                // Inside the ring's stroke: a long figure is drawn smaller rather than over it.
+                width: 116
+                horizontalAlignment: Text.AlignHCenter
+                fontSizeMode: Text.HorizontalFit
+                minimumPixelSize: 12
                 text: outcome.values.movedText ?? ""
                 font.pixelSize: 22
                 font.bold: true
@@ -127,52 +134,77 @@ Row {
                 height: 28
                 Accessible.role: Accessible.StaticText
                 Accessible.name: modelData.title + ", " + modelData.reason
-                Row {
-                    anchors.left: parent.left
-                    anchors.verticalCenter: parent.verticalCenter
+                Accessible.description: modelData.reason
+
+                // The title keeps its width while it is short and the reason elides, at least 8 pt
+                // apart, so neither is ever drawn over the other; the whole reason is the row's tooltip.
+                RowLayout {
+                    anchors.fill: parent
                     spacing: 10
                     Rectangle {
-                        anchors.verticalCenter: parent.verticalCenter
-                        width: 9
-                        height: 9
+                        Layout.alignment: Qt.AlignVCenter
+                        implicitWidth: 9
+                        implicitHeight: 9
                         radius: 3
                         color: AppColors.of(Scheme.palette, remainingRow.modelData.color)
                     }
                     Text {
+                        objectName: "remainingTitle"
                         textFormat: Text.PlainText
-                        anchors.verticalCenter: parent.verticalCenter
+                        Layout.alignment: Qt.AlignVCenter
+                        Layout.fillWidth: true
+                        // Whole pixels: the layout rounds, and a text a fraction too narrow elides.
+                        Layout.preferredWidth: Math.ceil(implicitWidth)
+                        Layout.maximumWidth: Layout.preferredWidth
+                        Layout.minimumWidth: Math.min(Layout.preferredWidth, remainingRow.width / 3)
                         text: remainingRow.modelData.title
+                        elide: Text.ElideRight
                         font.pixelSize: 13
                         color: Scheme.palette.neutral.step12
                     }
-                }
-                Row {
-                    anchors.right: parent.right
-                    anchors.verticalCenter: parent.verticalCenter
-                    spacing: 10
+                    Item {
+                        Layout.fillWidth: true
+                        Layout.minimumWidth: 8
+                    }
                     Symbol {
-                        anchors.verticalCenter: parent.verticalCenter
+                        Layout.alignment: Qt.AlignVCenter
                         name: remainingRow.modelData.symbol
                         size: 10
                         color: Scheme.palette.neutral.step9
                     }
                     Text {
+                        objectName: "remainingReason"
                         textFormat: Text.PlainText
-                        anchors.verticalCenter: parent.verticalCenter
+                        Layout.alignment: Qt.AlignVCenter
+                        Layout.fillWidth: true
+                        Layout.preferredWidth: Math.ceil(implicitWidth)
+                        Layout.maximumWidth: Layout.preferredWidth
+                        Layout.minimumWidth: 0
                         text: remainingRow.modelData.reason
+                        elide: Text.ElideRight
                         font.pixelSize: 12
                         color: Scheme.palette.neutral.step9
                     }
                     Text {
+                        objectName: "remainingSize"
                         textFormat: Text.PlainText
-                        anchors.verticalCenter: parent.verticalCenter
-                        width: 72
+                        Layout.alignment: Qt.AlignVCenter
+                        // The 72 pt box, wider only for a figure that would not fit it.
+                        Layout.preferredWidth: Math.max(72, Math.ceil(implicitWidth))
+                        Layout.minimumWidth: Layout.preferredWidth
                         horizontalAlignment: Text.AlignRight
                         text: remainingRow.modelData.sizeText
                         font.pixelSize: 13
                         font.bold: true
                         color: Scheme.palette.neutral.step11
                     }
+                }
+                HoverHandler {
+                    id: rowHover
+                }
+                ToolTipArea {
+                    text: remainingRow.modelData.reason
+                    hovered: rowHover.hovered
                 }
             }
         }

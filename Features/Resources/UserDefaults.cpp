@@ -109,6 +109,16 @@ std::unique_ptr<QSettings> overCopy(const std::filesystem::path& file, const QBy
     auto folder = PrivateSettingsFolder::make(file);
     QString copy;
     if (folder) {
+        // Said in the log alone: the user may remove them once no such copy runs.
+        if (const std::size_t kept = (*folder)->swept.kept)
+            qCInfo(defaultsLog).noquote()
+                << QStringLiteral(
+                       "Private settings folders left as they are beside %1: %2, since nothing "
+                       "proves that the copy of the program that made each has ended (it may run on "
+                       "another computer, or have run before this computer last started, or be an "
+                       "earlier build).")
+                       .arg(shown(file))
+                       .arg(kept);
         copy = QFile::decodeName(((*folder)->path / file.filename()).c_str());
         bool copied = true;
         if (!bytes.isEmpty()) {

@@ -20,11 +20,12 @@ namespace kelvarin {
 //
 // Other programs can write the settings file, so the program reads and writes it by itself (see
 // SettingsFile): the QSettings works over a private copy in a folder of the process's own beside
-// the file (PrivateSettingsFolder, removed when the defaults go, or at a later start on the same
-// computer when the process ended without). The copy holds every value QSettings wrote, since it
-// reads its file back; each write reaches the settings file through one writing thread
-// (SettingsWriter), never waiting on the main thread. A file that is not a regular file of the user's is left
-// as it is, and the settings of that run are not saved; so are they when no private copy can be made.
+// the file (PrivateSettingsFolder, removed when the defaults go, or at a later start once its
+// process is proven to have ended, file locks or none). The copy holds every value QSettings
+// wrote, since it reads its file back; each write reaches the settings file through one writing
+// thread (SettingsWriter), never waiting on the main thread. A file that is not a regular file of
+// the user's is left as it is, and the settings of that run are not saved; so are they when no
+// private copy can be made.
 namespace UserDefaults {
 
 // The largest settings file read, far above any real one; a larger one is set aside as one that

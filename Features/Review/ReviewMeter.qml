@@ -1,6 +1,7 @@
 pragma ComponentBehavior: Bound
 
 import QtQuick
+import QtQuick.Layouts
 import Qt5Compat.GraphicalEffects
 import Kelvarin.HUD
 import Kelvarin.Resources
@@ -95,48 +96,101 @@ Column {
             }
         }
     }
-    Row {
+    // One entry of the legend: the mark, the figure and the word, which elides when the entry is
+    // given less than its own width.
+    component LegendEntry: Item {
+        id: entry
+        required property string safety
+        required property real amount
+        required property string label
+        objectName: "legendEntry"
+        // Whole pixels: the layout rounds, and a word a fraction too narrow elides.
+        implicitWidth: Math.ceil(wordText.x + wordText.implicitWidth)
+        implicitHeight: Math.max(figure.implicitHeight, wordText.implicitHeight)
+        clip: true
+        opacity: safety !== "oneWay" && amount < 1 ? 0.4 : 1
+        SafetyMark {
+            id: mark
+            safety: entry.safety
+            side: 8
+            anchors.verticalCenter: parent.verticalCenter
+        }
+        Text {
+            id: figure
+            x: mark.width + 6
+            anchors.verticalCenter: parent.verticalCenter
+            textFormat: Text.PlainText
+            text: ByteUnitsStore.format(entry.amount)
+            font.pixelSize: 11
+            font.weight: Font.DemiBold
+            color: Scheme.palette.neutral.step12
+        }
+        Text {
+            id: wordText
+            x: figure.x + figure.implicitWidth + 6
+            width: Math.max(0, entry.width - x)
+            anchors.verticalCenter: parent.verticalCenter
+            textFormat: Text.PlainText
+            text: entry.label
+            elide: Text.ElideRight
+            font.pixelSize: 11
+            color: Scheme.palette.neutral.step11
+        }
+    }
+
+    // The first entry at the left, the last at the right, the one-way entry between them; flexible
+    // spaces of at least 8 pt keep them apart, so they never touch. Short of room, only the widest
+    // entries give way, down to an equal width, so a short one stays whole.
+    RowLayout {
+        id: legend
+        objectName: "meterLegend"
+        readonly property bool showsOneWay: meter.totals.oneWay >= 1
+        readonly property real widest: {
+            const widths = [safeEntry.implicitWidth, checkFirstEntry.implicitWidth];
+            if (showsOneWay)
+                widths.push(oneWayEntry.implicitWidth);
+            widths.sort((a, b) => a - b);
+            let room = width - 8 * (widths.length - 1);
+            for (let i = 0; i < widths.length; ++i) {
+                const share = room / (widths.length - i);
+                if (widths[i] > share)
+                    return Math.max(0, Math.floor(share));
+                room -= widths[i];
+            }
+            return Infinity;
+        }
         width: meter.width
         spacing: 0
-        readonly property bool showsOneWay: meter.totals.oneWay >= 1
-        Repeater {
-            model: parent.showsOneWay ? ["safe", "oneWay", "checkFirst"] : ["safe", "checkFirst"]
-            Item {
-                id: legendItem
-                required property string modelData
-                required property int index
-                readonly property int count: meter.totals.oneWay >= 1 ? 3 : 2
-                width: meter.width / count
-                height: entry.implicitHeight
-                Row {
-                    id: entry
-                    readonly property string safety: legendItem.modelData
-                    spacing: 6
-                    anchors.left: legendItem.index === 0 ? parent.left : undefined
-                    anchors.right: legendItem.index === legendItem.count - 1 ? parent.right : undefined
-                    anchors.horizontalCenter: legendItem.index > 0 && legendItem.index < legendItem.count - 1 ? parent.horizontalCenter : undefined
-                    readonly property real amount: safety === "oneWay" && meter.freed !== undefined ? meter.freed : meter.totals[safety]
-                    opacity: safety !== "oneWay" && amount < 1 ? 0.4 : 1
-                    SafetyMark {
-                        safety: entry.safety
-                        side: 8
-                        anchors.verticalCenter: parent.verticalCenter
-                    }
-                    Text {
-                        textFormat: Text.PlainText
-                        text: ByteUnitsStore.format(entry.amount)
-                        font.pixelSize: 11
-                        font.weight: Font.DemiBold
-                        color: Scheme.palette.neutral.step12
-                    }
-                    Text {
-                        textFormat: Text.PlainText
-                        text: entry.safety === "safe" ? qsTr("safe") : entry.safety === "checkFirst" ? qsTr("check first") : meter.freed !== undefined ? qsTr("freed") : qsTr("one way")
-                        font.pixelSize: 11
-                        color: Scheme.palette.neutral.step11
-                    }
-                }
-            }
+        LegendEntry {
+            id: safeEntry
+            Layout.preferredWidth: Math.min(implicitWidth, legend.widest)
+            safety: "safe"
+            amount: meter.totals.safe
+            label: qsTr("safe")
+        }
+        Item {
+            Layout.fillWidth: true
+            Layout.minimumWidth: 8
+        }
+        LegendEntry {
+            id: oneWayEntry
+            Layout.preferredWidth: Math.min(implicitWidth, legend.widest)
+            safety: "oneWay"
+            amount: meter.freed !== undefined ? meter.freed : meter.totals.oneWay
+            label: meter.freed !== undefined ? qsTr("freed") : qsTr("one way")
+            visible: parent.showsOneWay
+        }
+        Item {
+            visible: parent.showsOneWay
+            Layout.fillWidth: true
+            Layout.minimumWidth: 8
+        }
+        LegendEntry {
+            id: checkFirstEntry
+            Layout.preferredWidth: Math.min(implicitWidth, legend.widest)
+            safety: "checkFirst"
+            amount: meter.totals.checkFirst
+            label: qsTr("check first")
         }
     }
 }

@@ -1,6 +1,7 @@
 #include "Features/Review/ReviewReveal.h"
 #include "Features/Resources/FileTexts.h"
 #include "Features/Resources/Texts.h"
+#include "FileSystemPrimitives/FileSystemEnvironment.h"
 #include "FileSystemPrimitives/PathComponents.h"
 
 #include "FileSystemPrimitives/FolderWithoutLinks.h"
@@ -102,7 +103,8 @@ ReviewReveal::Checked ReviewReveal::checked(const std::vector<std::string>& path
         }
         if (out.uris.isEmpty()) {
             out.folder = folderURI(path);
-            out.where = std::string(parentOf(withoutTrailingSlashes(path)));
+            // Told as every other screen tells it: a home reached through a link as $HOME names it.
+            out.where = FileSystemEnvironment::inNamedHome(parentOf(withoutTrailingSlashes(path)));
         }
         out.uris << fileURI(path);
     }

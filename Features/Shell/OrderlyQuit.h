@@ -13,7 +13,9 @@ namespace kelvarin {
 // (and the Review list is saved) when the desktop session ends the program. The handler only
 // writes a byte to two pipes: the main thread reads one through a socket notifier, and a thread of
 // its own reads the other and asks the program's end at once (a clean under way stops after its
-// item), however long the main thread takes to get to its byte. One per process.
+// item), however long the main thread takes to get to its byte. The pipes are made once and kept
+// for the life of the process: a handler may still be writing after its OrderlyQuit has gone.
+// One at a time per process; a second made while one lives is not installed.
 class OrderlyQuit final : public QObject {
     Q_OBJECT
 
@@ -26,10 +28,7 @@ public:
 private:
     void drain();
 
-    int readFd_ = -1;
     std::unique_ptr<QSocketNotifier> notifier_;
-    int heardFd_ = -1; // the watching thread's end of its pipe
-    int stopWatchingFd_ = -1;
     std::jthread watching_;
 };
 

@@ -38,8 +38,16 @@ using Action = test::LinkFault::Action;
 
 enum class Disk { ext4, refusedRenameFlags, passThroughFuse };
 // What is killed: a clean, a put back (settled, or put back again first), a deletion for good, or
-// the settling after a killed clean.
-enum class Act { clean, putBack, putBackAgain, deleteForGood, settle };
+// the settling after a killed clean or a killed put back.
+enum class Act { clean, putBack, putBackAgain, deleteForGood, settle, settleAfterPutBack };
+
+// Whether the act is a settling, and the act killed before it.
+bool isSettling(Act act) {
+    return act == Act::settle || act == Act::settleAfterPutBack;
+}
+Act settled(Act act) {
+    return act == Act::settleAfterPutBack ? Act::putBack : Act::clean;
+}
 
 const char* nameOf(Act act) {
     switch (act) {
@@ -53,6 +61,8 @@ const char* nameOf(Act act) {
         return "delete for good";
     case Act::settle:
         return "settling";
+    case Act::settleAfterPutBack:
+        return "settling after a put back";
     }
     return "";
 }
@@ -67,6 +77,13 @@ std::string contents(const fs::path& file) {
 // history off the disk.
 class OnDisk {
 public:
+    struct Round {
+        fs::path item;     // as the program sees it
+        fs::path seenItem; // as the disk keeps it
+        std::string text;
+        std::optional<Uuid> id;
+    };
+
     // `folders`: each round's item is a folder holding a file, not a file.
     OnDisk(Disk disk, fs::path work, fs::path seen, fs::path history, bool folders = false)
         : disk_(disk), work_(std::move(work)), seen_(std::move(seen)), history_(std::move(history)),
@@ -119,15 +136,15 @@ public:
         }
     }
 
-    // The rows of `acts` alone, each act killed before and after each of its calls; with
-    // `Act::settle`, the settling after each killed clean killed at each of its own calls.
+    // The rows of `acts` alone, each act killed before and after each of its calls; with a settling,
+    // the settling after each killed clean or put back killed at each of its own calls.
     void rowsOf(const std::vector<Act>& acts) {
         for (const Act act : acts) {
-            if (act == Act::settle) {
-                const int cleanSteps = count(Act::clean);
-                for (int step = 1; step <= cleanSteps; ++step)
+            if (isSettling(act)) {
+                const int firstSteps = count(settled(act));
+                for (int step = 1; step <= firstSteps; ++step)
                     for (const Action action : {Action::killBefore, Action::killAfter})
-                        for (int settleStep = 1; row(Act::settle, step, action, settleStep); ++settleStep) {
+                        for (int settleStep = 1; row(act, step, action, settleStep); ++settleStep) {
                         }
                 continue;
             }
@@ -139,7 +156,57 @@ public:
         }
     }
 
+    // The user's own empty folder, made with `mode`, at the place of a folder the program holds in
+    // the Trash: a put back answers that the place is taken and makes no call, and a deletion for
+    // good and the settling after a killed clean, each killed before and after each of its calls,
+    // leave it as it was. Once the user takes it away, the folder goes back through the program.
+    void rowsBesideAFolderOfTheUsers(mode_t mode) {
+        ASSERT_TRUE(folders_);
+        usersFolderMode_ = mode;
+        {
+            SCOPED_TRACE("put back beside the user's folder");
+            const Round round = prepare(Act::putBack);
+            ASSERT_TRUE(round.id);
+            const auto made = makeUsersFolder(round);
+            ASSERT_TRUE(made);
+            SystemTrashMover mover(environment_);
+            RestoreRunner restore{*store_, mover, FileIdentityReader{}, locator()};
+            EXPECT_EQ(restore.putBack(*round.id, std::nullopt, tick()).kind, RestoreResult::Kind::conflict);
+            settleAndCheck();
+            expectUsersFolderKept(round, *made);
+            putBack(*round.id);
+            EXPECT_EQ(store_->item(*round.id)->status, ItemStatus::restored);
+            emptyTrash();
+        }
+        rowsOf({Act::deleteForGood, Act::settle});
+        usersFolderMode_.reset();
+    }
+
 private:
+    // The user's folder at the round's place, through the disk as the user's programs see it; its
+    // facts as the disk keeps them.
+    std::optional<struct stat> makeUsersFolder(const Round& round) {
+        if (::mkdir(round.item.c_str(), 0700) != 0 || ::chmod(round.item.c_str(), *usersFolderMode_) != 0) {
+            ADD_FAILURE() << "the user's folder cannot be made at " << round.item;
+            return std::nullopt;
+        }
+        struct stat facts {};
+        if (::lstat(round.seenItem.c_str(), &facts) != 0)
+            return std::nullopt;
+        return facts;
+    }
+
+    // The user's folder is where it was, the same empty folder; then the user takes it away,
+    // through the disk as the user's programs see it.
+    void expectUsersFolderKept(const Round& round, const struct stat& made) {
+        struct stat now {};
+        ASSERT_EQ(::lstat(round.seenItem.c_str(), &now), 0) << "the user's folder was removed";
+        EXPECT_TRUE(S_ISDIR(now.st_mode));
+        EXPECT_EQ(now.st_ino, made.st_ino) << "the user's folder was replaced";
+        EXPECT_TRUE(fs::is_empty(round.seenItem));
+        fs::remove(round.item);
+    }
+
     void open() {
         store_.reset();
         auto opened = HistoryStore::open(history_);
@@ -259,13 +326,6 @@ private:
         return status;
     }
 
-    struct Round {
-        fs::path item;     // as the program sees it
-        fs::path seenItem; // as the disk keeps it
-        std::string text;
-        std::optional<Uuid> id;
-    };
-
     // A file of its own, cleaned first where the act needs it in the Trash.
     Round prepare(Act act) {
         const std::string folder = "round" + std::to_string(++rounds_);
@@ -296,6 +356,7 @@ private:
             return [this, item = round.item] { clean(item); };
         case Act::putBack:
         case Act::putBackAgain:
+        case Act::settleAfterPutBack:
             return [this, id = *round.id] { putBack(id); };
         case Act::deleteForGood:
             return [this, id = *round.id] { deleteForGood(id); };
@@ -357,10 +418,16 @@ private:
         const Round round = prepare(act == Act::settle ? Act::clean : act);
         if (::testing::Test::HasFatalFailure() || (act != Act::clean && act != Act::settle && !round.id))
             return false;
+        std::optional<struct stat> usersFolder;
+        if (usersFolderMode_ && act != Act::settle)
+            usersFolder = makeUsersFolder(round);
         const int status = inChild(acting(act, round), killingAt(step, action));
         EXPECT_EQ(status, 128 + SIGKILL) << "the kill was not reached";
+        // Made once the clean has moved the folder away and its place is free.
+        if (usersFolderMode_ && act == Act::settle && !fs::exists(round.seenItem))
+            usersFolder = makeUsersFolder(round);
         bool settlingKilled = false;
-        if (act == Act::settle) {
+        if (isSettling(act)) {
             const int settled = inChild([this] { settle(); }, killingAt(settleStep, Action::killBefore));
             settlingKilled = settled == 128 + SIGKILL;
         }
@@ -380,6 +447,8 @@ private:
             EXPECT_EQ(store_->item(*round.id)->status, ItemStatus::restored);
         }
         settleAndCheck();
+        if (usersFolder)
+            expectUsersFolderKept(round, *usersFolder);
 
         const auto names = namesBelow(folder);
         std::optional<HistoryItem> row = rowOf(round.item);
@@ -421,7 +490,7 @@ private:
             EXPECT_EQ(contents(folders_ ? round.seenItem / "src/main.c" : round.seenItem), round.text);
         }
         emptyTrash();
-        return act != Act::settle || settlingKilled;
+        return !isSettling(act) || settlingKilled;
     }
 
     // A round in the Trash whose copy another program then renamed there; its name in the Trash.
@@ -496,6 +565,8 @@ private:
     TrashEnvironment environment_;
     std::unique_ptr<HistoryStore> store_;
     bool folders_ = false;
+    // Set while the rows run beside a folder of the user's at the item's place.
+    std::optional<mode_t> usersFolderMode_;
     double clock_ = ItemDate::fromTimePoint(std::chrono::system_clock::now());
     int rounds_ = 0;
 };
@@ -517,13 +588,68 @@ TEST(KilledOnEachDisk, WithRenameFlagsRefusedEveryRowEndsWithOneNameATrueRowAndT
     on.everyRow();
 }
 
-// A folder deleted for good, and the settling after a killed clean of a folder, on a disk that
-// refuses rename flags, where a folder moves over an empty folder made for it.
+// A folder put back, deleted for good, and the settling after a killed clean of a folder, on a disk
+// that refuses rename flags, where a folder moves over an empty folder made for it.
 TEST(KilledOnEachDisk, AFolderWithRenameFlagsRefusedEndsWithOneNameATrueRowAndComesBack) {
     test::TempTree tree;
     OnDisk on(Disk::refusedRenameFlags, tree.folder("disk"), tree.path("disk"), tree.path("history.sqlite"),
               true);
-    on.rowsOf({Act::deleteForGood, Act::settle});
+    on.rowsOf({Act::putBack, Act::deleteForGood, Act::settle, Act::settleAfterPutBack});
+}
+
+namespace {
+
+// Runs `rows` on a FUSE disk that numbers each name on its own and drops the sticky bit of every
+// folder made there, as bindfs does, with the home on it, the rows' items being folders.
+void onFuseDroppingTheStickyBit(const std::function<void(OnDisk&)>& rows) {
+    test::TempTree tree;
+    const fs::path backing = tree.folder("backing");
+    const fs::path mount = tree.folder("mount");
+    const fs::path history = tree.path("history.sqlite");
+    const int status = test::runOnPassThroughFuse(
+        backing, mount,
+        [&] {
+            ::setenv("HOME", mount.c_str(), 1);
+            OnDisk on(Disk::passThroughFuse, mount, backing, history, true);
+            rows(on);
+            return ::testing::Test::HasFailure() ? 1 : 0;
+        },
+        test::PassThroughFuse::aDay, test::PassThroughFuse::SpecialModeBits::dropped);
+    if (status == test::cannotMount)
+        GTEST_SKIP() << "no FUSE disk can be mounted here: " << test::passThroughFuseUnavailable()
+                     << " (or no mount namespace)";
+    EXPECT_EQ(status, 0);
+}
+
+} // namespace
+
+// The same there: the empty folder a put back makes is told by what the history recorded, not by
+// its rights.
+TEST(KilledOnEachDisk, AFolderOnFuseDroppingTheStickyBitEndsWithOneNameATrueRowAndComesBack) {
+    onFuseDroppingTheStickyBit([](OnDisk& on) {
+        on.rowsOf({Act::putBack, Act::deleteForGood, Act::settle, Act::settleAfterPutBack});
+    });
+}
+
+// A folder of the user's own, empty, at the place of a folder the program holds in the Trash, with
+// the rights a placeholder was once told by and with plain ones, on each disk where folders move
+// over a placeholder: nothing the program does removes it.
+TEST(KilledOnEachDisk, AnEmptyFolderOfTheUsersAtTheItemsPlaceStays) {
+    struct Case {
+        const char* rights;
+        mode_t mode;
+    };
+    for (const Case& c : {Case{"01700", 01700}, Case{"0755", 0755}}) {
+        SCOPED_TRACE(std::string("the user's folder made with rights ") + c.rights);
+        test::TempTree tree;
+        OnDisk on(Disk::refusedRenameFlags, tree.folder("disk"), tree.path("disk"),
+                  tree.path("history.sqlite"), true);
+        on.rowsBesideAFolderOfTheUsers(c.mode);
+    }
+}
+
+TEST(KilledOnEachDisk, OnFuseDroppingTheStickyBitAnEmptyFolderOfTheUsersAtTheItemsPlaceStays) {
+    onFuseDroppingTheStickyBit([](OnDisk& on) { on.rowsBesideAFolderOfTheUsers(01700); });
 }
 
 TEST(KilledOnEachDisk, OnFuseNumberingEachNameEveryRowEndsWithOneNameATrueRowAndTheFileBack) {

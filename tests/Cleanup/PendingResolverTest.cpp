@@ -1,6 +1,7 @@
 #include "tests/Cleanup/CleanupFixture.h"
 
 #include "Cleanup/AvailabilityChecker.h"
+#include "Cleanup/ItemDate.h"
 #include "Cleanup/PendingResolver.h"
 #include "Cleanup/RestoreRunner.h"
 #include "Cleanup/TrashEmptier.h"
@@ -16,6 +17,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <ctime>
 #include <fstream>
 #include <functional>
@@ -882,6 +884,88 @@ TEST_F(PendingResolverTest, AnItemStillInPlaceOnFuseMountedAgainIsToldByWhatStay
     if (status == test::cannotMount)
         GTEST_SKIP() << "no FUSE disk can be mounted here (or no mount namespace)";
     EXPECT_EQ(status, 0);
+}
+
+// Settling takes an empty folder at the place of a folder in the Trash for what a stopped put back
+// left only where the row records that put back begun there and the folder's own times show it made
+// right after the record: then it goes and the place is forgotten. An empty folder made at any other
+// time, or where no put back began, stays, whatever its rights; only one the record may concern is
+// kept in mind, for the next put back to name.
+TEST_F(PendingResolverTest, AnEmptyFolderAtAFoldersPlaceGoesOnlyWhereItsTimesFitAPutBacksRecord) {
+    using std::chrono::system_clock;
+    struct Case {
+        const char* name;
+        std::optional<system_clock::duration> recordAgo; // none: no put back began
+        bool removed;
+        bool placeKept;
+    };
+    const Case cases[] = {
+        {"made right after the record", system_clock::duration::zero(), true, false},
+        {"made a minute after the record", std::chrono::minutes(1), false, true},
+        {"made a minute before the record", -std::chrono::minutes(1), false, true},
+        {"no put back began", std::nullopt, false, false},
+    };
+    int round = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string folder = "work" + std::to_string(round++);
+        tree.text(folder + "/project/src/main.c", "int main;");
+        SystemTrashMover mover(environment());
+        const auto run = runner(mover).run({itemAt(tree.path(folder + "/project"))},
+                                           [] { return std::vector<RunningApplication>{}; }, {}, {});
+        const auto results = run.as<CleanupRunResult::Finished>()->report.results;
+        ASSERT_EQ(results.at(0).status, ItemStatus::trashed);
+        const Uuid id = *results[0].historyItemID;
+        const fs::path place = tree.path(folder + "/project");
+        const auto recorded = system_clock::now() - c.recordAgo.value_or(system_clock::duration::zero());
+        tree.folder(folder + "/project", 01700);
+        ASSERT_EQ(::chmod(place.c_str(), 01700), 0) << "the rights a placeholder was once told by";
+        if (c.recordAgo) {
+            ASSERT_TRUE(store->recordPutBackBegun(id, place.string(), ItemDate::fromTimePoint(recorded)));
+        }
+
+        ASSERT_TRUE(resolver().resolve(tick()));
+        EXPECT_EQ(isPresent(place), !c.removed);
+        const auto row = store->item(id);
+        EXPECT_EQ(row->status, ItemStatus::trashed);
+        EXPECT_EQ(row->restoredPath, c.placeKept ? std::optional(place.string()) : std::nullopt);
+        EXPECT_TRUE(isPresent(*row->trashPath));
+    }
+}
+
+// A deletion for good of a folder ends any put back of it: the place a stopped put back recorded is
+// forgotten then, so when the removal fails and the row goes back to the Trash with a new update
+// time, an empty folder at that place is not taken for the put back's by the settling after it.
+TEST_F(PendingResolverTest, AFailedDeletionForGoodLeavesNoPutBacksPlaceToTakeAFolderFor) {
+    class RefusingEraser final : public TrashEraser {
+    public:
+        std::expected<void, FileManagerError> erase(const std::string&, const FileIdentity&) override {
+            return std::unexpected(FileManagerError::fromErrno(EACCES));
+        }
+    };
+    tree.text("work/project/src/main.c", "int main;");
+    SystemTrashMover mover(environment());
+    const auto run = runner(mover).run({itemAt(tree.path("work/project"))},
+                                       [] { return std::vector<RunningApplication>{}; }, {}, {});
+    const auto results = run.as<CleanupRunResult::Finished>()->report.results;
+    ASSERT_EQ(results.at(0).status, ItemStatus::trashed);
+    const Uuid id = *results[0].historyItemID;
+    const fs::path place = tree.path("work/project");
+    const auto anHourAgo = std::chrono::system_clock::now() - std::chrono::hours(1);
+    ASSERT_TRUE(store->recordPutBackBegun(id, place.string(), ItemDate::fromTimePoint(anHourAgo)));
+    tree.folder("work/project", 0700);
+    ASSERT_TRUE(resolver().resolve(tick()));
+    ASSERT_TRUE(isPresent(place));
+
+    RefusingEraser eraser;
+    const double now = ItemDate::fromTimePoint(std::chrono::system_clock::now());
+    const auto report =
+        TrashEmptier{*store, eraser, FileIdentityReader{}, locator()}.deleteForGood({id}, now);
+    ASSERT_EQ(report.kept.size(), 1u);
+    EXPECT_EQ(store->item(id)->status, ItemStatus::trashed);
+    ASSERT_TRUE(resolver().resolve(now + 1));
+    EXPECT_TRUE(isPresent(place)) << "the folder at its place was taken for a put back's";
+    EXPECT_EQ(store->item(id)->restoredPath, std::nullopt);
 }
 
 } // namespace kelvarin

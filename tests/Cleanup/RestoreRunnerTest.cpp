@@ -2,10 +2,12 @@
 
 #include "Cleanup/AvailabilityChecker.h"
 #include "Cleanup/ItemDate.h"
+#include "Cleanup/PendingResolver.h"
 #include "Cleanup/ProjectActivityReader.h"
 #include "Cleanup/RestoreRunner.h"
 #include "FileSystemPrimitives/SystemTrash.h"
 #include "tests/Persistence/HistoryTestSupport.h"
+#include "tests/Support/ChosenLinkFaults.h"
 #include "tests/Support/RefusedRenameFlags.h"
 
 #include <fcntl.h>
@@ -34,6 +36,11 @@ public:
     RestoreResult putBack(const ItemResult& r, std::optional<std::string> destination = std::nullopt) {
         RestoreRunner restore{*store, mover, FileIdentityReader{}, locator()};
         return restore.putBack(*r.historyItemID, destination, tick());
+    }
+    // A folder holding a file, made at `folder`/project and cleaned.
+    ItemResult cleanedFolder(const std::string& folder) {
+        tree.text(folder + "/project/src/main.c", "int main;");
+        return clean({itemAt(tree.path(folder + "/project"))}).at(0);
     }
     SystemTrashMover mover{environment()};
 };
@@ -457,6 +464,131 @@ TEST_F(RestoreRunnerTest, APutBackLeftUnderTwoNamesFinishesInsteadOfConflicting)
         EXPECT_FALSE(isPresent(companionCopy));
         EXPECT_TRUE(fs::is_empty(trashInfo()));
         EXPECT_TRUE(fs::is_empty(trashFiles()));
+    }
+}
+
+// Where a folder moves over an empty folder made at its place, its put back records that place and
+// the time before anything is made there; a put back that did not happen forgets the place, so a
+// folder someone made there at that very moment is never taken for the put back's by the settling
+// that follows, where it was put back to or to a chosen place.
+TEST_F(RestoreRunnerTest, AFoldersPutBackRecordsItsPlaceBeforeMakingAnythingAndForgetsItIfItFails) {
+    using Kind = test::LinkStep::Kind;
+    struct Case {
+        const char* name;
+        bool chosenPlace;
+        std::function<test::LinkFault(const fs::path& place)> atMkdir;
+        RestoreResult::Kind result;
+        bool someonesFolder;
+    };
+    const auto someoneMakesIt = [](const fs::path& place) {
+        fs::create_directory(place);
+        return test::LinkFault{};
+    };
+    const Case cases[] = {
+        {"left alone", false, [](const fs::path&) { return test::LinkFault{}; },
+         RestoreResult::Kind::restored, false},
+        {"someone's folder made at its place right before", false, someoneMakesIt,
+         RestoreResult::Kind::conflict, true},
+        {"someone's folder made at a chosen place right before", true, someoneMakesIt,
+         RestoreResult::Kind::conflict, true},
+        {"no folder can be made there", false,
+         [](const fs::path&) {
+             return test::LinkFault{.action = test::LinkFault::Action::fail, .error = EACCES};
+         },
+         RestoreResult::Kind::failed, false},
+    };
+    int round = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string folder = "work" + std::to_string(round++);
+        const ItemResult cleaned = cleanedFolder(folder);
+        ASSERT_EQ(cleaned.status, ItemStatus::trashed);
+        const Uuid id = *cleaned.historyItemID;
+        const fs::path place =
+            c.chosenPlace ? tree.folder(folder + "/chosen") / "project" : tree.path(folder + "/project");
+
+        const test::RefusedRenameFlags refusal;
+        std::optional<HistoryItem> atTheMaking;
+        const double before = ItemDate::fromTimePoint(std::chrono::system_clock::now());
+        RestoreResult back;
+        {
+            const test::ChosenLinkFaults faults([&](const test::LinkStep& step) {
+                if (step.kind != Kind::mkdir || step.from != place.filename())
+                    return test::LinkFault{};
+                atTheMaking = *store->item(id);
+                return c.atMkdir(place);
+            });
+            back = putBack(cleaned, c.chosenPlace ? std::optional(place.string()) : std::nullopt);
+        }
+        const double after = ItemDate::fromTimePoint(std::chrono::system_clock::now());
+        EXPECT_EQ(back.kind, c.result) << back.text;
+        ASSERT_TRUE(atTheMaking) << "no empty folder was made";
+        EXPECT_EQ(atTheMaking->restoredPath, place.string());
+        EXPECT_GE(atTheMaking->updatedAt, before);
+        EXPECT_LE(atTheMaking->updatedAt, after);
+
+        const auto row = store->item(id);
+        if (c.result == RestoreResult::Kind::restored) {
+            EXPECT_EQ(row->status, ItemStatus::restored);
+            continue;
+        }
+        EXPECT_EQ(row->status, ItemStatus::trashed);
+        EXPECT_EQ(row->restoredPath, std::nullopt) << "the place of a put back that did not happen is kept";
+        ASSERT_TRUE((PendingResolver{*store, FileIdentityReader{}, locator()}.resolve(tick())));
+        EXPECT_EQ(isPresent(place), c.someonesFolder);
+        EXPECT_TRUE(isPresent(*row->trashPath));
+    }
+}
+
+// An empty folder stands where a folder goes back, where the history shows a put back of it begun
+// there but the folder's own times do not show it made then: settling leaves it, and the put back
+// says why rather than naming a bare conflict. A folder with something in it, or an empty one where
+// no put back began, is a plain conflict. Once the user takes it away, the folder goes back.
+TEST_F(RestoreRunnerTest, AnEmptyFolderAStoppedPutBackMayHaveLeftIsNamedAndKept) {
+    struct Case {
+        const char* name;
+        bool recorded;
+        bool filled;
+        RestoreResult::Kind result;
+    };
+    const Case cases[] = {
+        {"a put back began there an hour before it was made", true, false, RestoreResult::Kind::failed},
+        {"a put back began there, and something is in it", true, true, RestoreResult::Kind::conflict},
+        {"no put back began there", false, false, RestoreResult::Kind::conflict},
+    };
+    int round = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string folder = "work" + std::to_string(round++);
+        const ItemResult cleaned = cleanedFolder(folder);
+        ASSERT_EQ(cleaned.status, ItemStatus::trashed);
+        const Uuid id = *cleaned.historyItemID;
+        const fs::path place = tree.path(folder + "/project");
+        if (c.recorded) {
+            const auto anHourAgo = std::chrono::system_clock::now() - std::chrono::hours(1);
+            ASSERT_TRUE(store->recordPutBackBegun(id, place.string(), ItemDate::fromTimePoint(anHourAgo)));
+        }
+        tree.folder(folder + "/project", 0700);
+        if (c.filled)
+            tree.text(folder + "/project/mine.txt", "mine");
+        ASSERT_TRUE((PendingResolver{*store, FileIdentityReader{}, locator()}.resolve(tick())));
+        ASSERT_TRUE(isPresent(place)) << "settling removed it";
+
+        const auto back = putBack(cleaned);
+        if (c.result == RestoreResult::Kind::failed) {
+            EXPECT_EQ(back, RestoreResult::failed(RestoreRunner::placeholderKept));
+        } else {
+            EXPECT_EQ(back,
+                      RestoreResult::conflicted({RestoreConflict::Kind::destinationExists, place.string()}));
+        }
+        EXPECT_TRUE(isPresent(place));
+        EXPECT_EQ(store->item(id)->status, ItemStatus::trashed);
+
+        fs::remove_all(place);
+        EXPECT_EQ(putBack(cleaned), RestoreResult::restored(place.string()));
+        std::string text;
+        std::getline(std::ifstream(place / "src/main.c"), text);
+        EXPECT_EQ(text, "int main;");
     }
 }
 

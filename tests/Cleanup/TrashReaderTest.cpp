@@ -403,8 +403,9 @@ TEST(TrashFolders, TheHomesOwnMountAndADiskInsideItAreLookedInto) {
     test::TempTree tree;
     const fs::path backing = tree.folder("backing");
     const fs::path mount = tree.folder("mount");
-    const std::string own = ".Trash-" + std::to_string(::getuid());
     const int status = test::runOnPassThroughFuse(backing, mount, [&] {
+        // Named in the child: a user who is not root is root in the child's own user namespace.
+        const std::string own = ".Trash-" + std::to_string(::getuid());
         const fs::path home = mount / "home";
         const auto trashFolder = [](const fs::path& trash) {
             fs::create_directories(trash / "files");

@@ -3,11 +3,13 @@
 #include "FileSystemPrimitives/FolderMoveWithoutReplacing.h"
 #include "FileSystemPrimitives/SystemTrash.h"
 #include "tests/Support/ChosenLinkFaults.h"
+#include "tests/Support/PassThroughFuse.h"
 #include "tests/Support/RefusedRenameFlags.h"
 #include "tests/Support/TempTree.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <stdio.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -16,8 +18,10 @@
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
+#include <tuple>
 #include <vector>
 
 namespace kelvarin {
@@ -28,12 +32,15 @@ namespace folderprobe {
 namespace fs = std::filesystem;
 using Kind = test::LinkStep::Kind;
 
-// A home whose Trash holds an item of the user's, and a folder and a file to clean.
+// A home whose Trash holds an item of the user's, and a folder and a file to clean; below `parent`
+// when given, on the disk mounted at `mountPoint`.
 struct Home {
     test::TempTree tree;
-    TrashEnvironment environment{tree.path("data"), {"/"}, ::getuid()};
+    TrashEnvironment environment;
 
-    explicit Home(bool withTrash = true) {
+    explicit Home(bool withTrash = true) : Home(test::temporaryFolder(), "/", withTrash) {}
+    Home(const fs::path& parent, const fs::path& mountPoint, bool withTrash = true)
+        : tree(parent), environment{tree.path("data"), {"/", mountPoint}, ::getuid()} {
         tree.text("work/project/src/main.c", "int main;");
         tree.text("work/notes.txt", "notes");
         if (!withTrash)
@@ -45,24 +52,35 @@ struct Home {
     }
 
     // Every name in the Trash, folders included.
-    std::vector<std::string> trashNames() const {
+    std::vector<std::string> trashNames() const { return namesIn(tree.path("data/Trash")); }
+    // The probes' notes still kept.
+    std::vector<std::string> notes() const { return namesIn(lookNotesFolder(environment)); }
+
+    static std::vector<std::string> namesIn(const fs::path& folder) {
         std::vector<std::string> names;
-        if (!fs::exists(tree.path("data/Trash")))
+        if (!fs::exists(folder))
             return names;
-        for (const auto& entry : fs::recursive_directory_iterator(tree.path("data/Trash")))
-            names.push_back(fs::relative(entry.path(), tree.path("data/Trash")).string());
+        for (const auto& entry : fs::recursive_directory_iterator(folder))
+            names.push_back(fs::relative(entry.path(), folder).string());
         std::ranges::sort(names);
         return names;
     }
 };
 
-// A mkdir in the Trash's files/ refused as a disk refuses it: EACCES, ENOSPC and the like.
+bool isLook(const test::LinkStep& step) {
+    return step.kind == Kind::mkdir && step.from.starts_with(".kelvarin-look-");
+}
+
+// A probe's mkdir in the Trash's files/ refused as a disk refuses it: EACCES, ENOSPC and the like.
 test::ChosenLinkFaults::Choose refusingFolders(int error) {
     return [error](const test::LinkStep& step) {
-        return step.kind == Kind::mkdir && step.from == ".kelvarin-probe"
-                   ? test::LinkFault{.action = test::LinkFault::Action::fail, .error = error}
-                   : test::LinkFault{};
+        return isLook(step) ? test::LinkFault{.action = test::LinkFault::Action::fail, .error = error}
+                            : test::LinkFault{};
     };
+}
+
+std::size_t looks(const test::ChosenLinkFaults& faults) {
+    return static_cast<std::size_t>(std::ranges::count_if(faults.steps(), isLook));
 }
 
 } // namespace folderprobe
@@ -97,35 +115,164 @@ TEST(FolderMoveProbe, AFolderCannotMoveOnlyWhereNeitherItsPlaceholderNorAnExclus
                                                 : [](const test::LinkStep&) { return test::LinkFault{}; });
         EXPECT_EQ(probeFolderMove(home.tree.path("work/project"), home.environment), c.verdict);
         EXPECT_EQ(home.trashNames(), before);
-        EXPECT_TRUE(std::ranges::any_of(faults.steps(), [](const test::LinkStep& step) {
-            return step.kind == Kind::mkdir;
-        })) << "the disk was not asked";
+        EXPECT_EQ(home.notes(), std::vector<std::string>{});
+        EXPECT_EQ(looks(faults), 1u) << "the disk was not asked";
     }
 }
 
-// What a probe stopped halfway left, an empty folder or file of the program's own under its names,
-// goes at the next probe; anything else under those names is not the program's and stays.
-TEST(FolderMoveProbe, WhatAProbeStoppedHalfwayLeftGoesAndNothingElse) {
+namespace {
+namespace folderprobe {
+
+// A probe killed before or after any of its calls, where folders are made and where only files are,
+// in homes that `makeHome` makes: nothing it left stands in the next probe's way, and what it left
+// goes then, found by its note.
+void everyStopIsNoHindrance(const std::function<std::unique_ptr<Home>()>& makeHome) {
+    struct Case {
+        const char* name;
+        bool renameFlagsRefused;
+        int mkdirError;
+    };
+    const Case cases[] = {
+        {"folders made", false, 0},
+        {"no folder made", false, EACCES},
+        {"no folder made, rename flags refused", true, EACCES},
+    };
+    for (const Case& c : cases) {
+        const auto probe = [&](Home& home, const test::ChosenLinkFaults::Choose& kill) {
+            const auto refusal =
+                c.renameFlagsRefused ? std::make_unique<test::RefusedRenameFlags>() : nullptr;
+            const test::ChosenLinkFaults faults([&](const test::LinkStep& step) {
+                const auto fault = kill(step);
+                return fault.action != test::LinkFault::Action::proceed || !c.mkdirError
+                           ? fault
+                           : refusingFolders(c.mkdirError)(step);
+            });
+            const FolderMoveVerdict verdict =
+                probeFolderMove(home.tree.path("work/project"), home.environment);
+            return std::make_pair(verdict, static_cast<int>(faults.steps().size()));
+        };
+        const auto none = [](const test::LinkStep&) { return test::LinkFault{}; };
+        // What the disk answers a probe left alone.
+        int calls = 0;
+        FolderMoveVerdict verdict = FolderMoveVerdict::unknown;
+        {
+            const auto home = makeHome();
+            std::tie(verdict, calls) = probe(*home, none);
+        }
+        EXPECT_NE(verdict, FolderMoveVerdict::unknown) << c.name;
+        ASSERT_GT(calls, 0);
+        for (int call = 1; call <= calls; ++call) {
+            for (const auto action :
+                 {test::LinkFault::Action::killBefore, test::LinkFault::Action::killAfter}) {
+                SCOPED_TRACE(std::string(c.name) + ", killed " +
+                             (action == test::LinkFault::Action::killBefore ? "before" : "after") + " call " +
+                             std::to_string(call));
+                const auto home = makeHome();
+                const auto before = home->trashNames();
+                const int status = test::runInChild([] { return 0; },
+                                                    [&] {
+                                                        probe(*home, [&](const test::LinkStep& step) {
+                                                            return step.number == call
+                                                                       ? test::LinkFault{.action = action}
+                                                                       : test::LinkFault{};
+                                                        });
+                                                        return 0;
+                                                    });
+                EXPECT_EQ(status, 128 + SIGKILL) << "the kill was not reached";
+                EXPECT_EQ(probe(*home, none).first, verdict);
+                EXPECT_EQ(home->trashNames(), before);
+                EXPECT_EQ(home->notes(), std::vector<std::string>{});
+            }
+        }
+    }
+}
+
+} // namespace folderprobe
+} // namespace
+
+TEST(FolderMoveProbe, AProbeStoppedAtAnyCallIsNoHindranceAndWhatItLeftGoesNext) {
+    everyStopIsNoHindrance([] { return std::make_unique<Home>(); });
+}
+
+// The same on a FUSE disk that drops the sticky bit of every folder made there, as bindfs does.
+TEST(FolderMoveProbeOnFuse, AProbeStoppedAtAnyCallIsNoHindranceAndWhatItLeftGoesNext) {
+    test::TempTree tree;
+    const fs::path backing = tree.folder("backing");
+    const fs::path mount = tree.folder("mount");
+    const int status = test::runOnPassThroughFuse(
+        backing, mount,
+        [&] {
+            everyStopIsNoHindrance([&] { return std::make_unique<Home>(mount, mount); });
+            return ::testing::Test::HasFailure() ? 1 : 0;
+        },
+        test::PassThroughFuse::aDay, test::PassThroughFuse::SpecialModeBits::dropped);
+    if (status == test::cannotMount)
+        GTEST_SKIP() << "no FUSE disk can be mounted here: " << test::passThroughFuseUnavailable()
+                     << " (or no mount namespace)";
+    EXPECT_EQ(status, 0);
+}
+
+// Only what a note names is a probe's: a folder of a probe's look that no note names, an empty
+// folder and files under the names an earlier version used, and a noted folder someone has put
+// something into all stay, and none of them stops a probe; that folder's note stays with it.
+TEST(FolderMoveProbe, NothingANoteDoesNotNameIsTakenForAProbesLeftovers) {
     Home home;
     const fs::path files = home.tree.path("data/Trash/files");
-    const auto before = home.trashNames();
-    ASSERT_EQ(::mkdir((files / ".kelvarin-probe").c_str(), placeholderMode), 0);
-    ::chmod((files / ".kelvarin-probe").c_str(), placeholderMode);
+    home.tree.folder("data/Trash/files/.kelvarin-look-00000000-0000-4000-8000-000000000000", 0700);
+    home.tree.folder("data/Trash/files/.kelvarin-probe", 0700);
+    ASSERT_EQ(::chmod((files / ".kelvarin-probe").c_str(), 01700), 0);
     for (const char* name : {".kelvarin-probe-file", ".kelvarin-probe-file-moved"}) {
         home.tree.text(fs::relative(files / name, home.tree.root()).string(), "");
         ::chmod((files / name).c_str(), 0600);
     }
+    // A note of a probe whose folder another program has since put a file into.
+    const std::string noted = ".kelvarin-look-11111111-1111-4111-8111-111111111111";
+    home.tree.text(fs::relative(lookNotesFolder(home.environment) / noted, home.tree.root()).string(),
+                   files.string());
+    ::chmod(lookNotesFolder(home.environment).parent_path().c_str(), 0700);
+    ::chmod(lookNotesFolder(home.environment).c_str(), 0700);
+    home.tree.text("data/Trash/files/" + noted + "/theirs.txt", "theirs");
+    // A note a stop left before its text was written: its probe made nothing, and it goes.
+    home.tree.text(
+        fs::relative(lookNotesFolder(home.environment) / ".kelvarin-look-2", home.tree.root()).string(), "");
+    const auto before = home.trashNames();
+
     EXPECT_EQ(probeFolderMove(home.tree.path("work/project"), home.environment), FolderMoveVerdict::moves);
     EXPECT_EQ(home.trashNames(), before);
+    EXPECT_EQ(home.notes(), std::vector<std::string>{noted});
+}
 
-    // A folder of someone's own under the name, and a file with something in it.
-    home.tree.text("data/Trash/files/.kelvarin-probe/notes.txt", "mine");
-    ::chmod((files / ".kelvarin-probe").c_str(), placeholderMode);
-    home.tree.text("data/Trash/files/.kelvarin-probe-file", "mine too");
-    ::chmod((files / ".kelvarin-probe-file").c_str(), 0600);
-    const auto theirs = home.trashNames();
-    EXPECT_EQ(probeFolderMove(home.tree.path("work/project"), home.environment), FolderMoveVerdict::unknown);
-    EXPECT_EQ(home.trashNames(), theirs);
+// Where the note cannot be written nothing is made in the Trash, and nothing is said: the program's
+// folder of the data home is a file, a link, or another user may write into it.
+TEST(FolderMoveProbe, WithoutItsNoteAProbeMakesNothing) {
+    struct Case {
+        const char* name;
+        std::function<void(test::TempTree&)> make;
+    };
+    const Case cases[] = {
+        {"a file", [](test::TempTree& tree) { tree.text("data/kelvarin", ""); }},
+        {"a link",
+         [](test::TempTree& tree) {
+             tree.folder("elsewhere", 0700);
+             tree.symlink("../elsewhere", "data/kelvarin");
+         }},
+        {"open to others",
+         [](test::TempTree& tree) {
+             tree.folder("data/kelvarin", 0777);
+             ::chmod(tree.path("data/kelvarin").c_str(), 0777);
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Home home;
+        c.make(home.tree);
+        const auto before = home.trashNames();
+        const test::ChosenLinkFaults faults([](const test::LinkStep&) { return test::LinkFault{}; });
+        EXPECT_EQ(probeFolderMove(home.tree.path("work/project"), home.environment),
+                  FolderMoveVerdict::unknown);
+        EXPECT_EQ(looks(faults), 0u);
+        EXPECT_EQ(home.trashNames(), before);
+    }
 }
 
 // Without a Trash there is nothing to ask, and none is made for the asking.
@@ -143,23 +290,19 @@ TEST(FolderMoveProbe, EachDiskIsAskedOnceUntilForgotten) {
     home.tree.text("work/other/readme", "readme");
     FolderMoveProbe probe(home.environment);
     const test::RefusedRenameFlags refusal;
-    const auto mkdirs = [](const test::ChosenLinkFaults& faults) {
-        return std::ranges::count_if(faults.steps(),
-                                     [](const test::LinkStep& step) { return step.kind == Kind::mkdir; });
-    };
     {
         const test::ChosenLinkFaults faults(refusingFolders(EACCES));
         EXPECT_EQ(probe.verdict(home.tree.path("work/notes.txt")), FolderMoveVerdict::moves);
-        EXPECT_EQ(mkdirs(faults), 0) << "a file needs no placeholder";
+        EXPECT_EQ(looks(faults), 0u) << "a file needs no placeholder";
         EXPECT_EQ(probe.verdict(home.tree.path("work/project")), FolderMoveVerdict::cannotMove);
         EXPECT_EQ(probe.verdict(home.tree.path("work/other")), FolderMoveVerdict::cannotMove);
-        EXPECT_EQ(mkdirs(faults), 1);
+        EXPECT_EQ(looks(faults), 1u);
     }
     const test::ChosenLinkFaults faults([](const test::LinkStep&) { return test::LinkFault{}; });
     EXPECT_EQ(probe.verdict(home.tree.path("work/project")), FolderMoveVerdict::cannotMove);
     probe.forget();
     EXPECT_EQ(probe.verdict(home.tree.path("work/project")), FolderMoveVerdict::moves);
-    EXPECT_EQ(mkdirs(faults), 1);
+    EXPECT_EQ(looks(faults), 1u);
 }
 
 // A disk said to take exclusive renames by its kind does take them, so skipping its look never

@@ -12,6 +12,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -209,13 +210,34 @@ TEST(FolderMoveWithoutReplacing, ARaceOrAFailedStepLeavesTheFolderItsNameAndRepl
     }
 }
 
+using Clock = std::chrono::system_clock;
+
+// The time a record was told, kept in `file` as a count of the clock's ticks, as a history keeps it
+// beyond the process that wrote it.
+PlaceholderRecord::Record recordingIn(const fs::path& file) {
+    return [file](Clock::time_point madeAfter) {
+        std::ofstream(file) << madeAfter.time_since_epoch().count();
+        return true;
+    };
+}
+
+std::optional<Clock::time_point> recordedIn(const fs::path& file) {
+    std::ifstream in(file);
+    Clock::rep ticks = 0;
+    if (!(in >> ticks))
+        return std::nullopt;
+    return Clock::time_point(Clock::duration(ticks));
+}
+
 // Kills a move of `work`/…/from/project to …/to/project right before and right after each of its
 // steps, each time in a fresh folder, and checks through `seen`: the folder whole under its old or
-// its new name, and beside the old one at most the empty placeholder, which settling tells as one.
+// its new name, and beside the old one at most the empty placeholder, which settling tells as one
+// by the time recorded before it was made.
 void killAtEveryStep(const fs::path& work, const fs::path& seen, bool flagsRefused) {
     const auto moveIn = [&](const fs::path& folder) {
         const std::optional<test::RefusedRenameFlags> refusal =
             flagsRefused ? std::make_optional<test::RefusedRenameFlags>() : std::nullopt;
+        const PlaceholderRecord record(recordingIn(folder.string() + ".recorded"));
         return byMove(folder / "from/project", folder / "to/project");
     };
     // The calls that change the disk, by their number among all the calls seen: the exclusive
@@ -260,7 +282,9 @@ void killAtEveryStep(const fs::path& work, const fs::path& seen, bool flagsRefus
                 std::vector<std::string> expected = untouched;
                 expected.push_back("to/project");
                 EXPECT_EQ(names, sorted(expected));
-                const auto dropped = dropLeftPlaceholder(folder / "to/project");
+                const auto recorded = recordedIn(folder.string() + ".recorded");
+                ASSERT_TRUE(recorded) << "made before it was recorded";
+                const auto dropped = dropLeftPlaceholder(folder / "to/project", *recorded);
                 ASSERT_TRUE(dropped);
                 EXPECT_TRUE(*dropped);
                 EXPECT_EQ(namesBelow(root), untouched);
@@ -292,27 +316,122 @@ TEST(FolderMoveWithoutReplacingOnFuse, AKillAtAnyStepLeavesTheFolderOneNameAndAP
     EXPECT_EQ(status, 0);
 }
 
-// Only an empty, private and sticky folder of the user's counts as a placeholder left behind.
-TEST(FolderMoveWithoutReplacing, OnlyAnEmptyFolderWithThePlaceholdersRightsIsTakenForOne) {
-    test::TempTree tree;
-    const fs::path placeholder = tree.folder("placeholder", placeholderMode);
-    ASSERT_EQ(::chmod(placeholder.c_str(), placeholderMode), 0) << "past the umask";
-    tree.folder("private", 0700);
-    tree.folder("filled", placeholderMode);
-    ASSERT_EQ(::chmod(tree.path("filled").c_str(), placeholderMode), 0);
-    tree.text("filled/mine", "mine");
-    tree.text("file", "");
-    for (const char* other : {"private", "filled", "file", "none"}) {
-        SCOPED_TRACE(other);
-        const auto dropped = dropLeftPlaceholder(tree.path(other));
-        ASSERT_TRUE(dropped);
-        EXPECT_FALSE(*dropped);
+// A placeholder is recorded before it is made, only where a placeholder is needed at all, and a
+// record that cannot be written makes none.
+TEST(FolderMoveWithoutReplacing, ThePlaceholderIsRecordedBeforeItIsMadeAndNotMadeUnrecorded) {
+    struct Case {
+        const char* what;
+        bool flagsRefused;
+        bool recordWritten;
+        bool recorded;
+        std::vector<std::string> left;
+    };
+    const Case cases[] = {
+        {.what = "rename flags refused",
+         .flagsRefused = true,
+         .recordWritten = true,
+         .recorded = true,
+         .left = moved},
+        {.what = "rename flags refused, the record not written",
+         .flagsRefused = true,
+         .recordWritten = false,
+         .recorded = true,
+         .left = untouched},
+        {.what = "exclusive renames taken",
+         .flagsRefused = false,
+         .recordWritten = true,
+         .recorded = false,
+         .left = moved},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        test::TempTree tree;
+        makeTree(tree.root());
+        const std::optional<test::RefusedRenameFlags> refusal =
+            c.flagsRefused ? std::make_optional<test::RefusedRenameFlags>() : std::nullopt;
+        std::optional<Clock::time_point> told;
+        bool madeBeforeTold = false;
+        const PlaceholderRecord record([&](Clock::time_point madeAfter) {
+            told = madeAfter;
+            return c.recordWritten;
+        });
+        std::expected<void, int> result;
+        {
+            const test::ChosenLinkFaults faults([&](const test::LinkStep& step) {
+                madeBeforeTold = madeBeforeTold || (step.kind == Kind::mkdir && !told);
+                return test::LinkFault{};
+            });
+            result = byMove(tree.path("from/project"), tree.path("to/project"));
+        }
+        EXPECT_EQ(told.has_value(), c.recorded);
+        EXPECT_FALSE(madeBeforeTold);
+        EXPECT_EQ(result.has_value(), c.recordWritten);
+        if (!c.recordWritten) {
+            EXPECT_EQ(result.error(), ECANCELED);
+        }
+        EXPECT_EQ(namesBelow(tree.root()), c.left);
     }
-    const auto dropped = dropLeftPlaceholder(placeholder);
-    ASSERT_TRUE(dropped);
-    EXPECT_TRUE(*dropped);
-    EXPECT_EQ(namesBelow(tree.root()),
-              (std::vector<std::string>{"file", "filled", "filled/mine", "private"}));
+}
+
+// Only an empty folder whose own times show it made right after the recorded time, and not changed
+// since, is taken for a placeholder left behind; its rights count for nothing, and nothing else at
+// the place is touched.
+TEST(FolderMoveWithoutReplacing, OnlyAnEmptyFolderMadeRightAfterItsRecordIsTakenForAPlaceholder) {
+    using namespace std::chrono_literals;
+    struct Case {
+        const char* what;
+        std::function<void(test::TempTree&)> make;
+        Clock::duration recordAgo; // how long before now the record was made
+        bool dropped;
+    };
+    const auto emptyFolder = [](mode_t mode) {
+        return [mode](test::TempTree& tree) {
+            tree.folder("place", mode);
+            ASSERT_EQ(::chmod(tree.path("place").c_str(), mode), 0) << "past the umask";
+        };
+    };
+    const Case cases[] = {
+        {"made right after the record", emptyFolder(0700), 0s, true},
+        {"made right after the record, with the rights a disk gave it", emptyFolder(0755), 0s, true},
+        {"the old placeholder's rights, made a minute before the record", emptyFolder(01700), -60s, false},
+        {"made a minute after the record", emptyFolder(0700), 60s, false},
+        {"its modification time set after the record",
+         [](test::TempTree& tree) {
+             tree.folder("place", 0700);
+             tree.setModificationTime("place", std::chrono::duration_cast<std::chrono::seconds>(
+                                                   (Clock::now() + 60s).time_since_epoch())
+                                                   .count());
+         },
+         0s, false},
+        {"filled",
+         [](test::TempTree& tree) {
+             tree.folder("place", 0700);
+             tree.text("place/mine", "mine");
+         },
+         0s, false},
+        {"a file", [](test::TempTree& tree) { tree.text("place", ""); }, 0s, false},
+        {"a link to an empty folder",
+         [](test::TempTree& tree) {
+             tree.folder("target", 0700);
+             tree.symlink("target", "place");
+         },
+         0s, false},
+        {"nothing", [](test::TempTree&) {}, 0s, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        test::TempTree tree;
+        const Clock::time_point recorded = Clock::now() - c.recordAgo;
+        c.make(tree);
+        const auto before = namesBelow(tree.root());
+        const auto dropped = dropLeftPlaceholder(tree.path("place"), recorded);
+        ASSERT_TRUE(dropped) << std::strerror(dropped.error());
+        EXPECT_EQ(*dropped, c.dropped);
+        auto left = before;
+        if (c.dropped)
+            std::erase(left, std::string("place"));
+        EXPECT_EQ(namesBelow(tree.root()), left);
+    }
 }
 
 } // namespace placeholders

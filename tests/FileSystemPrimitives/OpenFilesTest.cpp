@@ -19,9 +19,11 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <functional>
+#include <optional>
 #include <thread>
 
 namespace kelvarin {
@@ -237,50 +239,96 @@ TEST(OpenFiles, ReadsEveryKindOfHeldPathFromTheProcessTable) {
     EXPECT_EQ(snapshot->paths, expected);
 }
 
-TEST(OpenFiles, UserProcessReadHalfwayGivesNoSnapshotButOneSealedWholeIsNotTheUsers) {
+// A refusal met at any step of one process's read is judged by one fresh look at the process: one
+// that is no longer the user's (the kernel gives an undumpable process's entries to root, as it
+// did to the tests' own FUSE helpers when they entered a user namespace of their own) or that now
+// refuses even its current folder is set aside, keeping what was read of it; one that is still the
+// user's and lets its current folder be read may hold the item, and the read cannot be trusted.
+TEST(OpenFiles, AProcessThatRefusesAStepIsSetAsideOnlyWhenItIsNoLongerTheUsers) {
     if (!test::canDropPrivileges())
         GTEST_SKIP() << test::needsAnotherUserReason;
-    FakeProcessTable table;
     const std::string a = "/nonexistent-kelvarin";
-    // Readable: its current folder is held.
-    table.live("600");
-    table.link("600", "cwd", a + "/mine");
-    table.text("600", "maps", "");
-    table.emptyFolder("600", "fd");
-    // Nothing of it may be inspected, as with a privileged supervisor: skipped.
-    table.live("500");
-    table.link("500", "cwd", a + "/sealed");
-    table.text("500", "maps", "");
-    table.emptyFolder("500", "fd");
-    for (const auto* pid : {"500", "600"})
-        table.giveTo(pid, test::unprivilegedUid(), test::unprivilegedGid());
-    ASSERT_EQ(::chmod((table.root() / "500").c_str(), 0000), 0);
-
-    const auto root = table.root();
-    const auto readAsUnprivileged = [&] {
-        return test::runAsUnprivileged([&] {
+    const std::vector<std::string> readBefore = {a + "/bin/tool", a + "/lib/tool.so", a + "/mine",
+                                                 a + "/work"};
+    const std::vector<std::string> whole = {a + "/bin/tool", a + "/data/held.db", a + "/lib/tool.so",
+                                            a + "/mine", a + "/work"};
+    struct Case {
+        const char* name;
+        // What of process 500 the kernel refuses the user now: an entry given to `owner` with `mode`.
+        const char* entry = nullptr;
+        uid_t owner = test::unprivilegedUid();
+        mode_t mode = 0;
+        // It has ended by the time it is looked at again.
+        bool ended = false;
+        // The snapshot's paths, or none when the read cannot be trusted.
+        std::optional<std::vector<std::string>> expected;
+    };
+    const Case cases[] = {
+        {.name = "nothing of it may be inspected, as with a privileged supervisor",
+         .entry = ".",
+         .expected = std::vector<std::string>{a + "/mine"}},
+        {.name = "its memory map became root's after its current folder was read",
+         .entry = "maps",
+         .owner = 0,
+         .mode = 0400,
+         .expected = std::vector<std::string>{a + "/bin/tool", a + "/mine", a + "/work"}},
+        {.name = "its descriptors became root's after its memory map was read",
+         .entry = "fd",
+         .owner = 0,
+         .mode = 0500,
+         .expected = readBefore},
+        {.name = "its descriptors became root's after they were listed",
+         .entry = "fd",
+         .owner = 0,
+         .mode = 0444,
+         .expected = readBefore},
+        {.name = "its memory map refused while it stays the user's", .entry = "maps", .mode = 0000},
+        {.name = "its descriptors refused while it stays the user's", .entry = "fd", .mode = 0000},
+        {.name = "one descriptor refused while it stays the user's", .entry = "fd", .mode = 0444},
+        {.name = "its memory map refused as it ended",
+         .entry = "maps",
+         .ended = true,
+         .expected = std::vector<std::string>{a + "/mine"}},
+        {.name = "nothing refused", .expected = whole},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        FakeProcessTable table;
+        table.live("600");
+        table.link("600", "cwd", a + "/mine");
+        table.text("600", "maps", "");
+        table.emptyFolder("600", "fd");
+        table.live("500");
+        table.link("500", "cwd", a + "/work");
+        table.link("500", "exe", a + "/bin/tool");
+        table.text("500", "maps", "7f00-7f01 r--p 00000000 08:02 99   " + a + "/lib/tool.so\n");
+        table.link("500", "fd/3", a + "/data/held.db");
+        for (const auto* pid : {"500", "600"})
+            table.giveTo(pid, test::unprivilegedUid(), test::unprivilegedGid());
+        if (c.entry) {
+            const fs::path refused = table.root() / "500" / c.entry;
+            ASSERT_EQ(::lchown(refused.c_str(), c.owner, c.owner), 0);
+            ASSERT_EQ(::chmod(refused.c_str(), c.mode), 0);
+        }
+        if (c.ended)
+            ASSERT_TRUE(fs::remove(table.root() / "500/stat"));
+        const auto root = table.root();
+        const int status = test::runAsUnprivileged([&] {
             const auto snapshot = OpenFiles::read(root, ::getuid());
             if (!snapshot)
                 return 10;
-            return snapshot->contains(a + "/mine") && !snapshot->contains(a + "/sealed") ? 0 : 20;
+            if (snapshot->paths == c.expected)
+                return 0;
+            for (const auto& path : snapshot->paths)
+                std::fprintf(stderr, "held: %s\n", path.c_str());
+            return 20;
         });
-    };
-    EXPECT_EQ(readAsUnprivileged(), 0);
-
-    // Its current folder can be read but its descriptors cannot: the read cannot be trusted.
-    table.live("400");
-    table.link("400", "cwd", a + "/work");
-    table.text("400", "maps", "");
-    table.emptyFolder("400", "fd");
-    table.giveTo("400", test::unprivilegedUid(), test::unprivilegedGid());
-    ASSERT_EQ(::chmod((table.root() / "400/fd").c_str(), 0000), 0);
-    EXPECT_EQ(readAsUnprivileged(), 10);
-
-    // Root may read both.
-    ASSERT_EQ(::chmod((table.root() / "500").c_str(), 0755), 0);
-    const auto asRoot = OpenFiles::read(root, test::unprivilegedUid());
-    ASSERT_TRUE(asRoot.has_value());
-    EXPECT_EQ(asRoot->paths, (std::vector<std::string>{a + "/mine", a + "/sealed", a + "/work"}));
+        EXPECT_EQ(status, c.expected ? 0 : 10);
+        // What refuses the user is no refusal to root: the whole process is read.
+        const auto asRoot = OpenFiles::read(root, test::unprivilegedUid());
+        ASSERT_TRUE(asRoot.has_value());
+        EXPECT_EQ(asRoot->paths, whole);
+    }
 }
 
 TEST(OpenFiles, AZombieHoldsNothingButAZombieLeaderOfLiveThreadsCannotBeTold) {

@@ -1,4 +1,5 @@
 #include "Integrations/ToolProbe.h"
+#include "FileSystemPrimitives/WholeFile.h"
 #include "Integrations/ProcessCommandRunner.h"
 
 #include "tests/Integrations/FakeRunner.h"
@@ -7,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <sys/stat.h>
 
 #include <algorithm>
@@ -142,6 +144,35 @@ TEST_F(ToolProbeTest, FakeNpmAnswersThroughTheRealRunner) {
                   .clean(*ToolCatalog::profile("node.npm-cache"), *result.info()),
               ToolCleanRun::succeeded());
     ::unsetenv("KELVARIN_LEAK");
+}
+
+// Debian's yarnpkg package installs Yarn 1 as /usr/bin/yarnpkg; /usr/bin/yarn, when there, is
+// cmdtest's. The clean runs the yarnpkg that was found, by its path.
+TEST_F(ToolProbeTest, DebiansYarnpkgIsFoundAndRunsItsOwnClean) {
+    const std::string home = tree.path("home").string();
+    const std::string cache = tree.folder("home/.cache/yarn").string();
+    const std::string ran = tree.path("ran").string();
+    test::fakeTool(tree, "usr/bin/node", "exit 0");
+    test::fakeTool(
+        tree, "usr/bin/yarnpkg",
+        "case \"$1 $2\" in '--version '*) echo 1.22.19;; 'cache dir') echo \"$HOME/.cache/yarn/v6\";; "
+        "'cache clean') echo \"$0 $*\" > '" +
+            ran + "';; *) exit 2;; esac");
+    const std::string yarnpkg = tree.path("usr/bin/yarnpkg").string();
+    const auto* yarn = ToolCatalog::profile("node.yarn-cache");
+    for (const bool cmdtest : {false, true}) {
+        SCOPED_TRACE(cmdtest ? "beside cmdtest's yarn" : "alone");
+        if (cmdtest)
+            test::fakeTool(tree, "usr/bin/yarn", "echo 'yarn 0.32'");
+        const auto result = probe(std::make_shared<ProcessCommandRunner>()).check(*yarn, cache);
+        ASSERT_EQ(result.kind, ToolCheck::Kind::ready) << result.text;
+        EXPECT_EQ(result.info()->executable, yarnpkg);
+        EXPECT_EQ(result.info()->reportedFolder, home + "/.cache/yarn/v6");
+        std::filesystem::remove(ran);
+        EXPECT_EQ(probe(std::make_shared<ProcessCommandRunner>()).clean(*yarn, *result.info()),
+                  ToolCleanRun::succeeded());
+        EXPECT_EQ(WholeFile::read(AT_FDCWD, ran.c_str()), yarnpkg + " cache clean\n");
+    }
 }
 
 // What each tool writes into the home at a look when its switch is missing, as the real tools do:

@@ -21,9 +21,12 @@
 #include <QTest>
 #include <QTimer>
 
+#include <limits.h>
 #include <signal.h>
 #include <stdlib.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <cstring>
@@ -31,8 +34,37 @@
 #include <fstream>
 #include <functional>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
+
+namespace {
+
+// When set in a child, the folder whose files and folders refuse every file lock, as on an NFS
+// server without a lock service.
+constexpr char locklessVariable[] = "KELVARIN_SETTINGS_ROAD_LOCKLESS";
+
+} // namespace
+
+// Stands in for the C library's wrapper in this test program: with the variable set, a lock on
+// anything in that folder fails as such a server fails it; every other lock is taken as usual.
+extern "C" int flock(int fd, int operation) noexcept {
+    static const std::string lockless = [] {
+        const char* folder = std::getenv(locklessVariable);
+        return folder ? std::string(folder) : std::string();
+    }();
+    if (!lockless.empty()) {
+        char target[PATH_MAX] = {};
+        const std::string link = "/proc/self/fd/" + std::to_string(fd);
+        const ssize_t length = ::readlink(link.c_str(), target, sizeof target - 1);
+        const std::string_view locked(target, length > 0 ? std::size_t(length) : 0);
+        if (locked == lockless || locked.starts_with(lockless + "/")) {
+            errno = ENOLCK;
+            return -1;
+        }
+    }
+    return static_cast<int>(::syscall(SYS_flock, fd, operation));
+}
 
 namespace kelvarin {
 namespace {
@@ -421,12 +453,9 @@ std::string lastStep(const std::filesystem::path& notes) {
     return std::string((std::istreambuf_iterator<char>(in)), {});
 }
 
-// A new user's road through the whole program: Start on the first-run screen, every section and
-// Cleanup page chosen from the rail, a setting changed in each Settings pane, quit by Ctrl+Q; then
-// two more starts, the first ended by the session's SIGTERM, the second by Ctrl+Q. Every key each
-// run wrote is in the file after every run, the first-run screen never comes back, and each start
-// shows the section and page chosen last.
-TEST(SettingsRoad, EveryKeySurvivesTheWholeProgramAndItsRestarts) {
+// The road below, in a home of its own; with `lockless`, nothing in its settings folder can be
+// locked.
+void walkAndRestart(bool lockless) {
     test::TempTree home;
     const auto runtime = home.folder("run", 0700);
     const auto notesFolder = home.folder("notes", 0700);
@@ -449,9 +478,12 @@ TEST(SettingsRoad, EveryKeySurvivesTheWholeProgramAndItsRestarts) {
     // A guard only: a run takes seconds; the limit covers a loaded machine and a sanitizer.
     const auto limit = std::chrono::seconds(test::underSanitizer ? 300 : 90);
     const auto environment = [&](const char* road) {
-        return test::ownHomeEnvironment(home.root(), runtime,
-                                        {std::string(roadVariable) + "=" + road,
-                                         std::string(notesVariable) + "=" + notesFolder.string()});
+        std::vector<std::string> more = {std::string(roadVariable) + "=" + road,
+                                         std::string(notesVariable) + "=" + notesFolder.string()};
+        if (lockless)
+            more.push_back(std::string(locklessVariable) + "=" +
+                           (std::filesystem::canonical(home.root()) / ".config/kelvarin").string());
+        return test::ownHomeEnvironment(home.root(), runtime, more);
     };
 
     QJsonObject before;
@@ -495,6 +527,19 @@ TEST(SettingsRoad, EveryKeySurvivesTheWholeProgramAndItsRestarts) {
         EXPECT_TRUE(seen.value("launchesLastUsedDisk").toBool());
         EXPECT_EQ(seen.value("inactiveDays").toInt(), 180);
         std::filesystem::remove(notesFolder / "seen.json");
+    }
+}
+
+// A new user's road through the whole program: Start on the first-run screen, every section and
+// Cleanup page chosen from the rail, a setting changed in each Settings pane, quit by Ctrl+Q; then
+// two more starts, the first ended by the session's SIGTERM, the second by Ctrl+Q. Every key each
+// run wrote is in the file after every run, the first-run screen never comes back, and each start
+// shows the section and page chosen last: in a home that takes file locks, and in one whose
+// settings folder refuses them.
+TEST(SettingsRoad, EveryKeySurvivesTheWholeProgramAndItsRestarts) {
+    for (const bool lockless : {false, true}) {
+        SCOPED_TRACE(lockless ? "a settings folder that refuses file locks" : "a home that takes file locks");
+        walkAndRestart(lockless);
     }
 }
 

@@ -201,6 +201,40 @@ TEST_F(HistoryStoreTest, AVolumesIdentityNowIsTakenOnlyByRowsStillActedOn) {
     EXPECT_EQ(store->volumesStillActedOn(), std::set<std::string>{"VOLUME-NOW"});
 }
 
+// A put back's place and the time before it made anything there are taken only by a row still in
+// the Trash (any other is refused, unchanged, so nothing is made for it); forgetting the place
+// clears it from such rows alone, and a restored row keeps where it went.
+TEST_F(HistoryStoreTest, APutBacksPlaceIsRecordedAndForgottenOnlyForRowsInTheTrash) {
+    const std::vector<std::pair<ItemStatus, bool>> cases{
+        {ItemStatus::trashed, true},      {ItemStatus::unknown, true},   {ItemStatus::pending, false},
+        {ItemStatus::restored, false},    {ItemStatus::deleting, false}, {ItemStatus::deleted, false},
+        {ItemStatus::unavailable, false},
+    };
+    for (const auto& [status, inTrash] : cases) {
+        SCOPED_TRACE(std::string(name(status)));
+        const HistoryItem before = itemIn(status);
+        const auto begun = store->recordPutBackBegun(before.id, "/home/u/back", 5000.25);
+        HistoryItem expected = before;
+        if (inTrash) {
+            EXPECT_TRUE(begun.has_value());
+            expected.restoredPath = "/home/u/back";
+            expected.updatedAt = 5000.25;
+        } else {
+            ASSERT_FALSE(begun.has_value());
+            ASSERT_NE(begun.error().history(), nullptr);
+            EXPECT_EQ(begun.error().history()->kind, HistoryError::Kind::itemNotFound);
+        }
+        EXPECT_EQ(store->item(before.id), expected);
+
+        const Uuid id = before.id;
+        ASSERT_TRUE(store->forgetPutBackDestinations(std::span(&id, 1)).has_value());
+        if (inTrash)
+            expected.restoredPath.reset();
+        EXPECT_EQ(store->item(before.id), expected);
+    }
+    EXPECT_FALSE(store->recordPutBackBegun(Uuid::random(), "/home/u/back", 5000).has_value());
+}
+
 // A group that holds its pending rows gets the rows after its outcomes without reading them back:
 // they are what a read finds, for every outcome; a held row that is no longer pending is still
 // refused, and one that is not the outcome's row is read back.

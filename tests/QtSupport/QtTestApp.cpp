@@ -9,79 +9,9 @@
 
 #include <QSet>
 
-#include <signal.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cerrno>
-#include <cstdlib>
-#include <filesystem>
 #include <functional>
-#include <string>
-#include <string_view>
-#include <system_error>
-#include <vector>
 
 namespace kelvarin::test {
-
-namespace {
-
-namespace fs = std::filesystem;
-
-constexpr std::string_view settingsFolderPrefix = "kelvarin-tests-config-";
-
-// What a test program that ended without its exit handlers (one ended at once on purpose) left:
-// folders of this user's named by a process that is gone.
-void sweepSettingsFolders(const fs::path& temporary) {
-    std::error_code error;
-    for (const auto& entry : fs::directory_iterator(temporary, error)) {
-        const std::string name = entry.path().filename().string();
-        if (!name.starts_with(settingsFolderPrefix))
-            continue;
-        const std::string rest = name.substr(settingsFolderPrefix.size());
-        const auto dash = rest.find('-');
-        struct stat facts {};
-        if (dash == std::string::npos || ::lstat(entry.path().c_str(), &facts) != 0 ||
-            !S_ISDIR(facts.st_mode) || facts.st_uid != ::geteuid())
-            continue;
-        const pid_t pid = static_cast<pid_t>(std::strtol(rest.substr(0, dash).c_str(), nullptr, 10));
-        if (pid > 0 && ::kill(pid, 0) != 0 && errno == ESRCH)
-            fs::remove_all(entry.path(), error);
-    }
-}
-
-// The program's shared settings live under XDG_CONFIG_HOME: a test program that has not named one
-// gets a folder of its own before anything is initialised, so it neither reads the tester's
-// settings nor writes beside them.
-__attribute__((constructor(101))) void keepSettingsInATemporaryFolder() {
-    if (const char* named = std::getenv("XDG_CONFIG_HOME"); named && *named)
-        return;
-    std::error_code error;
-    const fs::path temporary = fs::temp_directory_path(error);
-    if (error)
-        return;
-    sweepSettingsFolders(temporary);
-    const std::string pattern =
-        (temporary / (std::string(settingsFolderPrefix) + std::to_string(::getpid()) + "-XXXXXX")).string();
-    std::vector<char> name(pattern.begin(), pattern.end());
-    name.push_back('\0');
-    if (!::mkdtemp(name.data()))
-        return;
-    static std::string folder;
-    static pid_t owner = 0;
-    folder = name.data();
-    owner = ::getpid();
-    ::setenv("XDG_CONFIG_HOME", folder.c_str(), 1);
-    // Children started by fork end through here too: only the program that made it removes it.
-    std::atexit([] {
-        if (::getpid() == owner) {
-            std::error_code ignored;
-            fs::remove_all(folder, ignored);
-        }
-    });
-}
-
-} // namespace
 
 QApplication& testApplication() {
     static int argc = 1;

@@ -21,7 +21,8 @@ class QQuickItem;
 
 namespace kelvarin::test {
 
-// The one application object of a Qt test program, offscreen, made on first use.
+// The one application object of a Qt test program, offscreen, made on first use; its settings live
+// in the program's own home (tests/Support/TempTree.h).
 QApplication& testApplication();
 
 // Gives an engine the import path the application gives its own, so `import Kelvarin.<Area>`

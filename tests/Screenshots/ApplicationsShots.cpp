@@ -382,6 +382,29 @@ KELVARIN_SCREENSHOT(
          "selected\", sizeText: \"600 KB\"}]}) }\n"),
      .prepare = [](QObject* root) { hand(root, modelIn(Shot::empty)); }});
 
+// What stayed, with the longest reasons and titles the rows can hold: at the card's width in the
+// smallest window (1280 by 800) and narrower, each reason elides at least 8 pt after its title.
+#define OUTCOME_LONGEST(width)                                                                               \
+    "UninstallOutcomeView { width: " width "; values: ({movedText: \"1,023.9 MB\", fraction: 0.35, "         \
+    "staysText: \"999.99 GB\",\n"                                                                            \
+    "  rows: [{color: \"category:applications\", title: \"The App\", symbol: \"lock.fill\", reason: "        \
+    "\"Installed by hand: KELVARIN cannot tell which files are its own\", sizeText: \"999.99 GB\"},\n"       \
+    "    {color: \"category:appData\", title: \"Sandbox data\", symbol: \"lock.fill\", reason: "             \
+    "\"Installed by snapd: remove it with `snap remove` (needs an administrator); snapd keeps a snapshot "   \
+    "of its data for 31 days\", sizeText: \"1,023.9 MB\"},\n"                                                \
+    "    {color: \"category:appData@0.6\", title: \"Preferences\", symbol: \"lock.fill\", reason: "          \
+    "\"Installed for all users: remove it in the software manager (needs an administrator)\", sizeText: "    \
+    "\"888.8 KB\"},\n"                                                                                       \
+    "    {color: \"category:system\", title: \"Caches\", symbol: \"chevron.right\", reason: \"Not "          \
+    "selected\", sizeText: \"4 KB\"}]}) }\n"
+KELVARIN_SCREENSHOT({.view = "Applications",
+                     .name = "outcome-longest-reasons",
+                     .size = {760, 440},
+                     .qml = "import QtQuick\nimport Kelvarin.HUD\nimport Kelvarin.Applications\n"
+                            "Rectangle { color: Scheme.palette.neutral.step1\n"
+                            "  Column { x: 24; y: 24; spacing: 18\n" OUTCOME_LONGEST("654")
+                                OUTCOME_LONGEST("480") " } }\n"});
+
 KELVARIN_SCREENSHOT(
     {.view = "Applications",
      .name = "icons",

@@ -161,6 +161,16 @@ void notes(QObject*) {
     store.setNotSaved(true);
 }
 
+// The legend at its longest, the one-way entry as the space a tool has freed.
+void longestFreed(QObject*) {
+    ReviewStore& store = test::longestFiguresStore();
+    store.setPhase({ReviewPhase::Running{1, 3}});
+    for (const ReviewItem& item : store.list().items)
+        if (item.action == RuleAction::toolCommand)
+            store.setFreeing(Freeing{item.id, ReviewGroup::groupID(item, store.rules()), 888'870'000'000,
+                                     888'880'000'000, std::string("Docker")});
+}
+
 KELVARIN_SCREENSHOT(
     {.view = "Review", .name = "tray-empty", .size = narrow, .qml = NARROW_TRAY, .prepare = emptyStore});
 KELVARIN_SCREENSHOT(
@@ -185,6 +195,26 @@ KELVARIN_SCREENSHOT({.view = "Review",
                      .size = narrow,
                      .qml = NARROW_TRAY,
                      .prepare = freeing});
+
+KELVARIN_SCREENSHOT({.view = "Review",
+                     .name = "tray-longest-figures",
+                     .size = narrow,
+                     .qml = NARROW_TRAY,
+                     .prepare = [](QObject*) { test::longestFiguresStore(); }});
+KELVARIN_SCREENSHOT({.view = "Review",
+                     .name = "tray-longest-freed",
+                     .size = narrow,
+                     .qml = NARROW_TRAY,
+                     .prepare = longestFreed});
+// The meter narrower than its legend: the words elide, the entries stay apart.
+KELVARIN_SCREENSHOT({.view = "Review",
+                     .name = "meter-narrower-than-its-legend",
+                     .size = {420, 160},
+                     .qml = REVIEW_IMPORTS "Column { x: 20; y: 20; spacing: 24\n"
+                                           "  ReviewMeter { width: 380; store: ReviewStore }\n"
+                                           "  ReviewMeter { width: 300; store: ReviewStore }\n"
+                                           "  ReviewMeter { width: 200; store: ReviewStore } }",
+                     .prepare = [](QObject*) { test::longestFiguresStore(); }});
 
 // The detail of each class, in the narrow tray (in the list's place) and the wide one (beside it).
 KELVARIN_SCREENSHOT({.view = "Review",

@@ -31,6 +31,8 @@ int backingFolder = -1;
 bool keepNumbers = false;
 // How long the kernel may answer a look at a name's facts from what it was told.
 double factsFor = 1.0;
+// The rights bits a folder or file made or given rights keeps.
+mode_t keptModeBits = 07777;
 // Set by the test's thread, called on the file system's: the lock keeps the two apart.
 std::mutex linkedHookLock;
 std::function<void(const char*, const char*)> linkedHook;
@@ -70,11 +72,12 @@ int readLink(const char* path, char* buffer, size_t size) {
 }
 
 int makeFolder(const char* path, mode_t mode) {
-    return ::mkdirat(backingFolder, inBacking(path), mode) == 0 ? 0 : failed();
+    return ::mkdirat(backingFolder, inBacking(path), mode & keptModeBits) == 0 ? 0 : failed();
 }
 
 int makeNode(const char* path, mode_t mode, dev_t device) {
-    return ::mknodat(backingFolder, inBacking(path), mode, device) == 0 ? 0 : failed();
+    return ::mknodat(backingFolder, inBacking(path), mode & (S_IFMT | keptModeBits), device) == 0 ? 0
+                                                                                                  : failed();
 }
 
 // The kernel directly: a test program may interpose the C library's linkat, unlinkat and renameat.
@@ -112,6 +115,7 @@ int makeLink(const char* from, const char* to) {
 }
 
 int changeMode(const char* path, mode_t mode, fuse_file_info* file) {
+    mode &= keptModeBits;
     const int done = file ? ::fchmod(static_cast<int>(file->fh), mode)
                           : ::fchmodat(backingFolder, inBacking(path), mode, 0);
     return done == 0 ? 0 : failed();
@@ -149,7 +153,8 @@ int openFile(const char* path, fuse_file_info* file) {
 }
 
 int createFile(const char* path, mode_t mode, fuse_file_info* file) {
-    const int fd = ::openat(backingFolder, inBacking(path), file->flags | O_CREAT | O_CLOEXEC, mode);
+    const int fd =
+        ::openat(backingFolder, inBacking(path), file->flags | O_CREAT | O_CLOEXEC, mode & keptModeBits);
     if (fd < 0)
         return failed();
     file->fh = static_cast<uint64_t>(fd);
@@ -252,7 +257,7 @@ std::string passThroughFuseUnavailable() {
 
 PassThroughFuse::PassThroughFuse(const std::filesystem::path& backing,
                                  const std::filesystem::path& mountPoint, bool ownNumbers,
-                                 double factsSeconds)
+                                 double factsSeconds, SpecialModeBits specialModeBits)
     : mountPoint_(mountPoint) {
 #if KELVARIN_HAVE_FUSE3
     if (backingFolder >= 0) {
@@ -283,6 +288,7 @@ PassThroughFuse::PassThroughFuse(const std::filesystem::path& backing,
     backingFolder = backing_;
     keepNumbers = ownNumbers;
     factsFor = factsSeconds;
+    keptModeBits = specialModeBits == SpecialModeBits::dropped ? mode_t{0777} : mode_t{07777};
     char program[] = "kelvarin-pass";
     char* arguments[] = {program, nullptr};
     fuse_args args = FUSE_ARGS_INIT(1, arguments);
@@ -302,6 +308,7 @@ PassThroughFuse::PassThroughFuse(const std::filesystem::path& backing,
     (void)backing;
     (void)ownNumbers;
     (void)factsSeconds;
+    (void)specialModeBits;
     failure_ = passThroughFuseUnavailable();
 #endif
 }
@@ -322,11 +329,12 @@ PassThroughFuse::~PassThroughFuse() {
 }
 
 int runOnPassThroughFuse(const std::filesystem::path& backing, const std::filesystem::path& mountPoint,
-                         const std::function<int()>& body, double factsSeconds) {
+                         const std::function<int()>& body, double factsSeconds,
+                         PassThroughFuse::SpecialModeBits specialModeBits) {
     if (!passThroughFuseUnavailable().empty())
         return cannotMount;
     return runWithOwnMounts([&] {
-        const PassThroughFuse fuse(backing, mountPoint, false, factsSeconds);
+        const PassThroughFuse fuse(backing, mountPoint, false, factsSeconds, specialModeBits);
         if (!fuse.mounted())
             return cannotMount;
         return body();

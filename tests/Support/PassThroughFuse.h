@@ -14,6 +14,9 @@ namespace kelvarin::test {
 // mount namespace of the process's own (runOnPassThroughFuse); it goes with the process.
 class PassThroughFuse final {
 public:
+    // Whether a folder or file made or given rights keeps the set-user, set-group and sticky bits
+    // asked for, or loses them, as bindfs mounts do.
+    enum class SpecialModeBits { kept, dropped };
     // With `ownNumbers` each file shows the number it has in `backing` (libfuse's use_ino), the
     // same at every mount, as a FUSE disk that keeps its files' numbers does. `factsSeconds`: how
     // long the kernel answers a look at a name's facts (its link count among them) from what the
@@ -22,7 +25,8 @@ public:
     // look (AT_STATX_FORCE_SYNC) sees what another name of the file changed.
     static constexpr double aDay = 24 * 60 * 60;
     PassThroughFuse(const std::filesystem::path& backing, const std::filesystem::path& mountPoint,
-                    bool ownNumbers = false, double factsSeconds = aDay);
+                    bool ownNumbers = false, double factsSeconds = aDay,
+                    SpecialModeBits specialModeBits = SpecialModeBits::kept);
     PassThroughFuse(const PassThroughFuse&) = delete;
     PassThroughFuse& operator=(const PassThroughFuse&) = delete;
     ~PassThroughFuse();
@@ -52,7 +56,9 @@ std::string passThroughFuseUnavailable();
 // Runs `body` in a forked child with mounts of its own (runWithOwnMounts) and a PassThroughFuse of
 // `backing` on `mountPoint`; returns the child's exit status (or 128 + signal), or `cannotMount`
 // (TempTree.h) when the mount cannot be made.
-int runOnPassThroughFuse(const std::filesystem::path& backing, const std::filesystem::path& mountPoint,
-                         const std::function<int()>& body, double factsSeconds = PassThroughFuse::aDay);
+int runOnPassThroughFuse(
+    const std::filesystem::path& backing, const std::filesystem::path& mountPoint,
+    const std::function<int()>& body, double factsSeconds = PassThroughFuse::aDay,
+    PassThroughFuse::SpecialModeBits specialModeBits = PassThroughFuse::SpecialModeBits::kept);
 
 } // namespace kelvarin::test

@@ -4,8 +4,10 @@
 #include <grp.h>
 #include <pwd.h>
 #include <sched.h>
+#include <spawn.h>
 #include <sys/mount.h>
 #include <sys/prctl.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -19,6 +21,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <mutex>
 #include <stdexcept>
 #include <string>
 #include <system_error>
@@ -58,15 +61,144 @@ fs::path temporaryFolder() {
     return (tmp != nullptr && *tmp != '\0') ? fs::path(tmp) : fs::path("/tmp");
 }
 
+namespace {
+
+// Set to the home a test program made, for the programs it starts: they keep it.
+constexpr const char* ownHomeVariable = "KELVARIN_TESTS_HOME";
+
+// A new folder in `parent` named `prefix`, this process's id and a unique ending; empty when it
+// cannot be made. The id keeps the names of two programs apart however their endings fall.
+fs::path makeUniqueFolder(const fs::path& parent, std::string_view prefix) {
+    const std::string pattern =
+        (parent / (std::string(prefix) + std::to_string(::getpid()) + "-XXXXXX")).string();
+    std::vector<char> buffer(pattern.begin(), pattern.end());
+    buffer.push_back('\0');
+    return ::mkdtemp(buffer.data()) != nullptr ? fs::path(buffer.data()) : fs::path();
+}
+
+// The watcher, started apart from this program (its first shell ends at once, so the watcher is
+// nobody's child here and a time-out that ends this program's process tree leaves it be). It
+// reads one folder per line until every holder of the other end has ended, then removes those
+// still there: only names the tests make, never through a link, never on another file system.
+constexpr const char* watcherScript = R"sh(
+(
+    while IFS= read -r folder <&3; do set -- "$@" "$folder"; done
+    for folder do
+        case ${folder##*/} in kelvarin-test-*|kelvarin-tests-home-*) ;; *) continue ;; esac
+        [ -d "$folder" ] && [ ! -L "$folder" ] || continue
+        find "$folder" -xdev -type d -exec chmod u+rwx {} \; 2>/dev/null
+        rm -rf --one-file-system -- "$folder" 2>/dev/null
+    done
+) &
+)sh";
+
+struct Watcher {
+    std::mutex lock;
+    int fd = -1;
+    // What the descriptor is: a child forked from here may have closed it and reused its number.
+    dev_t device = 0;
+    ino_t inode = 0;
+};
+
+bool isWatcher(const Watcher& watcher) {
+    struct stat facts {};
+    return watcher.fd >= 0 && ::fstat(watcher.fd, &facts) == 0 && facts.st_dev == watcher.device &&
+           facts.st_ino == watcher.inode;
+}
+
+void startWatcher(Watcher& watcher) {
+    watcher.fd = -1;
+    int ends[2];
+    if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, ends) != 0)
+        return;
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    for (const int standard : {0, 1, 2})
+        posix_spawn_file_actions_addopen(&actions, standard, "/dev/null", O_RDWR, 0);
+    posix_spawn_file_actions_adddup2(&actions, ends[0], 3);
+    posix_spawn_file_actions_addclosefrom_np(&actions, 4);
+    posix_spawnattr_t attributes;
+    posix_spawnattr_init(&attributes);
+    // Apart from the tests' process group: a signal to it (an interrupt at the terminal) is not
+    // for the watcher.
+    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSID);
+    char shell[] = "sh";
+    char command[] = "-c";
+    std::string script = watcherScript;
+    char* argv[] = {shell, command, script.data(), nullptr};
+    char path[] = "PATH=/usr/bin:/bin";
+    char* envp[] = {path, nullptr};
+    pid_t pid = 0;
+    const int spawned = ::posix_spawn(&pid, "/bin/sh", &actions, &attributes, argv, envp);
+    posix_spawnattr_destroy(&attributes);
+    posix_spawn_file_actions_destroy(&actions);
+    ::close(ends[0]);
+    struct stat facts {};
+    if (spawned != 0 || ::fstat(ends[1], &facts) != 0) {
+        ::close(ends[1]);
+        return;
+    }
+    // The first shell ends as soon as the watcher runs; a program that ignores SIGCHLD has it
+    // reaped already.
+    while (::waitpid(pid, nullptr, 0) < 0 && errno == EINTR) {
+    }
+    watcher.fd = ends[1];
+    watcher.device = facts.st_dev;
+    watcher.inode = facts.st_ino;
+}
+
+} // namespace
+
+// Whatever the tester's environment holds, each program starts in a home of its own. Named in the
+// link of every program that links the test support (tests/CMakeLists.txt), so a program that uses
+// nothing else of this file starts so too.
+extern "C" __attribute__((constructor(101))) void kelvarinTestsStartInAHomeOfItsOwn() {
+    if (const char* given = std::getenv(ownHomeVariable); given != nullptr && *given != '\0')
+        return;
+    const fs::path home = makeUniqueFolder(temporaryFolder(), "kelvarin-tests-home-");
+    if (home.empty())
+        return;
+    removeWhenProgramEnds(home);
+    ::chmod(home.c_str(), 0755);
+    const fs::path runtime = home / "run";
+    ::mkdir(runtime.c_str(), 0700);
+    ::setenv("HOME", home.c_str(), 1);
+    ::setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
+    for (const char* base : {"XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME", "XDG_STATE_HOME"})
+        ::unsetenv(base);
+    ::setenv(ownHomeVariable, home.c_str(), 1);
+}
+
+void removeWhenProgramEnds(const fs::path& folder) {
+    static Watcher watcher;
+    const std::lock_guard hold(watcher.lock);
+    if (!isWatcher(watcher))
+        startWatcher(watcher);
+    if (watcher.fd < 0)
+        return;
+    const std::string line = folder.string() + '\n';
+    for (std::size_t sent = 0; sent < line.size();) {
+        // MSG_NOSIGNAL: a watcher that is gone costs the removal, never the test program.
+        const ssize_t n = ::send(watcher.fd, line.data() + sent, line.size() - sent, MSG_NOSIGNAL);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return;
+        sent += static_cast<std::size_t>(n);
+    }
+}
+
 TempTree::TempTree() : TempTree(temporaryFolder()) {}
 
 TempTree::TempTree(const fs::path& parent) {
-    std::string pattern = (parent / "kelvarin-test-XXXXXX").string();
-    std::vector<char> buffer(pattern.begin(), pattern.end());
-    buffer.push_back('\0');
-    if (::mkdtemp(buffer.data()) == nullptr)
-        fail("mkdtemp " + pattern);
-    root_ = fs::path(buffer.data());
+    root_ = makeUniqueFolder(parent, "kelvarin-test-");
+    if (root_.empty())
+        fail("mkdtemp in " + parent.string());
+    // One made inside another test's tree (by a child test, which may end first) goes with that
+    // tree, whose maker may still read it.
+    if (std::ranges::none_of(
+            parent, [](const fs::path& part) { return part.string().starts_with("kelvarin-test-"); }))
+        removeWhenProgramEnds(root_);
     // Readable by the unprivileged user of permission tests.
     ::chmod(root_.c_str(), 0755);
 }

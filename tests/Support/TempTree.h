@@ -16,8 +16,23 @@ namespace kelvarin::test {
 // Where tests make their files: $TMPDIR, else /tmp.
 std::filesystem::path temporaryFolder();
 
-// A temporary folder tree built by a test and removed with it. Paths given to the builders are
-// relative to the root; every builder creates missing parent folders and returns the full path.
+// Every program that links this file (each test program) starts in a home of its own, made in the
+// temporary folder before anything else runs: HOME is that folder, XDG_RUNTIME_DIR a private folder
+// in it, and the XDG base folders of the tester's environment are unset, so each falls back to its
+// place in that home. No test reads the tester's settings, caches or data, or writes beside them,
+// whatever the tester's desktop sets. A program started by a test program keeps the home given to
+// it; a test may still set any of these after the start.
+
+// Removes `folder`, a folder this program made in a temporary folder, once this program and every
+// child forked from it have ended, however they end (killed, aborted, or ended at once beside a
+// thread still at work): a watcher started with the first folder asked for does it. What the
+// program removes itself meanwhile is simply gone by then.
+void removeWhenProgramEnds(const std::filesystem::path& folder);
+
+// A temporary folder tree built by a test and removed with it, or by removeWhenProgramEnds when the
+// program ends before it can be (one made inside another tree goes with that one). Paths given to
+// the builders are relative to the root; every builder creates missing parent folders and returns
+// the full path.
 class TempTree final {
 public:
     TempTree();

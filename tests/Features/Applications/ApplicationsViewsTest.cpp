@@ -12,6 +12,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 namespace kelvarin {
 namespace {
 
@@ -283,6 +285,80 @@ TEST(ApplicationRow, TheCaptionIsNeverCut) {
     loaded.object->setProperty("caption", "2.1");
     loaded.settle();
     EXPECT_DOUBLE_EQ(bar->width(), 150);
+    EXPECT_TRUE(loaded.warnings().isEmpty()) << loaded.warningText().toStdString();
+}
+
+// Where a text is drawn along its row: elided, it fills its width; whole, its own width from its
+// left edge, or from its right edge when it is right-aligned.
+struct Span {
+    double left = 0;
+    double right = 0;
+};
+Span drawn(const QQuickItem* text, const QQuickItem* row) {
+    const double left = text->mapToItem(row, QPointF(0, 0)).x();
+    const double width = text->property("truncated").toBool()
+                             ? text->width()
+                             : std::min(text->width(), text->property("implicitWidth").toDouble());
+    if (text->property("horizontalAlignment").toInt() == Qt::AlignRight)
+        return {left + text->width() - width, left + text->width()};
+    return {left, left + width};
+}
+
+// The rows of what stayed, at the card's widths: a title keeps its width and a reason that does
+// not fit elides, at least 8 pt after the title and before the size, so no text is drawn over
+// another; the whole reason is the row's tooltip. A long figure in the ring is drawn smaller.
+TEST(UninstallOutcomeView, NoRowDrawsItsReasonOverItsTitle) {
+    test::testApplication();
+    const auto row = [](const char* title, const char* reason, const char* size) {
+        return QVariantMap{{"color", "category:appData"},
+                           {"title", title},
+                           {"symbol", "lock.fill"},
+                           {"reason", reason},
+                           {"sizeText", size}};
+    };
+    const char* hand = "Installed by hand: KELVARIN cannot tell which files are its own";
+    const QVariantList rows{
+        row("The App", hand, "1,023.9 MB"),
+        row("Sandbox data",
+            "Installed by snapd: remove it with `snap remove` (needs an administrator); snapd keeps a "
+            "snapshot of its data for 31 days",
+            "999.99 GB"),
+        row("Preferences", "Not selected", "4 KB"),
+    };
+    const QVariantMap values{
+        {"movedText", "1,023.9 MB"}, {"fraction", 0.5}, {"staysText", "1 TB"}, {"rows", rows}};
+    auto loaded = test::loadQml(QUrl("qrc:/Kelvarin/Applications/UninstallOutcomeView.qml"),
+                                {{"values", values}, {"width", 1100}});
+    ASSERT_TRUE(loaded.object) << loaded.warningText().toStdString();
+    for (const double width : {1100.0, 640.0, 480.0}) {
+        SCOPED_TRACE(width);
+        loaded.object->setProperty("width", width);
+        loaded.settle();
+        const auto shownRows = test::itemsNamed(loaded.object.get(), "remainingRow");
+        ASSERT_EQ(shownRows.size(), 3u);
+        for (QQuickItem* shownRow : shownRows) {
+            const QQuickItem* title = named(shownRow, "remainingTitle");
+            const QQuickItem* reason = named(shownRow, "remainingReason");
+            const QQuickItem* size = named(shownRow, "remainingSize");
+            ASSERT_TRUE(title && reason && size);
+            SCOPED_TRACE(reason->property("text").toString().toStdString());
+            const Span t = drawn(title, shownRow);
+            const Span r = drawn(reason, shownRow);
+            const Span z = drawn(size, shownRow);
+            EXPECT_GE(t.left, 0);
+            EXPECT_LE(t.right + 8, r.left);
+            EXPECT_LE(r.right, z.left);
+            EXPECT_LE(z.right, shownRow->width() + 0.5);
+            EXPECT_FALSE(title->property("truncated").toBool());
+        }
+        // With room the reason a hand-installed app's program stays for is shown whole.
+        if (width > 1000)
+            EXPECT_FALSE(named(shownRows[0], "remainingReason")->property("truncated").toBool());
+    }
+    // The figure in the ring stays inside its stroke, 126 pt across inside.
+    const QQuickItem* moved = named(loaded.object.get(), "movedText");
+    ASSERT_TRUE(moved);
+    EXPECT_LE(moved->property("contentWidth").toDouble(), 126 - 4);
     EXPECT_TRUE(loaded.warnings().isEmpty()) << loaded.warningText().toStdString();
 }
 

@@ -1,13 +1,17 @@
 #include "Features/Resources/FileTexts.h"
 #include "Features/Review/ReviewReveal.h"
+#include "FileSystemPrimitives/PathComponents.h"
 #include "tests/QtSupport/QtTestApp.h"
 #include "tests/QtSupport/SessionTestSupport.h"
+#include "tests/Support/HomeThroughALink.h"
 #include "tests/Support/TempTree.h"
 
 #include <QQuickItem>
 #include <QSignalSpy>
 #include <QTest>
 #include <gtest/gtest.h>
+
+#include <filesystem>
 
 namespace kelvarin {
 namespace {
@@ -115,6 +119,36 @@ TEST(Reveal, HandsExactURIsToTheFileManagerAndOpensTheFolderWhenItDoesNotAnswer)
     reveal.reveal({tree.path("docs/missing").string()});
     QTest::qWait(50);
     EXPECT_TRUE(seen.shown.empty());
+}
+
+// A home reached through a link: the file manager gets the item where it lies (a reveal never runs
+// through a link), and the person is told the folder as $HOME spells it, as every other screen does.
+TEST(Reveal, TellsAFolderOfALinkedHomeAsHomeNamesIt) {
+    test::testApplication();
+    test::HomeThroughALink home;
+    home.tree.file("var/homes/u/docs/plain.txt", 10);
+    const std::string outside =
+        std::filesystem::canonical(home.tree.file("var/other/plain.txt", 10)).string();
+    auto desktop = std::make_unique<RecordingDesktop>();
+    RecordingDesktop& seen = *desktop;
+    seen.folderOpens = false;
+    ReviewReveal reveal(std::move(desktop));
+    struct Case {
+        std::string path;
+        std::string told;
+    };
+    const Case cases[] = {
+        {home.real + "/docs/plain.txt", home.named + "/docs"},
+        {home.real + "/docs", home.named},
+        {outside, std::string(parentOf(outside))},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.path);
+        revealed(reveal, seen, {c.path});
+        EXPECT_EQ(seen.shown.back(), QStringList{ReviewReveal::fileURI(c.path)});
+        seen.answer(false);
+        EXPECT_EQ(reveal.failure().toStdString(), "No file manager could show it. It is in " + c.told);
+    }
 }
 
 // Reveals asked one after another while the first is being checked: only the last is shown, so

@@ -16,6 +16,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QScopeGuard>
 
 #include <gtest/gtest.h>
 
@@ -99,11 +100,12 @@ void expectEveryKindWithThirtyDays(const std::filesystem::path& file) {
     EXPECT_EQ(settingsIn(file), expected) << textOf(file);
 }
 
-// The private folders of the defaults beside `file`.
+// The private folders of the defaults in `folder`, and those earlier builds named.
 std::vector<std::filesystem::path> privateFolders(const std::filesystem::path& folder) {
     std::vector<std::filesystem::path> found;
     for (const auto& entry : std::filesystem::directory_iterator(folder)) {
-        if (entry.path().filename().string().starts_with(".defaults.json.copy-"))
+        const std::string name = entry.path().filename().string();
+        if (name.starts_with(".defaults.json.private-") || name.starts_with(".defaults.json.copy-"))
             found.push_back(entry.path());
     }
     return found;
@@ -361,8 +363,6 @@ TEST(UserDefaults, WithoutAPrivateCopyTheFileKeepsEveryKey) {
     struct rlimit unlimited {};
     ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &unlimited), 0);
     const Case cases[] = {
-        // The folder is made but cannot be locked: it goes at once, and no other is tried.
-        {"a file system without locks", [] { test::lockRefusal = ENOLCK; }, [] { test::lockRefusal = 0; }},
         // The copy is cut short: a copy that holds less than the file would have the next write
         // remove the rest.
         {"a copy that cannot be written whole",
@@ -633,70 +633,100 @@ TEST(UserDefaults, AFileKeptAsideAtAWriteKeepsTheNameUntilTheNewOneTakesIt) {
     expectEveryKindWithThirtyDays(file.tree.path("defaults.json"));
 }
 
-// At the next start the defaults remove what an end that skipped the destructors left on this
-// computer: the private folders of its processes that ended, and with the first write the new
-// files of writes cut short; nothing else. A folder of another computer (the home on a network
-// disk, where a lock holds only on the computer that took it) may be live, and stays.
-TEST(UserDefaults, TheLeftoversOfAnEarlierRunGoAtTheNextStart) {
-    test::TempTree tree;
-    const std::string own = privateSettingsFolderPrefix("defaults.json");
-    ASSERT_TRUE(own.starts_with(".defaults.json.copy-")) << own;
-    tree.text("defaults.json", everyKind);
-    tree.text("defaults.json.new-0123abcd", "{");
-    tree.text(own + "AbC123/defaults.json", everyKind);
-    tree.text(own + "AbC123/defaults.json.lock", "123");
-    // One a running process holds, one of another name, a link to a folder of the user's, one of
-    // another computer and one an earlier build made, which does not say whose it is.
-    tree.text(own + "Held01/defaults.json", everyKind);
-    const UniqueFd held(::open(tree.path(own + "Held01").c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    ASSERT_EQ(::flock(held.get(), LOCK_EX | LOCK_NB), 0);
-    tree.text(own + "toolong1/defaults.json", everyKind);
-    tree.text("elsewhere/defaults.json", everyKind);
-    tree.symlink(tree.path("elsewhere").string(), own + "Link01");
-    const std::string otherComputer = own == ".defaults.json.copy-elsewhere-"
-                                          ? ".defaults.json.copy-nearby-AbC123"
-                                          : ".defaults.json.copy-elsewhere-AbC123";
-    tree.text(otherComputer + "/defaults.json", everyKind);
-    tree.text(".defaults.json.copy-Old123/defaults.json", everyKind);
-    // One of another user's, which only root can meet.
-    const bool asRoot = ::geteuid() == 0;
-    if (asRoot) {
-        tree.text(own + "Other1/defaults.json", everyKind);
-        ASSERT_EQ(::chown(tree.path(own + "Other1").c_str(), 65534, 65534), 0);
-    }
+constexpr char noLocksVariable[] = "KELVARIN_DEFAULTS_CHILD_NO_LOCKS";
+constexpr char holdVariable[] = "KELVARIN_DEFAULTS_CHILD_HOLD";
 
-    auto defaults = UserDefaults::open(QString::fromStdString(tree.path("defaults.json").string()));
+// The child side: a copy of the program that writes one value and keeps its defaults until it is
+// killed, on a folder that refuses file locks when asked.
+TEST(UserDefaultsAttack, ChildHoldsItsDefaultsUntilKilled) {
+    const char* folder = std::getenv(folderVariable);
+    if (!folder || !std::getenv(holdVariable))
+        GTEST_SKIP() << "runs only as the child of TheLeftoversOfAnEarlierRunGoAtTheNextStart";
+    if (std::getenv(noLocksVariable))
+        test::lockRefusal = ENOLCK;
+    const auto defaults = UserDefaults::open(
+        QString::fromStdString((std::filesystem::path(folder) / "defaults.json").string()));
     defaults->setValue(QStringLiteral("history.retentionDays"), 30);
     defaults->sync();
     ASSERT_TRUE(UserDefaults::waitForWrites(writeLimit));
-    EXPECT_FALSE(std::filesystem::exists(tree.path("defaults.json.new-0123abcd")));
-    EXPECT_FALSE(std::filesystem::exists(tree.path(own + "AbC123")));
-    std::vector<std::string> kept = {own + "Held01", own + "toolong1", own + "Link01", otherComputer,
-                                     ".defaults.json.copy-Old123"};
-    if (asRoot)
-        kept.push_back(own + "Other1");
-    for (const std::string& name : kept) {
-        SCOPED_TRACE(name);
-        EXPECT_TRUE(std::filesystem::exists(tree.path(name + "/defaults.json")));
-    }
-    EXPECT_TRUE(std::filesystem::is_symlink(tree.path(own + "Link01")));
+    test::ChildTest::tellReady();
+    for (;;)
+        ::pause();
+}
 
-    // Its own folder is private to the user and goes with the defaults.
-    const auto folders = privateFolders(tree.root());
-    ASSERT_EQ(folders.size(), kept.size() + 1);
-    const auto mine = std::ranges::find_if(folders, [&](const std::filesystem::path& folder) {
-        return std::ranges::find(kept, folder.filename().string()) == kept.end();
-    });
-    ASSERT_NE(mine, folders.end());
-    EXPECT_TRUE(mine->filename().string().starts_with(own));
-    struct stat facts {};
-    ASSERT_EQ(::lstat(mine->c_str(), &facts), 0);
-    EXPECT_TRUE(S_ISDIR(facts.st_mode));
-    EXPECT_EQ(facts.st_mode & 0777, 0700u);
-    const std::filesystem::path folder = *mine;
-    defaults.reset();
-    EXPECT_FALSE(std::filesystem::exists(folder));
-    expectEveryKindWithThirtyDays(tree.path("defaults.json"));
+// At the next start the defaults remove what an end that skipped the destructors left on this
+// computer: the private folder of a copy of the program that has ended, whether or not the folder
+// takes file locks, and with the first write the new files of writes cut short (under the lock
+// alone, since another writer may be writing one). A folder whose copy runs stays, and so does one
+// that may be another computer's: one of another boot, and one an earlier build named by the host
+// name alone, which a computer of the same name may share.
+TEST(UserDefaults, TheLeftoversOfAnEarlierRunGoAtTheNextStart) {
+    const auto self = PrivateFolderOwner::thisProcess();
+    ASSERT_TRUE(self) << "this process's boot and start cannot be read";
+    char host[256] = {};
+    ASSERT_EQ(::gethostname(host, sizeof host - 1), 0);
+    for (const bool refused : {false, true}) {
+        SCOPED_TRACE(refused ? "a folder that refuses file locks" : "a folder that takes file locks");
+        test::TempTree tree;
+        tree.text("defaults.json", everyKind);
+        tree.text("defaults.json.new-0123abcd", "{");
+        test::lockRefusal = refused ? ENOLCK : 0;
+        const auto locksBack = qScopeGuard([] { test::lockRefusal = 0; });
+        std::vector<std::string> environment = {std::string(folderVariable) + "=" + tree.root().string(),
+                                                std::string(holdVariable) + "=1"};
+        if (refused)
+            environment.push_back(std::string(noLocksVariable) + "=1");
+        test::ChildTest child("UserDefaultsAttack.ChildHoldsItsDefaultsUntilKilled", environment);
+        ASSERT_TRUE(child.started());
+        // Another computer's copy, whose number here is the child's and then no process's.
+        const PrivateFolderOwner elsewhere{.boot = Uuid::random(),
+                                           .pidNamespace = self->pidNamespace,
+                                           .pid = std::uint64_t(child.pid()),
+                                           .started = 1};
+        const std::string otherComputer =
+            PrivateSettingsFolders::prefix("defaults.json", elsewhere) + "AbC123";
+        const std::string earlierBuild = ".defaults.json.copy-" + std::string(host) + "-AbC123";
+        for (const std::string& kept : {otherComputer, earlierBuild})
+            tree.text(kept + "/defaults.json", everyKind);
+        ASSERT_TRUE(child.waitReady(std::chrono::seconds(30))) << "the child did not write";
+        ASSERT_EQ(privateFolders(tree.root()).size(), 3u);
+        // A running copy's folder stays, and what that copy wrote is read.
+        auto defaults = UserDefaults::open(QString::fromStdString(tree.path("defaults.json").string()));
+        EXPECT_EQ(privateFolders(tree.root()).size(), 4u);
+        EXPECT_EQ(UserDefaults::integer(*defaults, QStringLiteral("history.retentionDays")), 30);
+        defaults.reset();
+        ASSERT_TRUE(child.signalAndWait(SIGKILL, std::chrono::seconds(30)));
+
+        defaults = UserDefaults::open(QString::fromStdString(tree.path("defaults.json").string()));
+        defaults->setValue(QStringLiteral("sizes.units"), QStringLiteral("decimal"));
+        defaults->sync();
+        ASSERT_TRUE(UserDefaults::waitForWrites(writeLimit));
+        EXPECT_EQ(std::filesystem::exists(tree.path("defaults.json.new-0123abcd")), refused);
+        std::vector<std::string> folders;
+        for (const auto& folder : privateFolders(tree.root()))
+            folders.push_back(folder.filename().string());
+        ASSERT_EQ(folders.size(), 3u);
+        for (const std::string& kept : {otherComputer, earlierBuild}) {
+            EXPECT_NE(std::ranges::find(folders, kept), folders.end()) << kept;
+            EXPECT_EQ(textOf(tree.path(kept + "/defaults.json")), everyKind) << kept;
+        }
+        // Its own folder is private to the user and goes with the defaults.
+        const auto mine = std::ranges::find_if(
+            folders, [&](const std::string& name) { return name != otherComputer && name != earlierBuild; });
+        ASSERT_NE(mine, folders.end());
+        EXPECT_EQ(PrivateSettingsFolders::ownerOf(*mine, "defaults.json"), self);
+        struct stat facts {};
+        ASSERT_EQ(::lstat(tree.path(*mine).c_str(), &facts), 0);
+        EXPECT_TRUE(S_ISDIR(facts.st_mode));
+        EXPECT_EQ(facts.st_mode & 0777, 0700u);
+        defaults.reset();
+        EXPECT_FALSE(std::filesystem::exists(tree.path(*mine)));
+
+        QJsonObject expected = QJsonDocument::fromJson(everyKind).object();
+        expected.insert("history.retentionDays", 30);
+        expected.insert("sizes.units", "decimal");
+        EXPECT_EQ(settingsIn(tree.path("defaults.json")), expected) << textOf(tree.path("defaults.json"));
+    }
 }
 
 // The child side of the program's quick end, as main ends it: with a settings write held up on

@@ -476,6 +476,57 @@ TEST(ReviewTrayView, TheMeterFollowsTheListNarrowAndWide) {
     }
 }
 
+// The legend with the longest figures its classes can show: with room each entry is whole, the
+// first at the left and the last at the right; short of room the widest entries' words elide. At
+// any width the entries stay at least 8 pt apart and inside the meter, so no text is drawn over
+// another.
+TEST(ReviewTrayView, TheLegendsEntriesNeverTouch) {
+    test::testApplication();
+    test::longestFiguresStore();
+    auto loaded = test::loadQmlText(R"(
+import QtQuick
+import Kelvarin.Review
+Item {
+    width: 400; height: 80
+    ReviewMeter { objectName: "meter"; width: parent.width; store: ReviewStore }
+})");
+    ASSERT_TRUE(loaded.object) << loaded.warningText().toStdString();
+    QQuickItem* meter = find(loaded.object.get(), "meter");
+    ASSERT_TRUE(meter);
+    loaded.settle();
+    const QVariantMap totals = meter->property("totals").toMap();
+    for (const char* safety : {"safe", "oneWay", "checkFirst"})
+        EXPECT_EQ(totals.value(safety).toDouble(), 888'880'000'000.0) << safety;
+    // 380 pt is the meter's width in the tray, narrow or wide.
+    for (const double width : {440.0, 380.0, 300.0, 180.0}) {
+        SCOPED_TRACE(width);
+        loaded.object->setProperty("width", width);
+        loaded.settle();
+        std::vector<QQuickItem*> entries;
+        for (QQuickItem* entry : test::itemsNamed(loaded.object.get(), "legendEntry"))
+            if (entry->isVisible())
+                entries.push_back(entry);
+        ASSERT_EQ(entries.size(), 3u);
+        const auto left = [&](const QQuickItem* entry) { return entry->mapToItem(meter, QPointF(0, 0)).x(); };
+        std::ranges::sort(entries, {}, left);
+        EXPECT_GE(left(entries.front()), 0);
+        EXPECT_LE(left(entries.back()) + entries.back()->width(), width + 0.5);
+        for (std::size_t i = 1; i < entries.size(); ++i)
+            EXPECT_GE(left(entries[i]), left(entries[i - 1]) + entries[i - 1]->width() + 8 - 0.5) << i;
+        // Only the widest give way: an entry within an equal share of the room stays whole.
+        for (const QQuickItem* entry : entries)
+            if (entry->implicitWidth() <= (width - 16) / 3)
+                EXPECT_GE(entry->width(), entry->implicitWidth() - 0.5);
+        if (width >= 440) {
+            for (const QQuickItem* entry : entries)
+                EXPECT_GE(entry->width(), entry->implicitWidth() - 0.5);
+            EXPECT_NEAR(left(entries.front()), 0, 0.5);
+            EXPECT_NEAR(left(entries.back()) + entries.back()->width(), width, 0.5);
+        }
+    }
+    EXPECT_TRUE(loaded.warnings().isEmpty()) << loaded.warningText().toStdString();
+}
+
 TEST(ReviewTrayView, KeptFromShowsTheDate) {
     auto loaded = loadTray(false);
     ASSERT_TRUE(loaded.object);
