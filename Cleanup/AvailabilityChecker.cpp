@@ -3,6 +3,7 @@
 #include "Cleanup/CleanupReason.h"
 #include "Cleanup/GroupPace.h"
 #include "Cleanup/RenamedCopies.h"
+#include "Cleanup/TrashCopyTie.h"
 #include "FileSystemPrimitives/SystemTrash.h"
 
 namespace kelvarin {
@@ -19,6 +20,8 @@ HistoryResult<AvailabilityChecker::Changes> AvailabilityChecker::check(double no
     for (std::size_t next = 0; next < items->size();) {
         std::vector<RestoredUpdate> restored;
         std::vector<ReasonUpdate> unavailable;
+        // Each Trash is found once a group for the infos read and removed there.
+        const SystemTrash::HeldFolders trashFolders;
         next = pace.decideGroup(next, items->size(), [&](std::size_t i) {
             const HistoryItem& item = (*items)[i];
             if (!item.trashPath || !locator.isMounted(item.identity.volumeUUID))
@@ -26,17 +29,22 @@ HistoryResult<AvailabilityChecker::Changes> AvailabilityChecker::check(double no
             const auto copy = reader.measure(*item.trashPath);
             if (!copy)
                 return;
-            if (*copy && TrashLocator::isRecordedItem(item.identity, (*copy)->identity, *item.trashPath))
+            // Still there; or a file alike that nothing ties to the item, which may be its copy:
+            // no verdict for good from a look at it.
+            if (*copy && TrashCopyTie::atRecordedPath(item, (*copy)->identity, locator.environment) !=
+                             TrashCopyTie::Verdict::other)
                 return;
             // Renamed inside the Trash: still there, and the Trash page lists it as ours.
-            if (renamed.find(item))
+            using Found = RenamedCopies::Found::Kind;
+            const Found lying = renamed.find(item).kind;
+            if (lying == Found::renamed || lying == Found::untold)
                 return;
             Code reason = Code::trashCopyChanged;
             // Renamed there and changed since: still in the Trash, not emptied.
-            if (!*copy && !renamed.holdsChanged(item)) {
+            if (!*copy && lying != Found::changed) {
                 reason = Code::trashCopyMissing;
                 // A put back stopped between its rename and the info's removal.
-                SystemTrash::removeOrphanInfo(*item.trashPath, locator.environment);
+                TrashCopyTie::removeOrphanInfo(item, locator.environment);
             }
             // A put back into a chosen place records that place before it moves the item.
             bool found = false;

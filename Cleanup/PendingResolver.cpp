@@ -5,6 +5,7 @@
 #include "Cleanup/HistoryErrorText.h"
 #include "Cleanup/RenamedCopies.h"
 #include "Cleanup/RestoreRunner.h"
+#include "Cleanup/TrashCopyTie.h"
 #include "Cleanup/TrashEmptier.h"
 #include "Cleanup/VolumeAdoption.h"
 #include "FileSystemPrimitives/FolderMoveWithoutReplacing.h"
@@ -20,6 +21,27 @@
 
 namespace kelvarin {
 
+namespace {
+
+// Where the disk numbers each name on its own: whether a file in the item's Trash folders looks like
+// its copy, at its recorded place or under another name, though nothing the program wrote ties it
+// to the row. It may be the copy: the row is not given up on from a look at it.
+bool mayLieInTrash(const HistoryItem& item, const TrashLocator& locator, const FileIdentityReader& reader) {
+    if (!item.trashPath ||
+        !TrashLocator::numbersEachName(std::filesystem::path(*item.trashPath).parent_path().string()))
+        return false;
+    const auto there = reader.measure(*item.trashPath);
+    if (there && *there &&
+        TrashCopyTie::atRecordedPath(item, (*there)->identity, locator.environment) ==
+            TrashCopyTie::Verdict::untold)
+        return true;
+    using Found = RenamedCopies::Found::Kind;
+    const auto found = RenamedCopies(locator, reader).find(item).kind;
+    return found == Found::renamed || found == Found::untold;
+}
+
+} // namespace
+
 std::optional<ItemOutcome> PendingResolver::outcome(const HistoryItem& item) const {
     using Code = CleanupReason::Code;
     if (!locator.isMounted(item.identity.volumeUUID))
@@ -29,9 +51,12 @@ std::optional<ItemOutcome> PendingResolver::outcome(const HistoryItem& item) con
     const auto there = reader.measure(item.originalPath);
     if (there && *there && TrashLocator::isRecordedFile(item.identity, (*there)->identity, item.originalPath))
         return ItemOutcome::skipped(std::string(name(Code::interruptedNotMoved)));
-    if (auto found = locator.findInTrash(item.identity, item.originalPath, item.trashPath))
+    if (auto found = locator.findInTrash(item))
         return ItemOutcome::unknown(CleanupReason{Code::interruptedFoundInTrash, *found}.description(),
                                     *found);
+    // Left pending, its session open, until what lies there can be told.
+    if (mayLieInTrash(item, locator, reader))
+        return std::nullopt;
     return ItemOutcome::unknown(std::string(name(Code::interruptedCheckTrash)));
 }
 
@@ -135,7 +160,7 @@ HistoryResult<PendingResolver::Resolution> PendingResolver::resolve(double now) 
                     else
                         dropRetiredName(item);
                     // A stop between writing the info and the rename leaves an info without its item.
-                    SystemTrash::removeOrphanInfo(*item.trashPath, locator.environment);
+                    TrashCopyTie::removeOrphanInfo(item, locator.environment);
                 }
                 outcomes.push_back({item.id, std::move(*outcome)});
             } else {
@@ -170,10 +195,23 @@ HistoryResult<PendingResolver::Resolution> PendingResolver::resolve(double now) 
                 return;
             }
             // A deletion takes a copy renamed inside the Trash from where it lies: while it lies
-            // there unchanged, the deletion did not happen.
-            const bool stillThere =
-                (*copy && TrashLocator::isRecordedItem(item.identity, (*copy)->identity, *item.trashPath)) ||
-                renamed.find(item).has_value();
+            // there unchanged, the deletion did not happen. A file alike that nothing ties to the
+            // item may be its copy: the row stays as it is.
+            using Verdict = TrashCopyTie::Verdict;
+            const Verdict atPlace =
+                *copy ? TrashCopyTie::atRecordedPath(item, (*copy)->identity, locator.environment)
+                      : Verdict::other;
+            bool stillThere = atPlace == Verdict::item;
+            bool untold = atPlace == Verdict::untold;
+            if (!stillThere && !untold) {
+                const auto found = renamed.find(item).kind;
+                stillThere = found == RenamedCopies::Found::Kind::renamed;
+                untold = found == RenamedCopies::Found::Kind::untold;
+            }
+            if (untold) {
+                resolution.unresolved.push_back(item);
+                return;
+            }
             if (stillThere) {
                 notDeleted.push_back(
                     {item.id, std::string(name(CleanupReason::Code::interruptedNotDeleted))});
@@ -181,7 +219,7 @@ HistoryResult<PendingResolver::Resolution> PendingResolver::resolve(double now) 
                 deleted.push_back(item.id);
                 // A removal stopped before the info's.
                 if (!*copy)
-                    SystemTrash::removeOrphanInfo(*item.trashPath, locator.environment);
+                    TrashCopyTie::removeOrphanInfo(item, locator.environment);
                 // A folder's removal stopped half-way: the same folder, partly emptied. The
                 // history holds it as deleted, so the rest goes as the deletion would have taken
                 // it, with its info; the Trash would otherwise list a husk nobody asked to keep.

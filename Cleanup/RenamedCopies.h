@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <map>
 #include <optional>
+#include <set>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -22,15 +23,28 @@ public:
     RenamedCopies(const TrashLocator& locator, const FileIdentityReader& reader)
         : locator_(locator), reader_(reader) {}
 
-    // Where the item's own copy lies under another name directly in one of those folders: the
-    // same volume, file number, size and date, and no other name shares its file (as the Trash
-    // page tells it ours). Where the disk numbers each name on its own, the one file there with
-    // the volume, size and date, as TrashLocator tells it. None when no entry is.
-    std::optional<std::string> find(const HistoryItem& item);
-    // Whether the item's file lies there under another name but is no longer its copy: written to,
-    // or given a second name; or, where each name has a number of its own, one of several files
-    // alike. It is still in the Trash, changed or not to be told apart, not emptied.
-    bool holdsChanged(const HistoryItem& item);
+    // What those folders hold of the item's copy under a name other than the recorded one.
+    struct Found {
+        enum class Kind {
+            none,    // nothing that is, or may be, its copy
+            renamed, // its copy, unchanged, at `path`
+            changed, // its copy, written to or given a second name since: still in the Trash
+            untold,  // a file alike lies there that may be its copy, and nothing tells
+        };
+        Kind kind = Kind::none;
+        std::string path;
+        friend bool operator==(const Found&, const Found&) = default;
+    };
+
+    // Where the file number tells: the one entry with the item's volume, file number, size and
+    // date that no other name shares (as the Trash page tells it ours); changed when its file lies
+    // there otherwise. Where the disk numbers each name on its own, what the program wrote must tie
+    // the copy to the item (TrashCopyTie): nothing lies under the recorded name, whose info is still
+    // the one written for the item, and exactly one regular file with the item's volume, size and
+    // date, no second name and no info of its own lies in those folders; with that info and no such
+    // file, a file without an info of its own is the copy written to since. Any other file alike
+    // there leaves it untold.
+    Found find(const HistoryItem& item);
 
 private:
     struct Named {
@@ -42,17 +56,14 @@ private:
     struct Listing {
         std::vector<Named> entries;
         std::unordered_multimap<std::uint64_t, std::size_t> byInode;
-        bool byFacts = false; // the disk numbers each name on its own
-    };
-    struct Lying {
-        std::string path;
-        bool unchanged = false;
+        bool byFacts = false;           // the disk numbers each name on its own
+        std::set<std::string> withInfo; // where byFacts: the names info/ holds an info for
     };
 
-    // The names other than the recorded one under which the item's file lies, an unchanged one
-    // first when there is one.
-    std::optional<Lying> lying(const HistoryItem& item);
-
+    Found byNumber(const HistoryItem& item, const std::string& recorded,
+                   const std::vector<std::string>& folders);
+    Found byTie(const HistoryItem& item, const std::string& recorded,
+                const std::vector<std::string>& folders);
     const Listing& listing(const std::string& folder);
 
     const TrashLocator& locator_;

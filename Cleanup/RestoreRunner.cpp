@@ -4,6 +4,7 @@
 #include "Cleanup/HistoryErrorText.h"
 #include "Cleanup/ItemDate.h"
 #include "Cleanup/RenamedCopies.h"
+#include "Cleanup/TrashCopyTie.h"
 #include "Cleanup/VolumeIdentity.h"
 #include "FileSystemPrimitives/FolderMoveWithoutReplacing.h"
 #include "FileSystemPrimitives/FolderWithoutLinks.h"
@@ -92,16 +93,22 @@ void settleRecordedPlace(const HistoryItem& item, HistoryStore& store, bool copy
 } // namespace
 
 TrashCopyCheck checkTrashCopy(const HistoryItem& item, const std::string& trashPath,
-                              const FileIdentityReader& reader) {
+                              const FileIdentityReader& reader, const TrashEnvironment& environment) {
     using Code = CleanupReason::Code;
     const auto measured = reader.measure(trashPath);
     if (!measured)
         return {TrashCopyCheck::Kind::unreadable, std::nullopt, measured.error().unreadable};
     if (!*measured)
         return {TrashCopyCheck::Kind::unavailable, CleanupReason{Code::trashCopyMissing, std::nullopt}, {}};
-    if (!TrashLocator::isRecordedItem(item.identity, (*measured)->identity, trashPath))
-        return {TrashCopyCheck::Kind::unavailable, CleanupReason{Code::trashCopyChanged, std::nullopt}, {}};
-    return {TrashCopyCheck::Kind::present, std::nullopt, {}};
+    switch (TrashCopyTie::atRecordedPath(item, (*measured)->identity, environment)) {
+    case TrashCopyTie::Verdict::item:
+        return {TrashCopyCheck::Kind::present, std::nullopt, {}};
+    case TrashCopyTie::Verdict::untold:
+        return {TrashCopyCheck::Kind::untold, std::nullopt, TrashCopyTie::untold};
+    case TrashCopyTie::Verdict::other:
+        break;
+    }
+    return {TrashCopyCheck::Kind::unavailable, CleanupReason{Code::trashCopyChanged, std::nullopt}, {}};
 }
 
 std::expected<std::optional<std::string>, int> finishStoppedPutBack(const HistoryItem& item,
@@ -177,16 +184,21 @@ namespace {
 
 // The copy at its recorded path, else the same copy renamed inside the Trash, which goes back from
 // where it lies: the availability check and the Trash page keep it as ours too. One renamed there
-// and changed since is still in the Trash: changed, not emptied.
+// and changed since is still in the Trash: changed, not emptied. A file alike that nothing ties to
+// the item leaves it untold.
 std::pair<TrashCopyCheck, std::string> findCopy(const HistoryItem& item, const TrashLocator& locator,
                                                 const FileIdentityReader& reader, RenamedCopies& renamed) {
     const std::string& recorded = *item.trashPath;
-    TrashCopyCheck copy = checkTrashCopy(item, recorded, reader);
+    TrashCopyCheck copy = checkTrashCopy(item, recorded, reader, locator.environment);
     if (copy.kind != TrashCopyCheck::Kind::unavailable)
         return {std::move(copy), recorded};
-    if (auto lies = renamed.find(item); lies && locator.isInTrash(*lies))
-        return {TrashCopyCheck{}, std::move(*lies)};
-    if (copy.reason->code == CleanupReason::Code::trashCopyMissing && renamed.holdsChanged(item))
+    const auto found = renamed.find(item);
+    using Kind = RenamedCopies::Found::Kind;
+    if (found.kind == Kind::renamed && locator.isInTrash(found.path))
+        return {TrashCopyCheck{}, found.path};
+    if (found.kind == Kind::untold)
+        return {TrashCopyCheck{TrashCopyCheck::Kind::untold, std::nullopt, TrashCopyTie::untold}, recorded};
+    if (copy.reason->code == CleanupReason::Code::trashCopyMissing && found.kind == Kind::changed)
         copy.reason = CleanupReason{CleanupReason::Code::trashCopyChanged, std::nullopt};
     return {std::move(copy), recorded};
 }
@@ -243,7 +255,8 @@ RestoreRunner::Attempt RestoreRunner::prepare(const RestoreRequest& request,
         return decided(RestoreResult::failed(notInTrash));
     const auto [copy, trashPath] = findCopy(item, locator, reader, renamed);
     attempt.reads.push_back(trashPath);
-    if (copy.kind == TrashCopyCheck::Kind::unreadable)
+    // Neither a put back nor a verdict for good from a look that may be at another file.
+    if (copy.kind == TrashCopyCheck::Kind::unreadable || copy.kind == TrashCopyCheck::Kind::untold)
         return decided(RestoreResult::failed(copy.message));
     if (copy.kind == TrashCopyCheck::Kind::unavailable) {
         attempt.unavailable.push_back({request.id, std::string(name(copy.reason->code))});
@@ -271,7 +284,7 @@ RestoreRunner::Attempt RestoreRunner::prepare(const RestoreRequest& request,
         attempt.reads.push_back(*companion.trashPath);
         const auto [check, companionPath] = findCopy(companion, locator, reader, renamed);
         attempt.reads.push_back(companionPath);
-        if (check.kind == TrashCopyCheck::Kind::unreadable)
+        if (check.kind == TrashCopyCheck::Kind::unreadable || check.kind == TrashCopyCheck::Kind::untold)
             continue;
         if (check.kind == TrashCopyCheck::Kind::unavailable) {
             attempt.unavailable.push_back({companion.id, std::string(name(check.reason->code))});

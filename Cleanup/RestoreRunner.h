@@ -20,17 +20,20 @@ namespace kelvarin {
 
 class RenamedCopies;
 
-// Whether a history item's Trash copy is still the file that was moved.
+// Whether a history item's Trash copy is still the file that was moved. `untold`: a file alike lies
+// there, and nothing the program wrote ties it to the item (TrashCopyTie); it is left alone, and
+// the row keeps its status.
 struct TrashCopyCheck {
-    enum class Kind { present, unavailable, unreadable };
+    enum class Kind { present, unavailable, unreadable, untold };
     Kind kind = Kind::present;
     std::optional<CleanupReason> reason; // unavailable: trashCopyMissing or trashCopyChanged
     std::string message;                 // unreadable
     friend bool operator==(const TrashCopyCheck&, const TrashCopyCheck&) = default;
 };
 
+// `trashPath` is the item's recorded place in the Trash, as the history or its own spelling of it.
 TrashCopyCheck checkTrashCopy(const HistoryItem& item, const std::string& trashPath,
-                              const FileIdentityReader& reader);
+                              const FileIdentityReader& reader, const TrashEnvironment& environment);
 
 // A put back stopped between the link and the unlink of a move without exclusive renames leaves
 // the Trash copy under a second name at the place it was going back to (the chosen place, where

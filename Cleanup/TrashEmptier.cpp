@@ -6,6 +6,7 @@
 #include "Cleanup/ItemDate.h"
 #include "Cleanup/RenamedCopies.h"
 #include "Cleanup/RestoreRunner.h"
+#include "Cleanup/TrashCopyTie.h"
 #include "Cleanup/VolumeIdentity.h"
 #include "FileSystemPrimitives/FolderWithoutLinks.h"
 #include "FileSystemPrimitives/PathNormalisation.h"
@@ -108,8 +109,9 @@ TrashEmptier::Checked TrashEmptier::check(const Uuid& id, const HistoryResult<Hi
     const std::string trashPath = normalizedPath(*item.trashPath);
     if (!isInTrash(trashPath))
         return kept(item, Code::outsideTrash, trashPath);
-    const auto copy = checkTrashCopy(item, trashPath, reader);
-    if (copy.kind == TrashCopyCheck::Kind::unreadable)
+    const auto copy = checkTrashCopy(item, trashPath, reader, locator.environment);
+    // A file alike that nothing ties to the item is kept as one that could not be checked.
+    if (copy.kind == TrashCopyCheck::Kind::unreadable || copy.kind == TrashCopyCheck::Kind::untold)
         return kept(item, Code::unreadable, copy.message);
     if (copy.kind == TrashCopyCheck::Kind::present)
         return finishedPutBack(item, trashPath, now).value_or(Checked{item, trashPath});
@@ -117,11 +119,15 @@ TrashEmptier::Checked TrashEmptier::check(const Uuid& id, const HistoryResult<Hi
         if (auto finished = finishedPutBack(item, trashPath, now))
             return std::move(*finished);
     }
-    // Renamed inside the Trash: found by the identity a put back takes it by, and removed from
-    // where it lies. One renamed and changed since is still there, kept as changed.
-    if (auto lies = renamed.find(item); lies && isInTrash(*lies))
-        return Checked{item, std::move(*lies)};
-    if (copy.reason->code == Code::trashCopyMissing && renamed.holdsChanged(item))
+    // Renamed inside the Trash: found as a put back finds it, and removed from where it lies. One
+    // renamed and changed since is still there, kept as changed.
+    using Found = RenamedCopies::Found::Kind;
+    const auto found = renamed.find(item);
+    if (found.kind == Found::renamed && isInTrash(found.path))
+        return Checked{item, found.path};
+    if (found.kind == Found::untold)
+        return kept(item, Code::unreadable, TrashCopyTie::untold);
+    if (copy.reason->code == Code::trashCopyMissing && found.kind == Found::changed)
         return kept(item, Code::trashCopyChanged);
     return kept(item, copy.reason->code);
 }

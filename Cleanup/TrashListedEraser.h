@@ -15,7 +15,8 @@ namespace kelvarin {
 // and what its name holds there is still the listed item (the identity measured anew equals the
 // listed one, and the held folder still shows the same file number under the name). Where the disk
 // numbers each name on its own, the same volume, length and date stand for the number, as
-// TrashLocator::isRecordedItem and removeTrashCopyIn tell the item there.
+// TrashLocator::isRecordedItem and removeTrashCopyIn tell the item there: that the entry is the
+// item's at all, its listing and the emptier's checks have told by what the program wrote.
 class TrashListedEraser final : public TrashEraser {
 public:
     static constexpr const char* notListed = "The item is not one of those listed for deletion.";

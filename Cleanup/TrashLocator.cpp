@@ -1,7 +1,7 @@
 #include "Cleanup/TrashLocator.h"
 
 #include "Cleanup/FileIdentityReader.h"
-#include "Cleanup/ItemDate.h"
+#include "Cleanup/TrashCopyTie.h"
 #include "Cleanup/VolumeIdentity.h"
 #include "FileSystemPrimitives/RenameWithoutReplacing.h"
 #include "FileSystemPrimitives/SystemTrash.h"
@@ -65,24 +65,39 @@ bool TrashLocator::isMounted(const std::string& volumeUUID) const {
     return VolumeIdentity::mountedVolumeUUIDs().contains(volumeUUID);
 }
 
+std::optional<std::string> TrashLocator::findInTrash(const HistoryItem& item) const {
+    if (item.trashPath && isInTrash(*item.trashPath)) {
+        const auto there = FileIdentityReader{}.measure(*item.trashPath);
+        if (there && *there &&
+            TrashCopyTie::atRecordedPath(item, (*there)->identity, environment) ==
+                TrashCopyTie::Verdict::item)
+            return *item.trashPath;
+    }
+    return byFileNumber(item.identity, item.originalPath);
+}
+
 std::optional<std::string> TrashLocator::findInTrash(const FileIdentity& identity,
                                                      const std::string& originalPath,
                                                      const std::optional<std::string>& recordedPlace) const {
-    if (recordedPlace && isInTrash(*recordedPlace)) {
+    if (recordedPlace && isInTrash(*recordedPlace) && !numbersEachName(*recordedPlace)) {
         const auto there = FileIdentityReader{}.measure(*recordedPlace);
-        if (there && *there && isRecordedItem(identity, (*there)->identity, *recordedPlace))
+        if (there && *there && (*there)->identity == identity)
             return *recordedPlace;
     }
+    return byFileNumber(identity, originalPath);
+}
+
+std::optional<std::string> TrashLocator::byFileNumber(const FileIdentity& identity,
+                                                      const std::string& originalPath) const {
     for (const auto& folder : trashFolders(originalPath)) {
         UniqueFd fd(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
         if (!fd)
             continue;
         struct stat folderStat {};
-        if (::fstat(fd.get(), &folderStat) != 0)
+        // On such a disk the copy's number is one the move gave it, and size and date fit any copy
+        // made with its times kept: nothing here tells the item.
+        if (::fstat(fd.get(), &folderStat) != 0 || numbersEachName(folder))
             continue;
-        // On such a disk the copy's number is one the move gave it: what stays true tells it.
-        const bool byFacts = numbersEachName(folder);
-        std::optional<std::string> alike;
         // Entries on the folder's own device share its volume UUID, read once.
         std::optional<std::string> folderUUID;
         const int dirFd = fd.get();
@@ -93,12 +108,7 @@ std::optional<std::string> TrashLocator::findInTrash(const FileIdentity& identit
             if (std::strcmp(entry->d_name, ".") == 0 || std::strcmp(entry->d_name, "..") == 0)
                 continue;
             struct stat st {};
-            if (::fstatat(dirFd, entry->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0)
-                continue;
-            if (byFacts ? S_ISDIR(st.st_mode) || (S_ISREG(st.st_mode) ? st.st_size : 0) != identity.size ||
-                              ItemDate::fromTimespec(st.st_mtim.tv_sec, st.st_mtim.tv_nsec) !=
-                                  identity.modificationDate
-                        : st.st_ino != identity.inode)
+            if (::fstatat(dirFd, entry->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0 || st.st_ino != identity.inode)
                 continue;
             const std::string entryPath = (fs::path(folder) / entry->d_name).string();
             std::optional<std::string> uuid;
@@ -109,16 +119,9 @@ std::optional<std::string> TrashLocator::findInTrash(const FileIdentity& identit
             } else {
                 uuid = VolumeIdentity::uuidOfPath(entryPath);
             }
-            if (!uuid || *uuid != identity.volumeUUID)
-                continue;
-            if (!byFacts)
+            if (uuid && *uuid == identity.volumeUUID)
                 return entryPath;
-            if (alike)
-                return std::nullopt; // two alike: neither can be told for the item
-            alike = entryPath;
         }
-        if (alike)
-            return alike;
     }
     return std::nullopt;
 }

@@ -2,6 +2,7 @@
 
 #include "FileSystemPrimitives/TrashEnvironment.h"
 #include "Persistence/FileIdentity.h"
+#include "Persistence/HistoryItem.h"
 
 #include <functional>
 #include <optional>
@@ -22,11 +23,15 @@ struct TrashLocator {
     // Every Trash folder of the user that may hold items from `path`'s volume.
     std::vector<std::string> trashFolders(const std::string& path) const;
     bool isMounted(const std::string& volumeUUID) const;
-    // The item's place in the Trash as recorded, when the item lies there; else the entry at the
-    // top of one of the item's Trash folders with the identity's volume and file number, whatever
-    // its name. Where the disk numbers each name on its own, the file number it had before the move
-    // is none of the copy's: there the one file directly in those folders with the identity's
-    // volume, size and date is taken, and none when more than one fits.
+    // The place in the Trash of an item whose move the history has not confirmed (a row still
+    // pending): its recorded place, when its copy lies there; else the entry at the top of one of
+    // its Trash folders with the identity's volume and file number, whatever its name. Where the
+    // disk numbers each name on its own no file number tells the copy: only the recorded place,
+    // where what the program wrote ties it to the row (TrashCopyTie). A copy renamed there is not
+    // taken: its new name would become the row's place, which no info of the program's ties to it.
+    std::optional<std::string> findInTrash(const HistoryItem& item) const;
+    // The same for a move known by its identity alone, with no row to tie a copy to: where the disk
+    // numbers each name on its own, none.
     std::optional<std::string> findInTrash(const FileIdentity& identity, const std::string& originalPath,
                                            const std::optional<std::string>& recordedPlace = {}) const;
     // True only when the item lies directly in one of the user's Trash folders of its volume: the
@@ -41,13 +46,20 @@ struct TrashLocator {
     static bool numbersEachName(const std::string& path);
     // Whether `found`, read at `path`, is the item whose identity was `recorded`: the same identity,
     // or, where the disk numbers each name on its own, the same volume, size and date, which stay
-    // true there, under whatever file number.
+    // true there, under whatever file number. That is no proof in the Trash, where a copy with its
+    // times kept looks the same: there TrashCopyTie tells.
     static bool isRecordedItem(const FileIdentity& recorded, const FileIdentity& found,
                                const std::string& path);
     // The same file as recorded: the same volume and file number, changed or not, or where the disk
     // numbers each name on its own (a number a new mount gives again), what stays true there.
     static bool isRecordedFile(const FileIdentity& recorded, const FileIdentity& found,
                                const std::string& path);
+
+private:
+    // The entry at the top of one of the Trash folders for `originalPath` with the identity's
+    // volume and file number, where the disk keeps file numbers.
+    std::optional<std::string> byFileNumber(const FileIdentity& identity,
+                                            const std::string& originalPath) const;
 };
 
 } // namespace kelvarin

@@ -3,6 +3,8 @@
 #include "Cleanup/AllocatedTally.h"
 #include "Cleanup/GroupWork.h"
 #include "Cleanup/ItemDate.h"
+#include "Cleanup/RenamedCopies.h"
+#include "Cleanup/TrashCopyTie.h"
 #include "Cleanup/VolumeIdentity.h"
 #include "FileSystemPrimitives/BulkDirectoryReader.h"
 #include "FileSystemPrimitives/FileSystemEnvironment.h"
@@ -361,12 +363,10 @@ TrashSnapshot TrashReader::read(const std::vector<HistoryItem>& items, std::stop
         }
     });
     std::unordered_map<const Listed*, const Probe*> probed;
-    // Where the disk numbers each name, an entry alike to a candidate fits it. One at a
-    // candidate's recorded path that fits it is accounted for by that candidate. A candidate takes
-    // the entry at its own recorded path, else the one alike elsewhere that has no other name; and
-    // none while another entry no candidate accounts for fits it too: two alike cannot be told.
+    // Where the disk numbers each name, an entry alike to a candidate fits it, and only what the
+    // program wrote ties one to it (TrashCopyTie): the entry at its recorded path while the info
+    // there is the one written for it, else the one a put back would take as its copy renamed.
     std::map<std::size_t, std::vector<const Probe*>> fits;
-    std::set<const Probe*> accountedFor;
     for (Probe& probe : probes) {
         if (!probe.measured)
             continue;
@@ -378,27 +378,24 @@ TrashSnapshot TrashReader::read(const std::vector<HistoryItem>& items, std::stop
                 probe.owner = *owner;
             continue;
         }
-        for (const std::size_t index : probe.fitting) {
+        for (const std::size_t index : probe.fitting)
             fits[index].push_back(&probe);
-            if (recordedPaths[index] == probe.path)
-                accountedFor.insert(&probe);
-        }
     }
     std::map<const Probe*, std::size_t> takenBy; // the first candidate, in order, that takes it
+    RenamedCopies renamed(locator, reader);      // lists folders only for a copy not at its place
+    const SystemTrash::HeldFolders trashFolders; // each Trash found once for every info read
     for (const auto& [index, fitting] : fits) {
-        const Probe* atPath = nullptr;
-        std::vector<const Probe*> elsewhere;
-        for (const Probe* probe : fitting) {
-            if (probe->path == recordedPaths[index])
-                atPath = probe;
-            else if (!accountedFor.contains(probe))
-                elsewhere.push_back(probe);
-        }
+        const HistoryItem& item = *candidates[index];
+        const auto atPath = std::ranges::find(fitting, recordedPaths[index], &Probe::path);
         const Probe* taken = nullptr;
-        if (atPath)
-            taken = elsewhere.empty() ? atPath : nullptr;
-        else if (elsewhere.size() == 1 && !elsewhere.front()->measured->hasHardLinks)
-            taken = elsewhere.front();
+        if (atPath != fitting.end()) {
+            if (TrashCopyTie::holds(item, locator.environment))
+                taken = *atPath;
+        } else if (const auto found = renamed.find(item); found.kind == RenamedCopies::Found::Kind::renamed) {
+            const auto lying = std::ranges::find(fitting, normalFolder(found.path), &Probe::path);
+            if (lying != fitting.end())
+                taken = *lying;
+        }
         if (taken)
             takenBy.try_emplace(taken, index); // `fits` goes in candidate order
     }

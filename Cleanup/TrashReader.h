@@ -103,7 +103,7 @@ struct TrashReadTimes {
 };
 
 // Reads the user's Trash folders into one snapshot, matched to the history by file identity; where
-// the disk numbers each name on its own, by what stays true there (TrashLocator::isRecordedItem).
+// the disk numbers each name on its own, by what the program wrote there (TrashCopyTie).
 // It writes nothing. Runs on its caller's thread, with a few helper threads for a large folder.
 struct TrashReader {
     std::function<std::vector<TrashFolder>()> volumes = mountedVolumes;
@@ -112,8 +112,8 @@ struct TrashReader {
 
     // Only the items recorded as in the Trash with a Trash path are looked for, in the given order:
     // the first with an entry's identity owns it. Where the disk numbers each name on its own, an
-    // item owns the entry at its recorded path or the one alike elsewhere, and none while another
-    // entry alike that no item accounts for lies in the Trash too.
+    // item owns the entry alike at its recorded path while the info there is the one written for
+    // it, else the one a put back takes as its copy renamed (RenamedCopies), and nothing else.
     // The entries of a large folder are examined on several threads, each walk of a folder on one.
     TrashSnapshot read(const std::vector<HistoryItem>& items, std::stop_token stop = {}) const;
     TrashSnapshot read(const std::vector<HistoryItem>& items, std::stop_token stop,

@@ -7,6 +7,7 @@
 #include "FileSystemPrimitives/MountWatch.h"
 #include "FileSystemPrimitives/RenameWithoutReplacing.h"
 #include "FileSystemPrimitives/UniqueFd.h"
+#include "FileSystemPrimitives/WholeFile.h"
 
 #include <fcntl.h>
 #include <limits.h>
@@ -32,6 +33,8 @@ constexpr std::string_view logCategory = "trash";
 constexpr std::string_view infoSuffix = ".trashinfo";
 // Trash names leave room for the info suffix within one file name.
 constexpr std::size_t maximumTrashName = NAME_MAX - infoSuffix.size();
+// Far above any trash info the mover writes: a path of PATH_MAX bytes, each written as %XX.
+constexpr std::size_t maximumTrashInfo = 64 * 1024;
 
 struct FolderIdentity {
     dev_t device = 0;
@@ -614,12 +617,16 @@ std::string asNamed(const fs::path& path, const TrashEnvironment& environment) {
     return named + path.native().substr(home.size());
 }
 
-std::string infoPath(const Item& item, const OpenedTrash& trash, const TrashEnvironment& environment) {
-    const fs::path& full = item.path;
-    if (trash.topdir.empty())
+// The Path= of an item at `full` moving into a Trash whose top is `topdir` (empty for the home Trash).
+std::string infoPathIn(const fs::path& full, const fs::path& topdir, const TrashEnvironment& environment) {
+    if (topdir.empty())
         return asNamed(full, environment);
-    const fs::path relative = full.lexically_relative(trash.topdir);
+    const fs::path relative = full.lexically_relative(topdir);
     return relative.empty() ? full.string() : relative.string();
+}
+
+std::string infoPath(const Item& item, const OpenedTrash& trash, const TrashEnvironment& environment) {
+    return infoPathIn(item.path, trash.topdir, environment);
 }
 
 // The Trash's folder `name` (files or info) as held, while it is still the one of that name in its
@@ -879,6 +886,45 @@ std::string trashInfoText(std::string_view path, std::time_t deletionTime) {
     char date[32];
     std::strftime(date, sizeof date, "%Y-%m-%dT%H:%M:%S", &local);
     return "[Trash Info]\nPath=" + encodeTrashInfoPath(path) + "\nDeletionDate=" + date + "\n";
+}
+
+std::vector<std::time_t> trashInfoTimes(std::string_view text, std::string_view path) {
+    const std::string head = "[Trash Info]\nPath=" + encodeTrashInfoPath(path) + "\nDeletionDate=";
+    // The date as trashInfoText writes it: digits where the zeros are, the rest as shown.
+    constexpr std::string_view shape = "0000-00-00T00:00:00\n";
+    if (!text.starts_with(head) || text.size() != head.size() + shape.size())
+        return {};
+    const std::string_view date = text.substr(head.size());
+    for (std::size_t i = 0; i < shape.size(); ++i) {
+        const bool digit = date[i] >= '0' && date[i] <= '9';
+        if (shape[i] == '0' ? !digit : date[i] != shape[i])
+            return {};
+    }
+    const auto number = [date](std::size_t at, std::size_t count) {
+        int value = 0;
+        for (std::size_t i = at; i < at + count; ++i)
+            value = value * 10 + (date[i] - '0');
+        return value;
+    };
+    struct tm local {};
+    local.tm_year = number(0, 4) - 1900;
+    local.tm_mon = number(5, 2) - 1;
+    local.tm_mday = number(8, 2);
+    local.tm_hour = number(11, 2);
+    local.tm_min = number(14, 2);
+    local.tm_sec = number(17, 2);
+    // A local time names two moments in the hour a clock change repeats, and none in the hour it
+    // skips: each guess counts only when it is written back to this very text.
+    std::vector<std::time_t> times;
+    for (const int daylight : {0, 1}) {
+        struct tm guess = local;
+        guess.tm_isdst = daylight;
+        const std::time_t moment = std::mktime(&guess);
+        if (moment != static_cast<std::time_t>(-1) && trashInfoText(path, moment) == text &&
+            std::ranges::find(times, moment) == times.end())
+            times.push_back(moment);
+    }
+    return times;
 }
 
 std::expected<fs::path, FileManagerError> moveToTrash(const fs::path& item) {
@@ -1325,6 +1371,31 @@ std::expected<bool, int> dropRetiredName(const fs::path& otherName, const fs::pa
 bool removeTrashInfo(const fs::path& trashedItem, const TrashEnvironment& environment) {
     const auto entry = trashEntry(trashedItem, environment);
     return entry && removeInfoOf(*entry, environment.uid);
+}
+
+std::optional<std::string> trashInfoPathFor(const fs::path& original, const fs::path& trashedItem,
+                                            const TrashEnvironment& environment) {
+    if (holdsNul(original.native()) || original.empty())
+        return std::nullopt;
+    const auto entry = trashEntry(trashedItem, environment);
+    if (!entry)
+        return std::nullopt;
+    return infoPathIn(absoluteForm(original), entry->trash().topdir, environment);
+}
+
+std::optional<std::string> readTrashInfo(const fs::path& trashedItem, const TrashEnvironment& environment) {
+    if (holdsNul(trashedItem.native()))
+        return std::nullopt;
+    const auto entry = trashEntry(trashedItem, environment);
+    if (!entry)
+        return std::nullopt;
+    OpenedTrash& trash = entry->trash();
+    if (!trash.info)
+        trash.info = openFolderAt(trash.folder.get(), "info", O_PATH);
+    if (!trash.info || !ownedFolderOn(trash.info.get(), environment.uid, entry->device()))
+        return std::nullopt;
+    return WholeFile::readRegular(trash.info.get(), (entry->name + std::string(infoSuffix)).c_str(),
+                                  maximumTrashInfo);
 }
 
 bool removeOrphanInfo(const fs::path& trashedItem, const TrashEnvironment& environment) {

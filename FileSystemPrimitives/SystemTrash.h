@@ -187,6 +187,21 @@ bool removeOrphanInfo(const std::filesystem::path& trashedItem, const TrashEnvir
 std::string encodeTrashInfoPath(std::string_view path);
 // A whole trash info file for `path` trashed at `deletionTime` (local time, as the format asks).
 std::string trashInfoText(std::string_view path, std::time_t deletionTime);
+// The reader of what trashInfoText writes: the moments `t` for which trashInfoText(path, t) is
+// `text` byte for byte, read in the zone's local time as it is now (two in the hour a clock change
+// repeats). None for any other text, another client's spelling of the same facts included.
+std::vector<std::time_t> trashInfoTimes(std::string_view text, std::string_view path);
+// The Path= a move of the item at `original` into the Trash whose files/ folder holds `trashedItem`
+// writes, spelt as that move spells it (see moveToTrash). None when `trashedItem` is not directly in
+// a files/ folder of this user.
+std::optional<std::string> trashInfoPathFor(const std::filesystem::path& original,
+                                            const std::filesystem::path& trashedItem,
+                                            const TrashEnvironment& environment);
+// The trash info of `trashedItem` (directly in a files/ folder of this user, there or not), read
+// through that Trash's info/ folder while it is the user's own: a regular file of at most 64 KiB,
+// never through a link. None when it is missing or any of that fails.
+std::optional<std::string> readTrashInfo(const std::filesystem::path& trashedItem,
+                                         const TrashEnvironment& environment);
 
 } // namespace kelvarin::SystemTrash
 

@@ -2,15 +2,26 @@
 
 #include "Cleanup/CleanupRunner.h"
 #include "Cleanup/FileIdentityReader.h"
+#include "Cleanup/ItemDate.h"
+#include "Cleanup/TrashLocator.h"
 #include "Cleanup/TrashMover.h"
 #include "Persistence/HistoryStore.h"
+#include "tests/Support/PassThroughFuse.h"
 #include "tests/Support/TempTree.h"
 
 #include <gtest/gtest.h>
+#include <linux/magic.h>
+#include <stdlib.h>
 #include <sys/stat.h>
+#include <sys/vfs.h>
 
+#include <algorithm>
 #include <atomic>
+#include <chrono>
+#include <cmath>
+#include <exception>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -23,8 +34,45 @@ namespace kelvarin::test {
 class CleanupFixture : public ::testing::Test {
 public:
     CleanupFixture() { openStore(); }
-    // The tree, its Trash and its history in a folder below `parent`.
-    explicit CleanupFixture(const std::filesystem::path& parent) : tree(parent) { openStore(); }
+    // The tree, its Trash and its history in a folder below `parent`; on a disk that numbers each
+    // name on its own, dated by the real clock.
+    explicit CleanupFixture(const std::filesystem::path& parent) : tree(parent) {
+        if (TrashLocator::numbersEachName(tree.root().string()))
+            followRealTime();
+        openStore();
+    }
+
+    // Dates every history change by the real clock from now on, each later than the one before, as
+    // the program dates them: where each name has a number of its own, a copy in the Trash is tied
+    // to its row by the date its trash info was written, which the real clock gives.
+    void followRealTime() {
+        realTime = true;
+        clock = std::max(clock, realNow());
+    }
+    static double realNow() { return ItemDate::fromTimePoint(std::chrono::system_clock::now()); }
+
+    // Runs `body` in a child with mounts of its own, over the tree served by a FUSE disk that
+    // numbers each name on its own, mounted on the tree itself as its user's home; the history is
+    // opened again through the disk and dated by the real clock. The child's exit status (1 on a
+    // failure it saw), or cannotMount.
+    int onPassThroughFuse(const std::function<void()>& body) {
+        store.reset();
+        followRealTime();
+        return runOnPassThroughFuse(tree.root(), tree.root(), [&] {
+            ::setenv("HOME", tree.root().c_str(), 1);
+            struct statfs disk {};
+            EXPECT_EQ(::statfs(tree.root().c_str(), &disk), 0);
+            EXPECT_EQ(disk.f_type, FUSE_SUPER_MAGIC) << "the tree is served by the FUSE disk";
+            openStore();
+            try {
+                body();
+            } catch (const std::exception& error) {
+                ADD_FAILURE() << error.what();
+            }
+            store.reset();
+            return ::testing::Test::HasFailure() ? 1 : 0;
+        });
+    }
 
     void openStore() {
         store.reset();
@@ -38,7 +86,10 @@ public:
     std::filesystem::path trashFiles() const { return tree.path("data/Trash/files"); }
     std::filesystem::path trashInfo() const { return tree.path("data/Trash/info"); }
 
-    double tick() { return clock += 1; }
+    double tick() {
+        return clock =
+                   realTime ? std::max(std::nextafter(clock, ItemDate::distantFuture), realNow()) : clock + 1;
+    }
 
     Revalidator revalidator() {
         Revalidator r;
@@ -90,6 +141,35 @@ public:
     // The mount table the re-check reads; none: this process's own.
     std::optional<std::vector<MountInfo::Mount>> mountTable;
     double clock = 1000;
+    bool realTime = false;
+};
+
+// Which disk a test's tree lies on: one that keeps each file's number, or a FUSE disk that numbers
+// each name on its own, where the copy in the Trash shows another number than the history recorded.
+enum class Disk { keepsNumbers, numbersEachName };
+
+inline std::string diskName(const ::testing::TestParamInfo<Disk>& row) {
+    return row.param == Disk::keepsNumbers ? "KeepsNumbers" : "NumbersEachName";
+}
+
+// A fixture whose tests run once on each disk.
+class OnEachDisk : public CleanupFixture, public ::testing::WithParamInterface<Disk> {
+public:
+    bool numbersEachName() const { return GetParam() == Disk::numbersEachName; }
+
+    // Runs the test's body over the fixture's tree as the row's disk: the tree itself, or the tree
+    // served by a FUSE disk mounted over it, in a child with mounts of its own.
+    void onDisk(const std::function<void()>& body) {
+        if (!numbersEachName()) {
+            body();
+            return;
+        }
+        const int status = onPassThroughFuse(body);
+        if (status == cannotMount)
+            GTEST_SKIP() << "no FUSE disk can be mounted here: " << passThroughFuseUnavailable()
+                         << " (or no mount namespace)";
+        EXPECT_EQ(status, 0);
+    }
 };
 
 } // namespace kelvarin::test

@@ -340,17 +340,7 @@ TEST_F(CleanupKillTest, AFolderKilledAtAnyCallOfItsMovesEndsUnderOneNameAndComes
 // The same on a FUSE disk that numbers each name on its own, served over the test's own folder as
 // the home of a user whose home lies on such a disk.
 TEST_F(CleanupKillTest, AFolderOnFuseKilledAtAnyCallOfItsMovesEndsUnderOneNameAndComesBack) {
-    store.reset(); // opened again through the FUSE disk
-    const int status = test::runOnPassThroughFuse(tree.root(), tree.root(), [&] {
-        ::setenv("HOME", tree.root().c_str(), 1);
-        struct statfs disk {};
-        EXPECT_EQ(::statfs(tree.root().c_str(), &disk), 0);
-        EXPECT_EQ(disk.f_type, FUSE_SUPER_MAGIC) << "the folder is served by the FUSE disk";
-        openStore();
-        aFolderKilledAtEveryCall();
-        store.reset();
-        return ::testing::Test::HasFailure() ? 1 : 0;
-    });
+    const int status = onPassThroughFuse([&] { aFolderKilledAtEveryCall(); });
     if (status == test::cannotMount)
         GTEST_SKIP() << "no FUSE disk can be mounted here: " << test::passThroughFuseUnavailable()
                      << " (or no mount namespace)";

@@ -1,6 +1,7 @@
 #include "Cleanup/AvailabilityChecker.h"
 #include "Cleanup/CleanupRunner.h"
 #include "Cleanup/FileIdentityReader.h"
+#include "Cleanup/ItemDate.h"
 #include "Cleanup/PendingResolver.h"
 #include "Cleanup/RestoreRunner.h"
 #include "Cleanup/TrashEmptier.h"
@@ -17,6 +18,8 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
+#include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -212,7 +215,12 @@ private:
         store_ = std::move(*opened);
     }
 
-    double tick() { return clock_ += 1; }
+    // The real clock, as the program dates its rows: on a FUSE disk a copy in the Trash is tied to
+    // its row by the date its trash info was written.
+    double tick() {
+        return clock_ = std::max(std::nextafter(clock_, ItemDate::distantFuture),
+                                 ItemDate::fromTimePoint(std::chrono::system_clock::now()));
+    }
 
     TrashLocator locator() const {
         TrashLocator l;
@@ -559,7 +567,7 @@ private:
     bool folders_ = false;
     // Set while the rows run beside a folder of the user's at the item's place.
     std::optional<mode_t> usersFolderMode_;
-    double clock_ = 1000;
+    double clock_ = ItemDate::fromTimePoint(std::chrono::system_clock::now());
     int rounds_ = 0;
 };
 

@@ -433,46 +433,10 @@ TEST(TrashFolders, TheHomesOwnMountAndADiskInsideItAreLookedInto) {
     EXPECT_EQ(status, 0);
 }
 
-// Which disk the Trash lies on: one that keeps each file's number, or a FUSE disk that numbers each
-// name on its own, where the copy in the Trash shows another number than the history recorded.
-enum class Disk { keepsNumbers, numbersEachName };
+using test::Disk;
 
-std::string nameOf(const ::testing::TestParamInfo<Disk>& row) {
-    return row.param == Disk::keepsNumbers ? "KeepsNumbers" : "NumbersEachName";
-}
-
-class TrashDeletion : public test::CleanupFixture, public ::testing::WithParamInterface<Disk> {
+class TrashDeletion : public test::OnEachDisk {
 public:
-    bool numbersEachName() const { return GetParam() == Disk::numbersEachName; }
-
-    // Runs the test's body over the fixture's tree as the row's disk: the tree itself, or the tree
-    // served by a FUSE disk mounted over it, in a child with mounts of its own.
-    void onDisk(const std::function<void()>& body) {
-        if (!numbersEachName()) {
-            body();
-            return;
-        }
-        store.reset(); // opened again through the FUSE disk
-        const int status = test::runOnPassThroughFuse(tree.root(), tree.root(), [&] {
-            ::setenv("HOME", tree.root().c_str(), 1);
-            struct statfs disk {};
-            EXPECT_EQ(::statfs(tree.root().c_str(), &disk), 0);
-            EXPECT_EQ(disk.f_type, FUSE_SUPER_MAGIC) << "the tree is served by the FUSE disk";
-            openStore();
-            try {
-                body();
-            } catch (const std::exception& error) {
-                ADD_FAILURE() << error.what();
-            }
-            store.reset();
-            return ::testing::Test::HasFailure() ? 1 : 0;
-        });
-        if (status == test::cannotMount)
-            GTEST_SKIP() << "no FUSE disk can be mounted here: " << test::passThroughFuseUnavailable()
-                         << " (or no mount namespace)";
-        EXPECT_EQ(status, 0);
-    }
-
     std::vector<HistoryItem> moveOurs(const std::vector<fs::path>& paths) {
         std::vector<ReviewItem> items;
         for (const fs::path& path : paths)
@@ -522,7 +486,7 @@ public:
 };
 
 INSTANTIATE_TEST_SUITE_P(Disks, TrashDeletion, ::testing::Values(Disk::keepsNumbers, Disk::numbersEachName),
-                         nameOf);
+                         test::diskName);
 
 // What a clean moved is listed as ours, checkable, and goes for good from the page with its info,
 // recorded deleted; also when the history keeps the Trash path as the mover built it ("//", "/.")
@@ -563,8 +527,8 @@ TEST_P(TrashDeletion, ListsOursCheckableAndDeletesItWithItsInfoAsRecorded) {
 }
 
 // Another client's file of the same size and date beside ours is never ours and stays
-// byte-identical. Where the disk numbers each name on its own, size and date are what tells our
-// copy there, and with two alike neither is ours: nothing goes.
+// byte-identical. Where the disk numbers each name on its own, the info the program wrote under the
+// recorded name tells our copy there from it.
 TEST_P(TrashDeletion, AnotherClientsTwinStaysByteIdentical) {
     onDisk([&] {
         const auto items = moveOurs({tree.text("docs/report.txt", "twelve bytes")});
@@ -580,12 +544,8 @@ TEST_P(TrashDeletion, AnotherClientsTwinStaysByteIdentical) {
         const TrashSnapshot snapshot = reader().read(items);
         ASSERT_EQ(snapshot.volumes.size(), 1u);
         ASSERT_EQ(snapshot.volumes[0].entries.size(), 2u);
-        if (numbersEachName()) {
-            EXPECT_EQ(snapshot.volumes[0].entries[0].owner, std::nullopt);
-        } else {
-            ASSERT_TRUE(snapshot.volumes[0].entries[0].owner);
-            EXPECT_EQ(snapshot.volumes[0].entries[0].owner->id, items[0].id);
-        }
+        ASSERT_TRUE(snapshot.volumes[0].entries[0].owner);
+        EXPECT_EQ(snapshot.volumes[0].entries[0].owner->id, items[0].id);
         EXPECT_EQ(snapshot.volumes[0].entries[1].owner, std::nullopt);
 
         TrashListedEraser eraser(listed(snapshot), FileIdentityReader{}, environment());
@@ -593,11 +553,10 @@ TEST_P(TrashDeletion, AnotherClientsTwinStaysByteIdentical) {
         EXPECT_FALSE(eraser.erase(theirs.string(), items[0].identity));
         EXPECT_FALSE(eraser.erase(theirs.string()));
         const auto report = deleteFromThePage(snapshot, {items[0].id});
-        EXPECT_EQ(report.deleted.size(), numbersEachName() ? 0u : 1u);
-        EXPECT_EQ(isPresent(*items[0].trashPath), numbersEachName());
-        EXPECT_EQ(isPresent(trashInfo() / "report.txt.trashinfo"), numbersEachName());
-        EXPECT_EQ(store->item(items[0].id)->status,
-                  numbersEachName() ? ItemStatus::trashed : ItemStatus::deleted);
+        EXPECT_EQ(report.deleted.size(), 1u);
+        EXPECT_FALSE(isPresent(*items[0].trashPath));
+        EXPECT_FALSE(isPresent(trashInfo() / "report.txt.trashinfo"));
+        EXPECT_EQ(store->item(items[0].id)->status, ItemStatus::deleted);
         EXPECT_EQ(contentsOf(theirs), "TWELVE BYTES");
         EXPECT_EQ(contentsOf(trashInfo() / "report.txt_1.trashinfo"), theirInfo);
     });
@@ -629,8 +588,8 @@ TEST_P(TrashDeletion, TwoFilesAlikeCleanedTogetherAreEachOurs) {
     });
 }
 
-// Another client's hard link of our copy is never ours. Where each name has a number of its own
-// the link is told from the copy by nothing: neither is ours, and both stay.
+// Another client's hard link of our copy is never ours, and stays; our copy under its recorded
+// name is, where each name has a number of its own by the info the program wrote there.
 TEST_P(TrashDeletion, AnotherClientsHardLinkOfOursIsNotOurs) {
     onDisk([&] {
         const auto items = moveOurs({tree.text("docs/report.txt", "twelve bytes")});
@@ -644,11 +603,11 @@ TEST_P(TrashDeletion, AnotherClientsHardLinkOfOursIsNotOurs) {
         ASSERT_EQ(snapshot.volumes[0].entries.size(), 2u);
         for (const TrashEntry& entry : snapshot.volumes[0].entries) {
             SCOPED_TRACE(entry.path);
-            EXPECT_EQ(entry.owner.has_value(), !numbersEachName() && entry.path == *items[0].trashPath);
+            EXPECT_EQ(entry.owner.has_value(), entry.path == *items[0].trashPath);
         }
         const auto report = deleteFromThePage(snapshot, {items[0].id});
-        EXPECT_EQ(report.deleted.size(), numbersEachName() ? 0u : 1u);
-        EXPECT_EQ(isPresent(*items[0].trashPath), numbersEachName());
+        EXPECT_EQ(report.deleted.size(), 1u);
+        EXPECT_FALSE(isPresent(*items[0].trashPath));
         EXPECT_TRUE(isPresent(theirs));
         EXPECT_TRUE(isPresent(trashInfo() / "a-link.trashinfo"));
     });
@@ -672,7 +631,11 @@ TEST_P(TrashDeletion, ACopyAStoppedCleanLeftInTheTrashIsListedAsOursButNeverDele
             const auto added = store->addItem(CleanupRunner::newHistoryItem(item), session->id, tick());
             ASSERT_TRUE(added);
             ids.push_back(added->id);
-            ASSERT_TRUE(mover.move(path.string(), item.fileIdentity, std::nullopt, {}));
+            // Its place is recorded before its info is written there, as a clean records it.
+            const auto reserve = [&](const std::string& place) {
+                return store->recordPlace(added->id, place, tick()).has_value();
+            };
+            ASSERT_TRUE(mover.move(path.string(), item.fileIdentity, std::nullopt, reserve));
         }
         ASSERT_TRUE((PendingResolver{*store, FileIdentityReader{}, locator()}.resolve(tick())));
         auto inTrash = *store->itemsInTrash();

@@ -1,13 +1,14 @@
 // A home Trash as another Trash client leaves it: a fuzzed name in files/ with its fuzzed
 // .trashinfo beside it in info/, and a second entry of another name. The Trash is read, matched
-// against a history item recorded there, checked, and the entry put back and moved to the Trash
-// again, as the Trash section and the restore do. The input holds, cut at NULs: the name, its
-// trash info, what the entry is (a text for a file, "d" and a name for a folder holding one,
-// "l" and a target for a link, kept inside the scratch folder), and a second name whose trash info
-// lies in info/ alone.
+// against a history item recorded there, checked, its info read as the program reads its own, and
+// the entry put back and moved to the Trash again, as the Trash section and the restore do. The
+// input holds, cut at NULs: the name, its trash info, what the entry is (a text for a file, "d" and
+// a name for a folder holding one, "l" and a target for a link, kept inside the scratch folder),
+// and a second name whose trash info lies in info/ alone.
 #include "tests/fuzz/FuzzSupport.h"
 
 #include "Cleanup/FileIdentityReader.h"
+#include "Cleanup/TrashCopyTie.h"
 #include "Cleanup/TrashReader.h"
 #include "FileSystemPrimitives/SystemTrash.h"
 
@@ -86,6 +87,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     reader.locator.mountedOverride = [](const std::string&) { return true; };
     reader.locator.environment = environment;
     const TrashSnapshot snapshot = reader.read({recordedAt(entry)});
+    // The fuzzed info read as the one the mover would have written for the item, as a disk that
+    // numbers each name on its own has it read.
+    (void)TrashCopyTie::holds(recordedAt(entry), environment);
     // Every entry of a readable Trash is listed under its own name, but for the two marker files
     // other systems leave in folders.
     const bool marker = name == ".DS_Store" || name == ".localized";

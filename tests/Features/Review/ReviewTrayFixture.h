@@ -3,6 +3,7 @@
 #include "Cleanup/ReviewItem.h"
 #include "Features/Review/ReviewStore.h"
 #include "Rules/CleanupRule.h"
+#include "tests/Support/TempTree.h"
 
 #include <cstdlib>
 #include <filesystem>
@@ -29,8 +30,9 @@ inline std::vector<bool> ticked(const ReviewStore& store, const std::vector<Revi
 // history lives in a temporary folder.
 inline ReviewStore& fixtureReviewStore() {
     static const bool isolated = [] {
-        const auto home = std::filesystem::temp_directory_path() / "kelvarin-review-views";
-        std::filesystem::create_directories(home);
+        // A tree of the program's own, removed with it: never a folder other runs or users share.
+        static const test::TempTree tree;
+        const std::filesystem::path home = tree.root();
         setenv("HOME", home.c_str(), 1);
         setenv("XDG_DATA_HOME", (home / "data").c_str(), 1);
         setenv("XCODE_RUNNING_FOR_PREVIEWS", "1", 1);

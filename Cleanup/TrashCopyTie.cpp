@@ -1,0 +1,62 @@
+#include "Cleanup/TrashCopyTie.h"
+
+#include "Cleanup/ItemDate.h"
+#include "Cleanup/TrashLocator.h"
+#include "FileSystemPrimitives/PathNormalisation.h"
+#include "FileSystemPrimitives/SystemTrash.h"
+
+#include <cmath>
+#include <filesystem>
+
+namespace kelvarin::TrashCopyTie {
+
+bool holds(const HistoryItem& item, const TrashEnvironment& environment) {
+    if (!item.trashPath)
+        return false;
+    const std::string recorded = normalizedPath(*item.trashPath);
+    // Its Trash is found once for the spelling and the reading.
+    const SystemTrash::HeldFolders trashFolders;
+    const auto path = SystemTrash::trashInfoPathFor(item.originalPath, recorded, environment);
+    if (!path)
+        return false;
+    const auto text = SystemTrash::readTrashInfo(recorded, environment);
+    if (!text)
+        return false;
+    // The date is written in whole seconds, cut, from the same clock the history's dates come from.
+    const double made = std::floor(item.createdAt + ItemDate::referenceOffset);
+    const double changed = item.updatedAt + ItemDate::referenceOffset;
+    const bool pending = item.status == ItemStatus::pending;
+    for (const std::time_t moment : SystemTrash::trashInfoTimes(*text, *path)) {
+        const auto written = static_cast<double>(moment);
+        if (written >= made && (pending || written <= changed))
+            return true;
+    }
+    return false;
+}
+
+bool isAlike(const FileIdentity& recorded, const FileIdentity& found) {
+    return found.volumeUUID == recorded.volumeUUID && found.size == recorded.size &&
+           found.modificationDate == recorded.modificationDate;
+}
+
+Verdict atRecordedPath(const HistoryItem& item, const FileIdentity& found,
+                       const TrashEnvironment& environment) {
+    if (!item.trashPath || !TrashLocator::numbersEachName(*item.trashPath))
+        return found == item.identity ? Verdict::item : Verdict::other;
+    // Even the recorded number proves nothing here: a new mount numbers names from the start again.
+    if (!isAlike(item.identity, found))
+        return Verdict::other;
+    return holds(item, environment) ? Verdict::item : Verdict::untold;
+}
+
+bool removeOrphanInfo(const HistoryItem& item, const TrashEnvironment& environment) {
+    if (!item.trashPath)
+        return false;
+    const std::string recorded = normalizedPath(*item.trashPath);
+    if (TrashLocator::numbersEachName(std::filesystem::path(recorded).parent_path().string()) &&
+        !holds(item, environment))
+        return false;
+    return SystemTrash::removeOrphanInfo(recorded, environment);
+}
+
+} // namespace kelvarin::TrashCopyTie
