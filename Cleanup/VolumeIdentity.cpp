@@ -379,11 +379,26 @@ std::set<std::string> mountedVolumeUUIDs() {
     return *Scope::current()->mounted;
 }
 
-bool mayBeEarlierForm(std::string_view recorded) {
+namespace {
+
+// The form made of the file-system id and the device: its third word is the device's major number,
+// 0 for an anonymous device.
+bool isDeviceForm(std::string_view recorded) {
     const auto parsed = Uuid::parse(recorded);
-    // The third word is the device's major number, 0 for an anonymous device.
     return parsed && std::all_of(parsed->bytes().begin() + 8, parsed->bytes().begin() + 12,
                                  [](std::uint8_t byte) { return byte == 0; });
+}
+
+// A name of the program's own (`named`), such as one made of a served disk's source.
+bool isNamedForm(std::string_view recorded) {
+    const auto parsed = Uuid::parse(recorded);
+    return parsed && (parsed->bytes()[6] & 0xF0) == 0x80 && (parsed->bytes()[8] & 0xC0) == 0x80;
+}
+
+} // namespace
+
+bool mayBeEarlierForm(std::string_view recorded) {
+    return isDeviceForm(recorded) || isNamedForm(recorded);
 }
 
 std::optional<std::string> adoptedIdentity(std::string_view recorded, std::string_view recordedPath) {
@@ -411,14 +426,14 @@ std::optional<std::string> adoptedIdentity(std::string_view recorded, std::strin
     const bool served = servedFromElsewhere(holder->fileSystemType);
     // A served disk's earlier name by source and type, from any of its mounts: the same export
     // mounted at several places was named by whichever showed most of it.
-    if (served) {
+    if (served && isNamedForm(recorded)) {
         for (const MountInfo::Mount& mount : table.mounts) {
             if (mount.device == device && servedFromElsewhere(mount.fileSystemType) &&
                 bySource(mount) == recorded)
                 return now;
         }
     }
-    if (!mayBeEarlierForm(recorded))
+    if (!isDeviceForm(recorded))
         return std::nullopt;
     // The form made of the file-system id and the device number: the id must be the one the disk
     // gives now, none for FUSE, whose server is not asked.

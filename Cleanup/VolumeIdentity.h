@@ -45,12 +45,14 @@ std::optional<std::string> servedIdentity(const MountTable& table, dev_t device,
 // hold the caller for ever.
 std::set<std::string> mountedVolumeUUIDs();
 
-// The identity the volume now holding `recordedPath` has, when `recorded` is the one it had in the
-// earlier form, made of its file-system id and a device number a later mount may change: a served
-// file system or a btrfs subvolume, at the mount holding the path now (one looked into without
-// asking, or the home's), with the same file-system id. None for any other identity.
+// The identity the volume now holding `recordedPath` has, when `recorded` is one an earlier version
+// gave it: the form made of its file-system id and a device number a later mount may change (a
+// served file system, a btrfs subvolume or a stacked one, with the same file-system id), or a
+// served disk's name by the source and type of one of its mounts; at the mount holding the path now
+// (one looked into without asking, or the home's). None for any other identity. That names the
+// disk at the place, not the one recorded: the caller proves it that one before acting there.
 std::optional<std::string> adoptedIdentity(std::string_view recorded, std::string_view recordedPath);
-// Whether `recorded` has the shape of that earlier form of an anonymous device's identity.
+// Whether `recorded` has the shape of one of those earlier forms.
 bool mayBeEarlierForm(std::string_view recorded);
 
 // Folder identities (device, file number) that `read` gives for `key`, such as the Trash folders

@@ -300,6 +300,116 @@ TEST(VolumeIdentity, TwoDisksServedUnderOneNameAtTheHomesPlaceAreTwoDisks) {
     EXPECT_EQ(status, 0);
 }
 
+// Items an earlier version recorded under a served disk's name by source (which another disk served
+// under the same name shares), among them one it wrongly took for gone: while that other disk
+// stands at the home's place they stay as they are, its look-alikes untouched; once their own disk
+// is back, whose Trash still holds the info the program wrote for them, they take its identity, the
+// one taken for gone is found again, and both go back through the program. A Review item saved under
+// that name is restored as one made now.
+TEST(VolumeIdentity, ItemsRecordedUnderAServedDisksSourceGoOnlyToTheDiskWhoseTrashHoldsTheirInfo) {
+    if (const std::string unavailable = test::passThroughFuseUnavailable(); !unavailable.empty())
+        GTEST_SKIP() << "no FUSE disk can be mounted here: " << unavailable;
+    test::TempTree tree;
+    const fs::path first = tree.folder("first");
+    const fs::path second = tree.folder("second");
+    const fs::path mount = tree.folder("mount");
+    const fs::path history = tree.path("history.sqlite");
+    const int status = test::runWithOwnMounts([&] {
+        const fs::path home = mount / "home";
+        ::setenv("HOME", home.c_str(), 1);
+        ::unsetenv("XDG_DATA_HOME");
+        auto disk = std::make_unique<test::PassThroughFuse>(first, mount);
+        if (!disk->mounted())
+            return test::cannotMount;
+        fs::create_directories(home);
+        auto user = std::make_unique<HomeOnFuse>(home);
+        user->store.reset();
+        user->store = std::move(*HistoryStore::open(history));
+        const fs::path report = user->tree.text("docs/report.txt", "report");
+        const fs::path older = user->tree.text("docs/older.txt", "older");
+        const auto results = user->clean({user->itemAt(report), user->itemAt(older)});
+        if (results.size() != 2 || results[0].status != ItemStatus::trashed ||
+            results[1].status != ItemStatus::trashed) {
+            ADD_FAILURE() << "the files were not cleaned";
+            return 1;
+        }
+        const auto identity = VolumeIdentity::uuidOfPath(home.string());
+        // The name the disk's mount gives by its source, as an earlier version named it.
+        const auto table = MountTable::current();
+        const auto bySource = VolumeIdentity::servedIdentity(table, deviceOf(mount), "/nowhere",
+                                                             [] { return std::optional<Uuid>(); });
+        if (!identity || !bySource || *bySource == *identity) {
+            ADD_FAILURE() << "no earlier name";
+            return 1;
+        }
+        test::RawDatabase database(history);
+        database.exec("UPDATE items SET volume_uuid = '" + *bySource + "'");
+        // Taken for gone, as an earlier version did while another disk stood in its place.
+        database.exec("UPDATE items SET status = 'unavailable', reason = 'trashCopyMissing' WHERE id = '" +
+                      results[0].historyItemID->text() + "'");
+        const auto copies = {*results[0].trashPath, *results[1].trashPath};
+
+        disk.reset();
+        disk = std::make_unique<test::PassThroughFuse>(second, mount);
+        if (!disk->mounted())
+            return test::cannotMount;
+        for (const std::string& copy : copies) {
+            fs::create_directories(fs::path(copy).parent_path());
+            std::ofstream(copy) << "look-alike";
+        }
+        const TrashLocator locator = user->locator();
+        SystemTrashMover mover(user->environment());
+        RestoreRunner restore{*user->store, mover, FileIdentityReader{}, locator};
+        const auto settle = [&] {
+            EXPECT_TRUE(PendingResolver(*user->store, FileIdentityReader{}, locator).resolve(user->tick()));
+            return AvailabilityChecker(*user->store, FileIdentityReader{}, locator).check(user->tick());
+        };
+        const auto whileAway = settle();
+        EXPECT_TRUE(whileAway && whileAway->unavailable.empty() && whileAway->foundAgain.empty());
+        for (const auto& result : results)
+            EXPECT_EQ(user->store->item(*result.historyItemID)->identity.volumeUUID, *bySource);
+        EXPECT_EQ(restore.putBack(*results[1].historyItemID, std::nullopt, user->tick()),
+                  RestoreResult::volumeNotConnected());
+        for (const std::string& copy : copies)
+            EXPECT_EQ(test::fileBytes(copy), "look-alike");
+
+        disk.reset();
+        disk = std::make_unique<test::PassThroughFuse>(first, mount);
+        if (!disk->mounted())
+            return test::cannotMount;
+        const auto back = settle();
+        if (!back) {
+            ADD_FAILURE() << "the check failed";
+            return 1;
+        }
+        EXPECT_EQ(back->foundAgain.size(), 1u);
+        for (const auto& result : results) {
+            const auto row = user->store->item(*result.historyItemID);
+            EXPECT_EQ(row->identity.volumeUUID, *identity);
+            EXPECT_EQ(row->status, ItemStatus::trashed);
+        }
+        EXPECT_EQ(restore.putBack(*results[0].historyItemID, std::nullopt, user->tick()),
+                  RestoreResult::restored(report.string()));
+        EXPECT_EQ(restore.putBack(*results[1].historyItemID, std::nullopt, user->tick()),
+                  RestoreResult::restored(older.string()));
+        EXPECT_EQ(test::fileBytes(report), "report");
+        EXPECT_EQ(test::fileBytes(older), "older");
+
+        ReviewItem earlier = user->itemAt(older);
+        const std::string volume = earlier.fileIdentity.volumeUUID;
+        earlier.fileIdentity.volumeUUID = *bySource;
+        const auto pruned = ReviewPruner{}.prune({earlier});
+        EXPECT_EQ(volume, *identity);
+        EXPECT_TRUE(pruned.kept.size() == 1 && pruned.kept.front().fileIdentity.volumeUUID == *identity);
+        user.reset();
+        return ::testing::Test::HasFailure() ? 1 : 0;
+    });
+    if (status == test::cannotMount)
+        GTEST_SKIP() << "no FUSE disk can be mounted here: " << test::passThroughFuseUnavailable()
+                     << " (or no mount namespace)";
+    EXPECT_EQ(status, 0);
+}
+
 // An overlay on its folders, as a stacked home is: mounted again after another mount took its device
 // number it keeps its identity, which an earlier version's form made of the device number gives
 // way to; a second overlay on the same disk with other folders is another volume.
