@@ -10,10 +10,36 @@ namespace kelvarin {
 
 HistoryResult<AvailabilityChecker::Changes> AvailabilityChecker::check(double now) {
     using Code = CleanupReason::Code;
+    Changes changes;
+    auto missing = store.itemsMissingFromTrash();
+    if (!missing)
+        return std::unexpected(missing.error());
+    std::vector<Uuid> back;
+    {
+        const SystemTrash::HeldFolders trashFolders;
+        for (const HistoryItem& item : *missing) {
+            // Most never come back: a look at the name costs little before the copy is measured.
+            if (!item.trashPath || !TrashLocator::itemExists(*item.trashPath) ||
+                !locator.isMounted(item.identity.volumeUUID) || !locator.isInTrash(*item.trashPath))
+                continue;
+            // A verdict for good is taken back only on the proof of what the program wrote: the
+            // copy there is the item, and the info beside it still the one written for it.
+            const auto copy = reader.measure(*item.trashPath);
+            if (copy && *copy &&
+                TrashCopyTie::atRecordedPath(item, (*copy)->identity, locator.environment) ==
+                    TrashCopyTie::Verdict::item &&
+                TrashCopyTie::holds(item, locator.environment))
+                back.push_back(item.id);
+        }
+    }
+    auto found = store.markFoundAgain(back, now);
+    if (!found)
+        return std::unexpected(found.error());
+    changes.foundAgain = std::move(*found);
+
     auto items = store.itemsInTrash();
     if (!items)
         return std::unexpected(items.error());
-    Changes changes;
     GroupPace pace;
     RenamedCopies renamed(locator, reader);
     // Changes are written per group as they are decided; a failure keeps the groups written.
@@ -52,9 +78,10 @@ HistoryResult<AvailabilityChecker::Changes> AvailabilityChecker::check(double no
                  {item.restoredPath ? &*item.restoredPath : nullptr, &item.originalPath}) {
                 if (place == nullptr || found)
                     continue;
+                // The very file recorded: where the disk numbers each name on its own, a file alike
+                // there may be a copy the user made, and nothing the program wrote is left to tell.
                 const auto there = reader.measure(*place);
-                if (there && *there &&
-                    TrashLocator::isRecordedItem(item.identity, (*there)->identity, *place)) {
+                if (there && *there && (*there)->identity == item.identity) {
                     restored.push_back({item.id, *place});
                     found = true;
                 }

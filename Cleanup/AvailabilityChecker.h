@@ -9,11 +9,13 @@
 namespace kelvarin {
 
 // Reconciles the history with items that left the Trash without us: emptied, deleted, or put
-// back by the file manager.
+// back by the file manager; and with items taken for gone whose copy is in the Trash again, at the
+// place recorded and still the one moved there (its disk was away, or another stood in its place).
 struct AvailabilityChecker {
     struct Changes {
         std::vector<HistoryItem> unavailable;
         std::vector<HistoryItem> restoredOutside;
+        std::vector<HistoryItem> foundAgain;
         friend bool operator==(const Changes&, const Changes&) = default;
     };
 

@@ -143,10 +143,13 @@ std::expected<std::optional<std::string>, int> finishStoppedPutBack(const Histor
                 return place;
         }
         // Stopped after the rename and before the history heard of it: the item is where it went,
-        // and only its info stayed in the Trash.
+        // and only its info stayed in the Trash. Where the disk numbers each name on its own, a file
+        // alike at the place is the item only while that info is still the one written for it.
+        const bool byFacts = TrashLocator::numbersEachName(folderOf(trashPath));
         for (const auto& place : places) {
             const auto there = FileIdentityReader{}.measure(place);
-            if (there && *there && TrashLocator::isRecordedItem(item.identity, (*there)->identity, place)) {
+            if (there && *there && TrashLocator::isRecordedItem(item.identity, (*there)->identity, place) &&
+                ((*there)->identity == item.identity || !byFacts || TrashCopyTie::holds(item, environment))) {
                 SystemTrash::removeOrphanInfo(trashPath, environment);
                 return place;
             }

@@ -1,7 +1,11 @@
 #include "Cleanup/VolumeIdentity.h"
 
+#include "Cleanup/VolumeMark.h"
 #include "FileSystemPrimitives/FileSystemEnvironment.h"
 #include "FileSystemPrimitives/MountInfo.h"
+#include "FileSystemPrimitives/SystemTrash.h"
+#include "FileSystemPrimitives/ThreadStart.h"
+#include "FileSystemPrimitives/TrashEnvironment.h"
 #include "FileSystemPrimitives/UniqueFd.h"
 #include "FileSystemPrimitives/Uuid.h"
 #include "StorageEngine/MountTable.h"
@@ -9,6 +13,7 @@
 #include <fcntl.h>
 #include <linux/magic.h>
 #include <openssl/evp.h>
+#include <poll.h>
 #include <sys/stat.h>
 #include <sys/statfs.h>
 #include <sys/sysmacros.h>
@@ -16,10 +21,15 @@
 #include <algorithm>
 #include <array>
 #include <cctype>
+#include <chrono>
+#include <condition_variable>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <map>
+#include <mutex>
 #include <tuple>
+#include <unistd.h>
 
 namespace kelvarin::VolumeIdentity {
 
@@ -118,8 +128,8 @@ bool servedFromElsewhere(std::string_view fileSystemType) {
     return MountTable::isNetwork(fileSystemType) || MountTable::isUserSpace(fileSystemType);
 }
 
-// Of the mounts of such a device, the one that names it, whatever order they were made in: the one
-// showing most of it, then the first by source and type.
+// Of the mounts of such a device, the one an earlier version named it by: the one showing most of
+// it, then the first by source and type.
 const MountInfo::Mount* servingMount(const MountTable& table, dev_t device) {
     const MountInfo::Mount* chosen = nullptr;
     for (const MountInfo::Mount& mount : table.mounts) {
@@ -133,7 +143,10 @@ const MountInfo::Mount* servingMount(const MountTable& table, dev_t device) {
     return chosen;
 }
 
-// The same server's export or the same program's source is the same volume at every mount.
+// The name an earlier version gave a served volume: its source and type. Many FUSE programs give a
+// constant source, and one export is written many ways, so it tells neither two disks apart nor
+// one disk from itself; it is now kept only for disks the program never looks into, and as a form
+// items recorded before may carry.
 std::optional<std::string> bySource(const MountInfo::Mount& mount) {
     return named("source", mount.fileSystemType, mount.source);
 }
@@ -145,16 +158,148 @@ std::optional<std::string> bySubvolume(const struct statfs& fs) {
     return named("btrfs", std::to_string(fsid[0]), std::to_string(fsid[1]));
 }
 
+// A file system stacked on a folder of another (an encrypted home, an overlay) reports the file
+// system id of the disk below, which outlives a mount; the folder it stacks on tells two stacks on
+// one disk apart. Its own device number is the kernel's anonymous one, given in mount order.
+bool isStacked(const struct statfs& fs) {
+    return fs.f_type == ECRYPTFS_SUPER_MAGIC || fs.f_type == OVERLAYFS_SUPER_MAGIC;
+}
+
+std::optional<std::string> byStack(const struct statfs& fs, const MountInfo::Mount* mount) {
+    const auto fsid = fileSystemID(fs);
+    std::string below;
+    if (mount != nullptr)
+        below = mount->fileSystemType + '\0' + MountTable::stackedOn(*mount);
+    return named("stacked", std::to_string(fsid[0]) + ':' + std::to_string(fsid[1]), below);
+}
+
+// The mark in the user's Trash on the disk holding the home, made when missing.
+std::optional<Uuid> readHomeMark(const std::string& home) {
+    const TrashEnvironment environment = TrashEnvironment::current();
+    const auto trash = SystemTrash::firstTrash(home, environment);
+    if (!trash)
+        return std::nullopt;
+    return VolumeMark::readOrMake(trash->folder.get(), environment.uid);
+}
+
+// How long a look at the home's mark may take: a server that never answers would hold every
+// caller for ever, and a disk that cannot be told counts as one not connected. One that did not
+// answer is not asked again for a while.
+constexpr std::chrono::seconds markWait{2};
+constexpr std::chrono::seconds unansweredRest{30};
+
+// The marks read, kept while this process's mount table stays as it was: a disk stays on its
+// mount, and any mount or unmount since (another disk at the home's place) forgets them all. Kept
+// per process and mount namespace, since a child may unshare its mounts.
+struct KnownMarks {
+    using Key = std::tuple<dev_t, std::string, std::string>; // device, home, data home
+    std::mutex lock;
+    pid_t process = 0;
+    ino_t mountSpace = 0;
+    UniqueFd table;
+    std::map<Key, Uuid> read;
+    std::map<Key, std::chrono::steady_clock::time_point> unanswered;
+
+    // Forgets what a change of the mount table, the process or its mount namespace may have made
+    // untrue. Called with the lock held.
+    void forgetWhatChanged() {
+        struct stat space {};
+        const ino_t spaceNow = ::stat("/proc/self/ns/mnt", &space) == 0 ? space.st_ino : 0;
+        bool changed = process != ::getpid() || mountSpace != spaceNow || !table;
+        if (!changed) {
+            pollfd watched{table.get(), POLLPRI, 0};
+            changed = retryOnInterrupt([&] { return ::poll(&watched, 1, 0); }) != 0;
+        }
+        if (!changed)
+            return;
+        read.clear();
+        unanswered.clear();
+        process = ::getpid();
+        mountSpace = spaceNow;
+        table = MountInfo::openOwn();
+        // Reading the table to its end arms the next wake.
+        if (table && !MountInfo::readAgain(table.get()))
+            table.reset();
+    }
+};
+
+KnownMarks& knownMarks() {
+    static KnownMarks marks;
+    return marks;
+}
+
+std::optional<Uuid> homeMark(dev_t device, const std::string& home) {
+    const char* dataHome = std::getenv("XDG_DATA_HOME");
+    const KnownMarks::Key key{device, home, dataHome != nullptr ? dataHome : ""};
+    KnownMarks& marks = knownMarks();
+    {
+        const std::lock_guard held(marks.lock);
+        marks.forgetWhatChanged();
+        if (const auto known = marks.read.find(key); known != marks.read.end())
+            return known->second;
+        if (const auto asked = marks.unanswered.find(key);
+            asked != marks.unanswered.end() && std::chrono::steady_clock::now() < asked->second)
+            return std::nullopt;
+    }
+    struct Answer {
+        std::mutex lock;
+        std::condition_variable given;
+        bool done = false;
+        std::optional<Uuid> mark;
+    };
+    auto answer = std::make_shared<Answer>();
+    LeavableThread look("volume mark", [answer, home] {
+        auto mark = readHomeMark(home);
+        const std::lock_guard held(answer->lock);
+        answer->mark = mark;
+        answer->done = true;
+        answer->given.notify_all();
+    });
+    std::unique_lock waiting(answer->lock);
+    const bool done = answer->given.wait_for(waiting, markWait, [&] { return answer->done; });
+    const std::optional<Uuid> mark = answer->mark;
+    waiting.unlock();
+    if (done)
+        look.join();
+    else
+        look.leave(std::chrono::steady_clock::now());
+    const std::lock_guard held(marks.lock);
+    marks.forgetWhatChanged();
+    if (mark)
+        marks.read[key] = *mark;
+    else
+        marks.unanswered[key] = std::chrono::steady_clock::now() + (done ? markWait : unansweredRest);
+    return mark;
+}
+
+} // namespace
+
+std::optional<std::string> servedIdentity(const MountTable& table, dev_t device, std::string_view home,
+                                          const std::function<std::optional<Uuid>()>& mark) {
+    const MountInfo::Mount* holder = table.holderOf(home);
+    if (holder != nullptr && holder->device == device) {
+        const auto read = mark();
+        return read ? named("mark", read->text(), {}) : std::nullopt;
+    }
+    const MountInfo::Mount* serving = servingMount(table, device);
+    return serving != nullptr ? bySource(*serving) : std::nullopt;
+}
+
+namespace {
+
 // `folder` gives a descriptor of a folder on the device; it is asked only for a device without a
 // UUID link that no server or program serves, whose file system's facts are read then.
 template <class Folder> std::optional<std::string> readUuid(dev_t device, const Folder& folder) {
     if (auto linked = byUuid(device))
         return linked;
     const bool anonymous = major(device) == 0;
+    std::optional<MountTable> unscoped;
+    const MountTable* table = anonymous ? &mountTable(unscoped) : nullptr;
     if (anonymous) {
-        std::optional<MountTable> unscoped;
-        if (const MountInfo::Mount* serving = servingMount(mountTable(unscoped), device))
-            return bySource(*serving);
+        if (servingMount(*table, device) != nullptr) {
+            const std::string home = FileSystemEnvironment::homeFolderOrRoot();
+            return servedIdentity(*table, device, home, [&] { return homeMark(device, home); });
+        }
     }
     const int fd = folder();
     struct statfs fs {};
@@ -162,6 +307,8 @@ template <class Folder> std::optional<std::string> readUuid(dev_t device, const 
         return std::nullopt;
     if (anonymous && fs.f_type == BTRFS_SUPER_MAGIC)
         return bySubvolume(fs);
+    if (anonymous && isStacked(fs))
+        return byStack(fs, table->firstOfDevice(device));
     return derived(fs, device);
 }
 
@@ -178,8 +325,8 @@ template <class Folder> std::optional<std::string> uuidOf(dev_t device, const Fo
 
 // Mounts that may wait on a server or a program are left out, as if not connected: nothing on them
 // is examined, so nothing on them is taken for gone either. The home's own is not: the program
-// enters it all the time. The roots are looked at without a sync or an automount, and opened only
-// for a kernel file system without a UUID link (tmpfs, overlay, btrfs).
+// enters it all the time, and names it by its mark. The roots are looked at without a sync or an
+// automount, and opened only for a kernel file system without a UUID link (tmpfs, overlay, btrfs).
 std::set<std::string> readMounted() {
     std::set<std::string> result;
     std::optional<MountTable> unscoped;
@@ -193,13 +340,6 @@ std::set<std::string> readMounted() {
                     AT_SYMLINK_NOFOLLOW | AT_NO_AUTOMOUNT | AT_STATX_DONT_SYNC, STATX_TYPE, &facts) != 0)
             continue;
         const dev_t device = makedev(facts.stx_dev_major, facts.stx_dev_minor);
-        // A served file system is named from the table, without asking its server.
-        if (servedFromElsewhere(mount.fileSystemType)) {
-            const MountInfo::Mount* serving = servingMount(table, device);
-            if (auto uuid = bySource(serving != nullptr ? *serving : mount))
-                result.insert(std::move(*uuid));
-            continue;
-        }
         UniqueFd root;
         auto uuid = uuidOf(device, [&] {
             root = UniqueFd(::open(mount.mountPoint.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC));
@@ -239,23 +379,29 @@ std::set<std::string> mountedVolumeUUIDs() {
     return *Scope::current()->mounted;
 }
 
-bool mayBeEarlierForm(std::string_view recorded) {
+namespace {
+
+// The form made of the file-system id and the device: its third word is the device's major number,
+// 0 for an anonymous device.
+bool isDeviceForm(std::string_view recorded) {
     const auto parsed = Uuid::parse(recorded);
-    // The third word is the device's major number, 0 for an anonymous device.
     return parsed && std::all_of(parsed->bytes().begin() + 8, parsed->bytes().begin() + 12,
                                  [](std::uint8_t byte) { return byte == 0; });
 }
 
-std::optional<std::string> adoptedIdentity(std::string_view recorded, std::string_view recordedPath) {
-    if (!mayBeEarlierForm(recorded))
-        return std::nullopt;
+// A name of the program's own (`named`), such as one made of a served disk's source.
+bool isNamedForm(std::string_view recorded) {
     const auto parsed = Uuid::parse(recorded);
-    const auto word = [&](int i) {
-        std::uint32_t value = 0;
-        for (int b = 0; b < 4; ++b)
-            value = (value << 8) | parsed->bytes()[static_cast<std::size_t>(i * 4 + b)];
-        return value;
-    };
+    return parsed && (parsed->bytes()[6] & 0xF0) == 0x80 && (parsed->bytes()[8] & 0xC0) == 0x80;
+}
+
+} // namespace
+
+bool mayBeEarlierForm(std::string_view recorded) {
+    return isDeviceForm(recorded) || isNamedForm(recorded);
+}
+
+std::optional<std::string> adoptedIdentity(std::string_view recorded, std::string_view recordedPath) {
     std::optional<MountTable> unscoped;
     const MountTable& table = mountTable(unscoped);
     const MountInfo::Mount* holder = table.holderOf(recordedPath);
@@ -268,27 +414,47 @@ std::optional<std::string> adoptedIdentity(std::string_view recorded, std::strin
         facts.stx_dev_major != 0)
         return std::nullopt;
     const dev_t device = makedev(facts.stx_dev_major, facts.stx_dev_minor);
-    // The file-system id the earlier form was made of: none for FUSE, whose server is not asked.
-    std::array<std::uint32_t, 2> earlier{};
-    std::optional<std::string> now;
+    UniqueFd root;
+    const auto opened = [&] {
+        if (!root)
+            root = UniqueFd(::open(holder->mountPoint.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC));
+        return root.get();
+    };
+    const auto now = uuidOf(device, opened);
+    if (!now || *now == recorded)
+        return std::nullopt;
     const bool served = servedFromElsewhere(holder->fileSystemType);
-    if (served) {
-        const MountInfo::Mount* serving = servingMount(table, device);
-        now = bySource(serving != nullptr ? *serving : *holder);
-    }
-    if (!served || !MountTable::isUserSpace(holder->fileSystemType)) {
-        const UniqueFd root(::open(holder->mountPoint.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC));
-        struct statfs fs {};
-        if (!root || ::fstatfs(root.get(), &fs) != 0)
-            return std::nullopt;
-        if (!served) {
-            if (fs.f_type != BTRFS_SUPER_MAGIC)
-                return std::nullopt; // a file system whose identity keeps that form
-            now = bySubvolume(fs);
+    // A served disk's earlier name by source and type, from any of its mounts: the same export
+    // mounted at several places was named by whichever showed most of it.
+    if (served && isNamedForm(recorded)) {
+        for (const MountInfo::Mount& mount : table.mounts) {
+            if (mount.device == device && servedFromElsewhere(mount.fileSystemType) &&
+                bySource(mount) == recorded)
+                return now;
         }
+    }
+    if (!isDeviceForm(recorded))
+        return std::nullopt;
+    // The form made of the file-system id and the device number: the id must be the one the disk
+    // gives now, none for FUSE, whose server is not asked.
+    std::array<std::uint32_t, 2> earlier{};
+    if (!served || !MountTable::isUserSpace(holder->fileSystemType)) {
+        struct statfs fs {};
+        if (opened() < 0 || ::fstatfs(root.get(), &fs) != 0)
+            return std::nullopt;
+        // Any other file system's identity keeps that form.
+        if (!served && fs.f_type != BTRFS_SUPER_MAGIC && !isStacked(fs))
+            return std::nullopt;
         earlier = fileSystemID(fs);
     }
-    if (word(0) != earlier[0] || word(1) != earlier[1] || now == std::string(recorded))
+    const auto parsed = Uuid::parse(recorded);
+    const auto word = [&](int i) {
+        std::uint32_t value = 0;
+        for (int b = 0; b < 4; ++b)
+            value = (value << 8) | parsed->bytes()[static_cast<std::size_t>(i * 4 + b)];
+        return value;
+    };
+    if (word(0) != earlier[0] || word(1) != earlier[1])
         return std::nullopt;
     return now;
 }

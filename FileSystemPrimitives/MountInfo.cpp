@@ -48,8 +48,14 @@ std::optional<Mount> parseLine(std::string_view line) {
     if (std::from_chars(numbers.data(), numbers.data() + colon, major).ec != std::errc() ||
         std::from_chars(numbers.data() + colon + 1, numbers.data() + numbers.size(), minor).ec != std::errc())
         return std::nullopt;
-    return Mount{makedev(major, minor), unescapeField(fields[3]), unescapeField(fields[4]),
-                 std::string(fields[separator + 1]), unescapeField(fields[separator + 2])};
+    const std::string_view options =
+        separator + 3 < fields.size() ? fields[separator + 3] : std::string_view();
+    return Mount{makedev(major, minor),
+                 unescapeField(fields[3]),
+                 unescapeField(fields[4]),
+                 std::string(fields[separator + 1]),
+                 unescapeField(fields[separator + 2]),
+                 std::string(options)};
 }
 
 } // namespace

@@ -19,6 +19,7 @@ struct Mount {
     std::string mountPoint;
     std::string fileSystemType;
     std::string source;
+    std::string superOptions; // the file system's own options, escapes kept: a value may hold a comma
     friend bool operator==(const Mount&, const Mount&) = default;
 };
 

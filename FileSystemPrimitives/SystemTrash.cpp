@@ -1116,6 +1116,20 @@ std::vector<CheckedTrashFolder> checkedTrashFolders(const fs::path& onVolume,
     return folders;
 }
 
+std::optional<FirstTrash> firstTrash(const fs::path& onVolume, const TrashEnvironment& environment) {
+    struct stat st {};
+    const auto real = realPath(onVolume);
+    if (!real || ::stat(real.get(), &st) != 0)
+        return std::nullopt;
+    // The home Trash whenever it is on that volume, else the volume's own.
+    std::optional<TrashResult> trash = homeTrash(st.st_dev, environment, true);
+    if (!trash)
+        trash = volumeTrash(st.st_dev, real.get(), environment, true);
+    if (!*trash)
+        return std::nullopt;
+    return FirstTrash{std::move((*trash)->folder), std::move((*trash)->path)};
+}
+
 std::vector<fs::path> trashFolders(const fs::path& onVolume, const TrashEnvironment& environment) {
     std::vector<fs::path> folders;
     for (CheckedTrashFolder& folder : checkedTrashFolders(onVolume, environment)) {

@@ -4,6 +4,7 @@
 #include "FileSystemPrimitives/FileManagerError.h"
 #include "FileSystemPrimitives/ThreadScope.h"
 #include "FileSystemPrimitives/TrashEnvironment.h"
+#include "FileSystemPrimitives/UniqueFd.h"
 
 #include <sys/stat.h>
 
@@ -133,6 +134,14 @@ struct CheckedTrashFolder {
 // `trashFolders`, with its verdict; a folder that fails is never written into nor deleted from.
 std::vector<CheckedTrashFolder> checkedTrashFolders(const std::filesystem::path& onVolume,
                                                     const TrashEnvironment& environment);
+// The Trash folder itself (the one holding files/ and info/) that items at `onVolume` go to first,
+// chosen, checked and made when missing as a move makes it. None when it cannot be had.
+struct FirstTrash {
+    UniqueFd folder;
+    std::filesystem::path path;
+};
+std::optional<FirstTrash> firstTrash(const std::filesystem::path& onVolume,
+                                     const TrashEnvironment& environment);
 // True when the item lies directly in one of those files/ folders of this user.
 bool isDirectlyInTrash(const std::filesystem::path& item, const TrashEnvironment& environment);
 

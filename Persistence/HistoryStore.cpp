@@ -802,6 +802,14 @@ HistoryResult<std::vector<HistoryItem>> HistoryStore::itemsInTrash() {
     });
 }
 
+HistoryResult<std::vector<HistoryItem>> HistoryStore::itemsMissingFromTrash() {
+    DatabaseConnection::Arguments arguments{std::string(name(ItemStatus::unavailable)),
+                                            std::string("trashCopyMissing")};
+    return queue_->read([&](DatabaseConnection& connection) -> HistoryResult<std::vector<HistoryItem>> {
+        return listItems(connection, "status = ? AND reason = ?", arguments, &unreadable_);
+    });
+}
+
 std::size_t HistoryStore::unreadableItemCount() const {
     const std::lock_guard lock(unreadable_.mutex);
     return unreadable_.rows.size();
@@ -1105,8 +1113,9 @@ HistoryResult<std::set<std::string>> HistoryStore::volumesStillActedOn() {
     return queue_->read([&](DatabaseConnection& connection) -> HistoryResult<std::set<std::string>> {
         std::set<std::string> volumes;
         for (const auto& row : connection.fetchAll(
-                 "SELECT DISTINCT volume_uuid FROM items WHERE typeof(volume_uuid) = 'text' AND status IN "
-                 "('pending', 'trashed', 'unknown', 'deleting')"))
+                 "SELECT DISTINCT volume_uuid FROM items WHERE typeof(volume_uuid) = 'text' AND (status IN "
+                 "('pending', 'trashed', 'unknown', 'deleting') OR (status = 'unavailable' AND reason = "
+                 "'trashCopyMissing'))"))
             volumes.insert(row.text("volume_uuid"));
         return volumes;
     });
@@ -1117,10 +1126,24 @@ HistoryResult<void> HistoryStore::recordVolumes(std::span<const VolumeUpdate> it
         return {};
     return queue_->write([&](DatabaseConnection& connection) -> HistoryResult<void> {
         for (const VolumeUpdate& u : items)
-            connection.execute("UPDATE items SET volume_uuid = ? WHERE id = ? AND status IN "
-                               "('pending', 'trashed', 'unknown', 'deleting')",
+            connection.execute("UPDATE items SET volume_uuid = ? WHERE id = ? AND (status IN "
+                               "('pending', 'trashed', 'unknown', 'deleting') OR (status = 'unavailable' "
+                               "AND reason = 'trashCopyMissing'))",
                                {u.volumeUUID, u.itemID.text()});
         return {};
+    });
+}
+
+HistoryResult<std::vector<HistoryItem>> HistoryStore::markFoundAgain(std::span<const Uuid> itemIDs,
+                                                                     double date) {
+    static constexpr std::array unavailableOnly{ItemStatus::unavailable};
+    return transitionsOf(itemIDs, [&](const Uuid& id) {
+        return Transition{id,
+                          unavailableOnly,
+                          ItemStatus::trashed,
+                          "UPDATE items SET status = 'trashed', reason = NULL, updated_at = ? WHERE reason = "
+                          "'trashCopyMissing' AND id = ?",
+                          {date, id.text()}};
     });
 }
 

@@ -130,6 +130,8 @@ public:
     [[nodiscard]] HistoryResult<std::vector<HistoryItem>>
     itemsWithStatus(std::span<const ItemStatus> statuses);
     [[nodiscard]] HistoryResult<std::vector<HistoryItem>> itemsInTrash();
+    // The items taken for gone because their copy was missing from the Trash ("trashCopyMissing").
+    [[nodiscard]] HistoryResult<std::vector<HistoryItem>> itemsMissingFromTrash();
     [[nodiscard]] HistoryResult<std::vector<HistoryItem>> pendingItems();
     [[nodiscard]] HistoryResult<std::vector<HistoryItem>> deletingItems();
     [[nodiscard]] HistoryResult<std::vector<SavedReviewItem>> loadReviewItems();
@@ -197,11 +199,15 @@ public:
     // a stop leaves there is found again. Items no longer pending are left alone.
     [[nodiscard]] HistoryResult<void> recordPlace(const Uuid& itemID, const std::string& place, double date);
     // The volume identities recorded on items the program may still act on (pending, trashed,
-    // unknown, deleting).
+    // unknown, deleting) or find again (unavailable because their copy was missing from the Trash).
     [[nodiscard]] HistoryResult<std::set<std::string>> volumesStillActedOn();
     // The identity items' volume has now, where it was recorded in a form a later mount changed.
-    // Only items the program may still act on (pending, trashed, unknown, deleting) take it.
+    // Only those items take it.
     [[nodiscard]] HistoryResult<void> recordVolumes(std::span<const VolumeUpdate> items);
+    // Items taken for gone because their copy was missing from the Trash ("trashCopyMissing"),
+    // whose copy is there again: trashed once more, with no reason. Any other row fails the batch.
+    [[nodiscard]] HistoryResult<std::vector<HistoryItem>> markFoundAgain(std::span<const Uuid> itemIDs,
+                                                                         double date);
     [[nodiscard]] HistoryResult<std::vector<HistoryItem>> markDeleting(std::span<const Uuid> itemIDs,
                                                                        double date);
     [[nodiscard]] HistoryResult<std::vector<HistoryItem>> markDeleted(std::span<const Uuid> itemIDs,

@@ -128,6 +128,33 @@ const MountTable::Mount* MountTable::holderOf(std::string_view path) const {
     return holder;
 }
 
+const MountTable::Mount* MountTable::firstOfDevice(std::uint64_t device) const {
+    for (const Mount& candidate : mounts) {
+        if (candidate.device == device)
+            return &candidate;
+    }
+    return nullptr;
+}
+
+std::string MountTable::stackedOn(const Mount& mount) {
+    if (mount.fileSystemType != "overlay")
+        return mount.source;
+    // The table escapes a comma inside a value, so the options split at every comma.
+    std::string upper;
+    std::string lower;
+    std::string_view options = mount.superOptions;
+    while (!options.empty()) {
+        const std::size_t comma = options.find(',');
+        const std::string_view option = options.substr(0, comma);
+        if (option.starts_with("upperdir="))
+            upper = MountInfo::unescapeField(option.substr(9));
+        else if (option.starts_with("lowerdir="))
+            lower = MountInfo::unescapeField(option.substr(9));
+        options = comma == std::string_view::npos ? std::string_view() : options.substr(comma + 1);
+    }
+    return upper.empty() ? lower : upper;
+}
+
 bool MountTable::mayWaitUnasked(const Mount& mount, std::string_view home) const {
     const Mount* holder = holderOf(home);
     return holder != &mount && waitsOnTheWay(mounts, mount, holder);

@@ -40,6 +40,12 @@ struct MountTable {
     // the last listed of those on one point; none when no mount holds it.
     const Mount* holderOf(std::string_view path) const;
 
+    // The first mount of `device`; none when the table lists none.
+    const Mount* firstOfDevice(std::uint64_t device) const;
+    // The folder a stacked file system (an overlay, an encrypted folder) lies on, as its mount
+    // names it: an overlay's upper folder, else its lower ones; any other's source.
+    static std::string stackedOn(const Mount& mount);
+
     // Whether reaching `mount` may wait for ever: it is of a type above, or its mount point lies
     // inside a network or FUSE mount of this table, whose folders every path to it goes through.
     bool mayWait(const Mount& mount) const;

@@ -232,6 +232,8 @@ void CleanupKillTest::aFolderKilledAtEveryCall() {
     fs::create_directories(trashFiles());
     fs::create_directories(trashInfo());
     ::chmod(tree.path("data/Trash").c_str(), 0700);
+    // So is the mark of a disk named by one: the first look at its identity writes it.
+    ASSERT_TRUE(VolumeIdentity::uuidOfPath(tree.root().string()));
     const auto cleanAndPutBack = [&](const fs::path& folder) {
         SystemTrashMover mover(environment());
         const test::RefusedRenameFlags refusal;

@@ -11,6 +11,7 @@
 #include <stdlib.h>
 
 #include <algorithm>
+#include <chrono>
 #include <filesystem>
 #include <iterator>
 #include <string>
@@ -79,10 +80,10 @@ TEST(MountThatNeverAnswers, VolumesReviewListAndTrashFoldersAreReadBesideIt) {
     }
 }
 
-// A home that is itself such a mount is entered by everything the program does, so its volume
-// counts as connected; its UUID, named from the mount table as for any FUSE file system, is found
-// without asking the server.
-TEST(MountThatNeverAnswers, AHomeOnItCountsAsConnectedWithoutAskingIt) {
+// A home that is itself such a mount is named by the mark in the user's Trash there, which only its
+// server can give: one that never answers is not waited on past a moment, and while it does not
+// answer its disk cannot be told, so it counts as not connected and nothing on it is taken for gone.
+TEST(MountThatNeverAnswers, AHomeOnItIsNotWaitedOnAndCountsAsNotConnected) {
     test::TempTree tree;
     const std::string home = fs::canonical(tree.root()).string() + "/home";
     fs::create_directories(home);
@@ -92,11 +93,13 @@ TEST(MountThatNeverAnswers, AHomeOnItCountsAsConnectedWithoutAskingIt) {
         const auto mounts = MountTable::current().mounts;
         if (std::ranges::find(mounts, home, &MountTable::Mount::mountPoint) == mounts.end())
             return 10;
+        const auto start = std::chrono::steady_clock::now();
         const auto connected = VolumeIdentity::mountedVolumeUUIDs();
-        // The home's mount is the one volume more than outside the child.
-        std::vector<std::string> added;
-        std::ranges::set_difference(connected, before, std::back_inserter(added));
-        return added.size() == 1 ? 0 : 11;
+        // Asked again at once, it does not wait again.
+        const auto again = VolumeIdentity::mountedVolumeUUIDs();
+        if (std::chrono::steady_clock::now() - start > std::chrono::seconds(10))
+            return 11;
+        return connected == before && again == before ? 0 : 12;
     });
     if (status == test::cannotMount)
         GTEST_SKIP() << test::cannotMountReason;

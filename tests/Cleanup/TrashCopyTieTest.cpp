@@ -388,6 +388,71 @@ TEST_P(TrashCopyTieOnEachDisk, AnOlderRowsCheckLeavesTheInfoANewerRowsCopyIsTied
     });
 }
 
+// A file alike at the item's place once its copy and info left the Trash by hand (a copy the user
+// kept with its times) is no put back of the program's: the row says the copy is missing from the
+// Trash, not that the item went back, where the disk numbers each name on its own as elsewhere.
+TEST_P(TrashCopyTieOnEachDisk, AFileAlikeAtTheItemsPlaceIsNoPutBackWhereNothingTiesIt) {
+    onDisk([&] {
+        const fs::path place = tree.text("docs/report.txt", "report");
+        const HistoryItem row = clean(place);
+        ASSERT_TRUE(row.trashPath);
+        const fs::path copy = *row.trashPath;
+        const fs::path kept = tree.path("kept-by-the-user.txt");
+        fs::copy_file(copy, kept);
+        struct stat facts {};
+        ASSERT_EQ(::stat(copy.c_str(), &facts), 0);
+        fs::remove(copy);
+        fs::remove(trashInfo() / (copy.filename().string() + ".trashinfo"));
+        fs::rename(kept, place);
+        const struct timespec times[2] = {facts.st_mtim, facts.st_mtim};
+        ASSERT_EQ(::utimensat(AT_FDCWD, place.c_str(), times, 0), 0);
+
+        ASSERT_TRUE(PendingResolver(*store, FileIdentityReader{}, locator()).resolve(tick()));
+        const auto checked = AvailabilityChecker(*store, FileIdentityReader{}, locator()).check(tick());
+        ASSERT_TRUE(checked);
+        EXPECT_TRUE(checked->restoredOutside.empty());
+        const auto after = store->item(row.id);
+        EXPECT_EQ(after->status, ItemStatus::unavailable);
+        EXPECT_EQ(after->reason, "trashCopyMissing");
+        EXPECT_EQ(test::fileBytes(place), "report");
+    });
+}
+
+// Rows taken for gone while their copies lay in the Trash (an earlier version looked at another disk
+// that stood in their disk's place): the one whose copy and info the program wrote are at its
+// recorded place is trashed again and goes back through the program; one whose info is gone, and
+// one whose place holds another file, stay as they are.
+TEST_P(TrashCopyTieOnEachDisk, ARowTakenForGoneComesBackWhereItsCopyAndInfoAre) {
+    // Rows dated as the program dates them, which the dates of their infos are checked against.
+    followRealTime();
+    onDisk([&] {
+        const fs::path place = tree.text("docs/report.txt", "report");
+        const HistoryItem row = clean(place);
+        const HistoryItem withoutInfo = clean(tree.text("docs/other.txt", "other"));
+        const HistoryItem replaced = clean(tree.text("docs/third.txt", "third"));
+        ASSERT_TRUE(row.trashPath && withoutInfo.trashPath && replaced.trashPath);
+        fs::remove(trashInfo() / (fs::path(*withoutInfo.trashPath).filename().string() + ".trashinfo"));
+        fs::remove(*replaced.trashPath);
+        std::ofstream(*replaced.trashPath) << "someone else's";
+        for (const HistoryItem* gone : {&row, &withoutInfo, &replaced})
+            ASSERT_TRUE(store->markUnavailable(gone->id, "trashCopyMissing", tick()));
+
+        const auto back = AvailabilityChecker(*store, FileIdentityReader{}, locator()).check(tick());
+        ASSERT_TRUE(back);
+        ASSERT_EQ(back->foundAgain.size(), 1u);
+        EXPECT_EQ(back->foundAgain.front().id, row.id);
+        EXPECT_EQ(store->item(row.id)->status, ItemStatus::trashed);
+        EXPECT_EQ(store->item(withoutInfo.id)->status, ItemStatus::unavailable);
+        EXPECT_EQ(store->item(replaced.id)->status, ItemStatus::unavailable);
+        EXPECT_EQ(test::fileBytes(*replaced.trashPath), "someone else's");
+        SystemTrashMover mover(environment());
+        EXPECT_EQ((RestoreRunner{*store, mover, FileIdentityReader{}, locator()}.putBack(row.id, std::nullopt,
+                                                                                         tick())),
+                  RestoreResult::restored(place.string()));
+        EXPECT_EQ(test::fileBytes(place), "report");
+    });
+}
+
 // Settling a stopped clean or deletion for good: a row pending or deleting whose copy in the Trash
 // was emptied by hand while a user's copy with its length and date lies there is not settled from
 // a look at that copy where the disk numbers each name on its own; it waits, and the copy stays.

@@ -3,6 +3,7 @@
 #include "Cleanup/PendingResolver.h"
 #include "Cleanup/RestoreRunner.h"
 #include "Cleanup/ReviewPruner.h"
+#include "Cleanup/TrashEmptier.h"
 #include "FileSystemPrimitives/Uuid.h"
 #include "tests/Cleanup/CleanupFixture.h"
 #include "tests/Persistence/HistoryTestSupport.h"
@@ -10,13 +11,18 @@
 #include "tests/Support/PassThroughFuse.h"
 #include "tests/Support/TempTree.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
+#include <sys/statfs.h>
 #include <sys/sysmacros.h>
 
 #include <array>
 #include <cstdint>
+#include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <memory>
 #include <optional>
 #include <string>
@@ -31,15 +37,69 @@ dev_t deviceOf(const fs::path& path) {
     return ::lstat(path.c_str(), &st) == 0 ? st.st_dev : 0;
 }
 
-// The identity an earlier version recorded for a FUSE volume: no file-system id, then the device's
-// major and minor numbers, four bytes each, big-endian.
-std::string earlierFuseForm(dev_t device, std::uint32_t fsid = 0) {
+// The identity an earlier version recorded for a volume without a UUID: its file-system id (none for
+// FUSE), then the device's major and minor numbers, four bytes each, big-endian.
+std::string earlierForm(dev_t device, std::uint32_t fsid = 0, std::uint32_t fsidHigh = 0) {
     std::array<std::uint8_t, 16> bytes{};
-    const std::uint32_t words[4] = {fsid, 0, major(device), minor(device)};
+    const std::uint32_t words[4] = {fsid, fsidHigh, major(device), minor(device)};
     for (int i = 0; i < 4; ++i)
         for (int b = 0; b < 4; ++b)
             bytes[i * 4 + b] = static_cast<std::uint8_t>(words[i] >> (8 * (3 - b)));
     return Uuid(bytes).text();
+}
+
+// One server's file system mounted twice, for the whole export and for one user's home (automounted
+// homes), in either order, or once: the disk holding the home is named by its mark alone, whichever
+// other mounts of its device come and go; without the home's mount the device is not the home's
+// disk, and its name is no mark.
+TEST(VolumeIdentity, AServedHomesIdentityIsItsMarkWhateverElseShowsItsDisk) {
+    const dev_t device = makedev(0, 52);
+    const MountInfo::Mount whole{.device = device,
+                                 .root = "/",
+                                 .mountPoint = "/net/server",
+                                 .fileSystemType = "nfs4",
+                                 .source = "server:/export"};
+    const MountInfo::Mount home{.device = device,
+                                .root = "/home/ann",
+                                .mountPoint = "/home/ann",
+                                .fileSystemType = "nfs4",
+                                .source = "server:/export/home/ann"};
+    const MountInfo::Mount neighbour{.device = device,
+                                     .root = "/home/bob",
+                                     .mountPoint = "/home/bob",
+                                     .fileSystemType = "nfs4",
+                                     .source = "server:/export/home/bob"};
+    const MountInfo::Mount root{.device = makedev(8, 1),
+                                .root = "/",
+                                .mountPoint = "/",
+                                .fileSystemType = "ext4",
+                                .source = "/dev/sda1"};
+    const Uuid mark = Uuid::random();
+    int asked = 0;
+    const auto readMark = [&] {
+        ++asked;
+        return std::optional<Uuid>(mark);
+    };
+    const auto identity =
+        VolumeIdentity::servedIdentity(MountTable{{root, home}}, device, "/home/ann/", readMark);
+    ASSERT_TRUE(identity);
+    const std::vector<std::vector<MountInfo::Mount>> tables{
+        {root, whole, home}, {root, home, whole}, {root, neighbour, home, whole}, {root, home, neighbour}};
+    for (const auto& mounts : tables) {
+        SCOPED_TRACE(mounts.size());
+        EXPECT_EQ(VolumeIdentity::servedIdentity(MountTable{mounts}, device, "/home/ann", readMark),
+                  identity);
+    }
+    EXPECT_EQ(asked, 5);
+    for (const auto& mounts :
+         std::vector<std::vector<MountInfo::Mount>>{{root, whole}, {root, neighbour, whole}}) {
+        const auto other = VolumeIdentity::servedIdentity(MountTable{mounts}, device, "/home/ann", readMark);
+        EXPECT_TRUE(other && other != identity);
+    }
+    EXPECT_EQ(asked, 5) << "the mark is read only on the home's disk";
+    EXPECT_EQ(VolumeIdentity::servedIdentity(MountTable{{root, home}}, device, "/home/ann",
+                                             [] { return std::optional<Uuid>(); }),
+              std::nullopt);
 }
 
 // Files cleaned from a home on a FUSE disk, with the history in that home.
@@ -91,7 +151,7 @@ TEST(VolumeIdentity, AHomeOnFuseMountedAgainKeepsItsIdentityAndWhatWasCleanedThe
             return 1;
         }
         // The second as an earlier version recorded it.
-        const std::string earlier = earlierFuseForm(before);
+        const std::string earlier = earlierForm(before);
         test::RawDatabase(disk->tree.path("history/history.sqlite"))
             .exec("UPDATE items SET volume_uuid = '" + earlier + "' WHERE id = '" +
                   results[1].historyItemID->text() + "'");
@@ -112,7 +172,7 @@ TEST(VolumeIdentity, AHomeOnFuseMountedAgainKeepsItsIdentityAndWhatWasCleanedThe
         // Only the earlier form of the mount now holding the path is taken for it.
         EXPECT_EQ(VolumeIdentity::adoptedIdentity(earlier, older.string()), identity);
         EXPECT_EQ(VolumeIdentity::adoptedIdentity(earlier, (other / "older.txt").string()), std::nullopt);
-        EXPECT_EQ(VolumeIdentity::adoptedIdentity(earlierFuseForm(before, 7), older.string()), std::nullopt);
+        EXPECT_EQ(VolumeIdentity::adoptedIdentity(earlierForm(before, 7), older.string()), std::nullopt);
         EXPECT_EQ(VolumeIdentity::adoptedIdentity(*identity, older.string()), std::nullopt);
 
         // Settling at start, then Recovery's check and put back.
@@ -146,6 +206,251 @@ TEST(VolumeIdentity, AHomeOnFuseMountedAgainKeepsItsIdentityAndWhatWasCleanedThe
     if (status == test::cannotMount)
         GTEST_SKIP() << "no FUSE disk can be mounted here: " << test::passThroughFuseUnavailable()
                      << " (or no mount namespace)";
+    EXPECT_EQ(status, 0);
+}
+
+// Another disk served under the same source text at the home's place (a FUSE program that names
+// every disk alike) is another disk: while it is there, nothing cleaned on the first is connected,
+// so the history marks none of it gone and nothing on the second is put back or deleted for it, not
+// even a look-alike at the very place with a copy of the item's trash info; once the first is back,
+// its items go back through the program. The history lies on a disk of its own, as it does for a
+// data home outside the served one.
+TEST(VolumeIdentity, TwoDisksServedUnderOneNameAtTheHomesPlaceAreTwoDisks) {
+    if (const std::string unavailable = test::passThroughFuseUnavailable(); !unavailable.empty())
+        GTEST_SKIP() << "no FUSE disk can be mounted here: " << unavailable;
+    test::TempTree tree;
+    const fs::path first = tree.folder("first");
+    const fs::path second = tree.folder("second");
+    const fs::path mount = tree.folder("mount");
+    const fs::path other = tree.folder("other");
+    const fs::path history = tree.path("history.sqlite");
+    const int status = test::runWithOwnMounts([&] {
+        const fs::path home = mount / "home";
+        ::setenv("HOME", home.c_str(), 1);
+        ::unsetenv("XDG_DATA_HOME");
+        auto disk = std::make_unique<test::PassThroughFuse>(first, mount);
+        if (!disk->mounted())
+            return test::cannotMount;
+        fs::create_directories(home);
+        auto user = std::make_unique<HomeOnFuse>(home);
+        user->store.reset();
+        user->store = std::move(*HistoryStore::open(history));
+        const fs::path report = user->tree.text("docs/report.txt", "report");
+        const auto identity = VolumeIdentity::uuidOfPath(report.string());
+        const auto results = user->clean({user->itemAt(report)});
+        if (!identity || results.size() != 1 || results[0].status != ItemStatus::trashed) {
+            ADD_FAILURE() << "the file was not cleaned";
+            return 1;
+        }
+        const Uuid id = *results[0].historyItemID;
+        const fs::path copy = *results[0].trashPath;
+        const fs::path info = user->trashInfo() / (copy.filename().string() + ".trashinfo");
+        const std::string infoText = test::fileBytes(info);
+        struct stat copyFacts {};
+        EXPECT_EQ(::lstat(copy.c_str(), &copyFacts), 0);
+
+        // The second disk, served by the same program under the same name, holds a look-alike at
+        // the copy's very place: the same bytes, date and trash info.
+        disk.reset();
+        disk = std::make_unique<test::PassThroughFuse>(second, mount);
+        if (!disk->mounted())
+            return test::cannotMount;
+        fs::create_directories(copy.parent_path());
+        fs::create_directories(info.parent_path());
+        std::ofstream(copy) << "report";
+        std::ofstream(info) << infoText;
+        const struct timespec times[2] = {copyFacts.st_mtim, copyFacts.st_mtim};
+        EXPECT_EQ(::utimensat(AT_FDCWD, copy.c_str(), times, AT_SYMLINK_NOFOLLOW), 0);
+        EXPECT_NE(VolumeIdentity::uuidOfPath(home.string()), identity);
+        EXPECT_FALSE(VolumeIdentity::mountedVolumeUUIDs().contains(*identity));
+
+        const TrashLocator locator = user->locator();
+        EXPECT_TRUE(PendingResolver(*user->store, FileIdentityReader{}, locator).resolve(user->tick()));
+        const auto checked =
+            AvailabilityChecker(*user->store, FileIdentityReader{}, locator).check(user->tick());
+        EXPECT_TRUE(checked && checked->unavailable.empty());
+        SystemTrashMover mover(user->environment());
+        RestoreRunner restore{*user->store, mover, FileIdentityReader{}, locator};
+        EXPECT_EQ(restore.putBack(id, std::nullopt, user->tick()), RestoreResult::volumeNotConnected());
+        SystemTrashEraser eraser(user->environment());
+        const auto erased = TrashEmptier{*user->store, eraser, FileIdentityReader{}, locator}.deleteForGood(
+            {id}, user->tick());
+        EXPECT_TRUE(erased.deleted.empty());
+        EXPECT_EQ(user->store->item(id)->status, ItemStatus::trashed);
+        EXPECT_EQ(test::fileBytes(copy), "report") << "the second disk's look-alike stays";
+        EXPECT_EQ(test::fileBytes(info), infoText);
+        EXPECT_FALSE(fs::exists(report));
+
+        // The first disk back, after another mount took its device number.
+        disk.reset();
+        if (!test::mountTmpfs(other))
+            return test::cannotMount;
+        disk = std::make_unique<test::PassThroughFuse>(first, mount);
+        if (!disk->mounted())
+            return test::cannotMount;
+        EXPECT_EQ(VolumeIdentity::uuidOfPath(home.string()), identity);
+        EXPECT_EQ(restore.putBack(id, std::nullopt, user->tick()), RestoreResult::restored(report.string()));
+        EXPECT_EQ(test::fileBytes(report), "report");
+        user.reset();
+        return ::testing::Test::HasFailure() ? 1 : 0;
+    });
+    if (status == test::cannotMount)
+        GTEST_SKIP() << "no FUSE disk can be mounted here: " << test::passThroughFuseUnavailable()
+                     << " (or no mount namespace)";
+    EXPECT_EQ(status, 0);
+}
+
+// Items an earlier version recorded under a served disk's name by source (which another disk served
+// under the same name shares), among them one it wrongly took for gone: while that other disk
+// stands at the home's place they stay as they are, its look-alikes untouched; once their own disk
+// is back, whose Trash still holds the info the program wrote for them, they take its identity, the
+// one taken for gone is found again, and both go back through the program. A Review item saved under
+// that name is restored as one made now.
+TEST(VolumeIdentity, ItemsRecordedUnderAServedDisksSourceGoOnlyToTheDiskWhoseTrashHoldsTheirInfo) {
+    if (const std::string unavailable = test::passThroughFuseUnavailable(); !unavailable.empty())
+        GTEST_SKIP() << "no FUSE disk can be mounted here: " << unavailable;
+    test::TempTree tree;
+    const fs::path first = tree.folder("first");
+    const fs::path second = tree.folder("second");
+    const fs::path mount = tree.folder("mount");
+    const fs::path history = tree.path("history.sqlite");
+    const int status = test::runWithOwnMounts([&] {
+        const fs::path home = mount / "home";
+        ::setenv("HOME", home.c_str(), 1);
+        ::unsetenv("XDG_DATA_HOME");
+        auto disk = std::make_unique<test::PassThroughFuse>(first, mount);
+        if (!disk->mounted())
+            return test::cannotMount;
+        fs::create_directories(home);
+        auto user = std::make_unique<HomeOnFuse>(home);
+        user->store.reset();
+        user->store = std::move(*HistoryStore::open(history));
+        const fs::path report = user->tree.text("docs/report.txt", "report");
+        const fs::path older = user->tree.text("docs/older.txt", "older");
+        const auto results = user->clean({user->itemAt(report), user->itemAt(older)});
+        if (results.size() != 2 || results[0].status != ItemStatus::trashed ||
+            results[1].status != ItemStatus::trashed) {
+            ADD_FAILURE() << "the files were not cleaned";
+            return 1;
+        }
+        const auto identity = VolumeIdentity::uuidOfPath(home.string());
+        // The name the disk's mount gives by its source, as an earlier version named it.
+        const auto table = MountTable::current();
+        const auto bySource = VolumeIdentity::servedIdentity(table, deviceOf(mount), "/nowhere",
+                                                             [] { return std::optional<Uuid>(); });
+        if (!identity || !bySource || *bySource == *identity) {
+            ADD_FAILURE() << "no earlier name";
+            return 1;
+        }
+        test::RawDatabase database(history);
+        database.exec("UPDATE items SET volume_uuid = '" + *bySource + "'");
+        // Taken for gone, as an earlier version did while another disk stood in its place.
+        database.exec("UPDATE items SET status = 'unavailable', reason = 'trashCopyMissing' WHERE id = '" +
+                      results[0].historyItemID->text() + "'");
+        const auto copies = {*results[0].trashPath, *results[1].trashPath};
+
+        disk.reset();
+        disk = std::make_unique<test::PassThroughFuse>(second, mount);
+        if (!disk->mounted())
+            return test::cannotMount;
+        for (const std::string& copy : copies) {
+            fs::create_directories(fs::path(copy).parent_path());
+            std::ofstream(copy) << "look-alike";
+        }
+        const TrashLocator locator = user->locator();
+        SystemTrashMover mover(user->environment());
+        RestoreRunner restore{*user->store, mover, FileIdentityReader{}, locator};
+        const auto settle = [&] {
+            EXPECT_TRUE(PendingResolver(*user->store, FileIdentityReader{}, locator).resolve(user->tick()));
+            return AvailabilityChecker(*user->store, FileIdentityReader{}, locator).check(user->tick());
+        };
+        const auto whileAway = settle();
+        EXPECT_TRUE(whileAway && whileAway->unavailable.empty() && whileAway->foundAgain.empty());
+        for (const auto& result : results)
+            EXPECT_EQ(user->store->item(*result.historyItemID)->identity.volumeUUID, *bySource);
+        EXPECT_EQ(restore.putBack(*results[1].historyItemID, std::nullopt, user->tick()),
+                  RestoreResult::volumeNotConnected());
+        for (const std::string& copy : copies)
+            EXPECT_EQ(test::fileBytes(copy), "look-alike");
+
+        disk.reset();
+        disk = std::make_unique<test::PassThroughFuse>(first, mount);
+        if (!disk->mounted())
+            return test::cannotMount;
+        const auto back = settle();
+        if (!back) {
+            ADD_FAILURE() << "the check failed";
+            return 1;
+        }
+        EXPECT_EQ(back->foundAgain.size(), 1u);
+        for (const auto& result : results) {
+            const auto row = user->store->item(*result.historyItemID);
+            EXPECT_EQ(row->identity.volumeUUID, *identity);
+            EXPECT_EQ(row->status, ItemStatus::trashed);
+        }
+        EXPECT_EQ(restore.putBack(*results[0].historyItemID, std::nullopt, user->tick()),
+                  RestoreResult::restored(report.string()));
+        EXPECT_EQ(restore.putBack(*results[1].historyItemID, std::nullopt, user->tick()),
+                  RestoreResult::restored(older.string()));
+        EXPECT_EQ(test::fileBytes(report), "report");
+        EXPECT_EQ(test::fileBytes(older), "older");
+
+        ReviewItem earlier = user->itemAt(older);
+        const std::string volume = earlier.fileIdentity.volumeUUID;
+        earlier.fileIdentity.volumeUUID = *bySource;
+        const auto pruned = ReviewPruner{}.prune({earlier});
+        EXPECT_EQ(volume, *identity);
+        EXPECT_TRUE(pruned.kept.size() == 1 && pruned.kept.front().fileIdentity.volumeUUID == *identity);
+        user.reset();
+        return ::testing::Test::HasFailure() ? 1 : 0;
+    });
+    if (status == test::cannotMount)
+        GTEST_SKIP() << "no FUSE disk can be mounted here: " << test::passThroughFuseUnavailable()
+                     << " (or no mount namespace)";
+    EXPECT_EQ(status, 0);
+}
+
+// An overlay on its folders, as a stacked home is: mounted again after another mount took its device
+// number it keeps its identity, which an earlier version's form made of the device number gives
+// way to; a second overlay on the same disk with other folders is another volume.
+TEST(VolumeIdentity, AStackedDiskKeepsItsIdentityAcrossMountsAndTellsTwoStacksApart) {
+    test::TempTree tree;
+    for (const char* folder : {"lower", "upper", "work", "upper2", "work2", "stack", "stack2", "other"})
+        tree.folder(folder);
+    tree.text("lower/kept.txt", "kept");
+    const int status = test::runWithOwnMounts([&] {
+        const auto mountStack = [&](const char* upper, const char* work, const fs::path& at) {
+            const std::string options = "lowerdir=" + tree.path("lower").string() +
+                                        ",upperdir=" + tree.path(upper).string() +
+                                        ",workdir=" + tree.path(work).string();
+            // A user who is not root mounts one in its user namespace with the extended attributes
+            // it may write.
+            return ::mount("overlay", at.c_str(), "overlay", 0, options.c_str()) == 0 ||
+                   ::mount("overlay", at.c_str(), "overlay", 0, (options + ",userxattr").c_str()) == 0;
+        };
+        const fs::path stack = tree.path("stack");
+        if (!mountStack("upper", "work", stack))
+            return test::cannotMount;
+        const auto identity = VolumeIdentity::uuidOfPath((stack / "kept.txt").string());
+        struct statfs facts {};
+        EXPECT_EQ(::statfs(stack.c_str(), &facts), 0);
+        std::uint32_t fsid[2] = {};
+        std::memcpy(fsid, &facts.f_fsid, sizeof fsid);
+        const std::string earlier = earlierForm(deviceOf(stack), fsid[0], fsid[1]);
+        EXPECT_TRUE(identity && VolumeIdentity::mountedVolumeUUIDs().contains(*identity));
+
+        if (::umount(stack.c_str()) != 0 || !test::mountTmpfs(tree.path("other")) ||
+            !mountStack("upper", "work", stack) || !mountStack("upper2", "work2", tree.path("stack2")))
+            return test::cannotMount;
+        EXPECT_EQ(VolumeIdentity::uuidOfPath((stack / "kept.txt").string()), identity);
+        EXPECT_NE(VolumeIdentity::uuidOfPath(tree.path("stack2").string()), identity);
+        EXPECT_EQ(VolumeIdentity::adoptedIdentity(earlier, (stack / "kept.txt").string()), identity);
+        EXPECT_EQ(VolumeIdentity::adoptedIdentity(earlier, tree.path("other/kept.txt").string()),
+                  std::nullopt);
+        return ::testing::Test::HasFailure() ? 1 : 0;
+    });
+    if (status == test::cannotMount)
+        GTEST_SKIP() << "no overlay can be mounted here";
     EXPECT_EQ(status, 0);
 }
 

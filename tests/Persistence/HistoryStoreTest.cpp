@@ -199,6 +199,40 @@ TEST_F(HistoryStoreTest, AVolumesIdentityNowIsTakenOnlyByRowsStillActedOn) {
         EXPECT_EQ(store->item(before[i].id), expected);
     }
     EXPECT_EQ(store->volumesStillActedOn(), std::set<std::string>{"VOLUME-NOW"});
+
+    // A row taken for gone because its copy was missing may be found again, and takes it too.
+    const HistoryItem missing = itemIn(ItemStatus::unavailable);
+    ASSERT_TRUE(store->markUnavailable(itemIn(ItemStatus::trashed).id, "trashCopyMissing", 1003));
+    const auto gone = store->itemsMissingFromTrash();
+    ASSERT_TRUE(gone && gone->size() == 1);
+    const VolumeUpdate again[] = {{gone->front().id, "VOLUME-AGAIN"}, {missing.id, "VOLUME-AGAIN"}};
+    ASSERT_TRUE(store->recordVolumes(again).has_value());
+    EXPECT_EQ(store->item(gone->front().id)->identity.volumeUUID, "VOLUME-AGAIN");
+    EXPECT_EQ(store->item(missing.id), missing) << "its reason was another";
+    EXPECT_EQ(store->volumesStillActedOn(), (std::set<std::string>{"VOLUME-AGAIN", "VOLUME-NOW"}));
+}
+
+// Only a row taken for gone because its copy was missing from the Trash is trashed again once its
+// copy is found: its Trash path stays, its reason goes; any other row fails the batch, which then
+// writes nothing.
+TEST_F(HistoryStoreTest, OnlyARowWhoseCopyWasMissingIsFoundAgain) {
+    const HistoryItem trashed = itemIn(ItemStatus::trashed);
+    const auto missing = store->markUnavailable(trashed.id, "trashCopyMissing", 1003);
+    ASSERT_TRUE(missing);
+    const auto changed = store->markUnavailable(itemIn(ItemStatus::trashed).id, "trashCopyChanged", 1003);
+    ASSERT_TRUE(changed);
+    for (const Uuid& refused :
+         {changed->id, itemIn(ItemStatus::deleted).id, itemIn(ItemStatus::trashed).id}) {
+        const Uuid batch[] = {missing->id, refused};
+        EXPECT_FALSE(store->markFoundAgain(batch, 2000));
+        EXPECT_EQ(store->item(missing->id), missing);
+    }
+    const auto found = store->markFoundAgain(std::span(&missing->id, 1), 2000);
+    ASSERT_TRUE(found && found->size() == 1);
+    HistoryItem expected = trashed;
+    expected.updatedAt = 2000;
+    EXPECT_EQ(found->front(), expected);
+    EXPECT_EQ(store->item(changed->id), changed);
 }
 
 // A put back's place and the time before it made anything there are taken only by a row still in

@@ -116,5 +116,29 @@ TEST(MountTable, TheMountHoldingTheHomeIsEnteredWhateverItIs) {
     }
 }
 
+// The folder a stacked file system lies on, read from its line of the table: an overlay's upper
+// folder (its lower ones when it has none), whatever the table escapes in it; any other's source.
+TEST(MountTable, TellsTheFolderAStackLiesOn) {
+    struct Case {
+        const char* line;
+        const char* folder;
+    };
+    const Case cases[] = {
+        {"40 1 0:50 / /home/ann rw - ecryptfs /home/.ecryptfs/ann/.Private rw,ecryptfs_sig=ab",
+         "/home/.ecryptfs/ann/.Private"},
+        {"41 1 0:51 / /merged rw - overlay overlay rw,lowerdir=/lo,upperdir=/up,workdir=/work", "/up"},
+        {"42 1 0:52 / /merged rw - overlay overlay rw,upperdir=/up\\054per\\040dir,lowerdir=/lo,workdir=/w",
+         "/up,per dir"},
+        {"43 1 0:53 / /merged rw - overlay overlay ro,lowerdir=/a:/b", "/a:/b"},
+        {"44 1 0:54 / /merged rw - overlay overlay rw", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.line);
+        const auto mounts = MountInfo::parse(c.line);
+        ASSERT_EQ(mounts.size(), 1u);
+        EXPECT_EQ(MountTable::stackedOn(mounts.front()), c.folder);
+    }
+}
+
 } // namespace
 } // namespace kelvarin

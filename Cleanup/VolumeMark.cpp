@@ -1,0 +1,191 @@
+#include "Cleanup/VolumeMark.h"
+
+#include "FileSystemPrimitives/UniqueFd.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <array>
+#include <cerrno>
+#include <ctime>
+
+namespace kelvarin::VolumeMark {
+
+namespace {
+
+// A mark's text is 37 bytes; anything much longer is not one.
+constexpr off_t longestText = 64;
+// A write of the program's own that stopped before its end is this old at least before it is
+// taken for a stopped one: a write under way takes a moment, not a minute.
+constexpr std::time_t settledSeconds = 60;
+// The temporary names a mark is written under before it takes its own: the prefix, then 16
+// lower-case hexadecimal digits.
+constexpr std::string_view temporaryPrefix = ".kelvarin-volume-";
+constexpr std::size_t temporaryDigits = 16;
+
+struct Found {
+    enum class Kind { mark, missing, stopped, foreign } kind = Kind::foreign;
+    Uuid mark;
+    bool secondName = false; // a write stopped between its link and its unlink left a second name
+};
+
+bool isOwnFile(const struct stat& facts, uid_t uid) {
+    return S_ISREG(facts.st_mode) && facts.st_uid == uid && (facts.st_mode & (S_IWGRP | S_IWOTH)) == 0;
+}
+
+bool isSettled(const struct stat& facts) {
+    return std::time(nullptr) - facts.st_mtim.tv_sec >= settledSeconds;
+}
+
+Found readMark(int trash, uid_t uid) {
+    const std::string name(fileName);
+    // Non-blocking, so a FIFO put at the name cannot hold the reader.
+    UniqueFd fd(retryOnInterrupt(
+        [&] { return ::openat(trash, name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC); }));
+    if (!fd)
+        return {errno == ENOENT ? Found::Kind::missing : Found::Kind::foreign};
+    struct stat facts {};
+    if (::fstat(fd.get(), &facts) != 0 || !isOwnFile(facts, uid) || facts.st_size > longestText)
+        return {Found::Kind::foreign};
+    std::array<char, static_cast<std::size_t>(longestText) + 1> buffer{};
+    std::size_t length = 0;
+    while (length < buffer.size()) {
+        const ssize_t got = retryOnInterrupt(
+            [&] { return ::read(fd.get(), buffer.data() + length, buffer.size() - length); });
+        if (got < 0)
+            return {Found::Kind::foreign};
+        if (got == 0)
+            break;
+        length += static_cast<std::size_t>(got);
+    }
+    if (length == 0)
+        return {isSettled(facts) ? Found::Kind::stopped : Found::Kind::foreign};
+    const auto mark = parse(std::string_view(buffer.data(), length));
+    if (!mark)
+        return {Found::Kind::foreign};
+    return {Found::Kind::mark, *mark, facts.st_nlink > 1};
+}
+
+bool isTemporaryName(std::string_view name) {
+    if (!name.starts_with(temporaryPrefix) || name.size() != temporaryPrefix.size() + temporaryDigits)
+        return false;
+    for (const char c : name.substr(temporaryPrefix.size())) {
+        if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f')))
+            return false;
+    }
+    return true;
+}
+
+// Removes what a stopped write left under a temporary name: only the program's own names, files of
+// the user's, old enough to be no write under way.
+void sweepTemporaries(int trash, uid_t uid) {
+    UniqueFd listed(
+        retryOnInterrupt([&] { return ::openat(trash, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC); }));
+    const FolderStream stream = listed ? openFolderStream(std::move(listed)) : FolderStream();
+    if (!stream)
+        return;
+    while (const dirent* entry = ::readdir(stream.get())) {
+        if (!isTemporaryName(entry->d_name))
+            continue;
+        struct stat facts {};
+        if (::fstatat(trash, entry->d_name, &facts, AT_SYMLINK_NOFOLLOW) == 0 && isOwnFile(facts, uid) &&
+            facts.st_size <= longestText && isSettled(facts))
+            ::unlinkat(trash, entry->d_name, 0);
+    }
+}
+
+std::string temporaryName() {
+    static constexpr char digits[] = "0123456789abcdef";
+    std::string name(temporaryPrefix);
+    const auto random = Uuid::random().bytes();
+    for (std::size_t i = 0; i < temporaryDigits / 2; ++i) {
+        name.push_back(digits[random[i] >> 4]);
+        name.push_back(digits[random[i] & 0x0F]);
+    }
+    return name;
+}
+
+bool writeWhole(int fd, std::string_view text) {
+    while (!text.empty()) {
+        const ssize_t wrote = retryOnInterrupt([&] { return ::write(fd, text.data(), text.size()); });
+        if (wrote <= 0)
+            return false;
+        text.remove_prefix(static_cast<std::size_t>(wrote));
+    }
+    return ::fsync(fd) == 0;
+}
+
+// Writes a new mark under its own name, never over one that is there. The whole text is written
+// under a temporary name first and linked into place, so the name never shows half a mark; a disk
+// that links no files gets it written at the name directly. False when nothing could be written.
+bool writeMark(int trash) {
+    const std::string text = VolumeMark::text(Uuid::random());
+    const std::string name(fileName);
+    const std::string temporary = temporaryName();
+    UniqueFd written(retryOnInterrupt([&] {
+        return ::openat(trash, temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    }));
+    if (!written)
+        return false;
+    const bool whole = writeWhole(written.get(), text);
+    written.reset();
+    if (!whole) {
+        ::unlinkat(trash, temporary.c_str(), 0);
+        return false;
+    }
+    const int linked = ::linkat(trash, temporary.c_str(), trash, name.c_str(), 0) == 0 ? 0 : errno;
+    ::unlinkat(trash, temporary.c_str(), 0);
+    if (linked == 0 || linked == EEXIST) {
+        ::fsync(trash);
+        return true;
+    }
+    UniqueFd direct(retryOnInterrupt([&] {
+        return ::openat(trash, name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    }));
+    if (!direct)
+        return errno == EEXIST;
+    const bool done = writeWhole(direct.get(), text);
+    ::fsync(trash);
+    return done;
+}
+
+} // namespace
+
+std::string text(const Uuid& mark) {
+    return mark.text() + "\n";
+}
+
+std::optional<Uuid> parse(std::string_view text) {
+    if (!text.ends_with('\n'))
+        return std::nullopt;
+    text.remove_suffix(1);
+    return Uuid::parse(text);
+}
+
+std::optional<Uuid> readOrMake(int trash, uid_t uid) {
+    // A round may find another program's write under way, or clear a stopped one of ours.
+    for (int round = 0; round < 3; ++round) {
+        const Found found = readMark(trash, uid);
+        switch (found.kind) {
+        case Found::Kind::mark:
+            if (found.secondName)
+                sweepTemporaries(trash, uid);
+            return found.mark;
+        case Found::Kind::foreign:
+            return std::nullopt;
+        case Found::Kind::stopped:
+            if (::unlinkat(trash, std::string(fileName).c_str(), 0) != 0 && errno != ENOENT)
+                return std::nullopt;
+            break;
+        case Found::Kind::missing:
+            sweepTemporaries(trash, uid);
+            if (!writeMark(trash))
+                return std::nullopt;
+            break;
+        }
+    }
+    return std::nullopt;
+}
+
+} // namespace kelvarin::VolumeMark
