@@ -289,8 +289,9 @@ public:
         const auto after = store->item(item.id);
         ASSERT_TRUE(after);
         EXPECT_EQ(after->status, status);
-        if (reason)
+        if (reason) {
             EXPECT_EQ(after->reason, reason);
+        }
         if (found == Found::ours && (act == Act::putBack || act == Act::deleteForGood)) {
             EXPECT_FALSE(isPresent(lying));
             EXPECT_FALSE(isPresent(recordedInfo));
@@ -378,8 +379,9 @@ TEST_P(TrashCopyTieOnEachDisk, AnOlderRowsCheckLeavesTheInfoANewerRowsCopyIsTied
         EXPECT_EQ(store->item(first.id)->status, ItemStatus::unavailable);
         EXPECT_EQ(store->item(second.id)->status, ItemStatus::trashed);
         // Where the number ties the copy, the info is not what ties it (and may go as one left alone).
-        if (numbersEachName())
+        if (numbersEachName()) {
             EXPECT_TRUE(isPresent(trashInfo() / "report.txt.trashinfo"));
+        }
         SystemTrashMover mover(environment());
         EXPECT_EQ((RestoreRunner{*store, mover, FileIdentityReader{}, locator()}.putBack(
                       second.id, std::nullopt, tick())),
@@ -554,8 +556,9 @@ TEST_P(TrashCopyTieOnEachDisk, SettlingTakesNoFileInTheTrashForAStoppedRowThatNo
             const auto after = store->item(id);
             ASSERT_TRUE(after);
             EXPECT_EQ(after->status, numbersEachName() ? c.numbersEachName : c.keepsNumbers);
-            if (c.reason)
+            if (c.reason) {
                 EXPECT_EQ(CleanupReason::parse(after->reason.value_or(""))->code, *c.reason);
+            }
             if (c.stopped == Stopped::clean && c.scene == Scene::oursThere)
                 EXPECT_EQ(after->trashPath, recorded.string());
             if (c.scene == Scene::theirsElsewhere || c.scene == Scene::theirsAtItsName)

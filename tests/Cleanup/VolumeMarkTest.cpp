@@ -35,7 +35,7 @@ std::set<std::string> namesIn(const fs::path& folder) {
 TEST(VolumeMark, ReadsBackOnlyTheTextItWrites) {
     const Uuid mark = Uuid::random();
     EXPECT_EQ(VolumeMark::parse(VolumeMark::text(mark)), mark);
-    for (const std::string text : {std::string(), mark.text(), VolumeMark::text(mark) + "\n",
+    for (const std::string& text : {std::string(), mark.text(), VolumeMark::text(mark) + "\n",
                                    " " + VolumeMark::text(mark), mark.text() + "\r\n", std::string("\n")}) {
         SCOPED_TRACE(text);
         EXPECT_EQ(VolumeMark::parse(text), std::nullopt);
@@ -125,8 +125,9 @@ TEST(VolumeMark, TakesItsOwnMarkAndLeavesAnythingElseAlone) {
             struct stat after {};
             ASSERT_EQ(::lstat(trash.path(name).c_str(), &after), 0);
             EXPECT_EQ(after.st_ino, before.st_ino) << "what stood there stays";
-            if (S_ISREG(after.st_mode))
+            if (S_ISREG(after.st_mode)) {
                 EXPECT_EQ(contents(trash.path(name)), text);
+            }
             break;
         }
         }
