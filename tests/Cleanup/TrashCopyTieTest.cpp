@@ -559,10 +559,12 @@ TEST_P(TrashCopyTieOnEachDisk, SettlingTakesNoFileInTheTrashForAStoppedRowThatNo
             if (c.reason) {
                 EXPECT_EQ(CleanupReason::parse(after->reason.value_or(""))->code, *c.reason);
             }
-            if (c.stopped == Stopped::clean && c.scene == Scene::oursThere)
+            if (c.stopped == Stopped::clean && c.scene == Scene::oursThere) {
                 EXPECT_EQ(after->trashPath, recorded.string());
-            if (c.scene == Scene::theirsElsewhere || c.scene == Scene::theirsAtItsName)
+            }
+            if (c.scene == Scene::theirsElsewhere || c.scene == Scene::theirsAtItsName) {
                 EXPECT_EQ(trashContents(), theirsBefore);
+            }
         }
     });
 }

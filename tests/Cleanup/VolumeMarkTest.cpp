@@ -36,7 +36,7 @@ TEST(VolumeMark, ReadsBackOnlyTheTextItWrites) {
     const Uuid mark = Uuid::random();
     EXPECT_EQ(VolumeMark::parse(VolumeMark::text(mark)), mark);
     for (const std::string& text : {std::string(), mark.text(), VolumeMark::text(mark) + "\n",
-                                   " " + VolumeMark::text(mark), mark.text() + "\r\n", std::string("\n")}) {
+                                    " " + VolumeMark::text(mark), mark.text() + "\r\n", std::string("\n")}) {
         SCOPED_TRACE(text);
         EXPECT_EQ(VolumeMark::parse(text), std::nullopt);
     }
