@@ -23,6 +23,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -209,51 +210,80 @@ TEST(VolumeIdentity, AHomeOnFuseMountedAgainKeepsItsIdentityAndWhatWasCleanedThe
     EXPECT_EQ(status, 0);
 }
 
-// Another disk served under the same source text at the home's place (a FUSE program that names
-// every disk alike) is another disk: while it is there, nothing cleaned on the first is connected,
-// so the history marks none of it gone and nothing on the second is put back or deleted for it, not
-// even a look-alike at the very place with a copy of the item's trash info; once the first is back,
-// its items go back through the program. The history lies on a disk of its own, as it does for a
-// data home outside the served one.
-TEST(VolumeIdentity, TwoDisksServedUnderOneNameAtTheHomesPlaceAreTwoDisks) {
-    if (const std::string unavailable = test::passThroughFuseUnavailable(); !unavailable.empty())
-        GTEST_SKIP() << "no FUSE disk can be mounted here: " << unavailable;
+// Two FUSE disks served under one name, mounted in turn at the place of a user's home, with the
+// history on a disk of its own, as it is for a data home outside the served one.
+class TwoDisksAtTheHome {
+public:
     test::TempTree tree;
     const fs::path first = tree.folder("first");
     const fs::path second = tree.folder("second");
     const fs::path mount = tree.folder("mount");
-    const fs::path other = tree.folder("other");
-    const fs::path history = tree.path("history.sqlite");
-    const int status = test::runWithOwnMounts([&] {
-        const fs::path home = mount / "home";
-        ::setenv("HOME", home.c_str(), 1);
-        ::unsetenv("XDG_DATA_HOME");
-        auto disk = std::make_unique<test::PassThroughFuse>(first, mount);
-        if (!disk->mounted())
-            return test::cannotMount;
-        fs::create_directories(home);
-        auto user = std::make_unique<HomeOnFuse>(home);
-        user->store.reset();
-        user->store = std::move(*HistoryStore::open(history));
-        const fs::path report = user->tree.text("docs/report.txt", "report");
+    const fs::path home = mount / "home";
+
+    // Runs `body` in a child with mounts of its own, with the first disk mounted and the home's
+    // user made; `body` answers its child's status. Skips where no FUSE disk can be had.
+    void run(const std::function<int(HomeOnFuse&)>& body) {
+        if (const std::string unavailable = test::passThroughFuseUnavailable(); !unavailable.empty())
+            GTEST_SKIP() << "no FUSE disk can be mounted here: " << unavailable;
+        const int status = test::runWithOwnMounts([&] {
+            ::setenv("HOME", home.c_str(), 1);
+            ::unsetenv("XDG_DATA_HOME");
+            if (!mountDisk(first))
+                return test::cannotMount;
+            fs::create_directories(home);
+            int answer = 0;
+            {
+                HomeOnFuse user(home);
+                user.store.reset();
+                user.store = std::move(*HistoryStore::open(tree.path("history.sqlite")));
+                answer = body(user);
+            }
+            disk_.reset(); // its unmount ends its server
+            return answer != 0 || !::testing::Test::HasFailure() ? answer : 1;
+        });
+        if (status == test::cannotMount)
+            GTEST_SKIP() << "no FUSE disk can be mounted here: " << test::passThroughFuseUnavailable()
+                         << " (or no mount namespace)";
+        EXPECT_EQ(status, 0);
+    }
+
+    // The disk of `backing` at the home's place, in place of the one there; false when it cannot be.
+    bool mountDisk(const fs::path& backing) {
+        disk_.reset();
+        disk_ = std::make_unique<test::PassThroughFuse>(backing, mount);
+        return disk_->mounted();
+    }
+
+private:
+    std::unique_ptr<test::PassThroughFuse> disk_;
+};
+
+// Another disk served under the same source text at the home's place (a FUSE program that names
+// every disk alike) is another disk: while it is there, nothing cleaned on the first is connected,
+// so the history marks none of it gone and nothing on the second is put back or deleted for it, not
+// even a look-alike at the very place with a copy of the item's trash info; once the first is back,
+// its items go back through the program.
+TEST(VolumeIdentity, TwoDisksServedUnderOneNameAtTheHomesPlaceAreTwoDisks) {
+    TwoDisksAtTheHome disks;
+    const fs::path other = disks.tree.folder("other");
+    disks.run([&](HomeOnFuse& user) {
+        const fs::path report = user.tree.text("docs/report.txt", "report");
         const auto identity = VolumeIdentity::uuidOfPath(report.string());
-        const auto results = user->clean({user->itemAt(report)});
+        const auto results = user.clean({user.itemAt(report)});
         if (!identity || results.size() != 1 || results[0].status != ItemStatus::trashed) {
             ADD_FAILURE() << "the file was not cleaned";
             return 1;
         }
         const Uuid id = *results[0].historyItemID;
         const fs::path copy = *results[0].trashPath;
-        const fs::path info = user->trashInfo() / (copy.filename().string() + ".trashinfo");
+        const fs::path info = user.trashInfo() / (copy.filename().string() + ".trashinfo");
         const std::string infoText = test::fileBytes(info);
         struct stat copyFacts {};
         EXPECT_EQ(::lstat(copy.c_str(), &copyFacts), 0);
 
         // The second disk, served by the same program under the same name, holds a look-alike at
         // the copy's very place: the same bytes, date and trash info.
-        disk.reset();
-        disk = std::make_unique<test::PassThroughFuse>(second, mount);
-        if (!disk->mounted())
+        if (!disks.mountDisk(disks.second))
             return test::cannotMount;
         fs::create_directories(copy.parent_path());
         fs::create_directories(info.parent_path());
@@ -261,43 +291,34 @@ TEST(VolumeIdentity, TwoDisksServedUnderOneNameAtTheHomesPlaceAreTwoDisks) {
         std::ofstream(info) << infoText;
         const struct timespec times[2] = {copyFacts.st_mtim, copyFacts.st_mtim};
         EXPECT_EQ(::utimensat(AT_FDCWD, copy.c_str(), times, AT_SYMLINK_NOFOLLOW), 0);
-        EXPECT_NE(VolumeIdentity::uuidOfPath(home.string()), identity);
+        EXPECT_NE(VolumeIdentity::uuidOfPath(disks.home.string()), identity);
         EXPECT_FALSE(VolumeIdentity::mountedVolumeUUIDs().contains(*identity));
 
-        const TrashLocator locator = user->locator();
-        EXPECT_TRUE(PendingResolver(*user->store, FileIdentityReader{}, locator).resolve(user->tick()));
+        const TrashLocator locator = user.locator();
+        EXPECT_TRUE(PendingResolver(*user.store, FileIdentityReader{}, locator).resolve(user.tick()));
         const auto checked =
-            AvailabilityChecker(*user->store, FileIdentityReader{}, locator).check(user->tick());
+            AvailabilityChecker(*user.store, FileIdentityReader{}, locator).check(user.tick());
         EXPECT_TRUE(checked && checked->unavailable.empty());
-        SystemTrashMover mover(user->environment());
-        RestoreRunner restore{*user->store, mover, FileIdentityReader{}, locator};
-        EXPECT_EQ(restore.putBack(id, std::nullopt, user->tick()), RestoreResult::volumeNotConnected());
-        SystemTrashEraser eraser(user->environment());
-        const auto erased = TrashEmptier{*user->store, eraser, FileIdentityReader{}, locator}.deleteForGood(
-            {id}, user->tick());
+        SystemTrashMover mover(user.environment());
+        RestoreRunner restore{*user.store, mover, FileIdentityReader{}, locator};
+        EXPECT_EQ(restore.putBack(id, std::nullopt, user.tick()), RestoreResult::volumeNotConnected());
+        SystemTrashEraser eraser(user.environment());
+        const auto erased =
+            TrashEmptier{*user.store, eraser, FileIdentityReader{}, locator}.deleteForGood({id}, user.tick());
         EXPECT_TRUE(erased.deleted.empty());
-        EXPECT_EQ(user->store->item(id)->status, ItemStatus::trashed);
+        EXPECT_EQ(user.store->item(id)->status, ItemStatus::trashed);
         EXPECT_EQ(test::fileBytes(copy), "report") << "the second disk's look-alike stays";
         EXPECT_EQ(test::fileBytes(info), infoText);
         EXPECT_FALSE(fs::exists(report));
 
         // The first disk back, after another mount took its device number.
-        disk.reset();
-        if (!test::mountTmpfs(other))
+        if (!test::mountTmpfs(other) || !disks.mountDisk(disks.first))
             return test::cannotMount;
-        disk = std::make_unique<test::PassThroughFuse>(first, mount);
-        if (!disk->mounted())
-            return test::cannotMount;
-        EXPECT_EQ(VolumeIdentity::uuidOfPath(home.string()), identity);
-        EXPECT_EQ(restore.putBack(id, std::nullopt, user->tick()), RestoreResult::restored(report.string()));
+        EXPECT_EQ(VolumeIdentity::uuidOfPath(disks.home.string()), identity);
+        EXPECT_EQ(restore.putBack(id, std::nullopt, user.tick()), RestoreResult::restored(report.string()));
         EXPECT_EQ(test::fileBytes(report), "report");
-        user.reset();
-        return ::testing::Test::HasFailure() ? 1 : 0;
+        return 0;
     });
-    if (status == test::cannotMount)
-        GTEST_SKIP() << "no FUSE disk can be mounted here: " << test::passThroughFuseUnavailable()
-                     << " (or no mount namespace)";
-    EXPECT_EQ(status, 0);
 }
 
 // Items an earlier version recorded under a served disk's name by source (which another disk served
@@ -307,75 +328,54 @@ TEST(VolumeIdentity, TwoDisksServedUnderOneNameAtTheHomesPlaceAreTwoDisks) {
 // one taken for gone is found again, and both go back through the program. A Review item saved under
 // that name is restored as one made now.
 TEST(VolumeIdentity, ItemsRecordedUnderAServedDisksSourceGoOnlyToTheDiskWhoseTrashHoldsTheirInfo) {
-    if (const std::string unavailable = test::passThroughFuseUnavailable(); !unavailable.empty())
-        GTEST_SKIP() << "no FUSE disk can be mounted here: " << unavailable;
-    test::TempTree tree;
-    const fs::path first = tree.folder("first");
-    const fs::path second = tree.folder("second");
-    const fs::path mount = tree.folder("mount");
-    const fs::path history = tree.path("history.sqlite");
-    const int status = test::runWithOwnMounts([&] {
-        const fs::path home = mount / "home";
-        ::setenv("HOME", home.c_str(), 1);
-        ::unsetenv("XDG_DATA_HOME");
-        auto disk = std::make_unique<test::PassThroughFuse>(first, mount);
-        if (!disk->mounted())
-            return test::cannotMount;
-        fs::create_directories(home);
-        auto user = std::make_unique<HomeOnFuse>(home);
-        user->store.reset();
-        user->store = std::move(*HistoryStore::open(history));
-        const fs::path report = user->tree.text("docs/report.txt", "report");
-        const fs::path older = user->tree.text("docs/older.txt", "older");
-        const auto results = user->clean({user->itemAt(report), user->itemAt(older)});
+    TwoDisksAtTheHome disks;
+    disks.run([&](HomeOnFuse& user) {
+        const fs::path report = user.tree.text("docs/report.txt", "report");
+        const fs::path older = user.tree.text("docs/older.txt", "older");
+        const auto results = user.clean({user.itemAt(report), user.itemAt(older)});
         if (results.size() != 2 || results[0].status != ItemStatus::trashed ||
             results[1].status != ItemStatus::trashed) {
             ADD_FAILURE() << "the files were not cleaned";
             return 1;
         }
-        const auto identity = VolumeIdentity::uuidOfPath(home.string());
+        const auto identity = VolumeIdentity::uuidOfPath(disks.home.string());
         // The name the disk's mount gives by its source, as an earlier version named it.
-        const auto table = MountTable::current();
-        const auto bySource = VolumeIdentity::servedIdentity(table, deviceOf(mount), "/nowhere",
-                                                             [] { return std::optional<Uuid>(); });
+        const auto bySource = VolumeIdentity::servedIdentity(
+            MountTable::current(), deviceOf(disks.mount), "/nowhere", [] { return std::optional<Uuid>(); });
         if (!identity || !bySource || *bySource == *identity) {
             ADD_FAILURE() << "no earlier name";
             return 1;
         }
-        test::RawDatabase database(history);
+        test::RawDatabase database(disks.tree.path("history.sqlite"));
         database.exec("UPDATE items SET volume_uuid = '" + *bySource + "'");
         // Taken for gone, as an earlier version did while another disk stood in its place.
         database.exec("UPDATE items SET status = 'unavailable', reason = 'trashCopyMissing' WHERE id = '" +
                       results[0].historyItemID->text() + "'");
         const auto copies = {*results[0].trashPath, *results[1].trashPath};
 
-        disk.reset();
-        disk = std::make_unique<test::PassThroughFuse>(second, mount);
-        if (!disk->mounted())
+        if (!disks.mountDisk(disks.second))
             return test::cannotMount;
         for (const std::string& copy : copies) {
             fs::create_directories(fs::path(copy).parent_path());
             std::ofstream(copy) << "look-alike";
         }
-        const TrashLocator locator = user->locator();
-        SystemTrashMover mover(user->environment());
-        RestoreRunner restore{*user->store, mover, FileIdentityReader{}, locator};
+        const TrashLocator locator = user.locator();
+        SystemTrashMover mover(user.environment());
+        RestoreRunner restore{*user.store, mover, FileIdentityReader{}, locator};
         const auto settle = [&] {
-            EXPECT_TRUE(PendingResolver(*user->store, FileIdentityReader{}, locator).resolve(user->tick()));
-            return AvailabilityChecker(*user->store, FileIdentityReader{}, locator).check(user->tick());
+            EXPECT_TRUE(PendingResolver(*user.store, FileIdentityReader{}, locator).resolve(user.tick()));
+            return AvailabilityChecker(*user.store, FileIdentityReader{}, locator).check(user.tick());
         };
         const auto whileAway = settle();
         EXPECT_TRUE(whileAway && whileAway->unavailable.empty() && whileAway->foundAgain.empty());
         for (const auto& result : results)
-            EXPECT_EQ(user->store->item(*result.historyItemID)->identity.volumeUUID, *bySource);
-        EXPECT_EQ(restore.putBack(*results[1].historyItemID, std::nullopt, user->tick()),
+            EXPECT_EQ(user.store->item(*result.historyItemID)->identity.volumeUUID, *bySource);
+        EXPECT_EQ(restore.putBack(*results[1].historyItemID, std::nullopt, user.tick()),
                   RestoreResult::volumeNotConnected());
         for (const std::string& copy : copies)
             EXPECT_EQ(test::fileBytes(copy), "look-alike");
 
-        disk.reset();
-        disk = std::make_unique<test::PassThroughFuse>(first, mount);
-        if (!disk->mounted())
+        if (!disks.mountDisk(disks.first))
             return test::cannotMount;
         const auto back = settle();
         if (!back) {
@@ -384,30 +384,25 @@ TEST(VolumeIdentity, ItemsRecordedUnderAServedDisksSourceGoOnlyToTheDiskWhoseTra
         }
         EXPECT_EQ(back->foundAgain.size(), 1u);
         for (const auto& result : results) {
-            const auto row = user->store->item(*result.historyItemID);
+            const auto row = user.store->item(*result.historyItemID);
             EXPECT_EQ(row->identity.volumeUUID, *identity);
             EXPECT_EQ(row->status, ItemStatus::trashed);
         }
-        EXPECT_EQ(restore.putBack(*results[0].historyItemID, std::nullopt, user->tick()),
+        EXPECT_EQ(restore.putBack(*results[0].historyItemID, std::nullopt, user.tick()),
                   RestoreResult::restored(report.string()));
-        EXPECT_EQ(restore.putBack(*results[1].historyItemID, std::nullopt, user->tick()),
+        EXPECT_EQ(restore.putBack(*results[1].historyItemID, std::nullopt, user.tick()),
                   RestoreResult::restored(older.string()));
         EXPECT_EQ(test::fileBytes(report), "report");
         EXPECT_EQ(test::fileBytes(older), "older");
 
-        ReviewItem earlier = user->itemAt(older);
+        ReviewItem earlier = user.itemAt(older);
         const std::string volume = earlier.fileIdentity.volumeUUID;
         earlier.fileIdentity.volumeUUID = *bySource;
         const auto pruned = ReviewPruner{}.prune({earlier});
         EXPECT_EQ(volume, *identity);
         EXPECT_TRUE(pruned.kept.size() == 1 && pruned.kept.front().fileIdentity.volumeUUID == *identity);
-        user.reset();
-        return ::testing::Test::HasFailure() ? 1 : 0;
+        return 0;
     });
-    if (status == test::cannotMount)
-        GTEST_SKIP() << "no FUSE disk can be mounted here: " << test::passThroughFuseUnavailable()
-                     << " (or no mount namespace)";
-    EXPECT_EQ(status, 0);
 }
 
 // An overlay on its folders, as a stacked home is: mounted again after another mount took its device
