@@ -8,6 +8,7 @@
 #include "Cleanup/TrashMover.h"
 #include "Persistence/HistoryStore.h"
 #include "tests/Support/ChosenLinkFaults.h"
+#include "tests/Support/MountNamespace.h"
 #include "tests/Support/PassThroughFuse.h"
 #include "tests/Support/RefusedRenameFlags.h"
 #include "tests/Support/TempTree.h"
@@ -36,7 +37,9 @@ namespace {
 namespace fs = std::filesystem;
 using Action = test::LinkFault::Action;
 
-enum class Disk { ext4, refusedRenameFlags, passThroughFuse };
+// The disks the rows run on: the tests' own folder, the same refusing rename flags, a tmpfs mounted
+// for the rows, and a FUSE disk numbering each name on its own or keeping its files' numbers.
+enum class Disk { ext4, refusedRenameFlags, tmpfs, passThroughFuse, fuseKeepingNumbers };
 // What is killed: a clean, a put back (settled, or put back again first), a deletion for good, or
 // the settling after a killed clean or a killed put back.
 enum class Act { clean, putBack, putBackAgain, deleteForGood, settle, settleAfterPutBack };
@@ -94,7 +97,7 @@ public:
         ::chmod((work_ / "data/Trash/files").c_str(), 0700);
         ::chmod((work_ / "data/Trash/info").c_str(), 0700);
         std::vector<fs::path> mountPoints = {"/"};
-        if (disk_ == Disk::passThroughFuse)
+        if (disk_ == Disk::tmpfs || disk_ == Disk::passThroughFuse || disk_ == Disk::fuseKeepingNumbers)
             mountPoints.push_back(work_);
         environment_ = {work_ / "data", std::move(mountPoints), ::getuid()};
         open();
@@ -663,6 +666,51 @@ TEST(KilledOnEachDisk, OnFuseNumberingEachNameEveryRowEndsWithOneNameATrueRowAnd
         OnDisk on(Disk::passThroughFuse, mount, backing, history);
         on.everyRow();
         return ::testing::Test::HasFailure() ? 1 : 0;
+    });
+    if (status == test::cannotMount)
+        GTEST_SKIP() << "no FUSE disk can be mounted here: " << test::passThroughFuseUnavailable()
+                     << " (or no mount namespace)";
+    EXPECT_EQ(status, 0);
+}
+
+// The same on a tmpfs, which takes exclusive renames and numbers its files anew at each mount.
+TEST(KilledOnEachDisk, OnTmpfsEveryRowEndsWithOneNameATrueRowAndTheFileBack) {
+    test::TempTree tree;
+    const fs::path disk = tree.folder("disk");
+    const fs::path history = tree.path("history.sqlite");
+    const int status = test::runWithOwnMounts([&] {
+        if (!test::mountTmpfs(disk))
+            return test::cannotMount;
+        OnDisk on(Disk::tmpfs, disk, disk, history);
+        on.everyRow();
+        return ::testing::Test::HasFailure() ? 1 : 0;
+    });
+    if (status == test::cannotMount)
+        GTEST_SKIP() << "no tmpfs can be mounted here (no mount namespace)";
+    EXPECT_EQ(status, 0);
+}
+
+// The same on a FUSE disk that keeps its files' numbers (use_ino) and refuses rename flags, with the
+// home on it.
+TEST(KilledOnEachDisk, OnFuseKeepingNumbersEveryRowEndsWithOneNameATrueRowAndTheFileBack) {
+    if (const std::string unavailable = test::passThroughFuseUnavailable(); !unavailable.empty())
+        GTEST_SKIP() << "no FUSE disk can be mounted here: " << unavailable;
+    test::TempTree tree;
+    const fs::path backing = tree.folder("backing");
+    const fs::path mount = tree.folder("mount");
+    const fs::path history = tree.path("history.sqlite");
+    const int status = test::runWithOwnMounts([&] {
+        const test::PassThroughFuse disk(backing, mount, true);
+        if (!disk.mounted())
+            return test::cannotMount;
+        ::setenv("HOME", mount.c_str(), 1);
+        int answer = 0;
+        {
+            OnDisk on(Disk::fuseKeepingNumbers, mount, backing, history);
+            on.everyRow();
+            answer = ::testing::Test::HasFailure() ? 1 : 0;
+        }
+        return answer;
     });
     if (status == test::cannotMount)
         GTEST_SKIP() << "no FUSE disk can be mounted here: " << test::passThroughFuseUnavailable()
