@@ -248,7 +248,7 @@ std::optional<Uuid> homeMark(dev_t device, const std::string& home) {
         std::optional<Uuid> mark;
     };
     auto answer = std::make_shared<Answer>();
-    LeavableThread look("volume mark", [answer, home] {
+    LeavableThread look("Cleanup.volumeMark", [answer, home] {
         auto mark = readHomeMark(home);
         const std::lock_guard held(answer->lock);
         answer->mark = mark;

@@ -1,12 +1,12 @@
 #include "Cleanup/VolumeMark.h"
 
 #include "FileSystemPrimitives/UniqueFd.h"
+#include "FileSystemPrimitives/WholeFile.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <array>
 #include <cerrno>
 #include <ctime>
 
@@ -48,20 +48,12 @@ Found readMark(int trash, uid_t uid) {
     struct stat facts {};
     if (::fstat(fd.get(), &facts) != 0 || !isOwnFile(facts, uid) || facts.st_size > longestText)
         return {Found::Kind::foreign};
-    std::array<char, static_cast<std::size_t>(longestText) + 1> buffer{};
-    std::size_t length = 0;
-    while (length < buffer.size()) {
-        const ssize_t got = retryOnInterrupt(
-            [&] { return ::read(fd.get(), buffer.data() + length, buffer.size() - length); });
-        if (got < 0)
-            return {Found::Kind::foreign};
-        if (got == 0)
-            break;
-        length += static_cast<std::size_t>(got);
-    }
-    if (length == 0)
+    const auto text = WholeFile::readToEnd(fd.get(), static_cast<std::size_t>(longestText));
+    if (!text)
+        return {Found::Kind::foreign};
+    if (text->empty())
         return {isSettled(facts) ? Found::Kind::stopped : Found::Kind::foreign};
-    const auto mark = parse(std::string_view(buffer.data(), length));
+    const auto mark = parse(*text);
     if (!mark)
         return {Found::Kind::foreign};
     return {Found::Kind::mark, *mark, facts.st_nlink > 1};
@@ -107,13 +99,7 @@ std::string temporaryName() {
 }
 
 bool writeWhole(int fd, std::string_view text) {
-    while (!text.empty()) {
-        const ssize_t wrote = retryOnInterrupt([&] { return ::write(fd, text.data(), text.size()); });
-        if (wrote <= 0)
-            return false;
-        text.remove_prefix(static_cast<std::size_t>(wrote));
-    }
-    return ::fsync(fd) == 0;
+    return WholeFile::writeAll(fd, text) && ::fsync(fd) == 0;
 }
 
 // Writes a new mark under its own name, never over one that is there. The whole text is written

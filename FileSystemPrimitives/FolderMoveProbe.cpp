@@ -84,15 +84,7 @@ bool writeNote(int notes, const std::string& name, const fs::path& files) {
     }));
     if (!note)
         return false;
-    const std::string& text = files.native();
-    bool written = true;
-    for (std::size_t at = 0; written && at < text.size();) {
-        const ssize_t done =
-            retryOnInterrupt([&] { return ::write(note.get(), text.data() + at, text.size() - at); });
-        written = done > 0;
-        at += done > 0 ? static_cast<std::size_t>(done) : 0;
-    }
-    if (written && ::fsync(note.get()) == 0 && ::fsync(notes) == 0)
+    if (WholeFile::writeAll(note.get(), files.native()) && ::fsync(note.get()) == 0 && ::fsync(notes) == 0)
         return true;
     ::unlinkat(notes, name.c_str(), 0);
     return false;

@@ -407,16 +407,6 @@ std::string candidateName(std::string_view name, std::uint64_t number) {
     return stem + counter + std::string(extension);
 }
 
-bool writeAll(int fd, std::string_view text) {
-    while (!text.empty()) {
-        const ssize_t n = retryOnInterrupt([&] { return ::write(fd, text.data(), text.size()); });
-        if (n < 0)
-            return false;
-        text.remove_prefix(static_cast<std::size_t>(n));
-    }
-    return true;
-}
-
 FileManagerError renameFailure(int code, int parent, const std::string& name) {
     if (code == ENOENT) {
         // The Trash folder may be the one that vanished: only a missing item is "not found".
@@ -731,7 +721,7 @@ std::expected<fs::path, FileManagerError> moveInto(const Item& item, OpenedTrash
             return std::unexpected(FileManagerError::fromErrno(errno));
         }
         const auto forgetInfo = [&] { ::unlinkat(info.get(), infoName.c_str(), 0); };
-        if (!writeAll(infoFile.get(), text)) {
+        if (!WholeFile::writeAll(infoFile.get(), text)) {
             const int code = errno;
             forgetInfo();
             return std::unexpected(FileManagerError::fromErrno(code));

@@ -4,6 +4,7 @@
 #include <expected>
 #include <optional>
 #include <string>
+#include <string_view>
 
 namespace kelvarin::WholeFile {
 
@@ -29,5 +30,9 @@ std::optional<std::string> read(int folder, const char* name);
 // EFBIG past `limit` bytes (the size a file tells is only a hint, it may grow while it is read),
 // else the failed read's errno.
 std::expected<std::string, int> readToEnd(int fd, std::size_t limit);
+
+// Writes all of `bytes` to the open descriptor `fd`, through short writes and interruptions; false
+// when a write fails or writes nothing, errno telling why.
+bool writeAll(int fd, std::string_view bytes);
 
 } // namespace kelvarin::WholeFile

@@ -310,8 +310,9 @@ TEST(OpenFiles, AProcessThatRefusesAStepIsSetAsideOnlyWhenItIsNoLongerTheUsers) 
             ASSERT_EQ(::lchown(refused.c_str(), c.owner, c.owner), 0);
             ASSERT_EQ(::chmod(refused.c_str(), c.mode), 0);
         }
-        if (c.ended)
+        if (c.ended) {
             ASSERT_TRUE(fs::remove(table.root() / "500/stat"));
+        }
         const auto root = table.root();
         const int status = test::runAsUnprivileged([&] {
             const auto snapshot = OpenFiles::read(root, ::getuid());
