@@ -161,8 +161,16 @@ TEST(VolumeIdentity, AHomeOnFuseMountedAgainKeepsItsIdentityAndWhatWasCleanedThe
         first.reset();
         if (!test::mountTmpfs(other))
             return test::cannotMount;
-        const test::PassThroughFuse second(backing, mount, true);
-        if (!second.mounted())
+        auto second = std::make_unique<test::PassThroughFuse>(backing, mount, true);
+        // Tests beside this one mount and unmount too, and the kernel hands out the lowest number
+        // free: spare mounts take the old number until the disk comes back with another.
+        for (int spare = 0; second->mounted() && deviceOf(mount) == before && spare < 8; ++spare) {
+            second.reset();
+            if (!test::mountTmpfs(tree.folder("spare" + std::to_string(spare))))
+                return test::cannotMount;
+            second = std::make_unique<test::PassThroughFuse>(backing, mount, true);
+        }
+        if (!second->mounted())
             return test::cannotMount;
         disk->openStore();
         EXPECT_NE(deviceOf(mount), before) << "the disk came back with its old device number";
