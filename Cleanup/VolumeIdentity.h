@@ -32,7 +32,9 @@
 // so its items are listed, offered and re-checked as any others. Right before the moves of a clean
 // (identityToRecord) that mark is written through VolumeMark::readOrMake, never over one there, and
 // the items are recorded under the mark the Trash then holds: nothing is recorded under a mark that
-// is not there. A disk whose mark cannot be written (a full disk) moves nothing.
+// is not there. A disk whose mark cannot be written (a full disk) moves nothing. Items cleaned there
+// before that take its identity again (VolumeAdoption) have it written the same way: its Trash holds
+// what the program moved there.
 namespace kelvarin::VolumeIdentity {
 
 // The volume UUID of the device holding `path` (not following a final symbolic link); none when
@@ -44,8 +46,8 @@ std::optional<std::string> uuidOfPath(std::string_view path, dev_t device);
 
 // The identity of the anonymous device `device`, which `table` lists among the mounts served from
 // elsewhere: for the disk holding `home`, the one such disk the program acts on, the mark `mark`
-// reads in the user's Trash there (none without one); for any other, the name of its source, which
-// tells no two disks apart but is never looked into.
+// gives (markOfServedHome; none when it cannot be told); for any other, the name of its source,
+// which tells no two disks apart but is never looked into.
 std::optional<std::string> servedIdentity(const MountTable& table, dev_t device, std::string_view home,
                                           const std::function<std::optional<Uuid>()>& mark);
 
