@@ -95,34 +95,49 @@ protected:
 };
 
 // Eight callers asking at once for a disk whose server does not answer share one look and its wait:
-// one thread looks, and each caller hears "not connected" when that look's time is up.
+// one thread looks, and each caller hears "not connected" when that look's time is up. (In a child,
+// as every case that leaves a look behind: a process forked later must not inherit it.)
 TEST_F(MarkLooks, CallersAskingAtOnceShareOneLook) {
-    auto reader = std::make_shared<HeldMarkReader>(Uuid::random());
-    use(reader);
-    const dev_t device = makedev(0, 4001);
-    std::vector<std::optional<Uuid>> answers(8, Uuid::random());
-    {
-        std::vector<std::jthread> callers;
-        for (auto& answer : answers)
-            callers.emplace_back([&] { answer = VolumeIdentity::markOfServedHome(device, home); });
-    }
-    for (const auto& answer : answers)
-        EXPECT_EQ(answer, std::nullopt);
-    EXPECT_EQ(reader->started(), 1) << "one look for all the callers";
-    reader->release();
+    const int status = test::runInChild(
+        [] { return 0; },
+        [&] {
+            const Uuid mark = Uuid::random();
+            auto reader = std::make_shared<HeldMarkReader>(mark);
+            use(reader);
+            const dev_t device = makedev(0, 4001);
+            std::vector<std::optional<Uuid>> answers(8, Uuid::random());
+            {
+                std::vector<std::jthread> callers;
+                for (auto& answer : answers)
+                    callers.emplace_back([&] { answer = VolumeIdentity::markOfServedHome(device, home); });
+            }
+            for (const auto& answer : answers)
+                EXPECT_EQ(answer, std::nullopt);
+            EXPECT_EQ(reader->started(), 1) << "one look for all the callers";
+            reader->release();
+            EXPECT_EQ(askUntilAnswered(device, home), mark);
+            return ::testing::Test::HasFailure() ? 1 : 0;
+        });
+    EXPECT_EQ(status, 0);
 }
 
 // A first answer slower than a caller's wait is kept when it comes: the caller that gave up heard
 // "not connected", and the next one gets the mark without another look.
 TEST_F(MarkLooks, ALateAnswerIsKeptForTheNextCaller) {
-    const Uuid mark = Uuid::random();
-    auto reader = std::make_shared<HeldMarkReader>(mark);
-    use(reader);
-    const dev_t device = makedev(0, 4002);
-    EXPECT_EQ(VolumeIdentity::markOfServedHome(device, home), std::nullopt);
-    reader->release();
-    EXPECT_EQ(askUntilAnswered(device, home), mark);
-    EXPECT_EQ(reader->started(), 1) << "the late answer serves the next caller";
+    const int status =
+        test::runInChild([] { return 0; },
+                         [&] {
+                             const Uuid mark = Uuid::random();
+                             auto reader = std::make_shared<HeldMarkReader>(mark);
+                             use(reader);
+                             const dev_t device = makedev(0, 4002);
+                             EXPECT_EQ(VolumeIdentity::markOfServedHome(device, home), std::nullopt);
+                             reader->release();
+                             EXPECT_EQ(askUntilAnswered(device, home), mark);
+                             EXPECT_EQ(reader->started(), 1) << "the late answer serves the next caller";
+                             return ::testing::Test::HasFailure() ? 1 : 0;
+                         });
+    EXPECT_EQ(status, 0);
 }
 
 // A look that hangs is not started again after the mount table changed beside it: callers after the
