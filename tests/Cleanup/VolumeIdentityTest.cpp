@@ -585,11 +585,12 @@ TEST(VolumeIdentity, AServedHomeThatCannotBeMarkedRefusesTheMoveInTheDisksWords)
     }
 }
 
-// A mark removed from its Trash (the user deleted it) leaves the disk unmarked until the program
-// needs its mark again: the items cleaned there before then take the disk's new identity, each where
-// its own trash info, as the program wrote it, lies in that Trash, and go back through the program.
-// One whose info was changed since, as a copy made later would be, stays as it was: not connected,
-// never taken for gone.
+// A mark removed from its Trash (the user deleted it) while the program runs is written again as it
+// was at the next move: the disk stays on its mount, so it is the disk that bore it. Removed between
+// runs, it leaves the disk unmarked until the program needs its mark again: the items cleaned there
+// before then take the disk's new identity, each where its own trash info, as the program wrote it,
+// lies in that Trash, and go back through the program. One whose info was changed since, as a copy
+// made later would be, stays as it was: not connected, never taken for gone.
 TEST(VolumeIdentity, ItemsCleanedUnderAMarkRemovedSinceStayConnected) {
     TwoDisksAtTheHome disks;
     disks.run([&](HomeOnFuse& user) {
@@ -607,6 +608,17 @@ TEST(VolumeIdentity, ItemsCleanedUnderAMarkRemovedSinceStayConnected) {
             return 1;
         }
         const fs::path mark = data / "Trash" / std::string(VolumeMark::fileName);
+        const std::string markText = test::fileBytes(mark);
+        EXPECT_TRUE(fs::remove(mark));
+        const fs::path later = user.tree.text("docs/later.txt", "later");
+        const auto laterResults = user.clean({user.itemAt(later)});
+        EXPECT_EQ(test::fileBytes(mark), markText) << "written again as it was";
+        EXPECT_EQ(VolumeIdentity::uuidOfPath(disks.home.string()), identity);
+        if (laterResults.size() != 1 || laterResults[0].status != ItemStatus::trashed) {
+            ADD_FAILURE() << "the later file was not cleaned";
+            return 1;
+        }
+        EXPECT_EQ(user.store->item(*laterResults[0].historyItemID)->identity.volumeUUID, *identity);
         EXPECT_TRUE(fs::remove(mark));
         const fs::path touchedInfo =
             user.trashInfo() / (fs::path(*results[2].trashPath).filename().string() + ".trashinfo");
@@ -636,6 +648,7 @@ TEST(VolumeIdentity, ItemsCleanedUnderAMarkRemovedSinceStayConnected) {
                   RestoreResult::restored(older.string()));
         EXPECT_EQ(restore.putBack(*results[2].historyItemID, std::nullopt, user.tick()),
                   RestoreResult::volumeNotConnected());
+        EXPECT_EQ(user.store->item(*laterResults[0].historyItemID)->identity.volumeUUID, *now);
         EXPECT_EQ(test::fileBytes(report), "report");
         EXPECT_EQ(test::fileBytes(older), "older");
         return 0;
