@@ -98,7 +98,7 @@ HistoryResult<std::size_t> VolumeAdoption::adopt() {
         return std::pair(candidate.item->originalPath, candidate.item->id);
     };
     std::ranges::sort(candidates, {}, order);
-    // This pass starts after the item the last one tried last, and goes round.
+    // This pass starts after the item the last one tried last, and wraps to the first.
     if (!candidates.empty()) {
         const std::lock_guard held(resumed().lock);
         const auto bytes = Uuid::random().bytes();
