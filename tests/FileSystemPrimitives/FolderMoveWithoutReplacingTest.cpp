@@ -213,6 +213,64 @@ TEST(FolderMoveWithoutReplacing, ARaceOrAFailedStepLeavesTheFolderItsNameAndRepl
     }
 }
 
+ino_t inodeOf(const fs::path& path) {
+    struct stat facts {};
+    return ::lstat(path.c_str(), &facts) == 0 ? facts.st_ino : 0;
+}
+
+// An empty folder of someone else's, with the placeholder's own rights, swapped in for the
+// placeholder at each of the move's looks at it: the kernel would let the rename replace it, so
+// only those looks keep it. The move fails as for a name taken, the folder swapped in stays, the
+// placeholder stays where it was put aside, and the folder keeps its name.
+TEST(FolderMoveWithoutReplacing, AnEmptyFolderSwappedInForThePlaceholderIsNeverReplaced) {
+    struct Case {
+        const char* what;
+        int look; // which look at the placeholder's name, counted from its making
+    };
+    const Case cases[] = {
+        {.what = "right after the placeholder is made", .look = 1},
+        {.what = "right before the rename", .look = 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        test::TempTree tree;
+        const fs::path work = tree.root();
+        fs::create_directories(work / "from/project/src");
+        std::ofstream(work / "from/project/src/main.c") << "int main;";
+        fs::create_directories(work / "to");
+        const fs::path to = work / "to/project";
+        const ino_t folder = inodeOf(work / "from/project");
+        const test::RefusedRenameFlags refusal;
+        bool made = false;
+        int looks = 0;
+        ino_t swappedIn = 0;
+        std::expected<void, int> result;
+        {
+            const test::ChosenLinkFaults faults([&](const test::LinkStep& step) {
+                made = made || step.kind == Kind::mkdir;
+                return test::LinkFault{};
+            });
+            const test::BeforeEachLook swap([&](int, const std::string& name) {
+                if (!made || name != to.string() || ++looks != c.look)
+                    return;
+                fs::rename(to, work / "aside");
+                fs::create_directory(to);
+                ::chmod(to.c_str(), placeholderMode);
+                swappedIn = inodeOf(to);
+            });
+            result = byMove(work / "from/project", to);
+        }
+        ASSERT_NE(swappedIn, 0u) << "the move looked at the placeholder fewer times";
+        ASSERT_FALSE(result) << "the folder swapped in was replaced";
+        EXPECT_EQ(result.error(), EEXIST) << std::strerror(result.error());
+        EXPECT_EQ(inodeOf(to), swappedIn);
+        EXPECT_EQ(inodeOf(work / "from/project"), folder);
+        EXPECT_EQ(namesBelow(work), sorted({"aside", "from", "from/project", "from/project/src",
+                                            "from/project/src/main.c", "to", "to/project"}));
+        EXPECT_EQ(contents(work / "from/project/src/main.c"), "int main;");
+    }
+}
+
 // On a disk that is really full (a tmpfs with every file number in use) the placeholder's mkdir
 // fails, and the move says the disk is full rather than that it cannot move the folder.
 TEST(FolderMoveWithoutReplacing, OnAFullDiskTheMoveSaysTheDiskIsFull) {
