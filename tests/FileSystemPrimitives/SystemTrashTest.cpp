@@ -1071,10 +1071,10 @@ TEST_F(SystemTrashTest, WithoutExclusiveRenamesAFolderWhosePlaceholderCannotBeMa
         {.what = "the disk fails", .error = EIO, .text = "Input/output error", .toTrash = Kind::failed},
     };
     const auto env = environment();
-    int round = 0;
+    int folders = 0;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        const std::string work = "work" + std::to_string(round++);
+        const std::string work = "work" + std::to_string(folders++);
         home.text(work + "/project/src/main.c", "int main;");
         home.text(work + "/trashed/src/main.c", "int trashed;");
         const auto trashed = SystemTrash::moveToTrash(home.path(work + "/trashed"), env);
