@@ -479,6 +479,7 @@ TEST_F(RestoreRunnerTest, AFoldersPutBackRecordsItsPlaceBeforeMakingAnythingAndF
         std::function<test::LinkFault(const fs::path& place)> atMkdir;
         RestoreResult::Kind result;
         bool someonesFolder;
+        const char* failure = nullptr; // what a failed put back says
     };
     const auto someoneMakesIt = [](const fs::path& place) {
         fs::create_directory(place);
@@ -495,7 +496,7 @@ TEST_F(RestoreRunnerTest, AFoldersPutBackRecordsItsPlaceBeforeMakingAnythingAndF
          [](const fs::path&) {
              return test::LinkFault{.action = test::LinkFault::Action::fail, .error = EACCES};
          },
-         RestoreResult::Kind::failed, false},
+         RestoreResult::Kind::failed, false, "Permission denied"},
     };
     int round = 0;
     for (const auto& c : cases) {
@@ -522,6 +523,9 @@ TEST_F(RestoreRunnerTest, AFoldersPutBackRecordsItsPlaceBeforeMakingAnythingAndF
         }
         const double after = ItemDate::fromTimePoint(std::chrono::system_clock::now());
         EXPECT_EQ(back.kind, c.result) << back.text;
+        if (c.failure) {
+            EXPECT_EQ(back.text, c.failure);
+        }
         ASSERT_TRUE(atTheMaking) << "no empty folder was made";
         EXPECT_EQ(atTheMaking->restoredPath, place.string());
         EXPECT_GE(atTheMaking->updatedAt, before);
