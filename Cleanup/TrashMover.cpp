@@ -68,11 +68,24 @@ std::optional<std::string> SystemTrashMover::freePlace(const std::string& path,
 }
 
 std::expected<void, PutBackError> SystemTrashMover::putBack(const std::string& from, const std::string& to,
-                                                            const std::optional<FileIdentity>& expected) {
-    auto moved = SystemTrash::moveOutOfTrash(
-        from, to, environment_, recognises(expected, std::nullopt, TrashLocator::numbersEachName(from)));
+                                                            const std::optional<FileIdentity>& expected,
+                                                            const std::optional<CheckedStamp>& stamp) {
+    // Where each name has its own number, size and date fit any folder not newer than the item's
+    // contents: the stamp read as the checks began tells a folder put at the name since.
+    const SystemTrash::ItemCheck known = recognises(expected, stamp, TrashLocator::numbersEachName(from));
+    bool refused = false;
+    SystemTrash::ItemCheck told;
+    if (known)
+        told = [&known, &refused](const struct stat& found) {
+            refused = !known(found);
+            return !refused;
+        };
+    auto moved = SystemTrash::moveOutOfTrash(from, to, environment_, told);
     if (moved)
         return {};
+    // Something lies at the copy's place, but not what the checks found there.
+    if (moved.error().kind == ExclusiveMoveError::Kind::notFound && refused)
+        return std::unexpected(PutBackError{PutBackError::Kind::failed, PutBackError::replaced});
     switch (moved.error().kind) {
     case ExclusiveMoveError::Kind::destinationExists:
         return std::unexpected(PutBackError{PutBackError::Kind::destinationExists, {}});
