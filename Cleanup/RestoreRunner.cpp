@@ -195,14 +195,14 @@ std::tuple<TrashCopyCheck, std::string, std::optional<CheckedStamp>>
 findCopy(const HistoryItem& item, const TrashLocator& locator, const FileIdentityReader& reader,
          RenamedCopies& renamed) {
     const std::string& recorded = *item.trashPath;
-    const auto stamp = CheckedStamp::read(recorded);
+    const auto stamp = CheckedStamp::readAfresh(recorded);
     TrashCopyCheck copy = checkTrashCopy(item, recorded, reader, locator.environment);
     if (copy.kind != TrashCopyCheck::Kind::unavailable)
         return {std::move(copy), recorded, stamp};
     const auto found = renamed.find(item);
     using Kind = RenamedCopies::Found::Kind;
     if (found.kind == Kind::renamed && locator.isInTrash(found.path))
-        return {TrashCopyCheck{}, found.path, CheckedStamp::read(found.path)};
+        return {TrashCopyCheck{}, found.path, CheckedStamp::readAfresh(found.path)};
     if (found.kind == Kind::untold)
         return {
             TrashCopyCheck{TrashCopyCheck::Kind::untold, std::nullopt, TrashCopyTie::untold}, recorded, {}};

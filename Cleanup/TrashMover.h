@@ -41,6 +41,9 @@ struct CheckedStamp {
 
     // None when nothing can be read at the path; a link is read as itself.
     static std::optional<CheckedStamp> read(const std::string& path);
+    // The same asked of the disk itself, not of the facts the kernel keeps of a FUSE or network
+    // disk's files for a while, which a link made through another name of the file leaves behind.
+    static std::optional<CheckedStamp> readAfresh(const std::string& path);
     bool matches(const struct stat& found) const;
 };
 
@@ -69,8 +72,9 @@ public:
     }
     // Renames the copy back from the Trash without ever replacing what is at `to`. A copy that is
     // not directly in a Trash folder of the user is not moved. Nor is one that is not the
-    // `expected` one, or whose device, file number or change time differ from the `stamp` read as
-    // its checks began: that one fails with `PutBackError::replaced`.
+    // `expected` one, or whose device, file number or change time, read afresh right before it
+    // moves, differ from the `stamp` read afresh as its checks began: that one fails with
+    // `PutBackError::replaced`.
     virtual std::expected<void, PutBackError> putBack(const std::string& from, const std::string& to,
                                                       const std::optional<FileIdentity>& expected,
                                                       const std::optional<CheckedStamp>& stamp) = 0;
