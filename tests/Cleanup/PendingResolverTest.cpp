@@ -957,9 +957,8 @@ TEST_F(PendingResolverTest, AFoldersDeletionStoppedHalfWayOnFuseMountedAgainEnds
                 std::ofstream(folder / "beside.txt") << "beside";
                 const ReviewItem item = itemAt(folder);
                 SystemTrashMover mover(onDisk);
-                CleanupRunner runner{*store,  mover, revalidator(), onFuse,
-                                     nullptr, {},    "review",      [this] {
-                                         return tick(); }};
+                const auto clock = [this] { return tick(); };
+                CleanupRunner runner{*store, mover, revalidator(), onFuse, nullptr, {}, "review", clock};
                 const auto run = runner.run({item}, [] { return std::vector<RunningApplication>{}; }, {}, {});
                 const auto* finished = run.as<CleanupRunResult::Finished>();
                 if (finished == nullptr || finished->report.results.size() != 1 ||
