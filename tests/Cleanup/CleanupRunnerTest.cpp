@@ -44,8 +44,9 @@ public:
         return real_.freePlace(path, taken);
     }
     std::expected<void, PutBackError> putBack(const std::string& from, const std::string& to,
-                                              const std::optional<FileIdentity>& expected) override {
-        return real_.putBack(from, to, expected);
+                                              const std::optional<FileIdentity>& expected,
+                                              const std::optional<CheckedStamp>& stamp) override {
+        return real_.putBack(from, to, expected, stamp);
     }
 
 private:
