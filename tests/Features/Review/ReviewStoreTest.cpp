@@ -50,6 +50,7 @@
 #include <atomic>
 #include <fstream>
 #include <future>
+#include <map>
 #include <mutex>
 #include <set>
 #include <thread>
@@ -925,6 +926,61 @@ TEST_F(ReviewStoreTest, AddMatchesBuildsOffTheMainThreadAndAttachesToolObjects) 
     EXPECT_EQ(outcome->alreadyListed, 1u);
     EXPECT_EQ(outcome->refusal(), "Not added to Review: already in Review (1), in an ignored folder (1).");
     EXPECT_EQ(store.list().items.size(), 2u);
+}
+
+// The builder's thread keeps one reading of the volumes for a whole batch of matches, as it reads
+// each item's volume: the clock it asks for every item that must not be open notes how often a
+// reading kept for its thread is made.
+TEST_F(ReviewStoreTest, ABatchOfMatchesReadsTheVolumesOnceForAllItsItems) {
+    test::RulesTreeFixture fixture(tree.path("scan").string());
+    for (const char* name : {"cache/a", "cache/b", "cache/c"}) {
+        tree.file(std::string("scan/") + name, 10);
+        fixture.file(name, 10);
+    }
+    const ScanTree scan = fixture.build();
+    CleanupRule cache;
+    cache.id = "test.cache";
+    cache.ecosystem = "test";
+    cache.risk = Risk::low;
+    cache.confidence = Confidence::high;
+    cache.action = RuleAction::moveToTrash;
+    cache.evidence = "A cache.";
+    cache.requiresNotOpen = true;
+    std::vector<RuleMatch> matches;
+    for (const char* name : {"cache/a", "cache/b", "cache/c"})
+        matches.push_back(RuleMatch{cache, test::RulesTreeFixture::find(scan, name), 10, {}, {}, {}});
+
+    struct Seen {
+        std::size_t asked = 0;
+        std::size_t reads = 0;
+    };
+    std::mutex mutex;
+    std::map<std::thread::id, Seen> seen;
+    auto c = collaborators();
+    c.now = [&, main = std::this_thread::get_id()] {
+        const auto thread = std::this_thread::get_id();
+        if (thread != main) {
+            VolumeIdentity::folderIdentities("one key for every item", [&] {
+                const std::lock_guard lock(mutex);
+                ++seen[thread].reads;
+                return VolumeIdentity::FolderIdentities{};
+            });
+            const std::lock_guard lock(mutex);
+            ++seen[thread].asked;
+        }
+        return clock.fetch_add(1) + 1;
+    };
+    ReviewStore store(c);
+    std::optional<ReviewAddOutcome> outcome;
+    store.addMatches(matches, scan, 77.5, ModuleID::developer, {},
+                     [&](const ReviewAddOutcome& answer) { outcome = answer; });
+    test::runUntil([&] { return outcome.has_value(); });
+
+    EXPECT_EQ(outcome->added, 3u);
+    const std::lock_guard lock(mutex);
+    ASSERT_EQ(seen.size(), 1u) << "the batch is built on one thread, off the main one";
+    EXPECT_EQ(seen.begin()->second.asked, 3u);
+    EXPECT_EQ(seen.begin()->second.reads, 1u);
 }
 
 TEST_F(ReviewStoreTest, RestoreThatCannotReadKeepsSavingOff) {
