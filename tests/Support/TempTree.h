@@ -28,7 +28,10 @@ std::filesystem::path temporaryFolder();
 // Removes `folder`, a folder this program made in a temporary folder, once this program and every
 // child forked from it have ended, however they end (killed, aborted, or ended at once beside a
 // thread still at work): a watcher started with the first folder asked for does it. What the
-// program removes itself meanwhile is simply gone by then.
+// program removes itself meanwhile is simply gone by then. The watcher, as a tree at its end,
+// removes through descriptors, never through a link or onto another file system, and only while
+// the name still holds a folder of this user's own: in a shared folder such as /tmp another user
+// may have put a folder or a link of theirs at a name a test's tree left.
 void removeWhenProgramEnds(const std::filesystem::path& folder);
 
 // How long a test waits for a condition or a child before it fails where it waited: far beyond
