@@ -898,7 +898,7 @@ HistoryResult<std::vector<HistoryItem>> insertRows(DatabaseConnection& connectio
             item.object ? DatabaseValue(item.object->id) : DatabaseValue(),
             item.object ? DatabaseValue(item.object->name) : DatabaseValue(),
             item.object && item.object->context ? DatabaseValue(*item.object->context) : DatabaseValue(),
-            DatabaseValue(),
+            row.infoZone,
         };
         static const std::string insert = sql({"INSERT INTO items (", itemColumns,
                                                ") VALUES (?, ?, ?, ?, NULL, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, "
@@ -911,6 +911,7 @@ HistoryResult<std::vector<HistoryItem>> insertRows(DatabaseConnection& connectio
                                      item.action, status,
                                      row.unprocessed ? std::optional<std::string>(row.reason) : std::nullopt,
                                      std::nullopt, item.companionOf, item.object, date, date});
+        stored.back().trashInfoZone = row.infoZone;
     }
     return stored;
 }
@@ -1121,11 +1122,13 @@ HistoryResult<void> HistoryStore::forgetPutBackDestinations(std::span<const Uuid
     });
 }
 
-HistoryResult<void> HistoryStore::recordPlace(const Uuid& itemID, const std::string& place, double date) {
+HistoryResult<void> HistoryStore::recordPlace(const Uuid& itemID, const std::string& place,
+                                              std::optional<std::int64_t> infoZone, double date) {
     return queue_->write([&](DatabaseConnection& connection) -> HistoryResult<void> {
         connection.execute(
-            "UPDATE items SET trash_path = ?, updated_at = ? WHERE id = ? AND status = 'pending'",
-            {place, date, itemID.text()});
+            "UPDATE items SET trash_path = ?, trash_info_zone = ?, updated_at = ? WHERE id = ? "
+            "AND status = 'pending'",
+            {place, infoZone, date, itemID.text()});
         return {};
     });
 }

@@ -35,6 +35,8 @@ struct NewHistoryRow {
     std::string reason; // with `unprocessed` only
     // Where an intent's item is to land in the Trash, as far as it is known before the move.
     std::optional<std::string> place;
+    // The zone its trash info's date is to be written in, as far as it is known before the move.
+    std::optional<std::int64_t> infoZone;
 };
 
 // One item's change in a batch of status changes.
@@ -202,9 +204,11 @@ public:
     // for it goes, with what was made there, so nothing found there later is taken for what the put
     // back left. The update time stays as it was.
     [[nodiscard]] HistoryResult<void> forgetPutBackDestinations(std::span<const Uuid> itemIDs);
-    // A pending item's place in the Trash, written before anything is written there, so that what
-    // a stop leaves there is found again. Items no longer pending are left alone.
-    [[nodiscard]] HistoryResult<void> recordPlace(const Uuid& itemID, const std::string& place, double date);
+    // A pending item's place in the Trash and the zone its trash info's date is written in, written
+    // before anything is written there, so that what a stop leaves there is found again and tied
+    // to it. Items no longer pending are left alone.
+    [[nodiscard]] HistoryResult<void> recordPlace(const Uuid& itemID, const std::string& place,
+                                                  std::optional<std::int64_t> infoZone, double date);
     // The volume identities recorded on items the program may still act on (pending, trashed,
     // unknown, deleting) or find again (unavailable because their copy was missing from the Trash).
     [[nodiscard]] HistoryResult<std::set<std::string>> volumesStillActedOn();

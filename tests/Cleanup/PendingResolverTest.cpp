@@ -71,8 +71,8 @@ public:
         }
         // The place no intent named is recorded before the info is written.
         if (third && point_ == KillPoint::afterInfoInAnUnplannedPlace) {
-            const auto dying = [&](const std::string& place) {
-                if (reserve && !reserve(place))
+            const auto dying = [&](const std::string& place, std::int64_t zone) {
+                if (reserve && !reserve(place, zone))
                     return false;
                 dieAfterInfo(place, path);
             };
@@ -434,7 +434,8 @@ TEST_F(PendingResolverTest, AnItemLeftUnderTwoNamesKeepsOneAndATrueRow) {
              const auto row =
                  store->addItem(CleanupRunner::newHistoryItem(itemAt(original)), session->id, tick());
              const fs::path place = trashFiles() / (folder + "-report.txt");
-             EXPECT_TRUE(store->recordPlace(row->id, place.string(), tick()));
+             EXPECT_TRUE(store->recordPlace(row->id, place.string(),
+                                            SystemTrash::trashInfoZone(std::time(nullptr)), tick()));
              std::ofstream(trashInfo() / (place.filename().string() + ".trashinfo"))
                  << SystemTrash::trashInfoText(original.string(), std::time(nullptr));
              fs::create_hard_link(original, place);
@@ -567,7 +568,8 @@ TEST_F(PendingResolverTest, AHiddenNameLeftByAStopGoesAndTheRowIsTrue) {
     const auto cleanCut = [&](const fs::path& original, const fs::path& place) {
         const auto session = store->beginSession("review", tick());
         const auto row = store->addItem(CleanupRunner::newHistoryItem(itemAt(original)), session->id, tick());
-        EXPECT_TRUE(store->recordPlace(row->id, place.string(), tick()));
+        EXPECT_TRUE(store->recordPlace(row->id, place.string(),
+                                       SystemTrash::trashInfoZone(std::time(nullptr)), tick()));
         std::ofstream(infoOf(place)) << SystemTrash::trashInfoText(original.string(), std::time(nullptr));
         fs::create_hard_link(original, place);
         return row->id;
