@@ -1,9 +1,11 @@
 #include "Cleanup/CleanupRunner.h"
 
+#include "Cleanup/AllocatedTally.h"
 #include "Cleanup/HistoryErrorText.h"
 #include "Cleanup/VolumeIdentity.h"
 #include "FileSystemPrimitives/MountWatch.h"
 #include "FileSystemPrimitives/RenameWithoutReplacing.h"
+#include "FileSystemPrimitives/SystemErrorText.h"
 #include "FileSystemPrimitives/SystemTrash.h"
 #include "FileSystemPrimitives/ThreadStart.h"
 #include "Rules/ToolObjectID.h"
@@ -64,6 +66,12 @@ std::string flatpakAppID(const ReviewItem& item) {
 
 bool isEngineObject(const ReviewItem& item) {
     return item.toolObject && toolRank(item) < 4;
+}
+
+// Why a served home's disk could not be marked before a move into its Trash, in the system's words:
+// a full disk says so.
+std::string unmarkedText(int error) {
+    return error != 0 ? systemErrorText(error) : FileIdentityReader::noVolumeOrFileNumber;
 }
 
 ItemResult resultOf(const ReviewItem& item, const HistoryItem& stored, std::optional<CleanupReason> reason,
@@ -237,12 +245,21 @@ HistoryResult<void> CleanupRunner::moveCompanions(const std::vector<CompanionMov
         return {};
     std::set<std::string> places;
     std::vector<NewHistoryRow> rows;
+    std::vector<std::optional<CleanupReason>> unmarked;
     const std::int64_t zone = SystemTrash::trashInfoZone(std::time(nullptr));
     for (const auto& [item, stored, stamp] : owners) {
         const KeptCopy& companion = *item->companion;
         NewHistoryItem record = newHistoryItem(*item);
         record.originalPath = companion.path;
         record.identity = companion.identity;
+        const auto volume =
+            stamp ? VolumeIdentity::identityToRecord(stamp->device, companion.identity.volumeUUID)
+                  : std::expected<std::string, int>(companion.identity.volumeUUID);
+        if (volume)
+            record.identity.volumeUUID = *volume;
+        unmarked.push_back(
+            volume ? std::nullopt
+                   : std::optional(CleanupReason{Code::trashFailed, unmarkedText(volume.error())}));
         record.allocatedSize.reset();
         record.companionOf = stored.id;
         record.object.reset();
@@ -259,6 +276,10 @@ HistoryResult<void> CleanupRunner::moveCompanions(const std::vector<CompanionMov
     std::chrono::steady_clock::duration recording{};
     for (std::size_t i = 0; i < owners.size(); ++i) {
         const KeptCopy& companion = *owners[i].item->companion;
+        if (unmarked[i]) {
+            outcomes.push_back({(*added)[i].id, ItemOutcome::failed(unmarked[i]->description())});
+            continue;
+        }
         outcomes.push_back({(*added)[i].id, trash(companion.path, companion.identity, owners[i].stamp,
                                                   (*added)[i].id, rows[i].place, rows[i].infoZone, recording)
                                                 .first});
@@ -424,6 +445,14 @@ HistoryResult<void> CleanupRunner::moveGroup(const std::vector<const ReviewItem*
     const std::int64_t zone = SystemTrash::trashInfoZone(std::time(nullptr));
     rows.reserve(turns.size());
     for (auto& turn : turns) {
+        // A served home's disk is marked right before the first move into its Trash, and the item is
+        // recorded under that mark; a disk that cannot be marked (a full one) has nothing moved there.
+        std::expected<std::string, int> volume = turn.item->fileIdentity.volumeUUID;
+        if (!turn.refused) {
+            volume = VolumeIdentity::identityToRecord(turn.stamp->device, *volume);
+            if (!volume)
+                turn.refused = CleanupReason{Code::trashFailed, unmarkedText(volume.error())};
+        }
         if (turn.refused) {
             rows.push_back(
                 {newHistoryItem(*turn.item), UnprocessedStatus::needsReview, turn.refused->description()});
@@ -432,7 +461,9 @@ HistoryResult<void> CleanupRunner::moveGroup(const std::vector<const ReviewItem*
         turn.place = mover.freePlace(turn.item->url.path, places);
         if (turn.place)
             places.insert(*turn.place);
-        rows.push_back({newHistoryItem(*turn.item), std::nullopt, {}, turn.place, zone});
+        NewHistoryItem record = newHistoryItem(*turn.item);
+        record.identity.volumeUUID = std::move(*volume);
+        rows.push_back({std::move(record), std::nullopt, {}, turn.place, zone});
     }
     if (moved) {
         MovedGroup previous = std::move(*moved);
@@ -489,17 +520,35 @@ ToolReadiness CleanupRunner::toolReadiness(const ReviewItem& item, ToolCheckGrou
     return tools->prepare(*item.ruleID, item.path(), item.toolObject, group);
 }
 
-std::optional<std::int64_t> CleanupRunner::toolFreedBytes(const ReviewItem& item) const {
-    if (item.toolObject && item.toolObject->kind != ToolObjectKind::simulatorDevice &&
-        item.toolObject->kind != ToolObjectKind::simulatorTestSet)
-        return item.toolObject->bytes;
-    const std::int64_t before = item.fileIdentity.size;
-    const auto measured = revalidator.reader.measure(item.path());
+namespace {
+
+// Objects other than a simulator's are sized by their tool, not by a folder of the user's.
+bool toolSizesIt(const ReviewItem& item) {
+    return item.toolObject && item.toolObject->kind != ToolObjectKind::simulatorDevice &&
+           item.toolObject->kind != ToolObjectKind::simulatorTestSet;
+}
+
+} // namespace
+
+std::optional<std::int64_t> CleanupRunner::toolFolderBytes(const ReviewItem& item) const {
+    if (toolSizesIt(item))
+        return std::nullopt;
+    const auto measured = AllocatedTally::measure(revalidator.reader, item.path());
     if (!measured)
         return std::nullopt;
-    if (!*measured)
-        return before;
-    return std::max<std::int64_t>(0, before - (*measured)->identity.size);
+    return *measured ? (*measured)->allocated : 0;
+}
+
+std::optional<std::int64_t> CleanupRunner::toolFreedBytes(const ReviewItem& item,
+                                                          std::optional<std::int64_t> before) const {
+    if (toolSizesIt(item))
+        return item.toolObject->bytes;
+    if (!before)
+        return std::nullopt;
+    const auto after = toolFolderBytes(item);
+    if (!after)
+        return std::nullopt;
+    return std::max<std::int64_t>(0, *before - *after);
 }
 
 ToolCleanOutcome CleanupRunner::runPrepared(const ReviewItem& item, const PreparedToolCommand& prepared,
@@ -553,6 +602,7 @@ HistoryResult<ItemResult> CleanupRunner::cleanWithTool(const ReviewItem& item, c
     auto added = store.addItem(newHistoryItem(item), session.id, now());
     if (!added)
         return std::unexpected(added.error());
+    const std::optional<std::int64_t> before = toolFolderBytes(item);
     const ToolCleanOutcome ran = runPrepared(item, prepared, freeingProgress, stop);
 
     ItemOutcome outcome = ItemOutcome::cleanedByTool();
@@ -560,7 +610,7 @@ HistoryResult<ItemResult> CleanupRunner::cleanWithTool(const ReviewItem& item, c
     std::optional<std::int64_t> freed;
     switch (ran.kind) {
     case ToolCleanOutcome::Kind::succeeded:
-        freed = toolFreedBytes(item);
+        freed = toolFreedBytes(item, before);
         outcome = ItemOutcome::cleanedByTool(freed);
         break;
     case ToolCleanOutcome::Kind::failed: {
