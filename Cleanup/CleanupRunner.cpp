@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <chrono>
 #include <condition_variable>
+#include <ctime>
 #include <mutex>
 #include <set>
 #include <thread>
@@ -201,16 +202,18 @@ HistoryResult<ItemResult> CleanupRunner::recordWithoutActing(const ReviewItem& i
 std::pair<ItemOutcome, std::optional<CleanupReason>>
 CleanupRunner::trash(const std::string& path, const FileIdentity& identity,
                      const std::optional<CheckedStamp>& stamp, const Uuid& itemID,
-                     std::optional<std::string> place, std::chrono::steady_clock::duration& recording) {
-    const auto reserve = [&](const std::string& taken) {
-        if (taken == place)
+                     std::optional<std::string> place, std::optional<std::int64_t> zone,
+                     std::chrono::steady_clock::duration& recording) {
+    const auto reserve = [&](const std::string& taken, std::int64_t infoZone) {
+        if (taken == place && infoZone == zone)
             return true;
         const auto started = std::chrono::steady_clock::now();
-        const bool recorded = store.recordPlace(itemID, taken, now()).has_value();
+        const bool recorded = store.recordPlace(itemID, taken, infoZone, now()).has_value();
         recording += std::chrono::steady_clock::now() - started;
         if (!recorded)
             return false;
         place = taken;
+        zone = infoZone;
         return true;
     };
     // A name a stop leaves hidden is marked with the item's row, so settling knows it as ours.
@@ -243,6 +246,7 @@ HistoryResult<void> CleanupRunner::moveCompanions(const std::vector<CompanionMov
     std::set<std::string> places;
     std::vector<NewHistoryRow> rows;
     std::vector<std::optional<CleanupReason>> unmarked;
+    const std::int64_t zone = SystemTrash::trashInfoZone(std::time(nullptr));
     for (const auto& [item, stored, stamp] : owners) {
         const KeptCopy& companion = *item->companion;
         NewHistoryItem record = newHistoryItem(*item);
@@ -263,7 +267,7 @@ HistoryResult<void> CleanupRunner::moveCompanions(const std::vector<CompanionMov
         auto place = mover.freePlace(companion.path, places);
         if (place)
             places.insert(*place);
-        rows.push_back({std::move(record), std::nullopt, {}, std::move(place)});
+        rows.push_back({std::move(record), std::nullopt, {}, std::move(place), zone});
     }
     auto added = store.addItems(rows, owners.front().stored.sessionID, now());
     if (!added)
@@ -277,7 +281,7 @@ HistoryResult<void> CleanupRunner::moveCompanions(const std::vector<CompanionMov
             continue;
         }
         outcomes.push_back({(*added)[i].id, trash(companion.path, companion.identity, owners[i].stamp,
-                                                  (*added)[i].id, rows[i].place, recording)
+                                                  (*added)[i].id, rows[i].place, rows[i].infoZone, recording)
                                                 .first});
     }
     if (auto recorded = store.recordOutcomes(outcomes, now()); !recorded)
@@ -434,9 +438,11 @@ HistoryResult<void> CleanupRunner::moveGroup(const std::vector<const ReviewItem*
     // The intents, and the items recorded without acting, are committed before anything moves; the
     // outcomes of the group moved before, checked against nothing of this one, share that commit.
     // Each item's place in the Trash goes with its intent, so whatever a stop leaves there is ours
-    // to find; the group's items take different places.
+    // to find; the group's items take different places. So does the zone their infos' dates are
+    // written in, which ties them to their rows whatever the zone is later.
     std::set<std::string> places;
     std::vector<NewHistoryRow> rows;
+    const std::int64_t zone = SystemTrash::trashInfoZone(std::time(nullptr));
     rows.reserve(turns.size());
     for (auto& turn : turns) {
         // A served home's disk is marked right before the first move into its Trash, and the item is
@@ -457,7 +463,7 @@ HistoryResult<void> CleanupRunner::moveGroup(const std::vector<const ReviewItem*
             places.insert(*turn.place);
         NewHistoryItem record = newHistoryItem(*turn.item);
         record.identity.volumeUUID = std::move(*volume);
-        rows.push_back({std::move(record), std::nullopt, {}, turn.place});
+        rows.push_back({std::move(record), std::nullopt, {}, turn.place, zone});
     }
     if (moved) {
         MovedGroup previous = std::move(*moved);
@@ -495,7 +501,7 @@ HistoryResult<void> CleanupRunner::moveGroup(const std::vector<const ReviewItem*
             continue;
         }
         auto [outcome, reason] = trash(item.url.path, item.fileIdentity, turns[i].stamp, group.stored[i].id,
-                                       turns[i].place, recording);
+                                       turns[i].place, group.stored[i].trashInfoZone, recording);
         ++acted;
         group.reasons[i] = std::move(reason);
         group.outcomes.push_back({group.stored[i].id, std::move(outcome)});

@@ -114,12 +114,13 @@ private:
     // Moves the companions of the group's trashed items, each after its item, with its own intent
     // and outcome.
     HistoryResult<void> moveCompanions(const std::vector<CompanionMove>& owners);
-    // The outcome of asking the mover, with the reason the result carries. A place in the Trash
-    // other than the one `itemID`'s intent recorded is written to the history before the mover
-    // writes anything there; the time those writes take is added to `recording`.
+    // The outcome of asking the mover, with the reason the result carries. A place in the Trash or
+    // a zone of its info's date other than the ones `itemID`'s intent recorded is written to the
+    // history before the mover writes anything there; the time those writes take is added to
+    // `recording`.
     std::pair<ItemOutcome, std::optional<CleanupReason>>
     trash(const std::string& path, const FileIdentity& identity, const std::optional<CheckedStamp>& stamp,
-          const Uuid& itemID, std::optional<std::string> place,
+          const Uuid& itemID, std::optional<std::string> place, std::optional<std::int64_t> zone,
           std::chrono::steady_clock::duration& recording);
 };
 

@@ -90,19 +90,26 @@ std::optional<std::string> placeFoundBack(const HistoryItem& item, const FileIde
 }
 
 // A put back records its place before it moves anything there, and where it must make an empty
-// folder there first to move a folder over it, that place again with the time right before as the
-// row's update time. One that did not finish may have left that empty folder: it goes while its own
-// times show it made right after the record and untouched since (dropLeftPlaceholder), never by
-// its rights, which a disk may drop. Then the place is forgotten, so nothing made there later is
-// taken for the put back's; only an empty folder that cannot be told is kept in mind, for the next
-// put back to name. A copy that is a file made no folder: its place is only forgotten.
+// folder there first to move a folder over it, that place again before it makes it, then what the
+// disk showed of it right after. One that did not finish may have left that empty folder: it goes
+// while the disk still shows exactly that (dropLeftPlaceholder), never by its rights, which a disk
+// may drop; one made but not yet recorded cannot be told from a folder the user made there since,
+// and stays. A row recorded before those facts were kept holds only the time right before the
+// folder was made: there the folder's own times must show it made right after and untouched since.
+// Then the place is forgotten, so nothing made there later is taken for the put back's; only an
+// empty folder that cannot be told is kept in mind, for the next put back to name. A copy that is a
+// file made no folder: its place is only forgotten.
 void settleRecordedPlace(const HistoryItem& item, HistoryStore& store, bool copyIsFile) {
     if (!item.restoredPath)
         return;
     const std::string place = withoutTrailingSlash(*item.restoredPath);
     bool kept = false;
     if (!copyIsFile) {
-        const auto dropped = dropLeftPlaceholder(place, ItemDate::toTimePoint(item.updatedAt));
+        std::expected<bool, int> dropped = false;
+        if (!item.placeholder)
+            dropped = dropLeftPlaceholder(place, ItemDate::toTimePoint(item.updatedAt));
+        else if (const auto made = PlaceholderFacts::parse(*item.placeholder))
+            dropped = dropLeftPlaceholder(place, *made);
         if (!dropped)
             logError("trash", "the empty folder a put back left at " + place +
                                   " could not be removed: " + systemErrorText(dropped.error()));
@@ -397,14 +404,14 @@ std::vector<RestoreResult> RestoreRunner::putBack(std::span<const RestoreRequest
         while (next < requests.size() && group.size() < putBackGroupItems) {
             Attempt attempt = prepare(requests[next], known ? &(*known)[next - first] : nullptr, renamed);
             // The place is taken by an empty folder a stopped put back of the item may have left,
-            // which settling could not tell as its own: said as such, not as a bare conflict.
+            // which settling could not tell as its own: the conflict says why it stays.
             if (attempt.result && attempt.result->conflict &&
                 attempt.result->conflict->kind == RestoreConflict::Kind::destinationExists) {
                 const auto row = known ? (*known)[next - first].item : store.item(requests[next].id);
                 if (row && row->restoredPath &&
                     withoutTrailingSlash(*row->restoredPath) == attempt.result->conflict->path &&
                     holdsEmptyFolder(attempt.result->conflict->path))
-                    attempt.result = RestoreResult::failed(placeholderKept);
+                    attempt.result->conflict->why = placeholderKept;
             }
             // Checks an earlier move of the group could change wait for the next group.
             if (!group.empty() && attempt.reaches(footprint))
@@ -464,21 +471,31 @@ std::vector<RestoreResult> RestoreRunner::putBack(std::span<const RestoreRequest
         std::vector<Uuid> unmoved;
         // A name a stop leaves hidden is marked with the item's row, so settling knows it as ours.
         // Where a folder moves over an empty folder made at its place, the place and the time right
-        // before are recorded first, so an empty folder a stop leaves there is told as the put
-        // back's by its own times (settleRecordedPlace); where that record fails nothing is made.
+        // before are recorded first, and what the disk shows of that folder right after it is made,
+        // before anything moves over it, so an empty folder a stop leaves there is told as the put
+        // back's by what the program saw of it (settleRecordedPlace); where the first record fails
+        // nothing is made, and where the second fails the folder goes again.
         const auto putBackMarked =
             [&](const HistoryItem& item, const std::string& from, const std::string& to,
                 const std::optional<CheckedStamp>& stamp) -> std::expected<void, PutBackError> {
             const RetiringMark mark(item.id.text());
             bool recorded = false;
             std::optional<HistoryStoreError> unrecorded;
-            const PlaceholderRecord record([&](std::chrono::system_clock::time_point madeAfter) {
-                auto written = store.recordPutBackBegun(item.id, to, ItemDate::fromTimePoint(madeAfter));
+            const auto told = [&](HistoryResult<void> written) {
                 if (!written)
                     unrecorded = written.error();
-                recorded = recorded || written.has_value();
                 return written.has_value();
-            });
+            };
+            const PlaceholderRecord record(
+                [&](std::chrono::system_clock::time_point madeAfter) {
+                    const bool written =
+                        told(store.recordPutBackBegun(item.id, to, ItemDate::fromTimePoint(madeAfter)));
+                    recorded = recorded || written;
+                    return written;
+                },
+                [&](const PlaceholderFacts& made) {
+                    return told(store.recordPlaceholder(item.id, to, made.text()));
+                });
             auto back = mover.putBack(from, to, item.identity, stamp);
             if (!back && recorded)
                 unmoved.push_back(item.id);

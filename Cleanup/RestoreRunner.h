@@ -44,11 +44,13 @@ TrashCopyCheck checkTrashCopy(const HistoryItem& item, const std::string& trashP
 // Trash name (the put back did not happen). A put back stopped after its move and before its
 // history write leaves the item at its place and only its info in the Trash: the info goes. Hidden
 // names go only under the mark of the item's row (RetiringMark). A folder's put back stopped after
-// the empty folder it moves over was made at the place leaves that folder, which goes only where the
-// row records that place with the time right before, and the folder's own times show it made right
-// after that and untouched since; the place recorded is then forgotten. Answers the place the item
-// went back to, or none (nothing is removed but such a hidden second name or empty folder); an errno
-// when a proven second name could not be removed.
+// the empty folder it moves over was made at the place leaves that folder, which goes only where
+// the row records that place and what the disk showed of the folder right after it was made, and
+// the disk still shows exactly that (in a row recorded before those facts were kept, the folder's
+// own times show it made right after the time recorded before it and untouched since); the place
+// recorded is then forgotten. One made but not yet recorded stays, and so does the place. Answers
+// the place the item went back to, or none (nothing is removed but such a hidden second name or
+// empty folder); an errno when a proven second name could not be removed.
 std::expected<std::optional<std::string>, int> finishStoppedPutBack(const HistoryItem& item,
                                                                     const std::string& trashPath,
                                                                     HistoryStore& store,
@@ -58,6 +60,7 @@ struct RestoreConflict {
     enum class Kind { destinationExists, folderMissing, otherVolume };
     Kind kind = Kind::destinationExists;
     std::string path; // the destination that was refused
+    std::string why;  // why what is there stays, where the put back knows more than that it is there
     friend bool operator==(const RestoreConflict&, const RestoreConflict&) = default;
 };
 
@@ -110,6 +113,8 @@ struct RestoreRunner {
 
     static constexpr const char* disappeared = "The item or its destination folder disappeared.";
     static constexpr const char* notInTrash = "The item is no longer in the Trash.";
+    // Why an empty folder at the place stays, where the history shows a put back of the item
+    // began there but not that it made that folder: the conflict's `why`.
     static constexpr const char* placeholderKept =
         "An empty folder is in its place, perhaps left by a put back that was stopped. It stays, as it "
         "cannot be told from a folder of yours: remove it to put the item back.";

@@ -7,6 +7,7 @@
 
 #include <cmath>
 #include <filesystem>
+#include <vector>
 
 namespace kelvarin::TrashCopyTie {
 
@@ -26,7 +27,16 @@ bool holds(const HistoryItem& item, const TrashEnvironment& environment) {
     const double made = std::floor(item.createdAt + ItemDate::referenceOffset);
     const double changed = item.updatedAt + ItemDate::referenceOffset;
     const bool pending = item.status == ItemStatus::pending;
-    for (const std::time_t moment : SystemTrash::trashInfoTimes(*text, *path)) {
+    // Read in the zone it was written in where the row keeps it, whatever the computer's zone is
+    // now; a row recorded before that was kept reads it in the zone of the day.
+    std::vector<std::time_t> moments;
+    if (item.trashInfoZone) {
+        if (const auto moment = SystemTrash::trashInfoTime(*text, *path, *item.trashInfoZone))
+            moments.push_back(*moment);
+    } else {
+        moments = SystemTrash::trashInfoTimes(*text, *path);
+    }
+    for (const std::time_t moment : moments) {
         const auto written = static_cast<double>(moment);
         if (written >= made && (pending || written <= changed))
             return true;

@@ -62,7 +62,9 @@ SystemTrashMover::move(const std::string& path, const std::optional<FileIdentity
                        const std::optional<CheckedStamp>& stamp, const Reserve& reserve) {
     SystemTrash::Reserve toRecord;
     if (reserve)
-        toRecord = [&](const std::filesystem::path& place) { return reserve(place.string()); };
+        toRecord = [&](const std::filesystem::path& place, long zone) {
+            return reserve(place.string(), zone);
+        };
     auto moved = SystemTrash::moveToTrash(path, environment_, recognises(expected, stamp), toRecord);
     if (!moved)
         return std::unexpected(moved.error());

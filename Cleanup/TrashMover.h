@@ -6,6 +6,7 @@
 
 #include <sys/stat.h>
 
+#include <cstdint>
 #include <ctime>
 #include <expected>
 #include <functional>
@@ -55,10 +56,11 @@ public:
     // item that is no longer the `expected` one (file number, and for anything but a folder its
     // size and date) is refused, not moved, and so is one whose device, file number or change
     // time differ from the `stamp` read before its re-check.
-    // `reserve` is told each place in the Trash before the item's info is written there, and
-    // stops the move with nothing written when it answers false. A failure with
+    // `reserve` is told each place in the Trash, with the zone the info's date is written in
+    // (SystemTrash::trashInfoZone), before the item's info is written there, and stops the move
+    // with nothing written when it answers false. A failure with
     // `SystemTrash::mountedInsideInTrash` leaves the item at the place it was told last.
-    using Reserve = std::function<bool(const std::string&)>;
+    using Reserve = std::function<bool(const std::string& place, std::int64_t infoZone)>;
     virtual std::expected<std::optional<std::string>, FileManagerError>
     move(const std::string& path, const std::optional<FileIdentity>& expected,
          const std::optional<CheckedStamp>& stamp, const Reserve& reserve) = 0;

@@ -12,10 +12,13 @@
 #include <sys/sysmacros.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <charconv>
 #include <chrono>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace kelvarin {
 namespace {
@@ -70,6 +73,37 @@ std::expected<bool, int> removeEmptyFolder(int folder, const char* name, int hel
     return true;
 }
 
+PlaceholderFacts::Time timeOf(const statx_timestamp& time) {
+    return {time.tv_sec, time.tv_nsec};
+}
+
+// The facts of a folder as the disk answers a fresh look, with its birth time where it keeps one;
+// none without both its change and modification times.
+std::optional<PlaceholderFacts> factsOf(const struct statx& facts) {
+    if ((facts.stx_mask & (STATX_CTIME | STATX_MTIME | STATX_INO)) != (STATX_CTIME | STATX_MTIME | STATX_INO))
+        return std::nullopt;
+    PlaceholderFacts made;
+    made.device = makedev(facts.stx_dev_major, facts.stx_dev_minor);
+    made.inode = facts.stx_ino;
+    made.changed = timeOf(facts.stx_ctime);
+    made.modified = timeOf(facts.stx_mtime);
+    if ((facts.stx_mask & STATX_BTIME) != 0)
+        made.born = timeOf(facts.stx_btime);
+    return made;
+}
+
+// Asked of the disk itself, not of what the kernel keeps of a FUSE or network disk's folder: the
+// settling after a stop asks the same way. EINVAL for a disk that keeps no such times.
+std::expected<PlaceholderFacts, int> placeholderFacts(int held) {
+    struct statx facts {};
+    if (::statx(held, "", AT_EMPTY_PATH | AT_STATX_FORCE_SYNC, STATX_BASIC_STATS | STATX_BTIME, &facts) != 0)
+        return std::unexpected(errno);
+    auto made = factsOf(facts);
+    if (!made)
+        return std::unexpected(EINVAL);
+    return *made;
+}
+
 } // namespace
 
 std::expected<void, int> moveFolderWithoutReplacing(int fromFolder, const char* from, int toFolder,
@@ -79,9 +113,9 @@ std::expected<void, int> moveFolderWithoutReplacing(int fromFolder, const char* 
         return std::unexpected(errno);
     if (!S_ISDIR(first.st_mode))
         return std::unexpected(ENOTDIR);
-    // Recorded before it exists: a stop right after the mkdir leaves a placeholder the record tells.
-    if (const auto* record = PlaceholderRecord::current();
-        record != nullptr && !(*record)(std::chrono::system_clock::now()))
+    // Its place is recorded before it exists, so settling knows a put back began there.
+    const PlaceholderRecord* record = PlaceholderRecord::current();
+    if (record != nullptr && !record->recordBefore(std::chrono::system_clock::now()))
         return std::unexpected(ECANCELED);
     if (retryOnInterrupt([&] { return ::mkdirat(toFolder, to, placeholderMode); }) != 0) {
         const int error = errno;
@@ -105,6 +139,15 @@ std::expected<void, int> moveFolderWithoutReplacing(int fromFolder, const char* 
     if (!lookAfresh(toFolder, to, placed) || !asMade(placed, made))
         return std::unexpected(EEXIST); // replaced right after it was made: not ours to remove
     made = placed;
+    // What the disk shows of it now is what proves it ours to a settling after a stop: a folder
+    // made there by anyone else has other times. Unrecorded, it goes again.
+    if (record != nullptr) {
+        const auto facts = placeholderFacts(held.get());
+        if (!facts)
+            return fail(facts.error());
+        if (!record->recordMade(*facts))
+            return fail(ECANCELED);
+    }
 
     // Right before the rename: the folder is still the one first seen, the placeholder still the
     // one made and empty.
@@ -208,7 +251,8 @@ thread_local const PlaceholderRecord* innermostRecord = nullptr;
 
 } // namespace
 
-PlaceholderRecord::PlaceholderRecord(Record record) : record_(std::move(record)), outer_(innermostRecord) {
+PlaceholderRecord::PlaceholderRecord(Record record, Seen seen)
+    : record_(std::move(record)), seen_(std::move(seen)), outer_(innermostRecord) {
     innermostRecord = this;
 }
 
@@ -216,8 +260,47 @@ PlaceholderRecord::~PlaceholderRecord() {
     innermostRecord = outer_;
 }
 
-const PlaceholderRecord::Record* PlaceholderRecord::current() {
-    return innermostRecord ? &innermostRecord->record_ : nullptr;
+const PlaceholderRecord* PlaceholderRecord::current() {
+    return innermostRecord;
+}
+
+std::string PlaceholderFacts::text() const {
+    std::string out = std::to_string(device) + ' ' + std::to_string(inode);
+    for (const Time& time : {changed, modified})
+        out += ' ' + std::to_string(time.seconds) + ' ' + std::to_string(time.nanoseconds);
+    if (born)
+        out += ' ' + std::to_string(born->seconds) + ' ' + std::to_string(born->nanoseconds);
+    return out;
+}
+
+std::optional<PlaceholderFacts> PlaceholderFacts::parse(std::string_view text) {
+    std::vector<std::string_view> parts;
+    for (std::size_t at = 0; at <= text.size();) {
+        const std::size_t space = std::min(text.find(' ', at), text.size());
+        parts.push_back(text.substr(at, space - at));
+        at = space + 1;
+    }
+    if (parts.size() != 6 && parts.size() != 8)
+        return std::nullopt;
+    const auto number = [](std::string_view part, auto& value) {
+        const auto [end, error] = std::from_chars(part.data(), part.data() + part.size(), value);
+        return error == std::errc() && end == part.data() + part.size();
+    };
+    PlaceholderFacts facts;
+    const auto time = [&](std::size_t at, Time& value) {
+        return number(parts[at], value.seconds) && number(parts[at + 1], value.nanoseconds) &&
+               value.nanoseconds < 1'000'000'000;
+    };
+    if (!number(parts[0], facts.device) || !number(parts[1], facts.inode) || !time(2, facts.changed) ||
+        !time(4, facts.modified))
+        return std::nullopt;
+    if (parts.size() == 8) {
+        Time born;
+        if (!time(6, born))
+            return std::nullopt;
+        facts.born = born;
+    }
+    return facts;
 }
 
 namespace {
@@ -259,6 +342,28 @@ std::expected<bool, int> dropLeftPlaceholder(const std::filesystem::path& place,
         return facts && S_ISDIR(facts->stx_mode) && facts->stx_ino == now.st_ino &&
                makedev(facts->stx_dev_major, facts->stx_dev_minor) == now.st_dev &&
                madeRightAfter(*facts, madeAfter);
+    });
+}
+
+std::expected<bool, int> dropLeftPlaceholder(const std::filesystem::path& place,
+                                             const PlaceholderFacts& made) {
+    std::string name;
+    const UniqueFd folder = holdingFolder(place, name);
+    if (!folder)
+        return false;
+    // A disk that numbers each name on its own gives numbers again at its next mount.
+    const bool keepsNumbers = !mayNumberEachName(folder.get(), name.c_str());
+    return dropEmptyFolder(folder.get(), name, [&](const struct stat& now) {
+        const auto fresh = freshTimes(folder.get(), name.c_str());
+        if (!fresh || !S_ISDIR(fresh->stx_mode) || fresh->stx_ino != now.st_ino ||
+            makedev(fresh->stx_dev_major, fresh->stx_dev_minor) != now.st_dev)
+            return false;
+        const auto facts = factsOf(*fresh);
+        if (!facts || facts->changed != made.changed || facts->modified != made.modified ||
+            (made.born && facts->born != made.born))
+            return false;
+        return (!keepsNumbers && facts->device != made.device) ||
+               (facts->device == made.device && facts->inode == made.inode);
     });
 }
 

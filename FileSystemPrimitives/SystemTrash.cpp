@@ -683,7 +683,11 @@ std::expected<fs::path, FileManagerError> moveInto(const Item& item, OpenedTrash
         return std::unexpected(noTrash(0, "the Trash's files or info folder is not the user's own"));
     const bool folder = S_ISDIR(item.facts.st_mode);
 
-    const std::string text = trashInfoText(infoPath(item, trash, environment), std::time(nullptr));
+    // The caller learns the zone the date is written in, so it still reads the date after the
+    // computer's zone changes.
+    const std::time_t deleted = std::time(nullptr);
+    const long zone = trashInfoZone(deleted);
+    const std::string text = trashInfoText(infoPath(item, trash, environment), deleted, zone);
     // Names like "cache" recur: after a few numbered tries the numbers are drawn at random, so a
     // free name costs a few tries on average however many of that name the Trash holds.
     constexpr std::uint64_t attempts = std::uint64_t{1} << 20;
@@ -708,7 +712,7 @@ std::expected<fs::path, FileManagerError> moveInto(const Item& item, OpenedTrash
         // The place is known to the caller's record before its info exists, so an info left by a
         // stop before the rename is found again.
         fs::path place = filesEntry(trash.path, name);
-        if (reserve && !reserve(place))
+        if (reserve && !reserve(place, zone))
             return std::unexpected(FileManagerError::make(FileManagerError::Kind::failed, 0,
                                                           "its place in the Trash could not be recorded"));
         UniqueFd infoFile(retryOnInterrupt([&] {
@@ -870,25 +874,27 @@ std::string encodeTrashInfoPath(std::string_view path) {
     return out;
 }
 
-std::string trashInfoText(std::string_view path, std::time_t deletionTime) {
-    struct tm local {};
-    ::localtime_r(&deletionTime, &local);
-    char date[32];
-    std::strftime(date, sizeof date, "%Y-%m-%dT%H:%M:%S", &local);
-    return "[Trash Info]\nPath=" + encodeTrashInfoPath(path) + "\nDeletionDate=" + date + "\n";
+namespace {
+
+std::string trashInfoTextOf(std::string_view path, const struct tm& date) {
+    char written[32];
+    std::strftime(written, sizeof written, "%Y-%m-%dT%H:%M:%S", &date);
+    return "[Trash Info]\nPath=" + encodeTrashInfoPath(path) + "\nDeletionDate=" + written + "\n";
 }
 
-std::vector<std::time_t> trashInfoTimes(std::string_view text, std::string_view path) {
+// The date of a trash info as trashInfoText writes it for `path`, its fields read into `fields`;
+// false for any other text.
+bool readTrashInfoDate(std::string_view text, std::string_view path, struct tm& fields) {
     const std::string head = "[Trash Info]\nPath=" + encodeTrashInfoPath(path) + "\nDeletionDate=";
     // The date as trashInfoText writes it: digits where the zeros are, the rest as shown.
     constexpr std::string_view shape = "0000-00-00T00:00:00\n";
     if (!text.starts_with(head) || text.size() != head.size() + shape.size())
-        return {};
+        return false;
     const std::string_view date = text.substr(head.size());
     for (std::size_t i = 0; i < shape.size(); ++i) {
         const bool digit = date[i] >= '0' && date[i] <= '9';
         if (shape[i] == '0' ? !digit : date[i] != shape[i])
-            return {};
+            return false;
     }
     const auto number = [date](std::size_t at, std::size_t count) {
         int value = 0;
@@ -896,13 +902,41 @@ std::vector<std::time_t> trashInfoTimes(std::string_view text, std::string_view 
             value = value * 10 + (date[i] - '0');
         return value;
     };
+    fields = {};
+    fields.tm_year = number(0, 4) - 1900;
+    fields.tm_mon = number(5, 2) - 1;
+    fields.tm_mday = number(8, 2);
+    fields.tm_hour = number(11, 2);
+    fields.tm_min = number(14, 2);
+    fields.tm_sec = number(17, 2);
+    return true;
+}
+
+} // namespace
+
+std::string trashInfoText(std::string_view path, std::time_t deletionTime) {
     struct tm local {};
-    local.tm_year = number(0, 4) - 1900;
-    local.tm_mon = number(5, 2) - 1;
-    local.tm_mday = number(8, 2);
-    local.tm_hour = number(11, 2);
-    local.tm_min = number(14, 2);
-    local.tm_sec = number(17, 2);
+    ::localtime_r(&deletionTime, &local);
+    return trashInfoTextOf(path, local);
+}
+
+std::string trashInfoText(std::string_view path, std::time_t deletionTime, long zone) {
+    const std::time_t shifted = deletionTime + zone;
+    struct tm date {};
+    ::gmtime_r(&shifted, &date);
+    return trashInfoTextOf(path, date);
+}
+
+long trashInfoZone(std::time_t moment) {
+    struct tm local {};
+    ::localtime_r(&moment, &local);
+    return local.tm_gmtoff;
+}
+
+std::vector<std::time_t> trashInfoTimes(std::string_view text, std::string_view path) {
+    struct tm local {};
+    if (!readTrashInfoDate(text, path, local))
+        return {};
     // A local time names two moments in the hour a clock change repeats, and none in the hour it
     // skips: each guess counts only when it is written back to this very text.
     std::vector<std::time_t> times;
@@ -915,6 +949,19 @@ std::vector<std::time_t> trashInfoTimes(std::string_view text, std::string_view 
             times.push_back(moment);
     }
     return times;
+}
+
+std::optional<std::time_t> trashInfoTime(std::string_view text, std::string_view path, long zone) {
+    // No zone lies a day or more from UTC: a wider one is not one a date was written in.
+    constexpr long widestZone = 24 * 60 * 60;
+    struct tm date {};
+    if (zone <= -widestZone || zone >= widestZone || !readTrashInfoDate(text, path, date))
+        return std::nullopt;
+    // Written back to this very text only where every field was in its range.
+    const std::time_t moment = ::timegm(&date) - zone;
+    if (trashInfoText(path, moment, zone) != text)
+        return std::nullopt;
+    return moment;
 }
 
 std::expected<fs::path, FileManagerError> moveToTrash(const fs::path& item) {

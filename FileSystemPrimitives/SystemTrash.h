@@ -76,9 +76,9 @@ std::expected<std::filesystem::path, FileManagerError> moveToTrash(const std::fi
                                                                    const TrashEnvironment& environment,
                                                                    const ItemCheck& isChecked);
 
-// Called with an item's place in the Trash (files/NAME) before its info is written there; false
-// stops the move with nothing written.
-using Reserve = std::function<bool(const std::filesystem::path&)>;
+// Called with an item's place in the Trash (files/NAME) and the zone its info's date is written in
+// (trashInfoZone) before its info is written there; false stops the move with nothing written.
+using Reserve = std::function<bool(const std::filesystem::path& place, long infoZone)>;
 std::expected<std::filesystem::path, FileManagerError> moveToTrash(const std::filesystem::path& item,
                                                                    const TrashEnvironment& environment,
                                                                    const ItemCheck& isChecked,
@@ -190,10 +190,19 @@ bool removeOrphanInfo(const std::filesystem::path& trashedItem, const TrashEnvir
 std::string encodeTrashInfoPath(std::string_view path);
 // A whole trash info file for `path` trashed at `deletionTime` (local time, as the format asks).
 std::string trashInfoText(std::string_view path, std::time_t deletionTime);
+// The same with the date in the zone `zone` seconds east of UTC, which the format does not write:
+// trashInfoText(path, t, trashInfoZone(t)) is trashInfoText(path, t).
+std::string trashInfoText(std::string_view path, std::time_t deletionTime, long zone);
+// The zone of local time at `moment`, in seconds east of UTC: the one a trash info's date written
+// then is in.
+long trashInfoZone(std::time_t moment);
 // The reader of what trashInfoText writes: the moments `t` for which trashInfoText(path, t) is
 // `text` byte for byte, read in the zone's local time as it is now (two in the hour a clock change
 // repeats). None for any other text, another client's spelling of the same facts included.
 std::vector<std::time_t> trashInfoTimes(std::string_view text, std::string_view path);
+// The moment `t` for which trashInfoText(path, t, zone) is `text` byte for byte, whatever the
+// local zone is now; none for any other text.
+std::optional<std::time_t> trashInfoTime(std::string_view text, std::string_view path, long zone);
 // The Path= a move of the item at `original` into the Trash whose files/ folder holds `trashedItem`
 // writes, spelt as that move spells it (see moveToTrash). None when `trashedItem` is not directly in
 // a files/ folder of this user.

@@ -50,6 +50,8 @@ std::expected<HistoryItem, DatabaseError> HistoryItem::fromRow(const DatabaseRow
         item.freedBytes = row.optionalInteger("freed_bytes");
         item.createdAt = row.real("created_at");
         item.updatedAt = row.real("updated_at");
+        item.placeholder = row.optionalText("placeholder");
+        item.trashInfoZone = row.optionalInteger("trash_info_zone");
         // A companion link that does not parse only loses the link, not the row.
         if (companion)
             item.companionOf = Uuid::parse(*companion);
@@ -83,6 +85,10 @@ nlohmann::json HistoryItem::toJson() const {
         json["object"] = object->toJson();
     json["createdAt"] = createdAt;
     json["updatedAt"] = updatedAt;
+    if (placeholder)
+        json["placeholder"] = *placeholder;
+    if (trashInfoZone)
+        json["trashInfoZone"] = *trashInfoZone;
     return json;
 }
 
@@ -106,6 +112,8 @@ std::expected<HistoryItem, JsonDecodeError> HistoryItem::fromJson(const nlohmann
     read.take(json::optionalObject(json, "object", HistoryObject::fromJson), item.object);
     read.take(json::number(json, "createdAt"), item.createdAt);
     read.take(json::number(json, "updatedAt"), item.updatedAt);
+    read.take(json::optionalText(json, "placeholder"), item.placeholder);
+    read.take(json::optionalInteger(json, "trashInfoZone"), item.trashInfoZone);
     return read.result(std::move(item));
 }
 
@@ -130,5 +138,7 @@ std::size_t std::hash<kelvarin::HistoryItem>::operator()(const kelvarin::History
     kelvarin::hashCombine(seed, item.object);
     kelvarin::hashCombine(seed, item.createdAt);
     kelvarin::hashCombine(seed, item.updatedAt);
+    kelvarin::hashCombine(seed, item.placeholder);
+    kelvarin::hashCombine(seed, item.trashInfoZone);
     return seed;
 }

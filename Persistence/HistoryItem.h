@@ -40,6 +40,14 @@ struct HistoryItem {
     std::optional<HistoryObject> object;
     double createdAt = 0;
     double updatedAt = 0;
+    // What settling tells an empty folder a put back left at `restoredPath` by: empty where a put
+    // back began there and nothing it made there was seen yet; else what the disk showed of the
+    // empty folder it made there, right after it made it (PlaceholderFacts::text). None in rows
+    // recorded before it was kept, whose update time is the time right before it was made.
+    std::optional<std::string> placeholder;
+    // The zone the trash info's date was written in, in seconds east of UTC, recorded before the
+    // info was written; none in rows recorded before it was kept.
+    std::optional<std::int64_t> trashInfoZone;
 
     std::int64_t logicalSize() const { return identity.size; }
     // The size the history counts for the item: on-disk bytes when known.

@@ -77,7 +77,8 @@ constexpr std::string_view itemColumns =
     "id, session_id, original_path, trash_path, restored_path, volume_uuid, inode, logical_size, "
     "allocated_size, modification_date, rule_id, source_module, action, status, reason, created_at, "
     "updated_at, "
-    "freed_bytes, companion_of, object_kind, object_id, object_name, object_context";
+    "freed_bytes, companion_of, object_kind, object_id, object_name, object_context, placeholder, "
+    "trash_info_zone";
 
 std::string sql(std::initializer_list<std::string_view> parts) {
     std::string out;
@@ -520,6 +521,13 @@ DatabaseMigrator HistoryStore::migrator() {
                                                   });
     // Rows written before keep NULL: Docker Desktop's objects.
     migrator.registerMigration("v7-object-engines", {"ALTER TABLE items ADD COLUMN object_context TEXT;"});
+    // Rows written before keep NULL in both: a put back's place is told by its update time, and a
+    // trash info's date is read in the zone of the day.
+    migrator.registerMigration("v8-placeholder-facts-and-info-zones",
+                               {
+                                   "ALTER TABLE items ADD COLUMN placeholder TEXT;",
+                                   "ALTER TABLE items ADD COLUMN trash_info_zone INTEGER;",
+                               });
     return migrator;
 }
 
@@ -890,10 +898,11 @@ HistoryResult<std::vector<HistoryItem>> insertRows(DatabaseConnection& connectio
             item.object ? DatabaseValue(item.object->id) : DatabaseValue(),
             item.object ? DatabaseValue(item.object->name) : DatabaseValue(),
             item.object && item.object->context ? DatabaseValue(*item.object->context) : DatabaseValue(),
+            row.infoZone,
         };
-        static const std::string insert =
-            sql({"INSERT INTO items (", itemColumns,
-                 ") VALUES (?, ?, ?, ?, NULL, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, NULL, ?, ?, ?, ?, ?)"});
+        static const std::string insert = sql({"INSERT INTO items (", itemColumns,
+                                               ") VALUES (?, ?, ?, ?, NULL, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, "
+                                               "?, NULL, ?, ?, ?, ?, ?, NULL, ?)"});
         connection.execute(insert, arguments);
         // The row as written, without reading it back: a group of a thousand items would pay a
         // lookup each.
@@ -902,6 +911,7 @@ HistoryResult<std::vector<HistoryItem>> insertRows(DatabaseConnection& connectio
                                      item.action, status,
                                      row.unprocessed ? std::optional<std::string>(row.reason) : std::nullopt,
                                      std::nullopt, item.companionOf, item.object, date, date});
+        stored.back().trashInfoZone = row.infoZone;
     }
     return stored;
 }
@@ -1069,8 +1079,8 @@ HistoryResult<void> HistoryStore::recordPutBackDestinations(std::span<const Rest
     return queue_->write([&](DatabaseConnection& connection) -> HistoryResult<void> {
         for (const RestoredUpdate& u : items)
             connection.execute(
-                "UPDATE items SET restored_path = ?, updated_at = ? WHERE id = ? AND status IN "
-                "('trashed', 'unknown')",
+                "UPDATE items SET restored_path = ?, placeholder = '', updated_at = ? WHERE id = ? AND "
+                "status IN ('trashed', 'unknown')",
                 {u.restoredPath, date, u.itemID.text()});
         return {};
     });
@@ -1080,9 +1090,20 @@ HistoryResult<void> HistoryStore::recordPutBackBegun(const Uuid& itemID, const s
                                                      double date) {
     return queue_->write([&](DatabaseConnection& connection) -> HistoryResult<void> {
         if (connection.execute(
-                "UPDATE items SET restored_path = ?, updated_at = ? WHERE id = ? AND status IN "
-                "('trashed', 'unknown')",
+                "UPDATE items SET restored_path = ?, placeholder = '', updated_at = ? WHERE id = ? AND "
+                "status IN ('trashed', 'unknown')",
                 {place, date, itemID.text()}) == 0)
+            return std::unexpected(HistoryError::itemNotFound(itemID));
+        return {};
+    });
+}
+
+HistoryResult<void> HistoryStore::recordPlaceholder(const Uuid& itemID, const std::string& place,
+                                                    const std::string& facts) {
+    return queue_->write([&](DatabaseConnection& connection) -> HistoryResult<void> {
+        if (connection.execute("UPDATE items SET placeholder = ? WHERE id = ? AND restored_path = ? AND "
+                               "status IN ('trashed', 'unknown')",
+                               {facts, itemID.text(), place}) == 0)
             return std::unexpected(HistoryError::itemNotFound(itemID));
         return {};
     });
@@ -1094,17 +1115,20 @@ HistoryResult<void> HistoryStore::forgetPutBackDestinations(std::span<const Uuid
     return queue_->write([&](DatabaseConnection& connection) -> HistoryResult<void> {
         for (const Uuid& id : itemIDs)
             connection.execute(
-                "UPDATE items SET restored_path = NULL WHERE id = ? AND status IN ('trashed', 'unknown')",
+                "UPDATE items SET restored_path = NULL, placeholder = NULL WHERE id = ? AND status IN "
+                "('trashed', 'unknown')",
                 {id.text()});
         return {};
     });
 }
 
-HistoryResult<void> HistoryStore::recordPlace(const Uuid& itemID, const std::string& place, double date) {
+HistoryResult<void> HistoryStore::recordPlace(const Uuid& itemID, const std::string& place,
+                                              std::optional<std::int64_t> infoZone, double date) {
     return queue_->write([&](DatabaseConnection& connection) -> HistoryResult<void> {
         connection.execute(
-            "UPDATE items SET trash_path = ?, updated_at = ? WHERE id = ? AND status = 'pending'",
-            {place, date, itemID.text()});
+            "UPDATE items SET trash_path = ?, trash_info_zone = ?, updated_at = ? WHERE id = ? "
+            "AND status = 'pending'",
+            {place, infoZone, date, itemID.text()});
         return {};
     });
 }

@@ -35,6 +35,8 @@ struct NewHistoryRow {
     std::string reason; // with `unprocessed` only
     // Where an intent's item is to land in the Trash, as far as it is known before the move.
     std::optional<std::string> place;
+    // The zone its trash info's date is to be written in, as far as it is known before the move.
+    std::optional<std::int64_t> infoZone;
 };
 
 // One item's change in a batch of status changes.
@@ -85,7 +87,7 @@ public:
     }
     [[nodiscard]] static std::expected<std::unique_ptr<HistoryStore>, HistoryOpenError> open();
 
-    // The six named migrations, in order.
+    // The named migrations, in order.
     static DatabaseMigrator migrator();
 
     // Closes the file; when it is sound, notes how it looks now beside it, so the next opening
@@ -187,17 +189,26 @@ public:
                                                                 double date);
     // A put back about to make an empty folder at `place`, where the item goes, so that it can move
     // the item over it: that place, with `date` (the time right before the folder is made) as the
-    // row's update time, written first, so an empty folder a stop leaves there is told by its own
-    // times. Fails with itemNotFound when the item is not in the Trash: nothing may then be made.
+    // row's update time, written first, so settling knows a put back began there; nothing there is
+    // taken for its own until recordPlaceholder says what it made. Fails with itemNotFound when the
+    // item is not in the Trash: nothing may then be made.
     [[nodiscard]] HistoryResult<void> recordPutBackBegun(const Uuid& itemID, const std::string& place,
                                                          double date);
+    // What the disk showed of the empty folder that put back made at `place`, right after it made
+    // it and before anything moves over it (HistoryItem::placeholder): settling removes only a folder
+    // that still shows exactly that. Fails with itemNotFound when the item is not in the Trash or
+    // its recorded place is another: the folder must then go again.
+    [[nodiscard]] HistoryResult<void> recordPlaceholder(const Uuid& itemID, const std::string& place,
+                                                        const std::string& facts);
     // Items still in the Trash whose put back did not happen, or was settled: the place recorded
-    // for it goes, so nothing found there later is taken for what the put back left. The update
-    // time stays as it was.
+    // for it goes, with what was made there, so nothing found there later is taken for what the put
+    // back left. The update time stays as it was.
     [[nodiscard]] HistoryResult<void> forgetPutBackDestinations(std::span<const Uuid> itemIDs);
-    // A pending item's place in the Trash, written before anything is written there, so that what
-    // a stop leaves there is found again. Items no longer pending are left alone.
-    [[nodiscard]] HistoryResult<void> recordPlace(const Uuid& itemID, const std::string& place, double date);
+    // A pending item's place in the Trash and the zone its trash info's date is written in, written
+    // before anything is written there, so that what a stop leaves there is found again and tied
+    // to it. Items no longer pending are left alone.
+    [[nodiscard]] HistoryResult<void> recordPlace(const Uuid& itemID, const std::string& place,
+                                                  std::optional<std::int64_t> infoZone, double date);
     // The volume identities recorded on items the program may still act on (pending, trashed,
     // unknown, deleting) or find again (unavailable because their copy was missing from the Trash).
     [[nodiscard]] HistoryResult<std::set<std::string>> volumesStillActedOn();

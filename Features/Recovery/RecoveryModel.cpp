@@ -438,7 +438,7 @@ QVariantMap RecoveryModel::firstConflict() const {
     QVariantMap map;
     map[QStringLiteral("itemID")] = QString::fromStdString(conflict.itemID.text());
     map[QStringLiteral("title")] = RecoveryTexts::conflictTitle(conflict.reason.kind);
-    map[QStringLiteral("message")] = RecoveryTexts::conflictMessage(conflict.reason.kind, name);
+    map[QStringLiteral("message")] = RecoveryTexts::conflictMessage(conflict.reason, name);
     map[QStringLiteral("canChoose")] = !conflict.originalPath.empty();
     if (conflict.parentExists)
         map[QStringLiteral("startFolder")] = QUrl(

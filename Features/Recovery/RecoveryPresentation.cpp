@@ -157,6 +157,13 @@ QString conflictMessage(RestoreConflict::Kind kind, const QString& name) {
     return Texts::filled("Nothing is replaced. %@ stays in the Trash until you choose.", name);
 }
 
+QString conflictMessage(const RestoreConflict& conflict, const QString& name) {
+    const QString message = conflictMessage(conflict.kind, name);
+    if (conflict.why.empty())
+        return message;
+    return message + QStringLiteral("\n\n") + Texts::text(conflict.why.c_str());
+}
+
 RecoveryRowView rowView(const RecoveryRow& row, const std::string& home, bool namesEngine) {
     RecoveryRowView view;
     // A row of an item without a rule is known by its path: its bytes, so two never read as one.

@@ -140,6 +140,8 @@ QString title(const ItemLabel& label);
 // The put-back conflict alert; the message names the item except for another disk.
 QString conflictTitle(RestoreConflict::Kind kind);
 QString conflictMessage(RestoreConflict::Kind kind, const QString& name);
+// The same, then why what is at the place stays, where the put back said.
+QString conflictMessage(const RestoreConflict& conflict, const QString& name);
 
 // `namesEngine`: the rows shown with it hold Docker objects of more than one engine.
 RecoveryRowView rowView(const RecoveryRow& row, const std::string& home, bool namesEngine = false);

@@ -5,14 +5,18 @@
 #include "Cleanup/ItemDate.h"
 #include "Cleanup/TrashLocator.h"
 #include "Cleanup/TrashMover.h"
+#include "FileSystemPrimitives/FolderMoveWithoutReplacing.h"
 #include "Persistence/HistoryStore.h"
+#include "tests/Persistence/HistoryTestSupport.h"
 #include "tests/Support/PassThroughFuse.h"
 #include "tests/Support/TempTree.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <linux/magic.h>
 #include <stdlib.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <sys/vfs.h>
 
 #include <algorithm>
@@ -133,6 +137,30 @@ public:
     static bool isPresent(const std::filesystem::path& path) {
         struct stat st {};
         return ::lstat(path.c_str(), &st) == 0;
+    }
+
+    // The row as one recorded before a put back kept what the disk showed of the empty folder it
+    // made: only its place and the time right before that tell the folder.
+    void asRecordedBeforePlaceholderFacts(const Uuid& id) {
+        RawDatabase(tree.path("history/history.sqlite"))
+            .exec("UPDATE items SET placeholder = NULL WHERE id = '" + id.text() + "'");
+    }
+
+    // What the disk itself shows of the folder at `path` now, as a put back records the empty
+    // folder it made.
+    static PlaceholderFacts diskFactsOf(const std::filesystem::path& path) {
+        struct statx facts {};
+        if (::statx(AT_FDCWD, path.c_str(), AT_SYMLINK_NOFOLLOW | AT_STATX_FORCE_SYNC,
+                    STATX_BASIC_STATS | STATX_BTIME, &facts) != 0)
+            throw std::runtime_error("cannot look at " + path.string());
+        const auto time = [](const statx_timestamp& at) {
+            return PlaceholderFacts::Time{at.tv_sec, at.tv_nsec};
+        };
+        PlaceholderFacts made{makedev(facts.stx_dev_major, facts.stx_dev_minor), facts.stx_ino,
+                              time(facts.stx_ctime), time(facts.stx_mtime), std::nullopt};
+        if ((facts.stx_mask & STATX_BTIME) != 0)
+            made.born = time(facts.stx_btime);
+        return made;
     }
 
     TempTree tree;

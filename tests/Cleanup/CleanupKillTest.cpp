@@ -226,7 +226,10 @@ TEST_F(CleanupKillTest, KillsAtRandomMomentsLoseNothingAndLeaveNothingPending) {
 // before and right after each call that changes a name (mkdir, rename, link, unlink): after the
 // settling a history load does, the folder has one name, in its place or in the Trash with its
 // trash info, no empty folder made for its move is left anywhere, its newest history row says
-// where it is, and one still in the Trash comes back whole through the program.
+// where it is, and one still in the Trash comes back whole through the program. The one empty
+// folder that stays is the one the put back made at the folder's place, killed before it could
+// record it: nothing tells it from one the user made there, so the next put back says why it
+// stays, and the user takes it away.
 void CleanupKillTest::aFolderKilledAtEveryCall() {
     using Action = test::LinkFault::Action;
     // The Trash is there before the count, so every round takes the same calls.
@@ -253,11 +256,15 @@ void CleanupKillTest::aFolderKilledAtEveryCall() {
         return tree.path(round + "/project");
     };
     int steps = 0;
+    int putBackMkdir = 0; // the put back's, the last of the two
     {
         const fs::path folder = makeFolder("count");
         const test::ChosenLinkFaults faults([](const test::LinkStep&) { return test::LinkFault{}; });
         ASSERT_TRUE(cleanAndPutBack(folder));
         steps = static_cast<int>(faults.steps().size());
+        for (const test::LinkStep& seen : faults.steps())
+            if (seen.kind == test::LinkStep::Kind::mkdir)
+                putBackMkdir = seen.number;
         ASSERT_EQ(namesIn(folder.parent_path()), std::vector<std::string>{"project"});
     }
     ASSERT_GE(steps, 4) << "a mkdir and a rename each way";
@@ -291,6 +298,18 @@ void CleanupKillTest::aFolderKilledAtEveryCall() {
             ASSERT_TRUE(settled);
             EXPECT_TRUE(settled->unresolved.empty());
             ASSERT_TRUE(AvailabilityChecker(*store, FileIdentityReader{}, locator()).check(tick()));
+            if (action == Action::killAfter && step == putBackMkdir) {
+                EXPECT_TRUE(fs::is_directory(fs::symlink_status(folder)) && fs::is_empty(folder))
+                    << "the empty folder the put back made went";
+                const auto inTrash = store->itemsInTrash();
+                ASSERT_TRUE(inTrash && inTrash->size() == 1u);
+                SystemTrashMover mover(environment());
+                RestoreRunner back{*store, mover, FileIdentityReader{}, locator()};
+                EXPECT_EQ(back.putBack(inTrash->front().id, std::nullopt, tick()),
+                          RestoreResult::conflicted({RestoreConflict::Kind::destinationExists,
+                                                     folder.string(), RestoreRunner::placeholderKept}));
+                fs::remove(folder);
+            }
 
             const auto trash = trashEntries(trashFiles());
             const bool inPlace = isPresent(folder);

@@ -15,6 +15,7 @@
 
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -100,8 +101,16 @@ public:
         if (disk_ == Disk::tmpfs || disk_ == Disk::passThroughFuse || disk_ == Disk::fuseKeepingNumbers)
             mountPoints.push_back(work_);
         environment_ = {work_ / "data", std::move(mountPoints), ::getuid()};
+        void* shared =
+            ::mmap(nullptr, sizeof(Calls), PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS, -1, 0);
+        if (shared == MAP_FAILED)
+            throw std::runtime_error("no page to share with the children");
+        calls_ = new (shared) Calls{};
         open();
     }
+    ~OnDisk() { ::munmap(calls_, sizeof(Calls)); }
+    OnDisk(const OnDisk&) = delete;
+    OnDisk& operator=(const OnDisk&) = delete;
 
     // Every row over every act, each killed before and after each of its calls that link, unlink
     // or rename: each ends with the file under one name and a true row, and goes back through the
@@ -181,11 +190,57 @@ public:
             EXPECT_EQ(store_->item(*round.id)->status, ItemStatus::restored);
             emptyTrash();
         }
+        {
+            SCOPED_TRACE("the user's folder made right after a put back stopped before its empty folder");
+            rowTheUsersFolderAfterAStopBeforeThePlaceholder();
+        }
         rowsOf({Act::deleteForGood, Act::settle});
         usersFolderMode_.reset();
     }
 
 private:
+    // The calls a child made, in order, written as it makes them on a page the parent reads after.
+    struct Calls {
+        int count = 0;
+        test::LinkStep::Kind kinds[100] = {};
+    };
+
+    // The kind of the numbered call the last child made, if it made one.
+    std::optional<test::LinkStep::Kind> kindOfCall(int number) const {
+        if (number < 1 || number > std::min<int>(calls_->count, std::size(calls_->kinds)))
+            return std::nullopt;
+        return calls_->kinds[number - 1];
+    }
+
+    // A put back of a folder killed right before it made its empty folder at the place, and the
+    // user's own empty folder made there at once: settling leaves it, and the next put back answers
+    // with the conflict and says why it stays. Once the user takes it away, the folder goes back.
+    void rowTheUsersFolderAfterAStopBeforeThePlaceholder() {
+        const int steps = count(Act::putBack);
+        int mkdir = 0;
+        for (int step = 1; step <= steps && mkdir == 0; ++step)
+            if (kindOfCall(step) == test::LinkStep::Kind::mkdir)
+                mkdir = step;
+        ASSERT_NE(mkdir, 0) << "the put back made no empty folder";
+        const Round round = prepare(Act::putBack);
+        ASSERT_TRUE(round.id);
+        EXPECT_EQ(inChild(acting(Act::putBack, round), killingAt(mkdir, Action::killBefore)), 128 + SIGKILL)
+            << "the kill was not reached";
+        const auto made = makeUsersFolder(round);
+        ASSERT_TRUE(made);
+        settleAndCheck();
+        SystemTrashMover mover(environment_);
+        RestoreRunner restore{*store_, mover, FileIdentityReader{}, locator()};
+        EXPECT_EQ(restore.putBack(*round.id, std::nullopt, tick()),
+                  RestoreResult::conflicted({RestoreConflict::Kind::destinationExists, round.item.string(),
+                                             RestoreRunner::placeholderKept}));
+        expectUsersFolderKept(round, *made);
+        putBack(*round.id);
+        EXPECT_EQ(store_->item(*round.id)->status, ItemStatus::restored);
+        EXPECT_EQ(contents(round.seenItem / "src/main.c"), round.text);
+        emptyTrash();
+    }
+
     // The user's folder at the round's place, through the disk as the user's programs see it; its
     // facts as the disk keeps them.
     std::optional<struct stat> makeUsersFolder(const Round& round) {
@@ -308,6 +363,13 @@ private:
     int inChild(const std::function<void()>& body, const test::ChosenLinkFaults::Choose& choose,
                 int* steps = nullptr) {
         store_.reset(); // the child owns the history while it runs
+        *calls_ = Calls{};
+        const auto noted = [&](const test::LinkStep& seen) {
+            if (calls_->count < static_cast<int>(std::size(calls_->kinds)))
+                calls_->kinds[calls_->count] = seen.kind;
+            ++calls_->count;
+            return choose(seen);
+        };
         const int status = test::runInChild([] { return 0; },
                                             [&] {
                                                 open();
@@ -317,7 +379,7 @@ private:
                                                         : nullptr;
                                                 int made = 0;
                                                 {
-                                                    const test::ChosenLinkFaults faults(choose);
+                                                    const test::ChosenLinkFaults faults(noted);
                                                     body();
                                                     made = static_cast<int>(faults.steps().size());
                                                 }
@@ -426,6 +488,10 @@ private:
             usersFolder = makeUsersFolder(round);
         const int status = inChild(acting(act, round), killingAt(step, action));
         EXPECT_EQ(status, 128 + SIGKILL) << "the kill was not reached";
+        // Killed right after a put back made its empty folder, before it recorded what it made.
+        const bool leftUnrecorded = folders_ && (act == Act::putBack || act == Act::settleAfterPutBack) &&
+                                    action == Action::killAfter &&
+                                    kindOfCall(step) == test::LinkStep::Kind::mkdir;
         // Made once the clean has moved the folder away and its place is free.
         if (usersFolderMode_ && act == Act::settle && !fs::exists(round.seenItem))
             usersFolder = makeUsersFolder(round);
@@ -452,6 +518,19 @@ private:
         settleAndCheck();
         if (usersFolder)
             expectUsersFolderKept(round, *usersFolder);
+        // That empty folder cannot be told from one the user made there since: it stays, the next put
+        // back says why, and the user takes it away.
+        if (leftUnrecorded) {
+            EXPECT_TRUE(fs::is_directory(fs::symlink_status(round.seenItem)) && fs::is_empty(round.seenItem))
+                << "the empty folder the put back made went";
+            SystemTrashMover mover(environment_);
+            RestoreRunner restore{*store_, mover, FileIdentityReader{}, locator()};
+            EXPECT_EQ(restore.putBack(*round.id, std::nullopt, tick()),
+                      RestoreResult::conflicted({RestoreConflict::Kind::destinationExists,
+                                                 round.item.string(), RestoreRunner::placeholderKept}));
+            std::error_code ignored;
+            fs::remove(round.item, ignored);
+        }
 
         const auto names = namesBelow(folder);
         std::optional<HistoryItem> row = rowOf(round.item);
@@ -562,6 +641,7 @@ private:
     }
 
     Disk disk_;
+    Calls* calls_ = nullptr;
     fs::path work_;
     fs::path seen_;
     fs::path history_;

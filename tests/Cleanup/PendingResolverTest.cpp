@@ -72,8 +72,8 @@ public:
         }
         // The place no intent named is recorded before the info is written.
         if (third && point_ == KillPoint::afterInfoInAnUnplannedPlace) {
-            const auto dying = [&](const std::string& place) {
-                if (reserve && !reserve(place))
+            const auto dying = [&](const std::string& place, std::int64_t zone) {
+                if (reserve && !reserve(place, zone))
                     return false;
                 dieAfterInfo(place, path);
             };
@@ -435,7 +435,8 @@ TEST_F(PendingResolverTest, AnItemLeftUnderTwoNamesKeepsOneAndATrueRow) {
              const auto row =
                  store->addItem(CleanupRunner::newHistoryItem(itemAt(original)), session->id, tick());
              const fs::path place = trashFiles() / (folder + "-report.txt");
-             EXPECT_TRUE(store->recordPlace(row->id, place.string(), tick()));
+             EXPECT_TRUE(store->recordPlace(row->id, place.string(),
+                                            SystemTrash::trashInfoZone(std::time(nullptr)), tick()));
              std::ofstream(trashInfo() / (place.filename().string() + ".trashinfo"))
                  << SystemTrash::trashInfoText(original.string(), std::time(nullptr));
              fs::create_hard_link(original, place);
@@ -568,7 +569,8 @@ TEST_F(PendingResolverTest, AHiddenNameLeftByAStopGoesAndTheRowIsTrue) {
     const auto cleanCut = [&](const fs::path& original, const fs::path& place) {
         const auto session = store->beginSession("review", tick());
         const auto row = store->addItem(CleanupRunner::newHistoryItem(itemAt(original)), session->id, tick());
-        EXPECT_TRUE(store->recordPlace(row->id, place.string(), tick()));
+        EXPECT_TRUE(store->recordPlace(row->id, place.string(),
+                                       SystemTrash::trashInfoZone(std::time(nullptr)), tick()));
         std::ofstream(infoOf(place)) << SystemTrash::trashInfoText(original.string(), std::time(nullptr));
         fs::create_hard_link(original, place);
         return row->id;
@@ -1044,23 +1046,54 @@ TEST_F(PendingResolverTest, AFoldersDeletionStoppedHalfWayOnFuseMountedAgainEnds
 }
 
 // Settling takes an empty folder at the place of a folder in the Trash for what a stopped put back
-// left only where the row records that put back begun there and the folder's own times show it made
-// right after the record: then it goes and the place is forgotten. An empty folder made at any other
-// time, or where no put back began, stays, whatever its rights; only one the record may concern is
-// kept in mind, for the next put back to name.
+// left only where the row records that put back begun there and what it recorded proves the folder
+// its own: what the disk showed of it right after it was made, exactly, or in a row recorded before
+// that was kept, its own times right after the time recorded before it. Then it goes and the place
+// is forgotten. A folder made right after a put back began but before it recorded what it made (as
+// the user may make one when it stops there), one made in place of the recorded one, one made at
+// any other time, or one where no put back began, stays, whatever its rights; only one the record
+// may concern is kept in mind, for the next put back to name.
 TEST_F(PendingResolverTest, AnEmptyFolderAtAFoldersPlaceGoesOnlyWhereItsTimesFitAPutBacksRecord) {
     using std::chrono::system_clock;
+    enum class Record {
+        none,
+        timeBefore,    // the place and the time right before, in a row recorded before the facts
+        begun,         // the place, with nothing seen of what was made there
+        itsFacts,      // what the disk showed of this folder
+        replacedFacts, // what the disk showed of a folder removed and made again at the place
+    };
     struct Case {
         const char* name;
-        std::optional<system_clock::duration> recordAgo; // none: no put back began
+        Record record;
+        system_clock::duration recordAgo = system_clock::duration::zero();
         bool removed;
         bool placeKept;
     };
     const Case cases[] = {
-        {"made right after the record", system_clock::duration::zero(), true, false},
-        {"made a minute after the record", std::chrono::minutes(1), false, true},
-        {"made a minute before the record", -std::chrono::minutes(1), false, true},
-        {"no put back began", std::nullopt, false, false},
+        {.name = "recorded before the facts were kept, made right after the record",
+         .record = Record::timeBefore,
+         .removed = true,
+         .placeKept = false},
+        {.name = "recorded before the facts were kept, made a minute after the record",
+         .record = Record::timeBefore,
+         .recordAgo = std::chrono::minutes(1),
+         .removed = false,
+         .placeKept = true},
+        {.name = "recorded before the facts were kept, made a minute before the record",
+         .record = Record::timeBefore,
+         .recordAgo = -std::chrono::minutes(1),
+         .removed = false,
+         .placeKept = true},
+        {.name = "made right after a put back began, before it recorded what it made",
+         .record = Record::begun,
+         .removed = false,
+         .placeKept = true},
+        {.name = "the folder whose facts the put back recorded", .record = Record::itsFacts, .removed = true},
+        {.name = "made in place of the folder whose facts the put back recorded",
+         .record = Record::replacedFacts,
+         .removed = false,
+         .placeKept = true},
+        {.name = "no put back began", .record = Record::none, .removed = false, .placeKept = false},
     };
     int round = 0;
     for (const auto& c : cases) {
@@ -1074,11 +1107,20 @@ TEST_F(PendingResolverTest, AnEmptyFolderAtAFoldersPlaceGoesOnlyWhereItsTimesFit
         ASSERT_EQ(results.at(0).status, ItemStatus::trashed);
         const Uuid id = *results[0].historyItemID;
         const fs::path place = tree.path(folder + "/project");
-        const auto recorded = system_clock::now() - c.recordAgo.value_or(system_clock::duration::zero());
+        const auto recorded = system_clock::now() - c.recordAgo;
+        if (c.record != Record::none) {
+            ASSERT_TRUE(store->recordPutBackBegun(id, place.string(), ItemDate::fromTimePoint(recorded)));
+        }
+        if (c.record == Record::timeBefore)
+            asRecordedBeforePlaceholderFacts(id);
         tree.folder(folder + "/project", 01700);
         ASSERT_EQ(::chmod(place.c_str(), 01700), 0) << "the rights a placeholder was once told by";
-        if (c.recordAgo) {
-            ASSERT_TRUE(store->recordPutBackBegun(id, place.string(), ItemDate::fromTimePoint(recorded)));
+        if (c.record == Record::itsFacts || c.record == Record::replacedFacts) {
+            ASSERT_TRUE(store->recordPlaceholder(id, place.string(), diskFactsOf(place).text()));
+        }
+        if (c.record == Record::replacedFacts) {
+            fs::remove(place);
+            tree.folder(folder + "/project", 0700);
         }
 
         ASSERT_TRUE(resolver().resolve(tick()));

@@ -630,35 +630,46 @@ TEST_F(RestoreRunnerTest, APutBackLeftUnderTwoNamesFinishesInsteadOfConflicting)
 }
 
 // Where a folder moves over an empty folder made at its place, its put back records that place and
-// the time before anything is made there; a put back that did not happen forgets the place, so a
+// the time before anything is made there, and what the disk shows of that folder right after it is
+// made, before anything moves over it; a put back that did not happen forgets the place, so a
 // folder someone made there at that very moment is never taken for the put back's by the settling
-// that follows, where it was put back to or to a chosen place.
+// that follows, where it was put back to or to a chosen place. Where what was made cannot be
+// recorded, the folder it made goes again and nothing moves.
 TEST_F(RestoreRunnerTest, AFoldersPutBackRecordsItsPlaceBeforeMakingAnythingAndForgetsItIfItFails) {
     using Kind = test::LinkStep::Kind;
     struct Case {
         const char* name;
         bool chosenPlace;
-        std::function<test::LinkFault(const fs::path& place)> atMkdir;
+        std::function<test::LinkFault(const fs::path& place, const Uuid& id)> atMkdir;
         RestoreResult::Kind result;
         bool someonesFolder;
         const char* failure = nullptr; // what a failed put back says
     };
-    const auto someoneMakesIt = [](const fs::path& place) {
+    const auto someoneMakesIt = [](const fs::path& place, const Uuid&) {
         fs::create_directory(place);
         return test::LinkFault{};
     };
     const Case cases[] = {
-        {"left alone", false, [](const fs::path&) { return test::LinkFault{}; },
+        {"left alone", false, [](const fs::path&, const Uuid&) { return test::LinkFault{}; },
          RestoreResult::Kind::restored, false},
         {"someone's folder made at its place right before", false, someoneMakesIt,
          RestoreResult::Kind::conflict, true},
         {"someone's folder made at a chosen place right before", true, someoneMakesIt,
          RestoreResult::Kind::conflict, true},
         {"no folder can be made there", false,
-         [](const fs::path&) {
+         [](const fs::path&, const Uuid&) {
              return test::LinkFault{.action = test::LinkFault::Action::fail, .error = EACCES};
          },
          RestoreResult::Kind::failed, false, "Permission denied"},
+        // Another program of the user's changes the row in the history right after the folder is made.
+        {"what was made there cannot be recorded", false,
+         [this](const fs::path&, const Uuid& id) {
+             return test::LinkFault{.then = [this, id] {
+                 test::RawDatabase(tree.path("history/history.sqlite"))
+                     .exec("UPDATE items SET restored_path = '/elsewhere' WHERE id = '" + id.text() + "'");
+             }};
+         },
+         RestoreResult::Kind::failed, false},
     };
     int round = 0;
     for (const auto& c : cases) {
@@ -672,14 +683,21 @@ TEST_F(RestoreRunnerTest, AFoldersPutBackRecordsItsPlaceBeforeMakingAnythingAndF
 
         const test::RefusedRenameFlags refusal;
         std::optional<HistoryItem> atTheMaking;
+        // The row, and what the disk shows of the folder made, right before the folder moves over it.
+        std::optional<HistoryItem> atTheRename;
+        std::optional<PlaceholderFacts> made;
         const double before = ItemDate::fromTimePoint(std::chrono::system_clock::now());
         RestoreResult back;
         {
             const test::ChosenLinkFaults faults([&](const test::LinkStep& step) {
+                if (step.kind == Kind::rename && step.to == place.filename()) {
+                    atTheRename = *store->item(id);
+                    made = diskFactsOf(place);
+                }
                 if (step.kind != Kind::mkdir || step.from != place.filename())
                     return test::LinkFault{};
                 atTheMaking = *store->item(id);
-                return c.atMkdir(place);
+                return c.atMkdir(place, id);
             });
             back = putBack(cleaned, c.chosenPlace ? std::optional(place.string()) : std::nullopt);
         }
@@ -690,8 +708,13 @@ TEST_F(RestoreRunnerTest, AFoldersPutBackRecordsItsPlaceBeforeMakingAnythingAndF
         }
         ASSERT_TRUE(atTheMaking) << "no empty folder was made";
         EXPECT_EQ(atTheMaking->restoredPath, place.string());
+        EXPECT_EQ(atTheMaking->placeholder, "") << "something was taken for made before it was";
         EXPECT_GE(atTheMaking->updatedAt, before);
         EXPECT_LE(atTheMaking->updatedAt, after);
+        EXPECT_EQ(atTheRename.has_value(), c.result == RestoreResult::Kind::restored);
+        if (atTheRename) {
+            EXPECT_EQ(atTheRename->placeholder, made->text()) << "moved before what was made was recorded";
+        }
 
         const auto row = store->item(id);
         if (c.result == RestoreResult::Kind::restored) {
@@ -707,20 +730,24 @@ TEST_F(RestoreRunnerTest, AFoldersPutBackRecordsItsPlaceBeforeMakingAnythingAndF
 }
 
 // An empty folder stands where a folder goes back, where the history shows a put back of it begun
-// there but the folder's own times do not show it made then: settling leaves it, and the put back
-// says why rather than naming a bare conflict. A folder with something in it, or an empty one where
-// no put back began, is a plain conflict. Once the user takes it away, the folder goes back.
+// there but not that it made that folder (begun right before it, or an hour before): settling leaves
+// it, and the put back answers with the conflict, whose choice of another place stays open, and
+// says why it stays. A folder with something in it, or an empty one where no put back began, is a
+// plain conflict. Once the user takes it away, the folder goes back.
 TEST_F(RestoreRunnerTest, AnEmptyFolderAStoppedPutBackMayHaveLeftIsNamedAndKept) {
     struct Case {
         const char* name;
-        bool recorded;
+        std::optional<std::chrono::system_clock::duration> recordAgo; // none: no put back began
         bool filled;
-        RestoreResult::Kind result;
+        const char* why;
     };
     const Case cases[] = {
-        {"a put back began there an hour before it was made", true, false, RestoreResult::Kind::failed},
-        {"a put back began there, and something is in it", true, true, RestoreResult::Kind::conflict},
-        {"no put back began there", false, false, RestoreResult::Kind::conflict},
+        {"a put back began there right before it was made", std::chrono::system_clock::duration::zero(),
+         false, RestoreRunner::placeholderKept},
+        {"a put back began there an hour before it was made", std::chrono::hours(1), false,
+         RestoreRunner::placeholderKept},
+        {"a put back began there, and something is in it", std::chrono::hours(1), true, ""},
+        {"no put back began there", std::nullopt, false, ""},
     };
     int round = 0;
     for (const auto& c : cases) {
@@ -730,9 +757,9 @@ TEST_F(RestoreRunnerTest, AnEmptyFolderAStoppedPutBackMayHaveLeftIsNamedAndKept)
         ASSERT_EQ(cleaned.status, ItemStatus::trashed);
         const Uuid id = *cleaned.historyItemID;
         const fs::path place = tree.path(folder + "/project");
-        if (c.recorded) {
-            const auto anHourAgo = std::chrono::system_clock::now() - std::chrono::hours(1);
-            ASSERT_TRUE(store->recordPutBackBegun(id, place.string(), ItemDate::fromTimePoint(anHourAgo)));
+        if (c.recordAgo) {
+            const auto recorded = std::chrono::system_clock::now() - *c.recordAgo;
+            ASSERT_TRUE(store->recordPutBackBegun(id, place.string(), ItemDate::fromTimePoint(recorded)));
         }
         tree.folder(folder + "/project", 0700);
         if (c.filled)
@@ -740,13 +767,8 @@ TEST_F(RestoreRunnerTest, AnEmptyFolderAStoppedPutBackMayHaveLeftIsNamedAndKept)
         ASSERT_TRUE((PendingResolver{*store, FileIdentityReader{}, locator()}.resolve(tick())));
         ASSERT_TRUE(isPresent(place)) << "settling removed it";
 
-        const auto back = putBack(cleaned);
-        if (c.result == RestoreResult::Kind::failed) {
-            EXPECT_EQ(back, RestoreResult::failed(RestoreRunner::placeholderKept));
-        } else {
-            EXPECT_EQ(back,
-                      RestoreResult::conflicted({RestoreConflict::Kind::destinationExists, place.string()}));
-        }
+        EXPECT_EQ(putBack(cleaned), RestoreResult::conflicted(
+                                        {RestoreConflict::Kind::destinationExists, place.string(), c.why}));
         EXPECT_TRUE(isPresent(place));
         EXPECT_EQ(store->item(id)->status, ItemStatus::trashed);
 

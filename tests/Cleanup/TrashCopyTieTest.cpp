@@ -25,6 +25,7 @@
 #include <functional>
 #include <map>
 #include <optional>
+#include <set>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -408,6 +409,71 @@ TEST_P(TrashCopyTieOnEachDisk, AnOlderRowsCheckLeavesTheInfoANewerRowsCopyIsTied
     });
 }
 
+// The computer's time zone changes after a clean (a journey, a new setting): the info the program
+// wrote, dated in the zone of the day it was written, still ties its copy to its row, which kept
+// that zone, so the copy is listed as ours, put back and deleted for good as before. A look-alike a
+// user trashed at a name the program's copy freed, whose info has another date, is not the item's.
+TEST_P(TrashCopyTieOnEachDisk, AChangeOfTimeZoneAfterTheCleanKeepsItsCopyTiedToItsRow) {
+    onDisk([&] {
+        // Zones with no data to load: nine hours east of UTC, then five hours west of it.
+        std::optional<ScopedVariable> zone;
+        zone.emplace("TZ", "JST-9");
+        ::tzset();
+        const fs::path place = tree.text("docs/report.txt", "report");
+        const fs::path other = tree.text("docs/other.txt", "other");
+        const fs::path gone = tree.text("docs/gone.txt", "gone!");
+        const fs::path theirs = tree.text("elsewhere/gone.txt", "GONE!");
+        struct stat facts {};
+        ASSERT_EQ(::stat(gone.c_str(), &facts), 0);
+        const timespec times[2] = {facts.st_mtim, facts.st_mtim};
+        ASSERT_EQ(::utimensat(AT_FDCWD, theirs.c_str(), times, 0), 0);
+        const HistoryItem row = clean(place);
+        const HistoryItem second = clean(other);
+        const HistoryItem emptied = clean(gone);
+        ASSERT_TRUE(row.trashPath && second.trashPath && emptied.trashPath);
+        // Ours emptied by hand; theirs trashed at the freed name, on another day.
+        fs::remove(*emptied.trashPath);
+        fs::remove(trashInfo() / (fs::path(*emptied.trashPath).filename().string() + ".trashinfo"));
+        trashAs(theirs, fs::path(*emptied.trashPath).filename().string(), std::time(nullptr) - 86'400);
+
+        zone.reset();
+        zone.emplace("TZ", "EST5");
+        ::tzset();
+        TrashReader reader;
+        reader.locator = locator();
+        reader.volumes = [environment = environment()] { return TrashReader::foldersOf(environment); };
+        const TrashSnapshot snapshot = reader.read(*store->itemsInTrash());
+        ASSERT_EQ(snapshot.volumes.size(), 1u);
+        std::set<std::string> owned;
+        for (const TrashEntry& entry : snapshot.volumes[0].entries)
+            if (entry.owner)
+                owned.insert(entry.path);
+        EXPECT_EQ(owned, (std::set<std::string>{*row.trashPath, *second.trashPath}));
+        ASSERT_TRUE(AvailabilityChecker(*store, FileIdentityReader{}, locator()).check(tick()));
+        EXPECT_EQ(store->item(row.id)->status, ItemStatus::trashed);
+
+        SystemTrashMover mover(environment());
+        EXPECT_EQ((RestoreRunner{*store, mover, FileIdentityReader{}, locator()}.putBack(row.id, std::nullopt,
+                                                                                         tick())),
+                  RestoreResult::restored(place.string()));
+        EXPECT_EQ(test::fileBytes(place), "report");
+        SystemTrashEraser eraser(environment());
+        const auto report =
+            TrashEmptier{*store, eraser, FileIdentityReader{}, locator()}.deleteForGood({second.id}, tick());
+        EXPECT_EQ(report.deleted.size(), 1u);
+        EXPECT_EQ(store->item(second.id)->status, ItemStatus::deleted);
+        EXPECT_FALSE(isPresent(*second.trashPath));
+
+        const RestoreResult lookAlike = RestoreRunner{*store, mover, FileIdentityReader{}, locator()}.putBack(
+            emptied.id, std::nullopt, tick());
+        EXPECT_NE(lookAlike.kind, RestoreResult::Kind::restored);
+        EXPECT_EQ(test::fileBytes(*emptied.trashPath), "GONE!");
+        EXPECT_FALSE(isPresent(gone));
+        zone.reset();
+        ::tzset();
+    });
+}
+
 // A file alike at the item's place once its copy and info left the Trash by hand (a copy the user
 // kept with its times) is no put back of the program's: the row says the copy is missing from the
 // Trash, not that the item went back, where the disk numbers each name on its own as elsewhere.
@@ -552,8 +618,8 @@ TEST_P(TrashCopyTieOnEachDisk, SettlingTakesNoFileInTheTrashForAStoppedRowThatNo
                 ASSERT_TRUE(added);
                 id = added->id;
                 SystemTrashMover mover(environment());
-                const auto reserve = [&](const std::string& place) {
-                    return store->recordPlace(id, place, tick()).has_value();
+                const auto reserve = [&](const std::string& place, std::int64_t zone) {
+                    return store->recordPlace(id, place, zone, tick()).has_value();
                 };
                 ASSERT_TRUE(mover.move(ours.string(), item.fileIdentity, std::nullopt, reserve));
             } else {
@@ -729,6 +795,81 @@ TEST(TrashCopyTie, HoldsForTheInfoTheMoverWroteForTheRowAlone) {
         item.createdAt = historyDate(static_cast<double>(c.createdAt) + 0.7);
         item.updatedAt = historyDate(static_cast<double>(c.updatedAt) + 0.2);
         EXPECT_EQ(TrashCopyTie::holds(item, environment), c.holds);
+    }
+    ::tzset();
+}
+
+// The info's date is read in the zone the row kept when the mover wrote it, whatever the computer's
+// zone is when the tie is looked at, and still falls in the row's life; a row recorded before the
+// zone was kept reads it in the zone as it is now.
+TEST(TrashCopyTie, ReadsTheInfosDateInTheZoneTheRowKept) {
+    test::TempTree tree;
+    tree.folder("data/Trash/files", 0700);
+    tree.folder("data/Trash/info", 0700);
+    ::chmod(tree.path("data/Trash").c_str(), 0700);
+    const TrashEnvironment environment{tree.path("data"), {"/"}, ::getuid()};
+    const std::string original = tree.path("docs/report.txt").string();
+    constexpr std::time_t made = 1'700'000'000; // the row's life: made, then changed ten seconds on
+    constexpr long east9 = 9 * 3600;
+    constexpr long west5 = -5 * 3600;
+    struct Case {
+        const char* name;
+        std::time_t written = made + 5;
+        long writtenIn = east9;           // the zone the info's date is written in
+        std::optional<long> kept = east9; // the zone the row kept
+        const char* readIn = "EST5";      // the computer's zone when the tie is looked at
+        ItemStatus status = ItemStatus::trashed;
+        bool holds;
+    };
+    const Case cases[] = {
+        {.name = "written nine hours east, read five hours west", .holds = true},
+        {.name = "written and read nine hours east", .readIn = "JST-9", .holds = true},
+        {.name = "written in another zone than the row kept", .writtenIn = west5, .holds = false},
+        {.name = "another date", .written = made + 86'400, .holds = false},
+        {.name = "a second before the row was made", .written = made - 1, .holds = false},
+        {.name = "a second after its last change", .written = made + 11, .holds = false},
+        {.name = "after its last change while the row is pending",
+         .written = made + 3600,
+         .status = ItemStatus::pending,
+         .holds = true},
+        {.name = "a zone a day wide kept", .writtenIn = 86'400, .kept = 86'400, .holds = false},
+        {.name = "no zone kept, read in another zone", .kept = std::nullopt, .holds = false},
+        {.name = "no zone kept, read in the zone it was written in",
+         .kept = std::nullopt,
+         .readIn = "JST-9",
+         .holds = true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::ofstream(tree.path("data/Trash/info/report.txt.trashinfo"))
+            << SystemTrash::trashInfoText(original, c.written, c.writtenIn);
+        const ScopedVariable zone("TZ", c.readIn);
+        ::tzset();
+        HistoryItem item;
+        item.originalPath = original;
+        item.trashPath = tree.path("data/Trash/files/report.txt").string();
+        item.status = c.status;
+        item.createdAt = static_cast<double>(made) + 0.7 - ItemDate::referenceOffset;
+        item.updatedAt = static_cast<double>(made + 10) + 0.2 - ItemDate::referenceOffset;
+        item.trashInfoZone = c.kept;
+        EXPECT_EQ(TrashCopyTie::holds(item, environment), c.holds);
+    }
+    ::tzset();
+}
+
+// The date written in a zone is the local one where that zone is the computer's.
+TEST(TrashCopyTie, TheDateInTheZoneOfTheDayIsTheLocalDate) {
+    for (const char* zone : {"UTC0", "JST-9", "EST5", "NPT-5:45"}) {
+        SCOPED_TRACE(zone);
+        const ScopedVariable set("TZ", zone);
+        ::tzset();
+        for (const std::time_t moment : {std::time_t{0}, std::time_t{1'700'000'000}, std::time(nullptr)}) {
+            const long offset = SystemTrash::trashInfoZone(moment);
+            EXPECT_EQ(SystemTrash::trashInfoText("/a", moment, offset),
+                      SystemTrash::trashInfoText("/a", moment));
+            EXPECT_EQ(SystemTrash::trashInfoTime(SystemTrash::trashInfoText("/a", moment), "/a", offset),
+                      moment);
+        }
     }
     ::tzset();
 }

@@ -632,8 +632,8 @@ TEST_P(TrashDeletion, ACopyAStoppedCleanLeftInTheTrashIsListedAsOursButNeverDele
             ASSERT_TRUE(added);
             ids.push_back(added->id);
             // Its place is recorded before its info is written there, as a clean records it.
-            const auto reserve = [&](const std::string& place) {
-                return store->recordPlace(added->id, place, tick()).has_value();
+            const auto reserve = [&](const std::string& place, std::int64_t zone) {
+                return store->recordPlace(added->id, place, zone, tick()).has_value();
             };
             ASSERT_TRUE(mover.move(path.string(), item.fileIdentity, std::nullopt, reserve));
         }

@@ -12,6 +12,7 @@
 #include <stdio.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -325,15 +326,47 @@ std::optional<Clock::time_point> recordedIn(const fs::path& file) {
     return Clock::time_point(Clock::duration(ticks));
 }
 
+// What the disk itself shows of the folder at `path` now, its birth time where it keeps one.
+std::optional<PlaceholderFacts> factsAt(const fs::path& path) {
+    struct statx facts {};
+    if (::statx(AT_FDCWD, path.c_str(), AT_SYMLINK_NOFOLLOW | AT_STATX_FORCE_SYNC,
+                STATX_BASIC_STATS | STATX_BTIME, &facts) != 0)
+        return std::nullopt;
+    const auto time = [](const statx_timestamp& at) { return PlaceholderFacts::Time{at.tv_sec, at.tv_nsec}; };
+    PlaceholderFacts made{makedev(facts.stx_dev_major, facts.stx_dev_minor), facts.stx_ino,
+                          time(facts.stx_ctime), time(facts.stx_mtime), std::nullopt};
+    if ((facts.stx_mask & STATX_BTIME) != 0)
+        made.born = time(facts.stx_btime);
+    return made;
+}
+
+// What the disk showed of a placeholder, kept in `file` as a history keeps it.
+PlaceholderRecord::Seen seenIn(const fs::path& file) {
+    return [file](const PlaceholderFacts& made) {
+        std::ofstream(file) << made.text();
+        return true;
+    };
+}
+
+std::optional<PlaceholderFacts> seenFrom(const fs::path& file) {
+    std::ifstream in(file);
+    std::string text;
+    if (!std::getline(in, text))
+        return std::nullopt;
+    return PlaceholderFacts::parse(text);
+}
+
 // Kills a move of `work`/…/from/project to …/to/project right before and right after each of its
 // steps, each time in a fresh folder, and checks through `seen`: the folder whole under its old or
 // its new name, and beside the old one at most the empty placeholder, which settling tells as one
-// by the time recorded before it was made.
+// by what the disk showed of it once that is recorded, and else, as for a record that kept only
+// that, by the time recorded before it was made.
 void killAtEveryStep(const fs::path& work, const fs::path& seen, bool flagsRefused) {
     const auto moveIn = [&](const fs::path& folder) {
         const std::optional<test::RefusedRenameFlags> refusal =
             flagsRefused ? std::make_optional<test::RefusedRenameFlags>() : std::nullopt;
-        const PlaceholderRecord record(recordingIn(folder.string() + ".recorded"));
+        const PlaceholderRecord record(recordingIn(folder.string() + ".recorded"),
+                                       seenIn(folder.string() + ".seen"));
         return byMove(folder / "from/project", folder / "to/project");
     };
     // The calls that change the disk, by their number among all the calls seen: the exclusive
@@ -380,7 +413,11 @@ void killAtEveryStep(const fs::path& work, const fs::path& seen, bool flagsRefus
                 EXPECT_EQ(names, sorted(expected));
                 const auto recorded = recordedIn(folder.string() + ".recorded");
                 ASSERT_TRUE(recorded) << "made before it was recorded";
-                const auto dropped = dropLeftPlaceholder(folder / "to/project", *recorded);
+                // Killed right after the mkdir, nothing was seen of it; right before the rename, it was.
+                const auto seenFacts = seenFrom(folder.string() + ".seen");
+                EXPECT_EQ(seenFacts.has_value(), step == 2);
+                const auto dropped = seenFacts ? dropLeftPlaceholder(folder / "to/project", *seenFacts)
+                                               : dropLeftPlaceholder(folder / "to/project", *recorded);
                 ASSERT_TRUE(dropped);
                 EXPECT_TRUE(*dropped);
                 EXPECT_EQ(namesBelow(root), untouched);
@@ -413,13 +450,17 @@ TEST(FolderMoveWithoutReplacingOnFuse, AKillAtAnyStepLeavesTheFolderOneNameAndAP
 }
 
 // A placeholder is recorded before it is made, only where a placeholder is needed at all, and a
-// record that cannot be written makes none.
+// record that cannot be written makes none. What the disk shows of it is told right after it is
+// made and before anything moves over it; where that cannot be written, it goes again and nothing
+// moves.
 TEST(FolderMoveWithoutReplacing, ThePlaceholderIsRecordedBeforeItIsMadeAndNotMadeUnrecorded) {
     struct Case {
         const char* what;
         bool flagsRefused;
         bool recordWritten;
         bool recorded;
+        bool seenWritten = true;
+        bool seen = false;
         std::vector<std::string> left;
     };
     const Case cases[] = {
@@ -427,11 +468,19 @@ TEST(FolderMoveWithoutReplacing, ThePlaceholderIsRecordedBeforeItIsMadeAndNotMad
          .flagsRefused = true,
          .recordWritten = true,
          .recorded = true,
+         .seen = true,
          .left = moved},
         {.what = "rename flags refused, the record not written",
          .flagsRefused = true,
          .recordWritten = false,
          .recorded = true,
+         .left = untouched},
+        {.what = "rename flags refused, what was seen of it not written",
+         .flagsRefused = true,
+         .recordWritten = true,
+         .recorded = true,
+         .seenWritten = false,
+         .seen = true,
          .left = untouched},
         {.what = "exclusive renames taken",
          .flagsRefused = false,
@@ -446,23 +495,41 @@ TEST(FolderMoveWithoutReplacing, ThePlaceholderIsRecordedBeforeItIsMadeAndNotMad
         const std::optional<test::RefusedRenameFlags> refusal =
             c.flagsRefused ? std::make_optional<test::RefusedRenameFlags>() : std::nullopt;
         std::optional<Clock::time_point> told;
+        std::optional<PlaceholderFacts> seen;
+        // What the disk showed of the placeholder while it stood, right before the rename.
+        std::optional<PlaceholderFacts> standing;
         bool madeBeforeTold = false;
-        const PlaceholderRecord record([&](Clock::time_point madeAfter) {
-            told = madeAfter;
-            return c.recordWritten;
-        });
+        bool movedBeforeSeen = false;
+        const PlaceholderRecord record(
+            [&](Clock::time_point madeAfter) {
+                told = madeAfter;
+                return c.recordWritten;
+            },
+            [&](const PlaceholderFacts& made) {
+                seen = made;
+                return c.seenWritten;
+            });
         std::expected<void, int> result;
         {
             const test::ChosenLinkFaults faults([&](const test::LinkStep& step) {
                 madeBeforeTold = madeBeforeTold || (step.kind == Kind::mkdir && !told);
+                if (step.kind == Kind::rename) {
+                    movedBeforeSeen = movedBeforeSeen || !seen;
+                    standing = factsAt(tree.path("to/project"));
+                }
                 return test::LinkFault{};
             });
             result = byMove(tree.path("from/project"), tree.path("to/project"));
         }
         EXPECT_EQ(told.has_value(), c.recorded);
+        EXPECT_EQ(seen.has_value(), c.seen);
         EXPECT_FALSE(madeBeforeTold);
-        EXPECT_EQ(result.has_value(), c.recordWritten);
-        if (!c.recordWritten) {
+        EXPECT_FALSE(movedBeforeSeen);
+        if (c.seen && c.seenWritten) {
+            EXPECT_EQ(seen, standing) << "what was told is not the placeholder as it stood";
+        }
+        EXPECT_EQ(result.has_value(), c.recordWritten && c.seenWritten);
+        if (!result) {
             EXPECT_EQ(result.error(), ECANCELED);
         }
         EXPECT_EQ(namesBelow(tree.root()), c.left);
@@ -528,6 +595,169 @@ TEST(FolderMoveWithoutReplacing, OnlyAnEmptyFolderMadeRightAfterItsRecordIsTaken
             std::erase(left, std::string("place"));
         EXPECT_EQ(namesBelow(tree.root()), left);
     }
+}
+
+// Only an empty folder the disk shows exactly as a put back recorded it right after it made it is
+// taken for its placeholder: its change and modification times to the nanosecond, its birth time
+// where one was recorded, and its device and file number, except that on a disk that numbers each
+// name on its own a number read before a new mount (another device) tells nothing there. A folder
+// made anew at the place, touched in any way since, or another entry, stays. Run in `work`, as the
+// disk shows it.
+void onlyTheFolderAsRecordedIsTakenForAPlaceholder(const fs::path& work, bool numbersEachName) {
+    // The recorded facts, from those of the folder as made.
+    using Recorded = std::function<PlaceholderFacts(PlaceholderFacts)>;
+    const Recorded asMade = [](PlaceholderFacts made) { return made; };
+    struct Case {
+        const char* what;
+        std::function<void(const fs::path&)> change = [](const fs::path&) {};
+        Recorded recorded;
+        bool dropped;
+        bool dropsWhereEachNameIsNumbered;
+    };
+    const auto timeSet = [](const fs::path& place) {
+        const timespec times[2] = {{1'600'000'000, 0}, {1'600'000'000, 0}};
+        ASSERT_EQ(::utimensat(AT_FDCWD, place.c_str(), times, 0), 0);
+    };
+    const Case cases[] = {
+        {.what = "the folder as it was made",
+         .recorded = asMade,
+         .dropped = true,
+         .dropsWhereEachNameIsNumbered = true},
+        {.what = "its times set since",
+         .change = timeSet,
+         .recorded = asMade,
+         .dropped = false,
+         .dropsWhereEachNameIsNumbered = false},
+        {.what = "its modification time set back to the one recorded",
+         .change =
+             [](const fs::path& place) {
+                 struct stat facts {};
+                 ASSERT_EQ(::lstat(place.c_str(), &facts), 0);
+                 const timespec times[2] = {facts.st_atim, facts.st_mtim};
+                 ASSERT_EQ(::utimensat(AT_FDCWD, place.c_str(), times, AT_SYMLINK_NOFOLLOW), 0);
+             },
+         .recorded = asMade,
+         .dropped = false,
+         .dropsWhereEachNameIsNumbered = false},
+        {.what = "an entry made in it and taken away again",
+         .change =
+             [](const fs::path& place) {
+                 std::ofstream(place / "mine") << "mine";
+                 fs::remove(place / "mine");
+             },
+         .recorded = asMade,
+         .dropped = false,
+         .dropsWhereEachNameIsNumbered = false},
+        {.what = "filled",
+         .change = [](const fs::path& place) { std::ofstream(place / "mine") << "mine"; },
+         .recorded = [](PlaceholderFacts made) { return made; },
+         .dropped = false,
+         .dropsWhereEachNameIsNumbered = false},
+        {.what = "removed and made again at once",
+         .change =
+             [](const fs::path& place) {
+                 fs::remove(place);
+                 fs::create_directory(place);
+             },
+         .recorded = asMade,
+         .dropped = false,
+         .dropsWhereEachNameIsNumbered = false},
+        {.what = "another file number recorded on the same device",
+         .recorded =
+             [](PlaceholderFacts made) {
+                 ++made.inode;
+                 return made;
+             },
+         .dropped = false,
+         .dropsWhereEachNameIsNumbered = false},
+        {.what = "another device and file number recorded, as before a new mount",
+         .recorded =
+             [](PlaceholderFacts made) {
+                 ++made.device;
+                 ++made.inode;
+                 return made;
+             },
+         .dropped = false,
+         .dropsWhereEachNameIsNumbered = true},
+        {.what = "another change time recorded",
+         .recorded =
+             [](PlaceholderFacts made) {
+                 made.changed.nanoseconds = (made.changed.nanoseconds + 1) % 1'000'000'000;
+                 return made;
+             },
+         .dropped = false,
+         .dropsWhereEachNameIsNumbered = false},
+        {.what = "a birth time recorded that it was not made at",
+         .recorded =
+             [](PlaceholderFacts made) {
+                 made.born = PlaceholderFacts::Time{1'600'000'000, 7};
+                 return made;
+             },
+         .dropped = false,
+         .dropsWhereEachNameIsNumbered = false},
+        {.what = "a file there",
+         .change =
+             [](const fs::path& place) {
+                 fs::remove(place);
+                 std::ofstream(place) << "";
+             },
+         .recorded = asMade,
+         .dropped = false,
+         .dropsWhereEachNameIsNumbered = false},
+        {.what = "a link there to the folder as made",
+         .change =
+             [](const fs::path& place) {
+                 fs::rename(place, place.string() + "-target");
+                 fs::create_directory_symlink(place.string() + "-target", place);
+             },
+         .recorded = asMade,
+         .dropped = false,
+         .dropsWhereEachNameIsNumbered = false},
+        {.what = "nothing there",
+         .change = [](const fs::path& place) { fs::remove(place); },
+         .recorded = asMade,
+         .dropped = false,
+         .dropsWhereEachNameIsNumbered = false},
+    };
+    int round = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const fs::path folder = work / ("round" + std::to_string(++round));
+        fs::create_directories(folder);
+        const fs::path place = folder / "place";
+        ASSERT_EQ(::mkdir(place.c_str(), placeholderMode), 0);
+        const auto made = factsAt(place);
+        ASSERT_TRUE(made);
+        c.change(place);
+        const auto before = namesBelow(folder);
+        const auto dropped = dropLeftPlaceholder(place, c.recorded(*made));
+        ASSERT_TRUE(dropped) << std::strerror(dropped.error());
+        const bool expected = numbersEachName ? c.dropsWhereEachNameIsNumbered : c.dropped;
+        EXPECT_EQ(*dropped, expected);
+        auto left = before;
+        if (expected)
+            std::erase(left, std::string("place"));
+        EXPECT_EQ(namesBelow(folder), left);
+    }
+}
+
+TEST(FolderMoveWithoutReplacing, OnlyAnEmptyFolderShowingWhatWasRecordedIsTakenForAPlaceholder) {
+    test::TempTree tree;
+    onlyTheFolderAsRecordedIsTakenForAPlaceholder(tree.root(), false);
+}
+
+TEST(FolderMoveWithoutReplacingOnFuse, OnlyAnEmptyFolderShowingWhatWasRecordedIsTakenForAPlaceholder) {
+    test::TempTree tree;
+    const fs::path backing = tree.folder("backing");
+    const fs::path mount = tree.folder("mount");
+    const int status = test::runOnPassThroughFuse(backing, mount, [&] {
+        onlyTheFolderAsRecordedIsTakenForAPlaceholder(mount, true);
+        return ::testing::Test::HasFailure() ? 1 : 0;
+    });
+    if (status == test::cannotMount)
+        GTEST_SKIP() << "no FUSE disk can be mounted here: " << test::passThroughFuseUnavailable()
+                     << " (or no mount namespace)";
+    EXPECT_EQ(status, 0);
 }
 
 } // namespace placeholders

@@ -193,7 +193,7 @@ TEST_F(SystemTrashTest, AMountARenameBringsIntoAFolderRefusesItWithoutTheKernels
             [&] { return c.beforeTheRename ? brought : entryExists(landed); },
             test::ShownMountTable::Changes::silent));
         const auto moved =
-            SystemTrash::moveToTrash(home.path("app"), environment(), {}, [&](const fs::path&) {
+            SystemTrash::moveToTrash(home.path("app"), environment(), {}, [&](const fs::path&, long) {
                 fs::rename(home.path("elsewhere/holder"), home.path("app/deep/holder"));
                 brought = true;
                 return true;
@@ -225,7 +225,7 @@ TEST_F(SystemTrashTest, AFolderAMountReachedThatCannotGoBackStaysInTheTrashAndSa
     }));
     fs::path reserved;
     const auto moved =
-        SystemTrash::moveToTrash(home.path("app"), environment(), {}, [&](const fs::path& place) {
+        SystemTrash::moveToTrash(home.path("app"), environment(), {}, [&](const fs::path& place, long) {
             reserved = place;
             return true;
         });
@@ -244,7 +244,7 @@ TEST_F(SystemTrashTest, AMountMadeOnAFileRightBeforeItsRenameRefusesIt) {
     bool mounted = false;
     const MountWatch::Scope mounts(
         std::make_unique<test::ShownMountTable>(fs::canonical(item), [&] { return mounted; }));
-    const auto moved = SystemTrash::moveToTrash(item, environment(), {}, [&](const fs::path&) {
+    const auto moved = SystemTrash::moveToTrash(item, environment(), {}, [&](const fs::path&, long) {
         mounted = true;
         return true;
     });
@@ -278,10 +278,11 @@ TEST_F(SystemTrashTest, TheFolderAnItemLeavesOrReturnsToKeepsItsTimes) {
     EXPECT_EQ(modified(), oldTime);
 
     // A file written into the folder while the move went on is the user's change: it stays.
-    const auto again = SystemTrash::moveToTrash(project / "node_modules", env, {}, [&](const fs::path&) {
-        std::ofstream(project / "notes.txt") << "mine";
-        return true;
-    });
+    const auto again =
+        SystemTrash::moveToTrash(project / "node_modules", env, {}, [&](const fs::path&, long) {
+            std::ofstream(project / "notes.txt") << "mine";
+            return true;
+        });
     ASSERT_TRUE(again) << again.error().message;
     EXPECT_NE(modified(), oldTime);
 }
@@ -298,10 +299,11 @@ TEST_F(SystemTrashTest, AFolderChangedWhileTheMoveWentOnGetsNoTimesPutBack) {
     // Another program writes into the folder and sets its times, between the move's reads.
     const timespec touched[2] = {{1'600'000'000, 0}, {1'600'000'000, 0}};
     const time_t started = std::time(nullptr);
-    const auto moved = SystemTrash::moveToTrash(project / "node_modules", env, {}, [&](const fs::path&) {
-        std::ofstream(project / "notes.txt") << "mine";
-        return ::utimensat(AT_FDCWD, project.c_str(), touched, 0) == 0;
-    });
+    const auto moved =
+        SystemTrash::moveToTrash(project / "node_modules", env, {}, [&](const fs::path&, long) {
+            std::ofstream(project / "notes.txt") << "mine";
+            return ::utimensat(AT_FDCWD, project.c_str(), touched, 0) == 0;
+        });
     ASSERT_TRUE(moved) << moved.error().message;
     struct stat st {};
     ASSERT_EQ(::stat(project.c_str(), &st), 0);
@@ -675,7 +677,7 @@ TEST_F(VolumeTrashTest, ATrashFolderReplacedMeanwhileIsFoundAndCheckedAgain) {
             };
             if (replacement.when == When::betweenTwoItems)
                 replace();
-            const SystemTrash::Reserve reserve = [&](const fs::path&) {
+            const SystemTrash::Reserve reserve = [&](const fs::path&, long) {
                 if (replacement.when == When::rightBeforeEveryRename ||
                     (replacement.when == When::rightBeforeTheRename && renamedAway.empty()))
                     replace();

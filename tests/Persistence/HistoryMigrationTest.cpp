@@ -5,9 +5,10 @@
 namespace kelvarin::test {
 namespace {
 
-const std::vector<std::string> allMigrations{
-    "v1-sessions-and-items", "v2-permanent-deletion", "v3-review-items",  "v4-tool-commands",
-    "v5-companions",         "v6-tool-objects",       "v7-object-engines"};
+const std::vector<std::string> allMigrations{"v1-sessions-and-items", "v2-permanent-deletion",
+                                             "v3-review-items",       "v4-tool-commands",
+                                             "v5-companions",         "v6-tool-objects",
+                                             "v7-object-engines",     "v8-placeholder-facts-and-info-zones"};
 
 const std::string sessionA = "11111111-2222-4333-8444-555555555555";
 const std::string itemA = "AAAAAAAA-0000-4000-8000-000000000001";
@@ -16,6 +17,7 @@ const std::string itemC = "AAAAAAAA-0000-4000-8000-000000000003";
 const std::string itemD = "AAAAAAAA-0000-4000-8000-000000000004";
 const std::string itemE =
     "aaaaaaaa-0000-4000-8000-000000000005"; // lower case, as a hand-edited file may hold
+const std::string itemF = "AAAAAAAA-0000-4000-8000-000000000006";
 const std::string reviewA = "BBBBBBBB-0000-4000-8000-000000000001";
 
 // Brings a new file to the state after `count` migrations by running only the first ones.
@@ -66,6 +68,12 @@ void fillRowsOfState(RawDatabase& raw, std::size_t state) {
                  "', '/home/u/a.sidecar', '/t/a.sidecar', NULL, 'VOL', 10, 3, NULL, 95.0, "
                  "'caches.chrome', 'QZ-06', 'moveToTrash', 'trashed', NULL, 109.0, 110.0, NULL, '" +
                  itemA + "')");
+    // A folder whose put back had begun: its place, and the time right before it made anything there.
+    if (state >= 7)
+        raw.exec(
+            "INSERT INTO items " + columns + ") VALUES ('" + itemF + "', '" + sessionA +
+            "', '/home/u/f', '/t/f', '/home/u/f', 'VOL', 11, 0, NULL, 94.0, NULL, 'QZ-05', 'moveToTrash', "
+            "'trashed', NULL, 111.0, 112.5)");
 }
 
 std::string schemaOf(const std::filesystem::path& path) {
@@ -113,7 +121,8 @@ TEST(HistoryMigration, TablesAreExactlyAsDeclared) {
         "allocated_size INTEGER 0 0 -, modification_date REAL 1 0 -, rule_id TEXT 0 0 -, "
         "source_module TEXT 1 0 -, action TEXT 1 0 -, status TEXT 1 0 -, reason TEXT 0 0 -, "
         "created_at REAL 1 0 -, updated_at REAL 1 0 -, freed_bytes INTEGER 0 0 -, companion_of TEXT 0 0 -, "
-        "object_kind TEXT 0 0 -, object_id TEXT 0 0 -, object_name TEXT 0 0 -, object_context TEXT 0 0 -");
+        "object_kind TEXT 0 0 -, object_id TEXT 0 0 -, object_name TEXT 0 0 -, object_context TEXT 0 0 -, "
+        "placeholder TEXT 0 0 -, trash_info_zone INTEGER 0 0 -");
     EXPECT_EQ(columns("review_items"),
               "id TEXT 1 1 -, position INTEGER 1 0 -, format INTEGER 1 0 -, payload BLOB 1 0 -, "
               "added_at REAL 1 0 -, path TEXT 1 0 -, volume_uuid TEXT 1 0 -");
@@ -143,7 +152,7 @@ TEST(HistoryMigration, EveryEarlierStateIsBroughtUpToDateKeepingEveryValue) {
     const auto freshSchema = schemaOf(fresh.path("h.sqlite"));
 
     // From the first migration on: a file no migration reached is empty, which only a failure leaves.
-    for (std::size_t state = 1; state <= 5; ++state) {
+    for (std::size_t state = 1; state < allMigrations.size(); ++state) {
         SCOPED_TRACE("stopped after migration " + std::to_string(state));
         TempTree tree(databaseParent());
         const auto path = tree.path("history.sqlite");
@@ -190,7 +199,11 @@ TEST(HistoryMigration, EveryEarlierStateIsBroughtUpToDateKeepingEveryValue) {
             ASSERT_TRUE(reopened.has_value());
             auto items = (*reopened)->items(*Uuid::parse(sessionA));
             ASSERT_TRUE(items.has_value());
-            EXPECT_EQ(items->size(), state >= 5 ? 5u : state >= 4 ? 4u : state >= 2 ? 3u : 2u);
+            EXPECT_EQ(items->size(), state >= 7   ? 6u
+                                     : state >= 5 ? 5u
+                                     : state >= 4 ? 4u
+                                     : state >= 2 ? 3u
+                                                  : 2u);
             EXPECT_EQ(items->front().identity.inode, (1ULL << 63) + 5);
             auto session = (*reopened)->session(*Uuid::parse(sessionA));
             ASSERT_TRUE(session.has_value());
@@ -198,8 +211,19 @@ TEST(HistoryMigration, EveryEarlierStateIsBroughtUpToDateKeepingEveryValue) {
             EXPECT_EQ(session->finishedAt, 200.25);
             EXPECT_TRUE(session->interrupted);
             if (state >= 5) {
-                EXPECT_EQ(items->back().companionOf, Uuid::parse(itemA));
-                EXPECT_EQ(items->back().id, *Uuid::parse(itemE));
+                EXPECT_EQ(items->at(4).companionOf, Uuid::parse(itemA));
+                EXPECT_EQ(items->at(4).id, *Uuid::parse(itemE));
+            }
+            // Recorded before: its put back is told by its update time, its info's date in the zone
+            // of the day.
+            for (const auto& item : *items) {
+                EXPECT_EQ(item.placeholder, std::nullopt);
+                EXPECT_EQ(item.trashInfoZone, std::nullopt);
+            }
+            if (state >= 7) {
+                EXPECT_EQ(items->back().id, *Uuid::parse(itemF));
+                EXPECT_EQ(items->back().restoredPath, "/home/u/f");
+                EXPECT_EQ(items->back().updatedAt, 112.5);
             }
             if (state >= 3) {
                 EXPECT_EQ((*reopened)->loadReviewItems()->size(), 1u);

@@ -236,8 +236,9 @@ TEST_F(HistoryStoreTest, OnlyARowWhoseCopyWasMissingIsFoundAgain) {
 }
 
 // A put back's place and the time before it made anything there are taken only by a row still in
-// the Trash (any other is refused, unchanged, so nothing is made for it); forgetting the place
-// clears it from such rows alone, and a restored row keeps where it went.
+// the Trash (any other is refused, unchanged, so nothing is made for it), with nothing yet seen of
+// what it made there; what it then made is taken only for that same place. Forgetting the place
+// clears both from such rows alone, and a restored row keeps where it went.
 TEST_F(HistoryStoreTest, APutBacksPlaceIsRecordedAndForgottenOnlyForRowsInTheTrash) {
     const std::vector<std::pair<ItemStatus, bool>> cases{
         {ItemStatus::trashed, true},      {ItemStatus::unknown, true},   {ItemStatus::pending, false},
@@ -253,6 +254,7 @@ TEST_F(HistoryStoreTest, APutBacksPlaceIsRecordedAndForgottenOnlyForRowsInTheTra
             EXPECT_TRUE(begun.has_value());
             expected.restoredPath = "/home/u/back";
             expected.updatedAt = 5000.25;
+            expected.placeholder = "";
         } else {
             ASSERT_FALSE(begun.has_value());
             ASSERT_NE(begun.error().history(), nullptr);
@@ -260,10 +262,22 @@ TEST_F(HistoryStoreTest, APutBacksPlaceIsRecordedAndForgottenOnlyForRowsInTheTra
         }
         EXPECT_EQ(store->item(before.id), expected);
 
+        const auto elsewhere = store->recordPlaceholder(before.id, "/home/u/elsewhere", "1 2 3 4 5 6");
+        ASSERT_FALSE(elsewhere.has_value());
+        ASSERT_NE(elsewhere.error().history(), nullptr);
+        EXPECT_EQ(elsewhere.error().history()->kind, HistoryError::Kind::itemNotFound);
+        EXPECT_EQ(store->item(before.id), expected);
+        EXPECT_EQ(store->recordPlaceholder(before.id, "/home/u/back", "1 2 3 4 5 6").has_value(), inTrash);
+        if (inTrash)
+            expected.placeholder = "1 2 3 4 5 6";
+        EXPECT_EQ(store->item(before.id), expected);
+
         const Uuid id = before.id;
         ASSERT_TRUE(store->forgetPutBackDestinations(std::span(&id, 1)).has_value());
-        if (inTrash)
+        if (inTrash) {
             expected.restoredPath.reset();
+            expected.placeholder.reset();
+        }
         EXPECT_EQ(store->item(before.id), expected);
     }
     EXPECT_FALSE(store->recordPutBackBegun(Uuid::random(), "/home/u/back", 5000).has_value());

@@ -254,6 +254,26 @@ TEST_F(RecoveryModelTest, OneRestoredAndOneConflictGiveOneChangeAndOneConflict) 
               "Nothing is replaced. taken stays in the Trash until you choose.");
 }
 
+// An empty folder a stopped put back may have left, which stays at the item's place, is a conflict
+// like any other taken place: the alert offers another place and says why the folder stays.
+TEST_F(RecoveryModelTest, AnEmptyFolderKeptAtThePlaceIsAConflictThatSaysWhyItStays) {
+    const HistoryItem kept = trashed(session(now - day), "/home/u/project");
+    load();
+    restore.answers[kept.id] = RestoreResult::conflicted(
+        {RestoreConflict::Kind::destinationExists, "/home/u/project", RestoreRunner::placeholderKept});
+    putBack({{kept.id, std::nullopt}});
+    ASSERT_EQ(model->conflictCount(), 1);
+    const QVariantMap conflict = model->firstConflict();
+    EXPECT_EQ(conflict.value("title").toString(), "Something else is in its place");
+    EXPECT_EQ(
+        conflict.value("message").toString(),
+        "Nothing is replaced. project stays in the Trash until you choose.\n\nAn empty folder is in its "
+        "place, perhaps left by a put back that was stopped. It stays, as it cannot be told from a "
+        "folder of yours: remove it to put the item back.");
+    EXPECT_TRUE(conflict.value("canChoose").toBool());
+    EXPECT_TRUE(model->failureText().isEmpty());
+}
+
 // "Put all back" and a chosen selection go back as one run, so their history changes share the
 // runner's grouped commits instead of one commit per item.
 TEST_F(RecoveryModelTest, ASelectionGoesBackAsOneRun) {
