@@ -9,7 +9,8 @@ namespace kelvarin::test {
 
 // Moves the process's animations (a view's behaviours and transitions) only when told, so a test
 // sees an animation under way however long the machine took between two of its steps. Installed
-// for its lifetime, on the main thread.
+// for its lifetime, on the main thread. A QML Timer keeps to the wall clock: Qt times an animation
+// that only waits with a timer of its own while nothing else animates.
 class ManualAnimationDriver final : public QAnimationDriver {
 public:
     ManualAnimationDriver() { install(); }
