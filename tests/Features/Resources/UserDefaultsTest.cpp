@@ -66,7 +66,8 @@ extern "C" int renameat(int fromFolder, const char* from, int toFolder, const ch
 namespace kelvarin {
 namespace {
 
-constexpr auto writeLimit = std::chrono::seconds(10);
+// A guard only: a write ends in moments, and seconds on a loaded machine.
+constexpr auto writeLimit = std::chrono::milliseconds(test::waitLimit);
 
 constexpr char folderVariable[] = "KELVARIN_DEFAULTS_CHILD_FOLDER";
 constexpr char fifoAfterStartVariable[] = "KELVARIN_DEFAULTS_CHILD_FIFO_AFTER_START";
@@ -470,8 +471,9 @@ TEST(UserDefaults, AFileThatIsNotTheUsersOwnIsLeftAsItIs) {
         struct stat after {};
         ASSERT_EQ(::lstat(tree.path("defaults.json").c_str(), &after), 0);
         EXPECT_EQ(after.st_ino, before.st_ino);
-        if (!std::filesystem::is_fifo(tree.path("defaults.json")))
+        if (!std::filesystem::is_fifo(tree.path("defaults.json"))) {
             EXPECT_EQ(textOf(tree.path("defaults.json")), kept);
+        }
         EXPECT_TRUE(keptAside(tree.root()).empty());
     }
 }
