@@ -24,8 +24,8 @@ public:
               for (;;) {
                   const std::uint64_t seen = moves_;
                   if (!finished_.wait_for(guard, limit, [&] { return done_ || moves_ != seen; })) {
-                      std::fprintf(stderr, "watchdog: %s did not finish or move on within %lld s\n", what.c_str(),
-                                   static_cast<long long>(limit.count()));
+                      std::fprintf(stderr, "watchdog: %s did not finish or move on within %lld s\n",
+                                   what.c_str(), static_cast<long long>(limit.count()));
                       std::fflush(stderr);
                       std::abort();
                   }
