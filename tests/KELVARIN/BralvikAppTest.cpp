@@ -143,22 +143,22 @@ TEST_F(BralvikAppScenes, NoMenuStripAndTheMenuOpensFromTheKeyboard) {
     auto* root = window->findChild<QQuickItem*>("rootView");
     ASSERT_NE(root, nullptr);
     EXPECT_EQ(root->mapToScene(QPointF(0, 0)).y(), 0);
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window, test::waitLimit));
     window->requestActivate();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window, test::waitLimit));
     QObject* menu = window->findChild<QObject*>("applicationMenu");
     ASSERT_NE(menu, nullptr);
     EXPECT_FALSE(menu->property("visible").toBool());
     QTest::keyClick(window, Qt::Key_F10);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return menu->property("visible").toBool(); }, 2000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return menu->property("visible").toBool(); }, test::waitLimit));
     QTest::keyClick(window, Qt::Key_Escape);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return !menu->property("visible").toBool(); }, 2000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !menu->property("visible").toBool(); }, test::waitLimit));
     auto* settings = window->findChild<QQuickWindow*>("settingsWindow");
     ASSERT_NE(settings, nullptr);
     window->requestActivate();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window, test::waitLimit));
     QTest::keyClick(window, Qt::Key_Comma, Qt::ControlModifier);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return settings->isVisible(); }, 2000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return settings->isVisible(); }, test::waitLimit));
 }
 
 // "Check for Updates…" exists only while the updater runs.

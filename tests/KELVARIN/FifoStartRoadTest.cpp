@@ -24,8 +24,10 @@ namespace {
 constexpr char childVariable[] = "KELVARIN_FIFO_START_CHILD";
 
 // After its quit the process ends at once, but under a sanitizer its leak scan of the whole heap
-// comes first, which takes seconds on a loaded machine.
-constexpr std::chrono::seconds exitScan{test::underSanitizer ? 90 : 5};
+// comes first, which takes seconds on a loaded machine. A guard only, as the quit's below: a
+// program stuck on the FIFO never ends, one that is slow to end on a loaded machine still does.
+constexpr std::chrono::seconds exitScan{test::underSanitizer ? 90 : 30};
+constexpr std::chrono::seconds quitLimit{60};
 
 // Tells the parent once the main window shows; polled from the event loop the program runs.
 void tellReadyOnceAWindowShows() {
@@ -72,12 +74,12 @@ TEST(FifoStartRoad, ItStartsAndQuitsWithAFifoInPlaceOf) {
         // A guard only: the window shows in a second or two, the limit covers a loaded machine.
         EXPECT_TRUE(child.waitReady(std::chrono::seconds(90))) << "no window";
         child.signal(SIGTERM);
-        const bool quit = child.waitReady(std::chrono::seconds(5));
+        const bool quit = child.waitReady(quitLimit);
         const auto status = child.signalAndWait(0, exitScan);
         ASSERT_TRUE(status) << "still running after SIGTERM";
         EXPECT_TRUE((quit && WIFEXITED(*status) && WEXITSTATUS(*status) == 0) ||
                     (WIFSIGNALED(*status) && WTERMSIG(*status) == SIGTERM))
-            << "still quitting 5 s after SIGTERM, or ended with status " << *status;
+            << "still quitting " << quitLimit.count() << " s after SIGTERM, or ended with status " << *status;
         struct stat facts {};
         ASSERT_EQ(::lstat((home.root() / file).c_str(), &facts), 0);
         EXPECT_TRUE(S_ISFIFO(facts.st_mode)) << "the FIFO was replaced";

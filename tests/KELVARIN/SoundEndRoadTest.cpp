@@ -2,6 +2,7 @@
 #include "FileSystemPrimitives/ThreadStart.h"
 #include "KELVARIN/BralvikApp.h"
 #include "Persistence/HistoryStore.h"
+#include "tests/QtSupport/QtTestApp.h"
 #include "tests/Support/ChildTest.h"
 #include "tests/Support/Sanitizer.h"
 #include "tests/Support/TempTree.h"
@@ -57,7 +58,7 @@ void quitOnceRestored() {
             QMetaObject::invokeMethod(shortcut, "activated");
         } else if (shortcut) {
             window->requestActivate();
-            if (QTest::qWaitForWindowActive(window))
+            if (QTest::qWaitForWindowActive(window, test::waitLimit))
                 QTest::keyClick(window, Qt::Key_Q, Qt::ControlModifier);
         }
     });

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Features/Resources/UserDefaults.h"
+#include "tests/QtSupport/QtTestApp.h"
 #include "tests/Support/TempTree.h"
 
 #include <QFile>
@@ -25,9 +26,15 @@ struct DefaultsFile {
     }
     // The file once this process's writes of it have ended.
     QByteArray contents() const {
-        UserDefaults::waitForWrites(std::chrono::seconds(10));
+        UserDefaults::waitForWrites(std::chrono::milliseconds(waitLimit));
         QFile file(path);
         return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    }
+    // The settings as the next start reads them, once this process's writes of the file have ended:
+    // a new settings object waits for them only a while, which a loaded machine can outlast.
+    std::unique_ptr<QSettings> reopened() const {
+        UserDefaults::waitForWrites(std::chrono::milliseconds(waitLimit));
+        return UserDefaults::open(path);
     }
 };
 

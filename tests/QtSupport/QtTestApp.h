@@ -55,8 +55,13 @@ QObject* findNamed(QObject* root, const QString& name);
 std::vector<QQuickItem*> itemsWhere(QObject* root, const std::function<bool(QQuickItem*)>& keep);
 std::vector<QQuickItem*> itemsNamed(QObject* root, const QString& name);
 
-// Runs events until `done` holds or the time (five seconds unless given) passes.
-inline bool eventually(const std::function<bool()>& done, int milliseconds = 5000) {
+// How long a test waits for a condition before it fails, in milliseconds: a step that takes a
+// moment alone may take seconds on a machine loaded to three times its cores, and a limit only
+// decides how soon a test that would wait for ever fails.
+inline constexpr int waitLimit = 60'000;
+
+// Runs events until `done` holds or the time (`waitLimit` unless given) passes.
+inline bool eventually(const std::function<bool()>& done, int milliseconds = waitLimit) {
     const QDeadlineTimer deadline(milliseconds);
     while (!done()) {
         if (deadline.hasExpired())

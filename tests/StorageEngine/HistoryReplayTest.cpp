@@ -182,9 +182,11 @@ TEST(HistoryReplay, TheDeadlineCoversEveryPassAndACancelIsNotATimeOut) {
         std::jthread replay([&] {
             result = HistoryReplay::replay(WatchPlan::single(scope), CatchUpPolicy{}, 1, {}, slow, clock);
         });
-        // A replay that waits for the deadline to come is stuck until the clock moves again.
-        for (int i = 0; i < 500 && !slow.stops; ++i)
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        // A replay that waits for the deadline to come is stuck until the clock moves again: it sleeps
+        // on the clock for a time still ahead, where one that answers at once ends its streams.
+        const auto until = std::chrono::steady_clock::now() + std::chrono::minutes(1);
+        while (slow.stops == 0 && !clock.holdsSleeper() && std::chrono::steady_clock::now() < until)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
         const bool answeredAtOnce = slow.stops > 0;
         if (!answeredAtOnce)
             clock.advance(std::chrono::hours(1));

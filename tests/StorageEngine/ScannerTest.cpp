@@ -516,7 +516,8 @@ TEST(Scanner, AStopBeforeTheStartGivesAPartialRootOnly) {
 
 TEST(Scanner, ScansATinyTreeThousandsOfTimesOnSeveralThreadsWithoutHanging) {
     // Many short scans at many widths pass often through the moment a worker waits on an empty
-    // queue; a lost wake-up there hangs the scan, and the watchdog fails the run.
+    // queue; a lost wake-up there hangs the scan, and the watchdog fails the run. It counts from
+    // the last scan to end, so a loaded machine may take as long as it needs for them all.
     TempTree tree;
     for (int folder = 0; folder < 6; ++folder) {
         for (int sub = 0; sub < 3; ++sub)
@@ -539,6 +540,7 @@ TEST(Scanner, ScansATinyTreeThousandsOfTimesOnSeveralThreadsWithoutHanging) {
                         Scanner().scan(configurationFor(tree.root(), 2 + (t * scansPerThread + i) % 15));
                     if (result.isPartial || result.directoryCount != 6 + 18 || result.fileCount != 18)
                         wrong.fetch_add(1);
+                    watchdog.moved();
                 }
             });
         }

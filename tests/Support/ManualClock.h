@@ -4,6 +4,7 @@
 
 #include <condition_variable>
 #include <mutex>
+#include <set>
 #include <stop_token>
 
 namespace kelvarin::test {
@@ -18,8 +19,10 @@ public:
     bool sleepUntil(time_point deadline, std::stop_token stop) override {
         std::unique_lock lock(mutex_);
         ++sleepers_;
+        const auto waiting = deadlines_.insert(deadline);
         changed_.notify_all();
         const bool reached = changed_.wait(lock, stop, [&] { return now_ >= deadline; });
+        deadlines_.erase(waiting);
         --sleepers_;
         return reached;
     }
@@ -33,12 +36,18 @@ public:
         std::unique_lock lock(mutex_);
         changed_.wait(lock, [&] { return sleepers_ > 0; });
     }
+    // Whether a thread sleeps until a time still to come: it waits for the clock to move.
+    bool holdsSleeper() const {
+        std::lock_guard lock(mutex_);
+        return !deadlines_.empty() && *deadlines_.rbegin() > now_;
+    }
 
 private:
     mutable std::mutex mutex_;
     std::condition_variable_any changed_;
     time_point now_{std::chrono::hours(1)};
     int sleepers_ = 0;
+    std::multiset<time_point> deadlines_; // of the sleeping threads
 };
 
 } // namespace kelvarin::test

@@ -257,7 +257,7 @@ TEST(DeveloperModel, PolicyOperationsStoreNormalisedPolicies) {
     // "Always" lives through a save and a new store over the same file.
     f.model->keepActive("/w/app", 0, true);
     f.file.defaults->sync();
-    const auto reopened = UserDefaults::open(f.file.path);
+    const auto reopened = f.file.reopened();
     SettingsStore again(*reopened);
     EXPECT_EQ(again.developerPolicy().keepActive.at("/w/app"), Date::max());
 

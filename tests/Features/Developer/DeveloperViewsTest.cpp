@@ -4,6 +4,7 @@
 #include "Features/Developer/DeveloperSection.h"
 #include "Features/HUD/Theme.h"
 #include "tests/Features/ToolCards/DeveloperFixtures.h"
+#include "tests/QtSupport/ManualAnimationDriver.h"
 #include "tests/QtSupport/ManualInterfaceClock.h"
 #include "tests/QtSupport/QtTestApp.h"
 #include "tests/Support/TempTree.h"
@@ -194,8 +195,10 @@ TEST(DeveloperViews, ARowsDetailUnfoldsUnlessMotionIsReduced) {
         const auto details = named("developerItemDetail");
         return details.empty() ? -1.0 : details.front()->implicitHeight() + 14;
     };
+    // The fold's frames come when the test says, however slowly the machine runs the taps.
+    ManualAnimationDriver frames;
     const auto settled = [&] {
-        QTest::qWait(400);
+        frames.advanceBy(400);
         loaded.settle();
     };
     for (const bool reduced : {false, true}) {
@@ -204,10 +207,16 @@ TEST(DeveloperViews, ARowsDetailUnfoldsUnlessMotionIsReduced) {
         tap(loaded, summary);
         ASSERT_GT(openHeight(), 14);
         const double full = openHeight();
-        if (reduced)
+        if (reduced) {
             EXPECT_EQ(box->height(), full);
-        else
-            EXPECT_LT(box->height(), full); // still unfolding
+        } else {
+            EXPECT_LT(box->height(), full);
+            frames.advanceBy(100);
+            loaded.settle();
+            // Half-way through its unfolding.
+            EXPECT_GT(box->height(), 0);
+            EXPECT_LT(box->height(), full);
+        }
         settled();
         EXPECT_EQ(box->height(), full);
 
@@ -216,7 +225,10 @@ TEST(DeveloperViews, ARowsDetailUnfoldsUnlessMotionIsReduced) {
             EXPECT_EQ(box->height(), 0);
         } else {
             // Folding away, with what it showed.
+            frames.advanceBy(100);
+            loaded.settle();
             EXPECT_GT(box->height(), 0);
+            EXPECT_LT(box->height(), full);
             EXPECT_EQ(named("developerItemDetail").size(), 1u);
         }
         settled();

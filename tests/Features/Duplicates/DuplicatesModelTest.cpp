@@ -626,13 +626,13 @@ TEST_F(DuplicatesModelTest, TheFindGateSwaysAfterEachShowingThenRests) {
     other.show();
     const auto backToTheFront = [&] {
         other.requestActivate();
-        if (!QTest::qWaitForWindowActive(&other))
+        if (!QTest::qWaitForWindowActive(&other, test::waitLimit))
             return false;
         window->requestActivate();
-        return QTest::qWaitForWindowActive(window);
+        return QTest::qWaitForWindowActive(window, test::waitLimit);
     };
     window->requestActivate();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window, test::waitLimit));
     EXPECT_EQ(watch(), Seen::sways);
     clock.advance(30);
     QCoreApplication::processEvents();

@@ -129,6 +129,8 @@ TEST_F(ExplorerThumbnailTest, AsksOnlyWhatTheItemMayShowAndFallsBackToTheSymbol)
         ASSERT_TRUE(card["isPresent"].toBool()) << c.name;
         auto* pictures = new test::HeldPictures;
         HostedPicture hosted(pictures, card, c.readsDisk);
+        // The provider is asked from Qt's reading thread, whenever that runs.
+        EXPECT_TRUE(eventually([&] { return pictures->asked().size() >= c.asked.size(); })) << c.name;
         runFor(100);
         std::vector<QString> asked = pictures->asked();
         std::ranges::sort(asked);

@@ -409,9 +409,9 @@ Window {
     ASSERT_TRUE(loaded.object) << loaded.warningText().toStdString();
     auto* window = qobject_cast<QQuickWindow*>(loaded.object.get());
     ASSERT_TRUE(window);
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window, test::waitLimit));
     window->requestActivate();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window, test::waitLimit));
     auto* link = loaded.object->property("link").value<QQuickItem*>();
     ASSERT_TRUE(link);
     QObject* explanation = child(link, "accessExplanation");

@@ -104,7 +104,10 @@ TEST(SeenApps, ARecordThatIsNoRegularFileIsNotRead) {
         apps = SeenApps::update(file, {own}, {"ROOT"});
         done = true;
     });
-    for (int i = 0; i < 200 && !done; ++i)
+    // A read stuck on the pipe never ends; a refusal ends however busy the machine is, so the limit
+    // only decides how soon a stuck read fails the test.
+    const auto until = std::chrono::steady_clock::now() + std::chrono::minutes(1);
+    while (!done && std::chrono::steady_clock::now() < until)
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     EXPECT_TRUE(done.load());
     // Lets a reader stuck on the pipe go.

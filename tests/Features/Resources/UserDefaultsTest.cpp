@@ -66,7 +66,8 @@ extern "C" int renameat(int fromFolder, const char* from, int toFolder, const ch
 namespace kelvarin {
 namespace {
 
-constexpr auto writeLimit = std::chrono::seconds(10);
+// A guard only: a write ends in moments, and seconds on a loaded machine.
+constexpr auto writeLimit = std::chrono::milliseconds(test::waitLimit);
 
 constexpr char folderVariable[] = "KELVARIN_DEFAULTS_CHILD_FOLDER";
 constexpr char fifoAfterStartVariable[] = "KELVARIN_DEFAULTS_CHILD_FIFO_AFTER_START";

@@ -317,7 +317,7 @@ TEST_F(SettingsWindowView, AddFolderOpensInTheHome) {
         QObject* chooser = child(loaded.object.get(), "defaultFolderChooser");
         ASSERT_NE(chooser, nullptr);
         QMetaObject::invokeMethod(child(loaded.object.get(), "addFolder"), "clicked");
-        ASSERT_TRUE(QTest::qWaitFor([&] { return chooser->property("isOpen").toBool(); }));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return chooser->property("isOpen").toBool(); }, test::waitLimit));
         auto* dialog = chooser->property("dialog").value<QObject*>();
         EXPECT_EQ(dialog->property("currentFolder").toUrl(), homeURL);
         QMetaObject::invokeMethod(dialog, "reject");
@@ -610,14 +610,15 @@ FolderChooser {
         chooser->setProperty("answer", QVariantList{});
         chooser->setProperty("startFolder", QUrl(startFolder));
         QMetaObject::invokeMethod(chooser, "choose");
-        ASSERT_TRUE(QTest::qWaitFor([&] { return chooser->property("isOpen").toBool(); }));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return chooser->property("isOpen").toBool(); }, test::waitLimit));
         ASSERT_TRUE(
             QTest::qWaitFor([&] { return listsWhole(loaded.window.get(), tree.path(start)); }, 30000));
         auto* dialog = chooser->property("dialog").value<QObject*>();
         ASSERT_NE(dialog, nullptr);
         EXPECT_EQ(dialog->property("currentFolder").toUrl().toString(), startFolder);
         QMetaObject::invokeMethod(dialog, "accept");
-        ASSERT_TRUE(QTest::qWaitFor([&] { return !chooser->property("answer").toList().isEmpty(); }));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !chooser->property("answer").toList().isEmpty(); },
+                                    test::waitLimit));
         const QVariantList answer = chooser->property("answer").toList();
         ASSERT_EQ(answer.size(), 1);
         EXPECT_EQ(answer.front().toUrl().toString(), startFolder);
@@ -626,11 +627,12 @@ FolderChooser {
     const QUrl beta = QUrl::fromLocalFile(QString::fromStdString(tree.path("first/beta").string()));
     chooser->setProperty("answer", QVariantList{});
     QMetaObject::invokeMethod(chooser, "choose");
-    ASSERT_TRUE(QTest::qWaitFor([&] { return chooser->property("isOpen").toBool(); }));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return chooser->property("isOpen").toBool(); }, test::waitLimit));
     auto* dialog = chooser->property("dialog").value<QObject*>();
     dialog->setProperty("selectedFolder", beta);
     QMetaObject::invokeMethod(dialog, "accept");
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !chooser->property("answer").toList().isEmpty(); }));
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return !chooser->property("answer").toList().isEmpty(); }, test::waitLimit));
     EXPECT_EQ(chooser->property("answer").toList().value(0).toUrl(), beta);
     EXPECT_TRUE(loaded.warnings().isEmpty()) << loaded.warningText().toStdString();
 }
@@ -653,7 +655,7 @@ FolderChooser {
     bool open(const std::filesystem::path& start) {
         chooser->setProperty("startFolder", QUrl::fromLocalFile(QString::fromStdString(start.string())));
         QMetaObject::invokeMethod(chooser, "choose");
-        if (!QTest::qWaitFor([&] { return chooser->property("isOpen").toBool(); }))
+        if (!QTest::qWaitFor([&] { return chooser->property("isOpen").toBool(); }, test::waitLimit))
             return false;
         return QTest::qWaitFor([&] { return listsWhole(loaded.window.get(), start); }, 30000);
     }
@@ -703,7 +705,7 @@ TEST_F(SettingsWindowView, TheFolderChooserChoosesTheFolderPickedEvenTheOneTheDi
             opened.click(row);
         }
         QMetaObject::invokeMethod(opened.dialog(), "accept");
-        ASSERT_TRUE(QTest::qWaitFor([&] { return !opened.answer().isEmpty(); }));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !opened.answer().isEmpty(); }, test::waitLimit));
         EXPECT_EQ(opened.answer(), QUrl::fromLocalFile(QString::fromStdString(tree.path(c.chosen).string())));
         EXPECT_FALSE(opened.chooser->property("isOpen").toBool());
     }
@@ -723,7 +725,7 @@ TEST_F(SettingsWindowView, DISABLED_TheFolderChooserAsAnotherUser) {
     ASSERT_TRUE(opened.open(std::filesystem::path(picked).parent_path()));
     opened.dialog()->setProperty("selectedFolder", QUrl::fromLocalFile(QString::fromLocal8Bit(picked)));
     QMetaObject::invokeMethod(opened.dialog(), "accept");
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !opened.answer().isEmpty(); }));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !opened.answer().isEmpty(); }, test::waitLimit));
     EXPECT_FALSE(opened.chooser->property("isOpen").toBool());
     std::ofstream(answerFile) << opened.answer().toLocalFile().toStdString();
 }

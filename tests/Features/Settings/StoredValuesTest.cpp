@@ -21,7 +21,7 @@ struct Volume {
 
 // The files a settings file that could not be read was kept as.
 std::vector<std::filesystem::path> keptAside(const DefaultsFile& file) {
-    EXPECT_TRUE(UserDefaults::waitForWrites(std::chrono::seconds(10)));
+    EXPECT_TRUE(UserDefaults::waitForWrites(std::chrono::milliseconds(test::waitLimit)));
     std::vector<std::filesystem::path> aside;
     for (const auto& entry : std::filesystem::directory_iterator(file.tree.root())) {
         if (entry.path().filename().string().starts_with("defaults.json.unreadable-"))
@@ -36,7 +36,7 @@ TEST(UserDefaults, KeepsValueTypesAndLeavesUnknownKeysAlone) {
     file.defaults->setValue(QStringLiteral("scanning.launchDisk"), QStringLiteral("lastUsed"));
     file.defaults->sync();
     EXPECT_EQ(file.defaults->status(), QSettings::NoError);
-    const auto reopened = UserDefaults::open(file.path);
+    const auto reopened = file.reopened();
     EXPECT_EQ(UserDefaults::string(*reopened, "scanning.launchDisk"), QStringLiteral("lastUsed"));
     EXPECT_EQ(UserDefaults::integer(*reopened, "history.retentionDays"), 180);
     // A key the program does not know survives a write of another key.
@@ -70,7 +70,7 @@ TEST(UserDefaults, AnUnreadableFileIsKeptAsideBeforeTheFirstWrite) {
     ASSERT_EQ(aside.size(), 1u);
     std::ifstream kept(aside[0]);
     EXPECT_EQ(std::string(std::istreambuf_iterator<char>(kept), {}), broken);
-    const auto reopened = UserDefaults::open(file.path);
+    const auto reopened = file.reopened();
     EXPECT_EQ(reopened->value("onboarding.done").toBool(), true);
     EXPECT_EQ(reopened->allKeys().size(), 1);
 }
@@ -94,7 +94,7 @@ TEST(UserDefaults, AFileOverTheLimitIsKeptAsideUnread) {
         file.defaults->setValue(QStringLiteral("onboarding.done"), true);
         file.defaults->sync();
         EXPECT_EQ(file.defaults->status(), QSettings::NoError);
-        EXPECT_EQ(UserDefaults::open(file.path)->allKeys().size(), read ? 2 : 1);
+        EXPECT_EQ(file.reopened()->allKeys().size(), read ? 2 : 1);
     }
 }
 
@@ -204,7 +204,7 @@ TEST(InactivityPolicyDefaults, RoundTripsAndDropsWhatIsNotADate) {
     changed.days = 12;
     InactivityPolicyDefaults::save(changed, *file.defaults);
     file.defaults->sync();
-    EXPECT_EQ(InactivityPolicyDefaults::load(*UserDefaults::open(file.path)), changed);
+    EXPECT_EQ(InactivityPolicyDefaults::load(*file.reopened()), changed);
 }
 
 // "For ever" is the clock's last date in memory and 4001-01-01 in the file; neither may overflow.
@@ -226,7 +226,7 @@ TEST(InactivityPolicyDefaults, ForEverSurvivesSaveLoadAndNormalising) {
     const auto date = UserDefaults::date(stored->value("/p/app"));
     ASSERT_TRUE(date);
     EXPECT_EQ(date->toUTC().date(), QDate(4001, 1, 1));
-    const InactivityPolicy reread = InactivityPolicyDefaults::load(*UserDefaults::open(file.path));
+    const InactivityPolicy reread = InactivityPolicyDefaults::load(*file.reopened());
     EXPECT_EQ(reread, always);
     const auto now = std::chrono::system_clock::now();
     EXPECT_EQ(InactivityPolicy::make(now, reread.days, reread.keepActive, reread.ignored).keepActive,
@@ -262,7 +262,7 @@ TEST(InactivityPolicyDefaults, ASaveKeepsTheGoodElementsOfAnArrayWithABadOne) {
     policy.days = 12;
     InactivityPolicyDefaults::save(policy, *file.defaults);
     file.defaults->sync();
-    EXPECT_EQ(UserDefaults::stringArray(*UserDefaults::open(file.path), SettingsKeys::ignoredProjects),
+    EXPECT_EQ(UserDefaults::stringArray(*file.reopened(), SettingsKeys::ignoredProjects),
               (QStringList{"/p/a", "/p/b"}));
 }
 

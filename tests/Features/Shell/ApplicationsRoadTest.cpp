@@ -186,11 +186,11 @@ TEST(ApplicationsRoad, AnAppImageAndAUserFlatpakAreUninstalledThroughTheTray) {
         // The tray an earlier uninstall opened stands over the card: the person closes it first.
         if (store.isTrayOpen()) {
             store.toggleTray();
-            const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(1);
-            waitFor([&] {
+            // It slides out before it goes: until then a click meant for the card lands on it.
+            EXPECT_TRUE(waitFor([&] {
                 loaded.settle();
-                return std::chrono::steady_clock::now() > until;
-            });
+                return shown(loaded.object.get(), "reviewTraySlot") == nullptr;
+            }));
         }
         model.setSelection(path.string());
         QQuickItem* button = nullptr;

@@ -120,7 +120,7 @@ TEST(DeveloperRoad, AnInactiveProjectGoesToReviewAndLeavesWhenKeptActive) {
     EXPECT_EQ(session.projectPolicy().keepActive.at(project), InactivityPolicy::Date::max());
 
     file.defaults->sync();
-    const auto reopened = UserDefaults::open(file.path);
+    const auto reopened = file.reopened();
     const SettingsStore nextLaunch(*reopened);
     EXPECT_EQ(nextLaunch.developerPolicy().keepActive.at(project), InactivityPolicy::Date::max());
 }

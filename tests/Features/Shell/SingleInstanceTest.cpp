@@ -317,7 +317,9 @@ TEST(SingleInstance, ALaunchWaitsForACopyStillBuildingItsWindow) {
     const Case cases[] = {
         {"its window comes up", Holder::buildsItsWindow, 20000, Outcome::handedOver},
         {"it dies", Holder::dies, 20000, Outcome::first},
-        {"it hangs", Holder::staysStarting, 200, Outcome::unreachable},
+        // The bound of a start counts from the launch: it leaves a loaded machine time to reach the
+        // end of the answer's bound first, and the wait for the start after it.
+        {"it hangs", Holder::staysStarting, 5000, Outcome::unreachable},
     };
     const test::Watchdog guard("ALaunchWaitsForACopyStillBuildingItsWindow", std::chrono::seconds(100));
     const QDBusConnection noBus(QStringLiteral("no bus"));

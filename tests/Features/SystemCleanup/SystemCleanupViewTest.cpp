@@ -3,7 +3,9 @@
 #include "Features/Review/HistoryQueue.h"
 #include "Features/Review/ReviewStore.h"
 #include "Features/SystemCleanup/SystemCleanupModel.h"
+#include "Features/ToolCards/DeveloperPresenters.h"
 
+#include "tests/QtSupport/ManualInterfaceClock.h"
 #include "tests/QtSupport/QtTestApp.h"
 #include "tests/QtSupport/SessionTestSupport.h"
 #include "tests/Support/TempTree.h"
@@ -22,7 +24,8 @@ namespace kelvarin {
 namespace {
 
 // A Linux home with Chrome's cache (the largest group), other caches and an old package in
-// Downloads, scanned by a real session; a Review store over a history of its own.
+// Downloads, scanned by a real session; a Review store over a history of its own. The page's
+// timers run on a clock the test moves, so no hold ends while a loaded machine builds the page.
 class SystemCleanupViewTest : public ::testing::Test {
 protected:
     SystemCleanupViewTest() {
@@ -92,6 +95,8 @@ Item {
         loaded.settle();
     }
 
+    // First, so it outlives every timer the page leaves on it.
+    test::ManualInterfaceClock clock;
     test::TempTree tree;
     std::string home;
     RuleSet rules;
@@ -207,7 +212,16 @@ TEST_F(SystemCleanupViewTest, AnArrivalIsOutlinedThenCleared) {
         row = row->parentItem();
     ASSERT_NE(row, nullptr);
     EXPECT_EQ(row->property("ecosystem").toString(), "installers");
-    EXPECT_TRUE(QTest::qWaitFor([&] { return model->arrival().empty(); }, 3000));
+
+    // The hold counts from the page's showing, however long building it took.
+    clock.advance(DeveloperToolListPresenter::arrivalHold - 0.1);
+    loaded.settle();
+    EXPECT_EQ(model->arrival(), "installers");
+    EXPECT_EQ(shown(loaded, "arrivalOutline").size(), 1u);
+    clock.advance(0.2);
+    loaded.settle();
+    EXPECT_TRUE(model->arrival().empty());
+    EXPECT_TRUE(loaded.warnings().isEmpty()) << loaded.warningText().toStdString();
 }
 
 // No group on Linux: the nothing-to-clean message, no snapshots row or card.

@@ -11,6 +11,8 @@
 #include <chrono>
 #include <limits>
 
+#include <time.h>
+
 namespace kelvarin {
 namespace {
 
@@ -91,12 +93,18 @@ TEST(DeveloperObjectTexts, ExitedNeedsTheWholeGrammar) {
     };
     for (const auto& [status, text] : cases)
         EXPECT_EQ(englishOf(DeveloperObjectLine::exitedText(status)), text) << status.value_or("(absent)");
-    // A tool's long status is outside input: read in one pass, whatever its length.
-    const auto started = std::chrono::steady_clock::now();
+    // A tool's long status is outside input: read in one pass, whatever its length. Counted in this
+    // thread's processor time, which a busy machine does not stretch as it does the wall clock's.
+    const auto used = [] {
+        timespec now{};
+        ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+        return std::chrono::seconds(now.tv_sec) + std::chrono::nanoseconds(now.tv_nsec);
+    };
+    const auto started = used();
     const std::string longStatus = "Exited (" + std::string(100'000, '7') + ") " + std::string(100'000, 'x');
     EXPECT_TRUE(DeveloperObjectLine::exitedText(longStatus));
     EXPECT_FALSE(DeveloperObjectLine::exitedText(std::string(100'000, '(')));
-    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(1));
+    EXPECT_LT(used() - started, std::chrono::seconds(1));
 }
 
 TEST(DeveloperObjectTexts, DecimalIntegersAreWholeSignedAsciiWithin64Bits) {
