@@ -286,6 +286,7 @@ struct VolumeTrashes {
 struct TrashOfFiles {
     OpenedTrash trash;
     dev_t device = 0;
+    std::optional<bool> eachNameNumbered; // read once through files/, for all its items
 };
 
 } // namespace
@@ -1189,6 +1190,38 @@ std::optional<TrashEntry> trashEntry(const fs::path& item, const TrashEnvironmen
 
 bool isDirectlyInTrash(const fs::path& item, const TrashEnvironment& environment) {
     return trashEntry(item, environment).has_value();
+}
+
+namespace {
+
+std::optional<bool> numbersEachNameOf(TrashOfFiles& held) {
+    if (!held.eachNameNumbered) {
+        OpenedTrash& trash = held.trash;
+        if (!trash.files)
+            trash.files = openFolderAt(trash.folder.get(), "files", O_PATH);
+        if (!trash.files)
+            return std::nullopt;
+        held.eachNameNumbered = mayNumberEachName(trash.files.get(), ".");
+    }
+    return held.eachNameNumbered;
+}
+
+} // namespace
+
+std::optional<bool> heldNumbersEachName(const fs::path& trashedItem, const TrashEnvironment& environment) {
+    if (held() == nullptr || holdsNul(trashedItem.native()))
+        return std::nullopt;
+    const auto entry = trashEntry(trashedItem, environment);
+    return entry ? numbersEachNameOf(*entry->ofFiles) : std::nullopt;
+}
+
+std::optional<bool> heldNumbersEachName(const fs::path& trashedItem) {
+    if (held() == nullptr)
+        return std::nullopt;
+    const auto found = held()->files.find(withoutTrailingSeparator(trashedItem).parent_path().native());
+    if (found == held()->files.end() || !found->second)
+        return std::nullopt;
+    return numbersEachNameOf(*found->second);
 }
 
 namespace {
