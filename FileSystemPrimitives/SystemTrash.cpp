@@ -1206,11 +1206,21 @@ std::optional<bool> numbersEachNameOf(TrashOfFiles& held) {
     return held.eachNameNumbered;
 }
 
+// What the scope holds for the files/ folder of `trashedItem`, as trashEntry keys it (an empty one:
+// no Trash of the user), or nothing when it holds nothing there yet. A disk's kind is the same
+// whoever's Trash it is: no environment is asked.
+const std::shared_ptr<TrashOfFiles>* heldFilesOf(const fs::path& trashedItem) {
+    const auto found = held()->files.find(withoutTrailingSeparator(trashedItem).parent_path().native());
+    return found == held()->files.end() ? nullptr : &found->second;
+}
+
 } // namespace
 
 std::optional<bool> heldNumbersEachName(const fs::path& trashedItem, const TrashEnvironment& environment) {
     if (held() == nullptr || holdsNul(trashedItem.native()))
         return std::nullopt;
+    if (const auto* known = heldFilesOf(trashedItem))
+        return *known ? numbersEachNameOf(**known) : std::nullopt;
     const auto entry = trashEntry(trashedItem, environment);
     return entry ? numbersEachNameOf(*entry->ofFiles) : std::nullopt;
 }
@@ -1218,10 +1228,8 @@ std::optional<bool> heldNumbersEachName(const fs::path& trashedItem, const Trash
 std::optional<bool> heldNumbersEachName(const fs::path& trashedItem) {
     if (held() == nullptr)
         return std::nullopt;
-    const auto found = held()->files.find(withoutTrailingSeparator(trashedItem).parent_path().native());
-    if (found == held()->files.end() || !found->second)
-        return std::nullopt;
-    return numbersEachNameOf(*found->second);
+    const auto* known = heldFilesOf(trashedItem);
+    return known != nullptr && *known ? numbersEachNameOf(**known) : std::nullopt;
 }
 
 namespace {
