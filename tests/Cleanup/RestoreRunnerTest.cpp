@@ -7,9 +7,9 @@
 #include "Cleanup/RestoreRunner.h"
 #include "Cleanup/VolumeIdentity.h"
 #include "FileSystemPrimitives/SystemTrash.h"
+#include "tests/Cleanup/CountedDiskLooks.h"
 #include "tests/Persistence/HistoryTestSupport.h"
 #include "tests/Support/ChosenLinkFaults.h"
-#include "tests/Support/CountedDiskLooks.h"
 #include "tests/Support/RefusedRenameFlags.h"
 
 #include <fcntl.h>

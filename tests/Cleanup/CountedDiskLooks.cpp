@@ -1,4 +1,4 @@
-#include "tests/Support/CountedDiskLooks.h"
+#include "tests/Cleanup/CountedDiskLooks.h"
 
 #include <sys/statfs.h>
 #include <sys/syscall.h>

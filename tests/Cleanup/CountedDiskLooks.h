@@ -3,8 +3,8 @@
 namespace kelvarin::test {
 
 // While one lives, the calls this thread makes to fstatfs, the look that tells what kind of disk
-// holds a file, are counted. Linked into a test program only where that program uses it: it stands
-// in for the C library's own wrapper there, calling the kernel directly.
+// holds a file, are counted. It is built into the Cleanup test program alone, where it stands in
+// for the C library's own wrapper, calling the kernel directly.
 class CountedDiskLooks final {
 public:
     CountedDiskLooks();
