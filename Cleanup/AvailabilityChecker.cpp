@@ -57,12 +57,19 @@ HistoryResult<AvailabilityChecker::Changes> AvailabilityChecker::check(double no
                 return;
             // Still there; or a file alike that nothing ties to the item, which may be its copy:
             // no verdict for good from a look at it.
-            if (*copy && TrashCopyTie::atRecordedPath(item, (*copy)->identity, locator.environment) !=
-                             TrashCopyTie::Verdict::other)
-                return;
+            if (*copy) {
+                const auto verdict =
+                    TrashCopyTie::atRecordedPath(item, (*copy)->identity, locator.environment);
+                if (verdict == TrashCopyTie::Verdict::untold)
+                    changes.untold.push_back(item.id);
+                if (verdict != TrashCopyTie::Verdict::other)
+                    return;
+            }
             // Renamed inside the Trash: still there, and the Trash page lists it as ours.
             using Found = RenamedCopies::Found::Kind;
             const Found lying = renamed.find(item).kind;
+            if (lying == Found::untold)
+                changes.untold.push_back(item.id);
             if (lying == Found::renamed || lying == Found::untold)
                 return;
             Code reason = Code::trashCopyChanged;

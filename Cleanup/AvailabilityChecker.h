@@ -16,6 +16,9 @@ struct AvailabilityChecker {
         std::vector<HistoryItem> unavailable;
         std::vector<HistoryItem> restoredOutside;
         std::vector<HistoryItem> foundAgain;
+        // Left in the Trash as recorded, but what lies there may be a look-alike nothing the program
+        // wrote ties to the item (TrashCopyTie): no put back can prove it the item.
+        std::vector<Uuid> untold;
         friend bool operator==(const Changes&, const Changes&) = default;
     };
 

@@ -1,5 +1,6 @@
 #include "Cleanup/CleanupRunner.h"
 
+#include "Cleanup/AllocatedTally.h"
 #include "Cleanup/HistoryErrorText.h"
 #include "Cleanup/VolumeIdentity.h"
 #include "FileSystemPrimitives/MountWatch.h"
@@ -483,17 +484,35 @@ ToolReadiness CleanupRunner::toolReadiness(const ReviewItem& item, ToolCheckGrou
     return tools->prepare(*item.ruleID, item.path(), item.toolObject, group);
 }
 
-std::optional<std::int64_t> CleanupRunner::toolFreedBytes(const ReviewItem& item) const {
-    if (item.toolObject && item.toolObject->kind != ToolObjectKind::simulatorDevice &&
-        item.toolObject->kind != ToolObjectKind::simulatorTestSet)
-        return item.toolObject->bytes;
-    const std::int64_t before = item.fileIdentity.size;
-    const auto measured = revalidator.reader.measure(item.path());
+namespace {
+
+// Objects other than a simulator's are sized by their tool, not by a folder of the user's.
+bool toolSizesIt(const ReviewItem& item) {
+    return item.toolObject && item.toolObject->kind != ToolObjectKind::simulatorDevice &&
+           item.toolObject->kind != ToolObjectKind::simulatorTestSet;
+}
+
+} // namespace
+
+std::optional<std::int64_t> CleanupRunner::toolFolderBytes(const ReviewItem& item) const {
+    if (toolSizesIt(item))
+        return std::nullopt;
+    const auto measured = AllocatedTally::measure(revalidator.reader, item.path());
     if (!measured)
         return std::nullopt;
-    if (!*measured)
-        return before;
-    return std::max<std::int64_t>(0, before - (*measured)->identity.size);
+    return *measured ? (*measured)->allocated : 0;
+}
+
+std::optional<std::int64_t> CleanupRunner::toolFreedBytes(const ReviewItem& item,
+                                                          std::optional<std::int64_t> before) const {
+    if (toolSizesIt(item))
+        return item.toolObject->bytes;
+    if (!before)
+        return std::nullopt;
+    const auto after = toolFolderBytes(item);
+    if (!after)
+        return std::nullopt;
+    return std::max<std::int64_t>(0, *before - *after);
 }
 
 ToolCleanOutcome CleanupRunner::runPrepared(const ReviewItem& item, const PreparedToolCommand& prepared,
@@ -547,6 +566,7 @@ HistoryResult<ItemResult> CleanupRunner::cleanWithTool(const ReviewItem& item, c
     auto added = store.addItem(newHistoryItem(item), session.id, now());
     if (!added)
         return std::unexpected(added.error());
+    const std::optional<std::int64_t> before = toolFolderBytes(item);
     const ToolCleanOutcome ran = runPrepared(item, prepared, freeingProgress, stop);
 
     ItemOutcome outcome = ItemOutcome::cleanedByTool();
@@ -554,7 +574,7 @@ HistoryResult<ItemResult> CleanupRunner::cleanWithTool(const ReviewItem& item, c
     std::optional<std::int64_t> freed;
     switch (ran.kind) {
     case ToolCleanOutcome::Kind::succeeded:
-        freed = toolFreedBytes(item);
+        freed = toolFreedBytes(item, before);
         outcome = ItemOutcome::cleanedByTool(freed);
         break;
     case ToolCleanOutcome::Kind::failed: {

@@ -72,7 +72,13 @@ struct CleanupRunner {
                                             ToolCheckGroup* group = nullptr);
     ToolCleanOutcome runPrepared(const ReviewItem& item, const PreparedToolCommand& prepared,
                                  const FreeingProgress& freeingProgress, const std::stop_token& stop = {});
-    std::optional<std::int64_t> toolFreedBytes(const ReviewItem& item) const;
+    // The space the item's folder takes, as a scan counts it (AllocatedTally): read right before its
+    // tool runs and again right after, so what the clean freed compares one measure at two moments,
+    // never a figure of the scan with one of now. None for an object its tool sizes, or unreadable.
+    std::optional<std::int64_t> toolFolderBytes(const ReviewItem& item) const;
+    // What the tool freed: an object's size as its tool told it, else `before` less the folder now.
+    std::optional<std::int64_t> toolFreedBytes(const ReviewItem& item,
+                                               std::optional<std::int64_t> before) const;
 
 private:
     using Deliver = std::function<void(ItemResult)>;

@@ -16,6 +16,9 @@ namespace kelvarin::GroupWork {
 void forEach(std::size_t count, bool together, const std::function<void(std::size_t)>& act) {
     const std::size_t threads = together ? std::min(count, workers) : 0;
     if (threads <= 1) {
+        // One reading of the volume table, and one finding of the Trash folders, for the whole group.
+        const VolumeIdentity::Scope volumes;
+        const SystemTrash::HeldFolders trashFolders;
         for (std::size_t i = 0; i < count; ++i)
             act(i);
         return;

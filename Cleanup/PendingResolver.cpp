@@ -40,6 +40,16 @@ bool mayLieInTrash(const HistoryItem& item, const TrashLocator& locator, const F
     return found == Found::renamed || found == Found::untold;
 }
 
+// Where each name has its own number: whether the folder measured as `found` at a `deleting` row's
+// recorded Trash path may be what the row's removal left there: the info the program wrote ties it
+// to the row, and it lies on the row's volume holding no more than the folder did. Its own date is
+// told right before the rest goes (removeFolderRemainsIn).
+bool mayBeFolderRemains(const HistoryItem& item, const ItemMeasurement& found,
+                        const TrashEnvironment& environment) {
+    return found.identity.volumeUUID == item.identity.volumeUUID &&
+           found.identity.size <= item.identity.size && TrashCopyTie::holds(item, environment);
+}
+
 } // namespace
 
 std::optional<ItemOutcome> PendingResolver::outcome(const HistoryItem& item) const {
@@ -60,20 +70,22 @@ std::optional<ItemOutcome> PendingResolver::outcome(const HistoryItem& item) con
     return ItemOutcome::unknown(std::string(name(Code::interruptedCheckTrash)));
 }
 
-void PendingResolver::finishRemoval(const HistoryItem& item) const {
+bool PendingResolver::finishRemoval(const HistoryItem& item) const {
     const std::string trashPath = normalizedPath(*item.trashPath);
     if (!locator.isInTrash(trashPath))
-        return;
+        return false;
     const std::filesystem::path copy(trashPath);
     const UniqueFd folder = openFolderWithoutLinks(copy.parent_path().string());
     if (!folder)
-        return;
+        return false;
     // Removed only while the name still holds the very folder the deletion had begun on.
-    if (auto removed = removeTrashCopyIn(folder.get(), copy.filename().string(), item.identity.inode, copy,
-                                         locator.environment);
-        !removed)
+    auto removed =
+        removeFolderRemainsIn(folder.get(), copy.filename().string(), item, copy, locator.environment);
+    // Another file at the name is refused as such: it stays, with nothing to tell.
+    if (!removed && removed.error().code != EEXIST)
         logError("trash", "the rest of a deletion could not be removed from " + trashPath + ": " +
                               removed.error().message);
+    return removed.has_value();
 }
 
 ItemOutcome PendingResolver::withoutSecondName(const HistoryItem& item, ItemOutcome notMoved) const {
@@ -212,6 +224,17 @@ HistoryResult<PendingResolver::Resolution> PendingResolver::resolve(double now) 
                 resolution.unresolved.push_back(item);
                 return;
             }
+            // A folder's removal stopped half-way leaves the same folder, partly emptied. Where
+            // each name has its own number, only the info the program wrote ties a folder there
+            // to the row: one nothing ties stays, and so does the row, as for one the rest of the
+            // removal cannot take.
+            const bool byTie =
+                !stillThere && *copy && (*copy)->isDirectory &&
+                TrashLocator::numbersEachName(std::filesystem::path(*item.trashPath).parent_path().string());
+            if (byTie && !(mayBeFolderRemains(item, **copy, locator.environment) && finishRemoval(item))) {
+                resolution.unresolved.push_back(item);
+                return;
+            }
             if (stillThere) {
                 notDeleted.push_back(
                     {item.id, std::string(name(CleanupReason::Code::interruptedNotDeleted))});
@@ -223,7 +246,7 @@ HistoryResult<PendingResolver::Resolution> PendingResolver::resolve(double now) 
                 // A folder's removal stopped half-way: the same folder, partly emptied. The
                 // history holds it as deleted, so the rest goes as the deletion would have taken
                 // it, with its info; the Trash would otherwise list a husk nobody asked to keep.
-                else if ((*copy)->isDirectory && (*copy)->identity.isSameFile(item.identity))
+                else if (!byTie && (*copy)->isDirectory && (*copy)->identity.isSameFile(item.identity))
                     finishRemoval(item);
             }
             wasDeleted.push_back(!stillThere);

@@ -14,7 +14,9 @@ namespace kelvarin {
 // renames leaves one file under two names (one of them perhaps already its hidden retiring name);
 // settling leaves it one: a clean not moved keeps its name where it was, a moved one its name in
 // the Trash, a put back is finished where it went. A folder's clean stopped after the empty folder
-// it moves over was made in the Trash leaves that folder, which goes with its info.
+// it moves over was made in the Trash leaves that folder, which goes with its info. A folder's
+// deletion stopped half-way leaves it partly emptied, which goes with its info where its file number
+// ties it to the row, or where the disk numbers each name on its own, the info the program wrote.
 struct PendingResolver {
     struct Resolution {
         std::vector<HistoryItem> resolved;
@@ -41,8 +43,9 @@ private:
     void dropRetiredName(const HistoryItem& item) const;
     // Finishes the put backs that stopped with the item under both names, and records them.
     HistoryResult<std::vector<HistoryItem>> finishPutBacks(double now);
-    // Removes what is left of a `deleting` folder at its Trash path, and its trash info.
-    void finishRemoval(const HistoryItem& item) const;
+    // Removes what is left of a `deleting` folder at its Trash path, and its trash info; whether
+    // they went.
+    bool finishRemoval(const HistoryItem& item) const;
 };
 
 } // namespace kelvarin

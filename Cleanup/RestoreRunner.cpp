@@ -19,6 +19,7 @@
 
 #include <chrono>
 #include <filesystem>
+#include <tuple>
 
 namespace kelvarin {
 
@@ -61,6 +62,7 @@ struct PlannedCompanion {
     HistoryItem item;
     std::string trashPath;
     std::string destination;
+    std::optional<CheckedStamp> stamp;
 };
 
 // A put back records its place before it moves anything there, and where it must make an empty
@@ -188,22 +190,25 @@ namespace {
 // The copy at its recorded path, else the same copy renamed inside the Trash, which goes back from
 // where it lies: the availability check and the Trash page keep it as ours too. One renamed there
 // and changed since is still in the Trash: changed, not emptied. A file alike that nothing ties to
-// the item leaves it untold.
-std::pair<TrashCopyCheck, std::string> findCopy(const HistoryItem& item, const TrashLocator& locator,
-                                                const FileIdentityReader& reader, RenamedCopies& renamed) {
+// the item leaves it untold. The copy's stamp is read as its look begins, for the move to tell it by.
+std::tuple<TrashCopyCheck, std::string, std::optional<CheckedStamp>>
+findCopy(const HistoryItem& item, const TrashLocator& locator, const FileIdentityReader& reader,
+         RenamedCopies& renamed) {
     const std::string& recorded = *item.trashPath;
+    const auto stamp = CheckedStamp::readAfresh(recorded);
     TrashCopyCheck copy = checkTrashCopy(item, recorded, reader, locator.environment);
     if (copy.kind != TrashCopyCheck::Kind::unavailable)
-        return {std::move(copy), recorded};
+        return {std::move(copy), recorded, stamp};
     const auto found = renamed.find(item);
     using Kind = RenamedCopies::Found::Kind;
     if (found.kind == Kind::renamed && locator.isInTrash(found.path))
-        return {TrashCopyCheck{}, found.path};
+        return {TrashCopyCheck{}, found.path, CheckedStamp::readAfresh(found.path)};
     if (found.kind == Kind::untold)
-        return {TrashCopyCheck{TrashCopyCheck::Kind::untold, std::nullopt, TrashCopyTie::untold}, recorded};
+        return {
+            TrashCopyCheck{TrashCopyCheck::Kind::untold, std::nullopt, TrashCopyTie::untold}, recorded, {}};
     if (copy.reason->code == CleanupReason::Code::trashCopyMissing && found.kind == Kind::changed)
         copy.reason = CleanupReason{CleanupReason::Code::trashCopyChanged, std::nullopt};
-    return {std::move(copy), recorded};
+    return {std::move(copy), recorded, {}};
 }
 
 } // namespace
@@ -217,6 +222,7 @@ struct RestoreRunner::Attempt {
     std::optional<HistoryItem> item;
     std::string trashPath;
     std::string destination;
+    std::optional<CheckedStamp> stamp;
     std::vector<PlannedCompanion> plan;
     // What the checks read, for telling whether an earlier move of the group could change them.
     std::vector<std::string> reads;
@@ -256,7 +262,7 @@ RestoreRunner::Attempt RestoreRunner::prepare(const RestoreRequest& request,
     // outside the Trash must never move it.
     if (!locator.isInTrash(*item.trashPath))
         return decided(RestoreResult::failed(notInTrash));
-    const auto [copy, trashPath] = findCopy(item, locator, reader, renamed);
+    const auto [copy, trashPath, stamp] = findCopy(item, locator, reader, renamed);
     attempt.reads.push_back(trashPath);
     // Neither a put back nor a verdict for good from a look that may be at another file.
     if (copy.kind == TrashCopyCheck::Kind::unreadable || copy.kind == TrashCopyCheck::Kind::untold)
@@ -285,7 +291,7 @@ RestoreRunner::Attempt RestoreRunner::prepare(const RestoreRequest& request,
             !locator.isInTrash(*companion.trashPath))
             continue;
         attempt.reads.push_back(*companion.trashPath);
-        const auto [check, companionPath] = findCopy(companion, locator, reader, renamed);
+        const auto [check, companionPath, companionStamp] = findCopy(companion, locator, reader, renamed);
         attempt.reads.push_back(companionPath);
         if (check.kind == TrashCopyCheck::Kind::unreadable || check.kind == TrashCopyCheck::Kind::untold)
             continue;
@@ -293,8 +299,9 @@ RestoreRunner::Attempt RestoreRunner::prepare(const RestoreRequest& request,
             attempt.unavailable.push_back({companion.id, std::string(name(check.reason->code))});
             continue;
         }
-        attempt.plan.push_back(
-            {companion, companionPath, (fs::path(folder) / nameOf(companion.originalPath)).string()});
+        attempt.plan.push_back({companion, companionPath,
+                                (fs::path(folder) / nameOf(companion.originalPath)).string(),
+                                companionStamp});
         attempt.reads.push_back(attempt.plan.back().destination);
     }
     for (const auto& planned : attempt.plan) {
@@ -306,6 +313,7 @@ RestoreRunner::Attempt RestoreRunner::prepare(const RestoreRequest& request,
     attempt.item = item;
     attempt.trashPath = trashPath;
     attempt.destination = destination;
+    attempt.stamp = stamp;
     return attempt;
 }
 
@@ -392,8 +400,9 @@ std::vector<RestoreResult> RestoreRunner::putBack(std::span<const RestoreRequest
         // Where a folder moves over an empty folder made at its place, the place and the time right
         // before are recorded first, so an empty folder a stop leaves there is told as the put
         // back's by its own times (settleRecordedPlace); where that record fails nothing is made.
-        const auto putBackMarked = [&](const HistoryItem& item, const std::string& from,
-                                       const std::string& to) -> std::expected<void, PutBackError> {
+        const auto putBackMarked =
+            [&](const HistoryItem& item, const std::string& from, const std::string& to,
+                const std::optional<CheckedStamp>& stamp) -> std::expected<void, PutBackError> {
             const RetiringMark mark(item.id.text());
             bool recorded = false;
             std::optional<HistoryStoreError> unrecorded;
@@ -404,7 +413,7 @@ std::vector<RestoreResult> RestoreRunner::putBack(std::span<const RestoreRequest
                 recorded = recorded || written.has_value();
                 return written.has_value();
             });
-            auto back = mover.putBack(from, to, item.identity);
+            auto back = mover.putBack(from, to, item.identity, stamp);
             if (!back && recorded)
                 unmoved.push_back(item.id);
             if (!back && unrecorded)
@@ -419,7 +428,9 @@ std::vector<RestoreResult> RestoreRunner::putBack(std::span<const RestoreRequest
         for (auto& attempt : group) {
             if (!attempt.moves())
                 continue;
-            if (auto back = putBackMarked(*attempt.item, attempt.trashPath, attempt.destination); !back) {
+            if (auto back =
+                    putBackMarked(*attempt.item, attempt.trashPath, attempt.destination, attempt.stamp);
+                !back) {
                 if (attempt.destination != attempt.item->originalPath)
                     unmoved.push_back(attempt.item->id);
                 switch (back.error().kind) {
@@ -443,7 +454,7 @@ std::vector<RestoreResult> RestoreRunner::putBack(std::span<const RestoreRequest
             restored.push_back({attempt.item->id, attempt.destination});
             dropRecordedInfo(attempt.trashPath, *attempt.item);
             for (const auto& planned : attempt.plan) {
-                if (putBackMarked(planned.item, planned.trashPath, planned.destination)) {
+                if (putBackMarked(planned.item, planned.trashPath, planned.destination, planned.stamp)) {
                     restored.push_back({planned.item.id, planned.destination});
                     dropRecordedInfo(planned.trashPath, planned.item);
                 }

@@ -38,17 +38,28 @@ std::expected<void, FileManagerError> SystemTrashEraser::erase(const std::string
     return removeTrashCopyIn(folder.get(), name, expected, item, environment_);
 }
 
-std::expected<void, FileManagerError> removeTrashCopyIn(int folder, const std::string& name,
-                                                        std::uint64_t inode,
-                                                        const std::filesystem::path& item,
-                                                        const TrashEnvironment& environment) {
+std::expected<void, FileManagerError> removeFolderRemainsIn(int folder, const std::string& name,
+                                                            const HistoryItem& row,
+                                                            const std::filesystem::path& item,
+                                                            const TrashEnvironment& environment) {
     struct stat held {};
     if (::fstat(folder, &held) != 0)
         return std::unexpected(FileManagerError::fromErrno(errno));
     const dev_t device = held.st_dev;
+    const bool byFacts = mayNumberEachName(folder, name.c_str());
+    const FileIdentity& recorded = row.identity;
+    // A disk's clock for file dates may lag the one the history is dated by: a second's leeway.
+    const double removalBegan = row.updatedAt - 1;
     return SystemErase::removeItemIn(
         folder, name,
-        [inode, device](const struct stat& facts) { return facts.st_ino == inode && facts.st_dev == device; },
+        [&recorded, device, byFacts, removalBegan](const struct stat& facts) {
+            if (facts.st_dev != device)
+                return false;
+            if (!byFacts)
+                return facts.st_ino == recorded.inode;
+            const double date = ItemDate::fromTimespec(facts.st_mtim.tv_sec, facts.st_mtim.tv_nsec);
+            return S_ISDIR(facts.st_mode) && (date <= recorded.modificationDate || date >= removalBegan);
+        },
         item, environment);
 }
 

@@ -31,12 +31,15 @@ public:
     virtual bool takesConcurrentCalls() const { return false; }
 };
 
-// Removes `name` from the held `folder` only while it is the file numbered `inode` on the folder's
-// own device, then the item's trash info.
-std::expected<void, FileManagerError> removeTrashCopyIn(int folder, const std::string& name,
-                                                        std::uint64_t inode,
-                                                        const std::filesystem::path& item,
-                                                        const TrashEnvironment& environment);
+// Removes what is left of the `deleting` row's folder whose removal stopped half-way, `name` in the
+// held `folder`, then the item's trash info. Where the disk keeps its files' numbers, only while it is
+// the file numbered as recorded on the folder's own device; where it numbers each name on its own,
+// only while it is a folder on that device whose own date is no newer than recorded, or no older
+// than the removal's start (the row's last change), its own removals having moved it there.
+std::expected<void, FileManagerError> removeFolderRemainsIn(int folder, const std::string& name,
+                                                            const HistoryItem& row,
+                                                            const std::filesystem::path& item,
+                                                            const TrashEnvironment& environment);
 // The same for the item recorded as `expected`. Where the disk numbers each name on its own, the
 // copy's number is none the history holds: there it is the file of the recorded size and date (a
 // folder's own date no newer than the newest recorded inside it) on the folder's own device.

@@ -2,7 +2,10 @@
 
 #include "Cleanup/ItemDate.h"
 #include "Cleanup/TrashLocator.h"
+#include "FileSystemPrimitives/RenameWithoutReplacing.h"
 #include "FileSystemPrimitives/SystemTrash.h"
+
+#include <fcntl.h>
 
 namespace kelvarin {
 
@@ -42,6 +45,13 @@ std::optional<CheckedStamp> CheckedStamp::read(const std::string& path) {
     return CheckedStamp{facts.st_dev, facts.st_ino, facts.st_ctim};
 }
 
+std::optional<CheckedStamp> CheckedStamp::readAfresh(const std::string& path) {
+    struct stat facts {};
+    if (!lookAfresh(AT_FDCWD, path.c_str(), facts))
+        return std::nullopt;
+    return CheckedStamp{facts.st_dev, facts.st_ino, facts.st_ctim};
+}
+
 bool CheckedStamp::matches(const struct stat& found) const {
     return found.st_dev == device && found.st_ino == inode && found.st_ctim.tv_sec == changeTime.tv_sec &&
            found.st_ctim.tv_nsec == changeTime.tv_nsec;
@@ -68,11 +78,27 @@ std::optional<std::string> SystemTrashMover::freePlace(const std::string& path,
 }
 
 std::expected<void, PutBackError> SystemTrashMover::putBack(const std::string& from, const std::string& to,
-                                                            const std::optional<FileIdentity>& expected) {
-    auto moved = SystemTrash::moveOutOfTrash(
-        from, to, environment_, recognises(expected, std::nullopt, TrashLocator::numbersEachName(from)));
+                                                            const std::optional<FileIdentity>& expected,
+                                                            const std::optional<CheckedStamp>& stamp) {
+    // Where each name has its own number, size and date fit any folder not newer than the item's
+    // contents: the stamp read as the checks began tells a folder put at the name since.
+    const SystemTrash::ItemCheck known =
+        recognises(expected, std::nullopt, TrashLocator::numbersEachName(from));
+    bool refused = false;
+    SystemTrash::ItemCheck told;
+    if (known || stamp)
+        told = [&](const struct stat& found) {
+            struct stat fresh {};
+            refused = (known && !known(found)) ||
+                      (stamp && !(lookAfresh(AT_FDCWD, from.c_str(), fresh) && stamp->matches(fresh)));
+            return !refused;
+        };
+    auto moved = SystemTrash::moveOutOfTrash(from, to, environment_, told);
     if (moved)
         return {};
+    // Something lies at the copy's place, but not what the checks found there.
+    if (moved.error().kind == ExclusiveMoveError::Kind::notFound && refused)
+        return std::unexpected(PutBackError{PutBackError::Kind::failed, PutBackError::replaced});
     switch (moved.error().kind) {
     case ExclusiveMoveError::Kind::destinationExists:
         return std::unexpected(PutBackError{PutBackError::Kind::destinationExists, {}});

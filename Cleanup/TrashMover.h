@@ -24,6 +24,11 @@ struct PutBackError {
     friend bool operator==(const PutBackError& a, const PutBackError& b) {
         return a.kind == b.kind && (a.kind != Kind::failed || a.message == b.message);
     }
+
+    // The message of a put back refused because what lies at the copy's place in the Trash is not
+    // what its checks found there.
+    static constexpr const char* replaced =
+        "The item in the Trash changed or was replaced while it was being put back. It stays in the Trash.";
 };
 
 // The item's own device, file number and change time, read right before its re-check. Nothing can
@@ -36,6 +41,9 @@ struct CheckedStamp {
 
     // None when nothing can be read at the path; a link is read as itself.
     static std::optional<CheckedStamp> read(const std::string& path);
+    // The same asked of the disk itself, not of the facts the kernel keeps of a FUSE or network
+    // disk's files for a while, which a link made through another name of the file leaves behind.
+    static std::optional<CheckedStamp> readAfresh(const std::string& path);
     bool matches(const struct stat& found) const;
 };
 
@@ -63,9 +71,13 @@ public:
         return std::nullopt;
     }
     // Renames the copy back from the Trash without ever replacing what is at `to`. A copy that is
-    // not directly in a Trash folder of the user, or not the `expected` one, is not moved.
+    // not directly in a Trash folder of the user is not moved. Nor is one that is not the
+    // `expected` one, or whose device, file number or change time, read afresh right before it
+    // moves, differ from the `stamp` read afresh as its checks began: that one fails with
+    // `PutBackError::replaced`.
     virtual std::expected<void, PutBackError> putBack(const std::string& from, const std::string& to,
-                                                      const std::optional<FileIdentity>& expected) = 0;
+                                                      const std::optional<FileIdentity>& expected,
+                                                      const std::optional<CheckedStamp>& stamp) = 0;
 };
 
 // The freedesktop.org Trash of this user.
@@ -80,7 +92,8 @@ public:
     std::optional<std::string> freePlace(const std::string& path,
                                          const std::set<std::string>& taken) override;
     std::expected<void, PutBackError> putBack(const std::string& from, const std::string& to,
-                                              const std::optional<FileIdentity>& expected) override;
+                                              const std::optional<FileIdentity>& expected,
+                                              const std::optional<CheckedStamp>& stamp) override;
 
 private:
     TrashEnvironment environment_;

@@ -165,7 +165,7 @@ FolderMoveVerdict ask(int folder, const std::string& name) {
     }
     const int error = errno;
     // Reported by the move in its own words, or a name taken, which no other program would take.
-    if (error == EEXIST || error == ENOENT || error == ENOTDIR || error == ELOOP || error == EROFS)
+    if (mkdirErrorSpeaksForItself(error))
         return FolderMoveVerdict::unknown;
     // No placeholder: the folder moves only where the disk takes exclusive renames.
     const auto exclusive = takesExclusiveRenames(folder, name);

@@ -15,21 +15,22 @@ namespace kelvarin {
 // holds it answers now: `cannotMove` where the move would end in
 // SystemTrash::folderNeedsExclusiveRename, `unknown` where asking would take more than the Trash
 // as it is (none made yet, or one the mover would not use, or no note of the asking can be kept)
-// or the disk answers something the move would report in its own words (a disk that takes no
-// writes).
+// or the disk answers something the move would report in its own words (mkdirErrorSpeaksForItself:
+// a disk that takes no writes or is full, a Trash the user may not write into).
 enum class FolderMoveVerdict { moves, cannotMove, unknown };
 
 // Asks the disk of `item` in the Trash its folders would go to: an empty folder of the program's
 // own, made there the way a folder's move makes its placeholder (moveFolderWithoutReplacing), then
-// removed. Where that folder cannot be made, the disk is asked whether it takes exclusive renames,
-// with an empty file of the program's own renamed to a second name of its own and removed; only
-// where it does not is the verdict `cannotMove`. Each probe takes names of its own, drawn at
-// random, and notes them in the program's folder of the data home (`lookNotesFolder`) before it
-// makes anything there: what a probe stopped halfway left (only an empty folder or empty files
-// under those names) goes at the next probe in that Trash, found by its note alone, and never
-// stands in a later probe's way. Where no note can be written nothing is made, and the verdict is
-// `unknown`. Nothing else in the Trash is touched; everything is done through the Trash's files/
-// folder opened without following a link. One probe at a time in a program. Blocks on the disk.
+// removed. Where the disk refuses that folder with an error that does not speak for itself, it is
+// asked whether it takes exclusive renames, with an empty file of the program's own renamed to a
+// second name of its own and removed; only where it does not is the verdict `cannotMove`. Each
+// probe takes names of its own, drawn at random, and notes them in the program's folder of the
+// data home (`lookNotesFolder`) before it makes anything there: what a probe stopped halfway left
+// (only an empty folder or empty files under those names) goes at the next probe in that Trash,
+// found by its note alone, and never stands in a later probe's way. Where no note can be written
+// nothing is made, and the verdict is `unknown`. Nothing else in the Trash is touched; everything
+// is done through the Trash's files/ folder opened without following a link. One probe at a time
+// in a program. Blocks on the disk.
 FolderMoveVerdict probeFolderMove(const std::filesystem::path& item, const TrashEnvironment& environment);
 
 // Where probes note their names: the program's own folder of the data home, made private when

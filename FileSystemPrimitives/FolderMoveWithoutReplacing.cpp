@@ -85,11 +85,7 @@ std::expected<void, int> moveFolderWithoutReplacing(int fromFolder, const char* 
         return std::unexpected(ECANCELED);
     if (retryOnInterrupt([&] { return ::mkdirat(toFolder, to, placeholderMode); }) != 0) {
         const int error = errno;
-        // A name taken, a folder on the way gone, or a disk that takes no writes say so; any other
-        // refusal leaves the folder no safe way, as the refused rename did.
-        if (error == EEXIST || error == ENOENT || error == ENOTDIR || error == ELOOP || error == EROFS)
-            return std::unexpected(error);
-        return std::unexpected(EINVAL);
+        return std::unexpected(mkdirErrorSpeaksForItself(error) ? error : EINVAL);
     }
     // Held open from here on: its entries are read through it, and on a disk that numbers each
     // name on its own the number it shows stays while it is open.
@@ -130,6 +126,25 @@ std::expected<void, int> moveFolderWithoutReplacing(int fromFolder, const char* 
         return fail(error == ENOTEMPTY ? EEXIST : error);
     }
     return {};
+}
+
+bool mkdirErrorSpeaksForItself(int error) {
+    switch (error) {
+    case EEXIST:
+    case ENOENT:
+    case ENOTDIR:
+    case ELOOP:
+    case EROFS:
+    case ENOSPC:
+    case EDQUOT:
+    case EIO:
+    case EACCES:
+    case EPERM:
+    case EMLINK:
+        return true;
+    default:
+        return false;
+    }
 }
 
 std::expected<void, int> moveWithoutReplacing(int fromFolder, const char* from, int toFolder,

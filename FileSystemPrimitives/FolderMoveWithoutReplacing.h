@@ -50,17 +50,23 @@ inline constexpr std::chrono::seconds placeholderTimesAfter{10};
 // on one that gained an entry meanwhile. Right before the rename the folder must still be the one
 // first seen and the placeholder the one made (same device and file number, owner and rights as
 // right after the mkdir) and empty; else nothing moves, with EBUSY for a changed folder and EEXIST
-// for a placeholder taken or filled meanwhile. Where the
-// placeholder cannot be made the error is the mkdir's for a name taken (EEXIST), a folder missing
-// on the way or a disk that takes no writes, else EINVAL, as for the refused rename; EBUSY where
-// what the mkdir made cannot be opened as a folder, which then stays. On any other failure the
-// placeholder goes again while it is still the one made and empty. Every look asks the file
-// system itself. A stop between the steps leaves the folder under its old name beside the empty
-// placeholder, or under the new name alone. The one moment left open: a folder another program
-// renames onto the placeholder's name between the last look and the rename, itself empty, is
-// replaced.
+// for a placeholder taken or filled meanwhile. Where the placeholder cannot be made the error is
+// the mkdir's where it speaks for itself (mkdirErrorSpeaksForItself), else EINVAL, as for the
+// refused rename; EBUSY where what the mkdir made cannot be opened as a folder, which then stays.
+// On any other failure the placeholder goes again while it is still the one made and empty.
+// Every look asks the file system itself. A stop between the steps leaves the folder under its
+// old name beside the empty placeholder, or under the new name alone. The one moment left open: a
+// folder another program renames onto the placeholder's name between the last look and the
+// rename, itself empty, is replaced.
 std::expected<void, int> moveFolderWithoutReplacing(int fromFolder, const char* from, int toFolder,
                                                     const char* to);
+
+// Whether `error`, a placeholder's mkdir failing, tells why in its own words: a name taken, a
+// folder on the way gone or a link, a disk that takes no writes, is full or over quota or fails to
+// read or write, or a folder the user may not write into or that holds all the folders it can. The
+// move fails with it as it is, and a probe that meets it knows nothing of the disk's renames. Any
+// other refusal leaves a folder no safe way to move, as the refused rename did.
+bool mkdirErrorSpeaksForItself(int error);
 
 // renameWithoutReplacing, and where the file system refuses exclusive renames of a folder, the
 // move above.

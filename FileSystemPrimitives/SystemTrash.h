@@ -37,7 +37,9 @@ inline constexpr const char* mountedInsideInTrash =
     "A disk is mounted inside it, and it stayed in the Trash.";
 // Where the file system takes no exclusive renames (NFS, 9p and many FUSE file systems) a file moves
 // by a link under its new name and the removal of the old one, a folder by a rename over an empty
-// folder made for it (moveFolderWithoutReplacing); one for which that folder cannot be made stays.
+// folder made for it (moveFolderWithoutReplacing); one for which the disk refuses that folder stays
+// with this text, and one for which it cannot be made for a reason of its own (a full disk, no
+// right to write there) with the system's text for that reason.
 inline constexpr const char* folderNeedsExclusiveRename =
     "This disk cannot move a folder without the risk of replacing another.";
 
@@ -90,11 +92,11 @@ std::optional<std::filesystem::path> freePlace(const std::filesystem::path& item
 
 // Renames without ever replacing what is at the destination and without crossing volumes (where
 // the file system refuses exclusive renames, a file is linked and unlinked and a folder renamed
-// over an empty folder made for it, failing with `folderNeedsExclusiveRename` where that cannot
-// be made). When the source lay in a Trash, its trash info is removed after
-// the move. Both folders are opened
-// without following a link anywhere on the way (a link fails with ELOOP) and the source is
-// examined and renamed through its folder's descriptor.
+// over an empty folder made for it, failing with `folderNeedsExclusiveRename` where the disk
+// refuses that folder, and with the mkdir's own error where it speaks for itself). When the source
+// lay in a Trash, its trash info is removed after the move. Both folders are opened without
+// following a link anywhere on the way (a link fails with ELOOP) and the source is examined and
+// renamed through its folder's descriptor.
 std::expected<void, ExclusiveMoveError> moveExclusively(const std::string& source,
                                                         const std::string& destination);
 std::expected<void, ExclusiveMoveError> moveExclusively(const std::string& source,

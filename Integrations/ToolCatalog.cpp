@@ -91,8 +91,9 @@ std::span<const ToolProfile> profiles() {
         {.ruleID = "node.yarn-cache",
          .name = "Yarn",
          // Debian and Ubuntu package Yarn 1 as "yarnpkg" ("yarn" there may be cmdtest's, which
-         // fails the version check and so never stands in for it).
-         .executables = {"yarn", "yarnpkg"},
+         // fails the version check and so never stands in for it); every other install of it has
+         // that name too, so the command the rule shows is the one that runs.
+         .executables = {"yarnpkg", "yarn"},
          .needsNode = true,
          .versionArguments = {"--version"},
          .minimum = {1, 0, 0},
@@ -100,7 +101,7 @@ std::span<const ToolProfile> profiles() {
          .locationArguments = {"cache", "dir"},
          .match = FolderMatch::parent(),
          .cleanArguments = {"cache", "clean"},
-         .displayCommand = "yarn cache clean"},
+         .displayCommand = "yarnpkg cache clean"},
         {.ruleID = "node.yarn-berry-cache",
          .name = "Yarn",
          .executables = {"yarn", "yarnpkg"},

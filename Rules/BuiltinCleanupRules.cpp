@@ -343,7 +343,9 @@ std::vector<CleanupRule> makeRows() {
          .confidence = Confidence::high,
          .regenerable = true,
          .action = RuleAction::toolCommand,
-         .command = "yarn cache clean",
+         // Yarn 1's second name, which every install of it has and Debian's has alone: the clean
+         // runs it by this name.
+         .command = "yarnpkg cache clean",
          .category = DataCategory::developer,
          .module = RuleModule::developer},
         // 26

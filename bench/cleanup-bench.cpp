@@ -65,8 +65,9 @@ struct TimedMover final : TrashMover {
         return inner.freePlace(path, taken);
     }
     std::expected<void, PutBackError> putBack(const std::string& from, const std::string& to,
-                                              const std::optional<FileIdentity>& expected) override {
-        return timed([&] { return inner.putBack(from, to, expected); });
+                                              const std::optional<FileIdentity>& expected,
+                                              const std::optional<CheckedStamp>& stamp) override {
+        return timed([&] { return inner.putBack(from, to, expected, stamp); });
     }
     double takeSeconds() { return static_cast<double>(nanoseconds.exchange(0)) / 1e9; }
 };

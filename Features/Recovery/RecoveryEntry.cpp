@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <unordered_map>
+#include <unordered_set>
 
 namespace kelvarin {
 
@@ -35,14 +36,19 @@ RecoveryRow::State RecoveryRow::stateOf(const HistoryItem& item) {
 }
 
 std::vector<RecoveryRow> RecoveryRow::rows(const std::vector<HistoryItem>& items, const RulesByID& rules,
-                                           const LabelFacts& facts) {
+                                           const LabelFacts& facts, const std::vector<Uuid>& untold) {
+    const std::unordered_set<Uuid> untoldIDs(untold.begin(), untold.end());
     std::vector<RecoveryRow> rows;
     std::unordered_map<std::string, std::size_t> byKey;
     for (const HistoryItem& item : items) {
-        const State state = stateOf(item);
+        const bool isUntold = untoldIDs.contains(item.id);
+        const State state = isUntold ? State::checkTrash : stateOf(item);
         std::string key = item.ruleID.value_or(item.originalPath);
         key += '|';
         key += name(state);
+        // Apart from rows left to check for another reason, which may still go back.
+        if (isUntold)
+            key += "|untold";
         if (item.object) {
             key += '|';
             key += item.object->kind;
@@ -66,6 +72,7 @@ std::vector<RecoveryRow> RecoveryRow::rows(const std::vector<HistoryItem>& items
             if (item.object && item.object->kind.starts_with("docker"))
                 row.label.engine = item.object->context.value_or("desktop-linux");
             row.state = state;
+            row.untold = isUntold;
             row.objectName = std::move(objectName);
             if (item.object)
                 row.holdingTool =
@@ -75,7 +82,7 @@ std::vector<RecoveryRow> RecoveryRow::rows(const std::vector<HistoryItem>& items
         RecoveryRow& row = rows[found->second];
         row.bytes = saturatingAdd(row.bytes, RecoveryEntry::freedSize(item));
         row.itemIDs.push_back(item.id);
-        if (RecoveryEntry::isRestorable(item))
+        if (RecoveryEntry::isRestorable(item) && !isUntold)
             row.restorableIDs.push_back(item.id);
         // A put back into a chosen folder is shown where it went.
         row.paths.push_back(item.status == ItemStatus::restored && item.restoredPath ? *item.restoredPath
@@ -89,6 +96,10 @@ std::vector<RecoveryRow> RecoveryRow::rows(const std::vector<HistoryItem>& items
 
 bool RecoveryEntry::isRestorable(const HistoryItem& item) {
     return kelvarin::isRestorable(item.status) && item.trashPath.has_value();
+}
+
+bool RecoveryEntry::canPutBack(const HistoryItem& item) const {
+    return isRestorable(item) && std::ranges::find(untold, item.id) == untold.end();
 }
 
 bool RecoveryEntry::wasMoved(const HistoryItem& item) {
@@ -133,7 +144,7 @@ bool isToolItem(const HistoryItem& item) {
 } // namespace
 
 std::vector<HistoryItem> RecoveryEntry::restorableItems() const {
-    return itemsWhere(items, isRestorable);
+    return itemsWhere(items, [this](const HistoryItem& item) { return canPutBack(item); });
 }
 
 std::vector<HistoryItem> RecoveryEntry::movedItems() const {
@@ -153,7 +164,9 @@ std::int64_t RecoveryEntry::toolBytes() const {
 }
 
 std::int64_t RecoveryEntry::restorableBytes() const {
-    return sumWhere(items, isRestorable, [](const HistoryItem& item) { return item.bytes(); });
+    return sumWhere(
+        items, [this](const HistoryItem& item) { return canPutBack(item); },
+        [](const HistoryItem& item) { return item.bytes(); });
 }
 
 std::size_t RecoveryEntry::restoredCount() const {
@@ -219,15 +232,22 @@ std::vector<HistoryItem> RecoveryEntry::visibleItems(const std::vector<HistoryIt
 }
 
 HistoryResult<std::vector<RecoveryEntry>> RecoveryEntry::entries(const std::vector<HistorySession>& sessions,
-                                                                 HistoryStore& store) {
+                                                                 HistoryStore& store,
+                                                                 const std::vector<Uuid>& untold) {
+    const std::unordered_set<Uuid> untoldIDs(untold.begin(), untold.end());
     std::vector<RecoveryEntry> entries;
     for (const HistorySession& session : sessions) {
         auto items = store.items(session.id);
         if (!items)
             return std::unexpected(items.error());
         std::vector<HistoryItem> visible = visibleItems(*items);
-        if (!visible.empty())
-            entries.push_back({session, std::move(visible)});
+        if (visible.empty())
+            continue;
+        std::vector<Uuid> held;
+        for (const HistoryItem& item : visible)
+            if (untoldIDs.contains(item.id))
+                held.push_back(item.id);
+        entries.push_back({session, std::move(visible), std::move(held)});
     }
     return entries;
 }

@@ -27,6 +27,8 @@ struct RecoveryRow {
     std::vector<Uuid> itemIDs;
     std::vector<Uuid> restorableIDs;
     std::vector<std::string> paths;
+    // Its items' copies in the Trash cannot be told from a look-alike (TrashCopyTie::untold).
+    bool untold = false;
     std::optional<CleanupReason::Code> reason;
     std::optional<std::string> objectName;
     // The tool that holds the row's object in a folder the user cannot open: checkFolder points there.
@@ -34,10 +36,11 @@ struct RecoveryRow {
 
     static State stateOf(const HistoryItem& item);
     // Groups in the order their keys first appear. Labels come from `rules`; `facts` stand in for
-    // the disk in tests.
+    // the disk in tests. The items in `untold` are shown as to be checked in the Trash, never as
+    // ones that can go back, whatever their status.
     static std::vector<RecoveryRow> rows(const std::vector<HistoryItem>& items,
                                          const RulesByID& rules = ItemLabel::builtInRules(),
-                                         const LabelFacts& facts = {});
+                                         const LabelFacts& facts = {}, const std::vector<Uuid>& untold = {});
 
     friend bool operator==(const RecoveryRow&, const RecoveryRow&) = default;
 };
@@ -61,9 +64,14 @@ struct RecoveryEntry {
 
     HistorySession session;
     std::vector<HistoryItem> items; // the store's order
+    // Its items whose copy in the Trash the last check could not tell from a look-alike of the
+    // user's (TrashCopyTie::untold): their rows keep their status, but no put back of them can happen.
+    std::vector<Uuid> untold;
 
     // Restorable: a restorable status and a Trash path.
     static bool isRestorable(const HistoryItem& item);
+    // Restorable, and not untold.
+    bool canPutBack(const HistoryItem& item) const;
     // The statuses of items that reached the Trash at some point.
     static bool wasMoved(const HistoryItem& item);
     // freedBytes, else allocatedSize, else the identity's size.
@@ -82,10 +90,11 @@ struct RecoveryEntry {
                                         const LabelFacts& facts = {}) const;
     Node node() const;
 
-    // One entry per session that keeps a visible item, in the order given. A store error ends the
-    // whole build.
+    // One entry per session that keeps a visible item, in the order given, each with the items of
+    // `untold` it holds. A store error ends the whole build.
     static HistoryResult<std::vector<RecoveryEntry>> entries(const std::vector<HistorySession>& sessions,
-                                                             HistoryStore& store);
+                                                             HistoryStore& store,
+                                                             const std::vector<Uuid>& untold = {});
     // The items of one session that stay visible: companions hide behind their main item unless it
     // lies in another session, or was put back while the companion stayed in the Trash.
     static std::vector<HistoryItem> visibleItems(const std::vector<HistoryItem>& items);

@@ -24,7 +24,8 @@ std::expected<std::vector<RecoveryEntryView>, std::string> run(HistoryStore& sto
     const TrashLocator locator = withMountsReadOnce(input.locator);
     if (auto resolved = PendingResolver{store, input.reader, locator}.resolve(now); !resolved)
         return std::unexpected(describe(resolved.error()));
-    if (auto checked = AvailabilityChecker{store, input.reader, locator}.check(now); !checked)
+    auto checked = AvailabilityChecker{store, input.reader, locator}.check(now);
+    if (!checked)
         return std::unexpected(describe(checked.error()));
     if (input.keptDays) {
         if (auto pruned = store.pruneSessions(ItemDate::minusDays(now, *input.keptDays)); !pruned)
@@ -33,7 +34,7 @@ std::expected<std::vector<RecoveryEntryView>, std::string> run(HistoryStore& sto
     auto sessions = store.sessions();
     if (!sessions)
         return std::unexpected(describe(sessions.error()));
-    auto entries = RecoveryEntry::entries(*sessions, store);
+    auto entries = RecoveryEntry::entries(*sessions, store, checked->untold);
     if (!entries)
         return std::unexpected(describe(entries.error()));
     std::vector<RecoveryEntryView> views;

@@ -1,6 +1,7 @@
 #include "Features/Recovery/RecoveryPresentation.h"
 
 #include "Cleanup/ToolObject.h"
+#include "Cleanup/TrashCopyTie.h"
 #include "Features/Resources/FileTexts.h"
 #include "Features/Resources/Texts.h"
 #include "Features/Review/ReasonTitle.h"
@@ -170,6 +171,9 @@ RecoveryRowView rowView(const RecoveryRow& row, const std::string& home, bool na
     view.stateText = row.state == RecoveryRow::State::checkFolder && row.holdingTool
                          ? Texts::filled("Check %@", qs(*row.holdingTool))
                          : Texts::text(stateLabel(row.state).text);
+    const char* stateHelp = row.untold ? TrashCopyTie::untold : stateLabel(row.state).help;
+    if (*stateHelp)
+        view.stateHelp = Texts::text(stateHelp);
     view.detail = detail(row.paths, home);
     const bool showsReason = row.state == RecoveryRow::State::checkTrash ||
                              row.state == RecoveryRow::State::checkFolder ||
@@ -187,8 +191,8 @@ RowListModel::Row listRow(const RecoveryRowView& row) {
     return {.key = row.id,
             .values = {row.id, row.title, row.symbol, row.ownerName, QString::fromUtf8(name(row.state)),
                        row.stateText, QString::fromLatin1(label.symbol), QString::fromLatin1(label.ramp),
-                       *label.help ? Texts::text(label.help) : QString(), row.detail, row.reasonText,
-                       row.help, row.bytes, row.restorableIDs, !row.restorableIDs.isEmpty(), row.engine}};
+                       row.stateHelp, row.detail, row.reasonText, row.help, row.bytes, row.restorableIDs,
+                       !row.restorableIDs.isEmpty(), row.engine}};
 }
 
 RowListModel::Row listRow(const RecoveryEntryView& entry) {
@@ -221,7 +225,8 @@ RecoveryEntryView entryView(RecoveryEntry entry, const RecoveryTextContext& cont
         restorable.push_back(item.id);
     view.restorableIDs = idTexts(restorable);
     auto rows = std::make_shared<std::vector<RowListModel::Row>>();
-    const std::vector<RecoveryRow> itemRows = RecoveryRow::rows(entry.items);
+    const std::vector<RecoveryRow> itemRows =
+        RecoveryRow::rows(entry.items, ItemLabel::builtInRules(), {}, entry.untold);
     const bool namesEngines =
         holdsEngines(itemRows, [](const RecoveryRow& row) -> const ItemLabel& { return row.label; });
     for (const RecoveryRow& row : itemRows)

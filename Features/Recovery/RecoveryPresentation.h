@@ -44,6 +44,7 @@ struct RecoveryRowView {
     QString engine; // a Docker object's engine, when the session's rows hold more than one's
     RecoveryRow::State state = RecoveryRow::State::inTrash;
     QString stateText; // the state's label; "Check the folder" names the tool that holds an object
+    QString stateHelp; // the state's help; for a copy nothing ties to the item, why it stays
     QString detail;
     QString reasonText; // shown only for the states that need the folder or the Trash checked
     QString help;       // at most 20 paths, one a line

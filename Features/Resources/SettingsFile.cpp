@@ -60,13 +60,33 @@ SettingsFile::Contents readAt(int folder, const char* name, std::size_t limit) {
     return contents;
 }
 
+// Removes the lock file `made` that this writer made at `name` and could not lock, while the name
+// still holds that very file, empty as it was made: one another writer made or wrote stays.
+void removeUnlockedLock(int folder, const std::string& name, const struct stat& made) {
+    struct stat named {};
+    if (::fstatat(folder, name.c_str(), &named, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(named.st_mode) &&
+        stampOf(named) == stampOf(made) && named.st_size == 0)
+        ::unlinkat(folder, name.c_str(), 0);
+}
+
 // The lock on the regular file `name` in `folder`; none when the name holds anything else or
 // another writer keeps the lock. A holder removes the file as it lets go, so a lock taken on a file
-// that lost its name meanwhile locks nothing, and the name is opened again.
+// that lost its name meanwhile locks nothing, and the name is opened again. Where the folder refuses
+// locks, a lock file made here goes again rather than stay beside the settings for good.
 UniqueFd takeLock(int folder, const std::string& name) {
     for (int attempt = 0; attempt < SettingsFile::lockAttempts; ++attempt) {
+        // Made exclusively, so a file this writer did not make is never taken for its own.
+        bool made = true;
         UniqueFd fd(retryOnInterrupt(
-            [&] { return ::openat(folder, name.c_str(), O_RDWR | O_CREAT | openFlags, 0600); }));
+            [&] { return ::openat(folder, name.c_str(), O_RDWR | O_CREAT | O_EXCL | openFlags, 0600); }));
+        if (!fd && errno == EEXIST) {
+            made = false;
+            fd = UniqueFd(
+                retryOnInterrupt([&] { return ::openat(folder, name.c_str(), O_RDWR | openFlags); }));
+            // Its holder removed it between the two opens.
+            if (!fd && errno == ENOENT)
+                continue;
+        }
         struct stat held {};
         if (!fd || ::fstat(fd.get(), &held) != 0 || !isUsersRegularFile(held))
             return {};
@@ -77,8 +97,11 @@ UniqueFd takeLock(int folder, const std::string& name) {
                 return fd;
             continue;
         }
-        if (errno != EWOULDBLOCK)
+        if (errno != EWOULDBLOCK) {
+            if (made)
+                removeUnlockedLock(folder, name, held);
             return {};
+        }
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
     return {};

@@ -166,13 +166,17 @@ Item {
         interactive: contentHeight > height
         clip: true
         boundsBehavior: Flickable.StopAtBounds
+        // Drawn for as long as the part cannot show all of itself, not only while it moves: a line
+        // cut at its foot must read as one that scrolls.
         ScrollBar.vertical: ScrollBar {
-            policy: flick.interactive ? ScrollBar.AsNeeded : ScrollBar.AlwaysOff
+            id: summaryBar
+            policy: flick.interactive ? ScrollBar.AlwaysOn : ScrollBar.AlwaysOff
         }
 
         Column {
             id: body
-            width: flick.width
+            // Clear of the scroll bar while it shows.
+            width: flick.width - (flick.interactive ? summaryBar.width + 4 : 0)
             spacing: 18
             Column {
                 width: parent.width

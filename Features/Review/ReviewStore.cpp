@@ -146,12 +146,7 @@ ReviewStore& ReviewStore::shared() {
         // the local disks whose folders always move, so their Trash is never touched for it.
         c.foldersThatCannotMove = [](const std::vector<std::string>& paths) {
             FolderMoveProbe probe(TrashEnvironment::current());
-            std::set<std::string> stuck;
-            for (const std::string& path : paths)
-                if (!takesExclusiveRenamesByKind(path) &&
-                    probe.verdict(path) == FolderMoveVerdict::cannotMove)
-                    stuck.insert(path);
-            return stuck;
+            return foldersThatCannotMove(paths, [&](const std::string& path) { return probe.verdict(path); });
         };
         if (!runningForPreviews())
             c.keeper = keeperOver(c.history);
@@ -161,6 +156,15 @@ ReviewStore& ReviewStore::shared() {
         return made;
     }();
     return *store;
+}
+
+std::set<std::string> ReviewStore::foldersThatCannotMove(const std::vector<std::string>& paths,
+                                                         const FolderVerdict& verdict) {
+    std::set<std::string> stuck;
+    for (const std::string& path : paths)
+        if (!takesExclusiveRenamesByKind(path) && verdict(path) == FolderMoveVerdict::cannotMove)
+            stuck.insert(path);
+    return stuck;
 }
 
 ReviewStore* ReviewStore::create(QQmlEngine*, QJSEngine*) {

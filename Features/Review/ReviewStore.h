@@ -12,6 +12,7 @@
 #include "Features/Review/ItemLabel.h"
 #include "Features/Review/ReviewRefusal.h"
 #include "Features/Review/ReviewSaver.h"
+#include "FileSystemPrimitives/FolderMoveProbe.h"
 #include "FileSystemPrimitives/OpenFileSnapshot.h"
 #include "FileSystemPrimitives/TrashEnvironment.h"
 #include "Persistence/HistoryItem.h"
@@ -266,6 +267,12 @@ public:
                                          std::function<bool(const AbsentApp&)> isInstalled);
     // Whether an application that must be absent is there: any candidate installed, any doubt yes.
     static bool applicationIsInstalled(const AbsentApp& app);
+    // Of `paths`, those `verdict` answers its disk cannot move to the Trash; the shared store's
+    // `foldersThatCannotMove` over FolderMoveProbe. A path on a disk of a kind whose folders always
+    // move is never asked, so its Trash is never touched for it.
+    using FolderVerdict = std::function<FolderMoveVerdict(const std::string& path)>;
+    static std::set<std::string> foldersThatCannotMove(const std::vector<std::string>& paths,
+                                                       const FolderVerdict& verdict);
     // The check of applications that must be absent and the reader of running applications the
     // runs use from now on; given once at start-up, before the first run. Main thread.
     void setAppChecks(std::function<bool(const AbsentApp&)> isInstalled, RunningApps runningApps);

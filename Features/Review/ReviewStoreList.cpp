@@ -6,6 +6,7 @@
 #include "Cleanup/ProjectActivityReader.h"
 #include "Cleanup/ToolObjectAttachment.h"
 #include "Cleanup/UsageGuard.h"
+#include "Cleanup/VolumeIdentity.h"
 #include "Features/Resources/FileTexts.h"
 #include "Features/Resources/MimeFileTypes.h"
 #include "Features/Review/ItemLabel.h"
@@ -125,7 +126,11 @@ void ReviewStore::addMatches(std::vector<RuleMatch> matches, ScanTree tree, doub
     d_->spawn([guard, builder = std::move(builder), matches = std::move(matches), tree = std::move(tree),
                toolObjects = std::move(toolObjects), ruleIDs = std::move(ruleIDs), done = std::move(done),
                pickedRules = std::move(pickedRules), facts = diskFacts()] {
-        ReviewItemBuilder::Result result = builder.build(matches, tree);
+        ReviewItemBuilder::Result result = [&] {
+            // The batch reads the volume table once, not once per item.
+            const VolumeIdentity::Scope volumes;
+            return builder.build(matches, tree);
+        }();
         std::vector<std::string> paths;
         for (const ReviewItem& item : result.items)
             if (item.ruleID && pickedRules.contains(*item.ruleID))

@@ -48,9 +48,10 @@ public:
         return real_.freePlace(path, taken);
     }
     std::expected<void, PutBackError> putBack(const std::string& from, const std::string& to,
-                                              const std::optional<FileIdentity>& expected) override {
+                                              const std::optional<FileIdentity>& expected,
+                                              const std::optional<CheckedStamp>& stamp) override {
         report();
-        return real_.putBack(from, to, expected);
+        return real_.putBack(from, to, expected, stamp);
     }
 
 private:

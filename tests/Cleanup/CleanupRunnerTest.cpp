@@ -44,8 +44,9 @@ public:
         return real_.freePlace(path, taken);
     }
     std::expected<void, PutBackError> putBack(const std::string& from, const std::string& to,
-                                              const std::optional<FileIdentity>& expected) override {
-        return real_.putBack(from, to, expected);
+                                              const std::optional<FileIdentity>& expected,
+                                              const std::optional<CheckedStamp>& stamp) override {
+        return real_.putBack(from, to, expected, stamp);
     }
 
 private:
@@ -941,6 +942,83 @@ TEST_F(CleanupRunnerTest, AFailedSharedCommitWritesNeitherGroupButReportsWhatMov
     }
     for (std::size_t i = rows->size(); i < items.size(); ++i)
         EXPECT_TRUE(fs::exists(items[i].path())) << "moved without an intent";
+}
+
+// A tool that answers for any folder with a command that does `clean` and succeeds.
+class FolderTool final : public ToolCommandPerforming {
+public:
+    explicit FolderTool(std::function<void()> clean) : clean_(std::move(clean)) {}
+    ToolReadiness prepare(const std::string&, const std::string&) override {
+        return ToolReadiness::ready({{"Fake", "1.0.0", "/usr/bin/fake"}, [this](std::stop_token) {
+                                         clean_();
+                                         return ToolCleanOutcome{ToolCleanOutcome::Kind::succeeded, {}};
+                                     }});
+    }
+
+private:
+    std::function<void()> clean_;
+};
+
+// What a tool's own clean freed is the space its folder took right before the command less what it
+// takes right after, both counted as the scan counts (blocks, not lengths), never the scan's figure
+// of a folder the tool has since grown: the result, the history and the tray then tell one size.
+TEST_F(CleanupRunnerTest, AToolsCleanFreesWhatItsFolderTookRightBeforeLessWhatItTakesRightAfter) {
+    struct Case {
+        const char* name;
+        std::vector<const char*> removed; // what the command removes, in the folder
+        bool removesTheFolder = false;
+    };
+    const Case cases[] = {
+        {.name = "part of it, among it a file written after the scan",
+         .removed = {"a.bin", "sub/b.bin", "late.bin"}},
+        {.name = "part of it", .removed = {"sub/b.bin"}},
+        {.name = "all of it", .removesTheFolder = true},
+        {.name = "nothing", .removed = {}},
+    };
+    const auto blocks = [](const fs::path& path) {
+        struct stat facts {};
+        EXPECT_EQ(::lstat(path.c_str(), &facts), 0) << path;
+        return std::int64_t(facts.st_blocks) * 512;
+    };
+    int round = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string name = "cache" + std::to_string(++round);
+        const fs::path folder = tree.folder(name);
+        // Lengths that fill no whole block: a folder's length and the space it takes differ.
+        tree.file(name + "/a.bin", 3'000);
+        tree.file(name + "/sub/b.bin", 5'000);
+        tree.file(name + "/keep.bin", 7'000);
+        ReviewItem item = itemAt(folder);
+        item.action = RuleAction::toolCommand;
+        item.allocatedSize = 2 * item.fileIdentity.size;
+        // The tool writes to its folder between the scan and the clean.
+        tree.file(name + "/late.bin", 9'000);
+
+        std::int64_t expected = 0;
+        for (const char* name : c.removesTheFolder
+                                    ? std::vector<const char*>{"a.bin", "sub/b.bin", "keep.bin", "late.bin"}
+                                    : c.removed)
+            expected += blocks(folder / name);
+        FolderTool tool([&] {
+            if (c.removesTheFolder)
+                fs::remove_all(folder);
+            for (const char* name : c.removed)
+                fs::remove(folder / name);
+        });
+        SystemTrashMover mover(environment());
+        CleanupRunner cleaning = runner(mover);
+        cleaning.tools = &tool;
+        const auto result = cleaning.run({item}, none, {}, {});
+        const auto* finished = result.as<CleanupRunResult::Finished>();
+        ASSERT_NE(finished, nullptr);
+        ASSERT_EQ(finished->report.results.size(), 1u);
+        const ItemResult& cleaned = finished->report.results.front();
+        EXPECT_EQ(cleaned.status, ItemStatus::cleanedByTool);
+        EXPECT_EQ(cleaned.freedBytes, expected);
+        ASSERT_TRUE(cleaned.historyItemID);
+        EXPECT_EQ(store->item(*cleaned.historyItemID)->freedBytes, expected);
+    }
 }
 
 TEST_F(CleanupRunnerTest, NothingSelectedTouchesNothing) {

@@ -1,9 +1,18 @@
 #include "Cleanup/GroupWork.h"
 
+#include "Cleanup/VolumeIdentity.h"
+#include "FileSystemPrimitives/SystemTrash.h"
+#include "FileSystemPrimitives/TrashEnvironment.h"
+#include "tests/Support/TempTree.h"
+
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 
 #include <chrono>
 #include <condition_variable>
+#include <filesystem>
+#include <map>
 #include <mutex>
 #include <stdexcept>
 #include <thread>
@@ -33,6 +42,84 @@ TEST(GroupWork, CallsEveryIndexOnceAloneOrTogether) {
             for (const auto id : threads)
                 EXPECT_EQ(id, std::this_thread::get_id());
         }
+    }
+}
+
+// The folders at or below `under` that this process holds open.
+std::size_t openFoldersUnder(const std::filesystem::path& under) {
+    std::size_t open = 0;
+    std::error_code error;
+    for (const auto& entry : std::filesystem::directory_iterator("/proc/self/fd", error)) {
+        std::error_code unreadable;
+        const std::filesystem::path target = std::filesystem::read_symlink(entry.path(), unreadable);
+        if (!unreadable && (target == under || target.native().starts_with(under.native() + "/")))
+            ++open;
+    }
+    return open;
+}
+
+// Alone or together, each thread of a group keeps one reading of the volumes, and holds the Trash
+// folders it finds, for all the items it takes, and lets them go when the group ends: readings
+// made afresh for every item would read the mount table and the UUID links once per item.
+TEST(GroupWork, EachThreadReadsTheVolumesAndHoldsTheTrashFoldersOnceForTheGroup) {
+    struct Case {
+        const char* name;
+        std::size_t count = 0;
+        bool together = false;
+    };
+    const Case cases[] = {
+        {.name = "several items alone", .count = 5, .together = false},
+        {.name = "one item together", .count = 1, .together = true},
+        {.name = "many items together", .count = 24, .together = true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        test::TempTree tree;
+        for (const char* folder : {"data/Trash", "data/Trash/files", "data/Trash/info"})
+            tree.folder(folder, 0700);
+        const TrashEnvironment environment{tree.path("data"), {"/"}, ::getuid()};
+        std::vector<std::filesystem::path> items;
+        for (std::size_t i = 0; i < c.count; ++i)
+            items.push_back(tree.text("docs/item-" + std::to_string(i), "item"));
+        const std::string key = "one key for every item";
+        struct Seen {
+            std::size_t calls = 0;
+            std::size_t reads = 0;
+            std::size_t moved = 0;
+            std::size_t trashHeld = 0; // calls after whose move the Trash was still open
+        };
+        std::mutex mutex;
+        std::map<std::thread::id, Seen> seen;
+        GroupWork::forEach(c.count, c.together, [&](std::size_t i) {
+            const auto thread = std::this_thread::get_id();
+            VolumeIdentity::folderIdentities(key, [&] {
+                std::lock_guard lock(mutex);
+                ++seen[thread].reads;
+                return VolumeIdentity::FolderIdentities{};
+            });
+            const bool moved = SystemTrash::moveToTrash(items[i], environment).has_value();
+            const bool trashHeld = openFoldersUnder(tree.path("data/Trash")) > 0;
+            std::lock_guard lock(mutex);
+            ++seen[thread].calls;
+            seen[thread].moved += moved ? 1 : 0;
+            seen[thread].trashHeld += trashHeld ? 1 : 0;
+        });
+        std::size_t calls = 0;
+        for (const auto& [thread, what] : seen) {
+            SCOPED_TRACE("items taken by one thread: " + std::to_string(what.calls));
+            calls += what.calls;
+            EXPECT_EQ(what.reads, 1u);
+            EXPECT_EQ(what.moved, what.calls);
+            EXPECT_EQ(what.trashHeld, what.calls);
+        }
+        EXPECT_EQ(calls, c.count);
+        EXPECT_EQ(openFoldersUnder(tree.path("data/Trash")), 0u) << "the Trash folders outlived the group";
+        std::size_t readsAfter = 0;
+        VolumeIdentity::folderIdentities(key, [&] {
+            ++readsAfter;
+            return VolumeIdentity::FolderIdentities{};
+        });
+        EXPECT_EQ(readsAfter, 1u) << "the readings outlived the group";
     }
 }
 

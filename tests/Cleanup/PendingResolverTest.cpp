@@ -12,6 +12,7 @@
 #include "tests/Support/PassThroughFuse.h"
 #include "tests/Support/RefusedRenameFlags.h"
 
+#include <fcntl.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -89,8 +90,9 @@ public:
         return real_.freePlace(path, taken);
     }
     std::expected<void, PutBackError> putBack(const std::string& from, const std::string& to,
-                                              const std::optional<FileIdentity>& expected) override {
-        return real_.putBack(from, to, expected);
+                                              const std::optional<FileIdentity>& expected,
+                                              const std::optional<CheckedStamp>& stamp) override {
+        return real_.putBack(from, to, expected, stamp);
     }
 
 private:
@@ -878,6 +880,155 @@ TEST_F(PendingResolverTest, AnItemStillInPlaceOnFuseMountedAgainIsToldByWhatStay
             }
         }
         EXPECT_TRUE(fs::exists(mount / "docs/report.txt"));
+        store.reset();
+        return ::testing::Test::HasFailure() ? 1 : 0;
+    });
+    if (status == test::cannotMount)
+        GTEST_SKIP() << "no FUSE disk can be mounted here (or no mount namespace)";
+    EXPECT_EQ(status, 0);
+}
+
+// A FUSE disk that numbers each name on its own numbers them anew at every mount: a folder whose
+// deletion for good stopped half-way, settled after the disk was mounted again, is told by the info
+// the program wrote under its name in the Trash. What is left of it goes with that info and the row
+// says deleted, also once the removal had moved the folder's own date; a folder there that the info
+// does not tie to the row, or that holds more than the item did, stays, and the row stays deleting.
+TEST_F(PendingResolverTest, AFoldersDeletionStoppedHalfWayOnFuseMountedAgainEndsWhereItsInfoTiesIt) {
+    if (const std::string unavailable = test::passThroughFuseUnavailable(); !unavailable.empty())
+        GTEST_SKIP() << "no FUSE disk can be mounted here: " << unavailable;
+    // What lies at the copy's name in the Trash once the deletion stopped.
+    enum class Left {
+        innerFilesGone,        // two files deep inside removed
+        fileBesideGone,        // those and a file right in the folder, which moves the folder's date
+        innerFilesGoneAndMore, // those removed, then a larger file put in
+        theirsAtTheFreedName,  // ours gone whole with its info; the user's own folder trashed there
+    };
+    struct Case {
+        const char* name;
+        Left left;
+        bool infoNamesAnotherPath = false;
+        bool removed;
+    };
+    const Case cases[] = {
+        {.name = "two inner files gone", .left = Left::innerFilesGone, .removed = true},
+        {.name = "a file right in the folder gone too", .left = Left::fileBesideGone, .removed = true},
+        {.name = "two inner files gone, its info naming another path",
+         .left = Left::innerFilesGone,
+         .infoNamesAnotherPath = true,
+         .removed = false},
+        {.name = "two inner files gone, then more put in than it held",
+         .left = Left::innerFilesGoneAndMore,
+         .removed = false},
+        {.name = "the user's look-alike trashed at the freed name",
+         .left = Left::theirsAtTheFreedName,
+         .removed = false},
+    };
+    struct Round {
+        Uuid id;
+        fs::path copy;
+        fs::path info;
+        std::uint64_t numberBefore = 0;
+    };
+    const fs::path backing = tree.folder("backing");
+    const fs::path mount = tree.folder("mount");
+    followRealTime(); // the info ties a copy to its row by the date it was written
+    store.reset();    // the child owns the history while it runs
+    const int status = test::runWithOwnMounts([&] {
+        ::setenv("HOME", mount.c_str(), 1);
+        openStore();
+        const TrashEnvironment onDisk{mount / "data", {"/", mount}, ::getuid()};
+        fs::create_directories(onDisk.dataHome / "Trash/files");
+        fs::create_directories(onDisk.dataHome / "Trash/info");
+        TrashLocator onFuse;
+        onFuse.environment = onDisk;
+        std::vector<Round> rounds;
+        {
+            const test::PassThroughFuse first(backing, mount);
+            if (!first.mounted())
+                return test::cannotMount;
+            int at = 0;
+            for (const Case& c : cases) {
+                SCOPED_TRACE(c.name);
+                const fs::path folder = mount / ("round" + std::to_string(at++)) / "project";
+                fs::create_directories(folder / "inner");
+                for (int i = 0; i < 4; ++i)
+                    std::ofstream(folder / "inner" / ("leaf" + std::to_string(i)))
+                        << std::string(10 + i, 'x');
+                std::ofstream(folder / "beside.txt") << "beside";
+                const ReviewItem item = itemAt(folder);
+                SystemTrashMover mover(onDisk);
+                const auto clock = [this] { return tick(); };
+                CleanupRunner runner{*store, mover, revalidator(), onFuse, nullptr, {}, "review", clock};
+                const auto run = runner.run({item}, [] { return std::vector<RunningApplication>{}; }, {}, {});
+                const auto* finished = run.as<CleanupRunResult::Finished>();
+                if (finished == nullptr || finished->report.results.size() != 1 ||
+                    finished->report.results[0].status != ItemStatus::trashed) {
+                    ADD_FAILURE() << "the folder was not cleaned";
+                    return 1;
+                }
+                const auto& result = finished->report.results[0];
+                const fs::path copy = *result.trashPath;
+                const Round round{*result.historyItemID, copy,
+                                  onDisk.dataHome / "Trash/info" / (copy.filename().string() + ".trashinfo"),
+                                  item.fileIdentity.inode};
+                EXPECT_TRUE(store->markDeleting(round.id, tick()));
+                // What the stopped deletion's walk had removed, through the disk.
+                fs::remove(copy / "inner/leaf0");
+                fs::remove(copy / "inner/leaf1");
+                switch (c.left) {
+                case Left::innerFilesGone:
+                    break;
+                case Left::fileBesideGone:
+                    fs::remove(copy / "beside.txt");
+                    break;
+                case Left::innerFilesGoneAndMore:
+                    std::ofstream(copy / "inner/more") << std::string(1000, 'm');
+                    break;
+                case Left::theirsAtTheFreedName: {
+                    fs::remove_all(copy);
+                    fs::remove(round.info);
+                    // The user's folder with less in it and an older date, trashed by another client.
+                    const fs::path theirs = mount / "elsewhere" / copy.filename();
+                    fs::create_directories(theirs);
+                    std::ofstream(theirs / "leaf") << "theirs";
+                    const timespec old[2] = {{1'600'000'000, 0}, {1'600'000'000, 0}};
+                    EXPECT_EQ(::utimensat(AT_FDCWD, (theirs / "leaf").c_str(), old, AT_SYMLINK_NOFOLLOW), 0);
+                    EXPECT_EQ(::utimensat(AT_FDCWD, theirs.c_str(), old, AT_SYMLINK_NOFOLLOW), 0);
+                    fs::rename(theirs, copy);
+                    std::ofstream(round.info)
+                        << SystemTrash::trashInfoText(theirs.string(), std::time(nullptr));
+                    break;
+                }
+                }
+                if (c.infoNamesAnotherPath)
+                    std::ofstream(round.info) << SystemTrash::trashInfoText(
+                        (mount / "elsewhere/project").string(), std::time(nullptr));
+                rounds.push_back(round);
+            }
+        }
+        // Other names looked up first at the next mount take the numbers the folders had.
+        for (int i = 0; i < 8; ++i)
+            std::ofstream(backing / ("other" + std::to_string(i))) << i;
+        const test::PassThroughFuse second(backing, mount);
+        if (!second.mounted())
+            return test::cannotMount;
+        for (int i = 0; i < 8; ++i)
+            EXPECT_TRUE(fs::exists(mount / ("other" + std::to_string(i))));
+        struct stat now {};
+        EXPECT_EQ(::lstat(rounds.at(0).copy.c_str(), &now), 0);
+        EXPECT_NE(now.st_ino, rounds.at(0).numberBefore) << "the disk kept the folder's number";
+
+        EXPECT_TRUE((PendingResolver{*store, FileIdentityReader{}, onFuse}.resolve(tick())));
+        for (std::size_t i = 0; i < rounds.size(); ++i) {
+            const Case& c = cases[i];
+            const Round& round = rounds[i];
+            SCOPED_TRACE(c.name);
+            EXPECT_EQ(isPresent(round.copy), !c.removed);
+            EXPECT_EQ(isPresent(round.info), !c.removed);
+            const auto row = store->item(round.id);
+            EXPECT_TRUE(row && row->status == (c.removed ? ItemStatus::deleted : ItemStatus::deleting))
+                << (row ? name(row->status) : "no row");
+        }
         store.reset();
         return ::testing::Test::HasFailure() ? 1 : 0;
     });

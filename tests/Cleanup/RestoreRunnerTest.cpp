@@ -19,6 +19,7 @@
 #include <fstream>
 #include <functional>
 #include <optional>
+#include <utility>
 
 namespace kelvarin {
 
@@ -481,6 +482,7 @@ TEST_F(RestoreRunnerTest, AFoldersPutBackRecordsItsPlaceBeforeMakingAnythingAndF
         std::function<test::LinkFault(const fs::path& place)> atMkdir;
         RestoreResult::Kind result;
         bool someonesFolder;
+        const char* failure = nullptr; // what a failed put back says
     };
     const auto someoneMakesIt = [](const fs::path& place) {
         fs::create_directory(place);
@@ -497,7 +499,7 @@ TEST_F(RestoreRunnerTest, AFoldersPutBackRecordsItsPlaceBeforeMakingAnythingAndF
          [](const fs::path&) {
              return test::LinkFault{.action = test::LinkFault::Action::fail, .error = EACCES};
          },
-         RestoreResult::Kind::failed, false},
+         RestoreResult::Kind::failed, false, "Permission denied"},
     };
     int round = 0;
     for (const auto& c : cases) {
@@ -524,6 +526,9 @@ TEST_F(RestoreRunnerTest, AFoldersPutBackRecordsItsPlaceBeforeMakingAnythingAndF
         }
         const double after = ItemDate::fromTimePoint(std::chrono::system_clock::now());
         EXPECT_EQ(back.kind, c.result) << back.text;
+        if (c.failure) {
+            EXPECT_EQ(back.text, c.failure);
+        }
         ASSERT_TRUE(atTheMaking) << "no empty folder was made";
         EXPECT_EQ(atTheMaking->restoredPath, place.string());
         EXPECT_GE(atTheMaking->updatedAt, before);
@@ -592,6 +597,135 @@ TEST_F(RestoreRunnerTest, AnEmptyFolderAStoppedPutBackMayHaveLeftIsNamedAndKept)
         std::getline(std::ifstream(place / "src/main.c"), text);
         EXPECT_EQ(text, "int main;");
     }
+}
+
+namespace {
+
+// Acts on the disk once, right before the real mover's first put back: after the put back's checks,
+// before its move.
+class ActingBeforePutBack final : public TrashMover {
+public:
+    ActingBeforePutBack(TrashEnvironment environment, std::function<void()> act)
+        : real_(std::move(environment)), act_(std::move(act)) {}
+    std::expected<std::optional<std::string>, FileManagerError>
+    move(const std::string& path, const std::optional<FileIdentity>& expected,
+         const std::optional<CheckedStamp>& stamp, const Reserve& reserve) override {
+        return real_.move(path, expected, stamp, reserve);
+    }
+    std::expected<void, PutBackError> putBack(const std::string& from, const std::string& to,
+                                              const std::optional<FileIdentity>& expected,
+                                              const std::optional<CheckedStamp>& stamp) override {
+        if (act_)
+            std::exchange(act_, nullptr)();
+        return real_.putBack(from, to, expected, stamp);
+    }
+
+private:
+    SystemTrashMover real_;
+    std::function<void()> act_;
+};
+
+class RestoreRunnerOnEachDisk : public test::OnEachDisk {};
+
+INSTANTIATE_TEST_SUITE_P(Disks, RestoreRunnerOnEachDisk,
+                         ::testing::Values(test::Disk::keepsNumbers, test::Disk::numbersEachName),
+                         test::diskName);
+
+// Gives `to`, and everything in it, the times of the same names in `from`.
+void keepTimes(const fs::path& from, const fs::path& to) {
+    const auto same = [](const fs::path& source, const fs::path& target) {
+        struct stat facts {};
+        ASSERT_EQ(::lstat(source.c_str(), &facts), 0) << source;
+        const timespec times[2] = {facts.st_atim, facts.st_mtim};
+        ASSERT_EQ(::utimensat(AT_FDCWD, target.c_str(), times, AT_SYMLINK_NOFOLLOW), 0) << target;
+    };
+    for (const auto& entry : fs::recursive_directory_iterator(from))
+        same(entry.path(), to / fs::relative(entry.path(), from));
+    same(from, to);
+}
+
+} // namespace
+
+// A folder put at the copy's name in the Trash after a put back's checks, the copy itself moved
+// aside in the Trash, is not put back on a disk that keeps its files' numbers or one that numbers
+// each name on its own, where size and date fit any folder no newer than the item: both stay where
+// they are, the put back says the item in the Trash was replaced, and the row stays in the Trash.
+// Left alone, a folder goes back on each.
+TEST_P(RestoreRunnerOnEachDisk, AFolderPutAtTheCopysNameBeforeThePutBacksMoveIsNotPutBack) {
+    enum class Swap { none, usersOlderEmptyFolder, copyWithItsTimesKept };
+    struct Case {
+        const char* name;
+        Swap swap;
+        bool withoutExclusiveRenames = false;
+    };
+    const Case cases[] = {
+        {.name = "left alone", .swap = Swap::none},
+        {.name = "left alone, without exclusive renames",
+         .swap = Swap::none,
+         .withoutExclusiveRenames = true},
+        {.name = "an older empty folder of the user's", .swap = Swap::usersOlderEmptyFolder},
+        {.name = "an older empty folder of the user's, without exclusive renames",
+         .swap = Swap::usersOlderEmptyFolder,
+         .withoutExclusiveRenames = true},
+        {.name = "a copy of it with its times kept", .swap = Swap::copyWithItsTimesKept},
+        {.name = "a copy of it with its times kept, without exclusive renames",
+         .swap = Swap::copyWithItsTimesKept,
+         .withoutExclusiveRenames = true},
+    };
+    onDisk([&] {
+        int round = 0;
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.name);
+            const std::string folder = "work" + std::to_string(round++);
+            const fs::path place = tree.path(folder + "/project");
+            tree.text(folder + "/project/src/main.c", "int main; // " + folder);
+            SystemTrashMover cleaner(environment());
+            const auto run = runner(cleaner).run({itemAt(place)},
+                                                 [] { return std::vector<RunningApplication>{}; }, {}, {});
+            const auto* finished = run.as<CleanupRunResult::Finished>();
+            ASSERT_TRUE(finished && finished->report.results.size() == 1u);
+            const ItemResult& cleaned = finished->report.results[0];
+            ASSERT_EQ(cleaned.status, ItemStatus::trashed);
+            const fs::path copy = *cleaned.trashPath;
+            const fs::path aside = trashFiles() / ("aside-" + folder);
+
+            std::function<void()> swap;
+            if (c.swap != Swap::none) {
+                swap = [&] {
+                    fs::rename(copy, aside);
+                    if (c.swap == Swap::usersOlderEmptyFolder) {
+                        fs::create_directory(copy);
+                        const timespec old[2] = {{1'600'000'000, 0}, {1'600'000'000, 0}};
+                        EXPECT_EQ(::utimensat(AT_FDCWD, copy.c_str(), old, AT_SYMLINK_NOFOLLOW), 0);
+                    } else {
+                        fs::copy(aside, copy, fs::copy_options::recursive);
+                        keepTimes(aside, copy);
+                    }
+                };
+            }
+            std::optional<test::RefusedRenameFlags> refusal;
+            if (c.withoutExclusiveRenames)
+                refusal.emplace();
+            ActingBeforePutBack mover(environment(), swap);
+            const RestoreResult back = RestoreRunner{*store, mover, FileIdentityReader{}, locator()}.putBack(
+                *cleaned.historyItemID, std::nullopt, tick());
+            refusal.reset();
+            const auto row = store->item(*cleaned.historyItemID);
+            ASSERT_TRUE(row);
+            if (c.swap == Swap::none) {
+                EXPECT_EQ(back, RestoreResult::restored(place.string()));
+                EXPECT_EQ(row->status, ItemStatus::restored);
+                EXPECT_EQ(test::fileBytes(place / "src/main.c"), "int main; // " + folder);
+                continue;
+            }
+            EXPECT_EQ(back, RestoreResult::failed(PutBackError::replaced));
+            EXPECT_EQ(row->status, ItemStatus::trashed);
+            EXPECT_FALSE(isPresent(place)) << "something was put back";
+            EXPECT_EQ(test::fileBytes(aside / "src/main.c"), "int main; // " + folder) << "the copy moved";
+            EXPECT_TRUE(fs::is_directory(copy)) << "the folder put at its name moved";
+            EXPECT_EQ(isPresent(copy / "src/main.c"), c.swap == Swap::copyWithItsTimesKept);
+        }
+    });
 }
 
 // What decides many items of one Trash together: a put back of them all, and the availability

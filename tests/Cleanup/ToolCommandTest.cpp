@@ -120,6 +120,10 @@ TEST_F(ToolBranchTest, EachWayACommandEndsIsRecorded) {
         SCOPED_TRACE(c.name);
         const auto folder = tree.path("npm" + std::to_string(round++) + "/_cacache");
         tree.file((folder / "index").string().substr(tree.root().string().size() + 1), 3000);
+        // Freed as the scan counts: the blocks the folder's file took, not its length.
+        struct stat index {};
+        ASSERT_EQ(::lstat((folder / "index").c_str(), &index), 0);
+        const std::int64_t taken = std::int64_t(index.st_blocks) * 512;
         FakeTools tools;
         tools.runner = std::make_shared<FakeCommandRunner>(c.answer, [&] {
             if (c.removesFolder)
@@ -133,7 +137,7 @@ TEST_F(ToolBranchTest, EachWayACommandEndsIsRecorded) {
         EXPECT_EQ(r.status, c.status);
         EXPECT_EQ(r.reason, c.reason);
         EXPECT_FALSE(r.trashPath);
-        EXPECT_EQ(r.freedBytes, c.freed ? std::optional<std::int64_t>(3000) : std::nullopt);
+        EXPECT_EQ(r.freedBytes, c.freed ? std::optional<std::int64_t>(taken) : std::nullopt);
         EXPECT_EQ(store->item(*r.historyItemID)->reason, c.storedReason);
         ASSERT_EQ(tools.runner->calls.size(), 1u);
         EXPECT_EQ(tools.runner->calls[0].first, "/usr/bin/npm");

@@ -60,6 +60,9 @@ enum class Scene {
     oursRenamedTheirsElsewhere,
     // Ours written to where it went; theirs moved into files/ as "report (copy).txt" with no info.
     oursWrittenToTheirsDroppedIn,
+    // Ours removed without its info; two copies of theirs moved into files/ with no info, as
+    // "report (copy).txt" and "report (copy 2).txt".
+    oursRemovedAloneTwoOfTheirsDroppedIn,
 };
 
 // What an act takes the row's copy to be.
@@ -196,6 +199,16 @@ public:
             std::ofstream(recorded, std::ios::app) << " and more";
             fs::rename(theirs, trashFiles() / named("report (copy).txt"));
             break;
+        case Scene::oursRemovedAloneTwoOfTheirsDroppedIn: {
+            // Made while ours is there, so it cannot take the number ours had.
+            const fs::path second = tree.path(folder + "/elsewhere/" + named("report 2.txt"));
+            fs::copy_file(theirs, second);
+            ASSERT_EQ(::utimensat(AT_FDCWD, second.c_str(), times, 0), 0);
+            fs::remove(recorded);
+            fs::rename(theirs, trashFiles() / named("report (copy).txt"));
+            fs::rename(second, trashFiles() / named("report (copy 2).txt"));
+            break;
+        }
         }
         const Found found = numbersEachName() ? c.numbersEachName : c.keepsNumbers;
         const fs::path lying = trashFiles() / named(c.lyingAs);
@@ -348,6 +361,11 @@ TEST_P(TrashCopyTieOnEachDisk, EachActTakesAFileForTheItemOnlyWhereWhatTheProgra
         {.name = "ours written to, their copy dropped into the Trash without an info",
          .scene = Scene::oursWrittenToTheirsDroppedIn,
          .keepsNumbers = Found::changed,
+         .numbersEachName = Found::untold},
+        // The info under the recorded name still ties some file to the row, but two could be it.
+        {.name = "ours removed without its info, two copies of theirs dropped into the Trash without one",
+         .scene = Scene::oursRemovedAloneTwoOfTheirsDroppedIn,
+         .keepsNumbers = Found::missing,
          .numbersEachName = Found::untold},
     };
     onDisk([&] {

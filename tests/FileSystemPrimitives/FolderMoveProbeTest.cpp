@@ -71,7 +71,8 @@ bool isLook(const test::LinkStep& step) {
     return step.kind == Kind::mkdir && step.from.starts_with(".kelvarin-look-");
 }
 
-// A probe's mkdir in the Trash's files/ refused as a disk refuses it: EACCES, ENOSPC and the like.
+// A probe's mkdir in the Trash's files/ refused as a disk refuses it: ENOSYS where it makes no
+// folders, ENOSPC where it is full and the like.
 test::ChosenLinkFaults::Choose refusingFolders(int error) {
     return [error](const test::LinkStep& step) {
         return isLook(step) ? test::LinkFault{.action = test::LinkFault::Action::fail, .error = error}
@@ -88,8 +89,10 @@ std::size_t looks(const test::ChosenLinkFaults& faults) {
 
 using namespace folderprobe;
 
-// A folder cannot move only where its placeholder cannot be made and the disk refuses exclusive
-// renames; the Trash is left as it was in every case.
+// A folder cannot move only where the disk refuses its placeholder and exclusive renames; where
+// the placeholder cannot be made for a reason the move reports in its own words (a full disk, a
+// Trash the user may not write into) the probe knows nothing. The Trash is left as it was in every
+// case.
 TEST(FolderMoveProbe, AFolderCannotMoveOnlyWhereNeitherItsPlaceholderNorAnExclusiveRenameCanBeHad) {
     struct Case {
         const char* name;
@@ -100,9 +103,14 @@ TEST(FolderMoveProbe, AFolderCannotMoveOnlyWhereNeitherItsPlaceholderNorAnExclus
     const Case cases[] = {
         {"exclusive renames and folders made", false, 0, FolderMoveVerdict::moves},
         {"rename flags refused, folders made", true, 0, FolderMoveVerdict::moves},
-        {"exclusive renames, no folder can be made", false, EACCES, FolderMoveVerdict::moves},
-        {"rename flags refused and no folder can be made", true, EACCES, FolderMoveVerdict::cannotMove},
-        {"rename flags refused and the disk is full", true, ENOSPC, FolderMoveVerdict::cannotMove},
+        {"exclusive renames, no folder can be made", false, ENOSYS, FolderMoveVerdict::moves},
+        {"rename flags refused and no folder can be made", true, ENOSYS, FolderMoveVerdict::cannotMove},
+        {"rename flags refused and the disk is full", true, ENOSPC, FolderMoveVerdict::unknown},
+        {"rename flags refused and the quota is used up", true, EDQUOT, FolderMoveVerdict::unknown},
+        {"rename flags refused and no right to write there", true, EACCES, FolderMoveVerdict::unknown},
+        {"rename flags refused and not permitted there", true, EPERM, FolderMoveVerdict::unknown},
+        {"rename flags refused and the folder holds all it can", true, EMLINK, FolderMoveVerdict::unknown},
+        {"rename flags refused and the disk fails", true, EIO, FolderMoveVerdict::unknown},
         {"rename flags refused and the disk takes no writes", true, EROFS, FolderMoveVerdict::unknown},
     };
     for (const Case& c : cases) {
@@ -134,8 +142,8 @@ void everyStopIsNoHindrance(const std::function<std::unique_ptr<Home>()>& makeHo
     };
     const Case cases[] = {
         {"folders made", false, 0},
-        {"no folder made", false, EACCES},
-        {"no folder made, rename flags refused", true, EACCES},
+        {"no folder made", false, ENOSYS},
+        {"no folder made, rename flags refused", true, ENOSYS},
     };
     for (const Case& c : cases) {
         const auto probe = [&](Home& home, const test::ChosenLinkFaults::Choose& kill) {
@@ -279,7 +287,7 @@ TEST(FolderMoveProbe, WithoutItsNoteAProbeMakesNothing) {
 TEST(FolderMoveProbe, WithoutATrashNothingIsMadeAndNothingIsSaid) {
     Home home(false);
     const test::RefusedRenameFlags refusal;
-    const test::ChosenLinkFaults faults(refusingFolders(EACCES));
+    const test::ChosenLinkFaults faults(refusingFolders(ENOSYS));
     EXPECT_EQ(probeFolderMove(home.tree.path("work/project"), home.environment), FolderMoveVerdict::unknown);
     EXPECT_FALSE(fs::exists(home.tree.path("data")));
 }
@@ -291,7 +299,7 @@ TEST(FolderMoveProbe, EachDiskIsAskedOnceUntilForgotten) {
     FolderMoveProbe probe(home.environment);
     const test::RefusedRenameFlags refusal;
     {
-        const test::ChosenLinkFaults faults(refusingFolders(EACCES));
+        const test::ChosenLinkFaults faults(refusingFolders(ENOSYS));
         EXPECT_EQ(probe.verdict(home.tree.path("work/notes.txt")), FolderMoveVerdict::moves);
         EXPECT_EQ(looks(faults), 0u) << "a file needs no placeholder";
         EXPECT_EQ(probe.verdict(home.tree.path("work/project")), FolderMoveVerdict::cannotMove);

@@ -1,6 +1,7 @@
 #include "FileSystemPrimitives/FolderMoveWithoutReplacing.h"
 
 #include "tests/Support/ChosenLinkFaults.h"
+#include "tests/Support/MountNamespace.h"
 #include "tests/Support/PassThroughFuse.h"
 #include "tests/Support/RefusedRenameFlags.h"
 #include "tests/Support/TempTree.h"
@@ -9,7 +10,9 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <stdio.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
@@ -173,9 +176,9 @@ TEST(FolderMoveWithoutReplacing, ARaceOrAFailedStepLeavesTheFolderItsNameAndRepl
              },
          .error = EBUSY,
          .left = sorted({"aside", "aside/src", "aside/src/main.c", "from", "from/project", "to"})},
-        {.what = "the placeholder cannot be made",
+        {.what = "the disk makes no folders",
          .at = Kind::mkdir,
-         .act = fail(EACCES),
+         .act = fail(ENOSYS),
          .error = EINVAL,
          .left = sorted({"from", "from/project", "from/project/src", "from/project/src/main.c", "to"})},
         {.what = "the placeholder's folder is gone",
@@ -208,6 +211,99 @@ TEST(FolderMoveWithoutReplacing, ARaceOrAFailedStepLeavesTheFolderItsNameAndRepl
         EXPECT_EQ(result.error(), c.error) << std::strerror(result.error());
         EXPECT_EQ(namesBelow(work), c.left);
     }
+}
+
+ino_t inodeOf(const fs::path& path) {
+    struct stat facts {};
+    return ::lstat(path.c_str(), &facts) == 0 ? facts.st_ino : 0;
+}
+
+// An empty folder of someone else's, with the placeholder's own rights, swapped in for the
+// placeholder at each of the move's looks at it: the kernel would let the rename replace it, so
+// only those looks keep it. The move fails as for a name taken, the folder swapped in stays, the
+// placeholder stays where it was put aside, and the folder keeps its name.
+TEST(FolderMoveWithoutReplacing, AnEmptyFolderSwappedInForThePlaceholderIsNeverReplaced) {
+    struct Case {
+        const char* what;
+        int look; // which look at the placeholder's name, counted from its making
+    };
+    const Case cases[] = {
+        {.what = "right after the placeholder is made", .look = 1},
+        {.what = "right before the rename", .look = 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        test::TempTree tree;
+        const fs::path work = tree.root();
+        fs::create_directories(work / "from/project/src");
+        std::ofstream(work / "from/project/src/main.c") << "int main;";
+        fs::create_directories(work / "to");
+        const fs::path to = work / "to/project";
+        const ino_t folder = inodeOf(work / "from/project");
+        const test::RefusedRenameFlags refusal;
+        bool made = false;
+        int looks = 0;
+        ino_t swappedIn = 0;
+        std::expected<void, int> result;
+        {
+            const test::ChosenLinkFaults faults([&](const test::LinkStep& step) {
+                made = made || step.kind == Kind::mkdir;
+                return test::LinkFault{};
+            });
+            const test::BeforeEachLook swap([&](int, const std::string& name) {
+                if (!made || name != to.string() || ++looks != c.look)
+                    return;
+                fs::rename(to, work / "aside");
+                fs::create_directory(to);
+                ::chmod(to.c_str(), placeholderMode);
+                swappedIn = inodeOf(to);
+            });
+            result = byMove(work / "from/project", to);
+        }
+        ASSERT_NE(swappedIn, 0u) << "the move looked at the placeholder fewer times";
+        ASSERT_FALSE(result) << "the folder swapped in was replaced";
+        EXPECT_EQ(result.error(), EEXIST) << std::strerror(result.error());
+        EXPECT_EQ(inodeOf(to), swappedIn);
+        EXPECT_EQ(inodeOf(work / "from/project"), folder);
+        EXPECT_EQ(namesBelow(work), sorted({"aside", "from", "from/project", "from/project/src",
+                                            "from/project/src/main.c", "to", "to/project"}));
+        EXPECT_EQ(contents(work / "from/project/src/main.c"), "int main;");
+    }
+}
+
+// On a disk that is really full (a tmpfs with every file number in use) the placeholder's mkdir
+// fails, and the move says the disk is full rather than that it cannot move the folder.
+TEST(FolderMoveWithoutReplacing, OnAFullDiskTheMoveSaysTheDiskIsFull) {
+    test::TempTree tree;
+    const fs::path disk = tree.folder("disk");
+    const int status = test::runWithOwnMounts([&] {
+        if (::mount("tmpfs", disk.c_str(), "tmpfs", 0, "size=1m,nr_inodes=64") != 0)
+            return test::cannotMount;
+        fs::create_directories(disk / "from/project/src");
+        std::ofstream(disk / "from/project/src/main.c") << "int main;";
+        fs::create_directories(disk / "to");
+        // Files until the disk has no number left to give: a bounded count, far past its 64.
+        bool full = false;
+        for (int made = 0; made < 1000 && !full; ++made) {
+            const fs::path file = disk / "to" / ("filler" + std::to_string(made));
+            const int fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+            if (fd < 0)
+                full = errno == ENOSPC;
+            else
+                ::close(fd);
+        }
+        EXPECT_TRUE(full) << "the disk never filled";
+        const test::RefusedRenameFlags refusal;
+        const auto result = byMove(disk / "from/project", disk / "to/project");
+        EXPECT_FALSE(result);
+        EXPECT_EQ(result ? 0 : result.error(), ENOSPC);
+        EXPECT_TRUE(fs::exists(disk / "from/project/src/main.c"));
+        EXPECT_FALSE(fs::exists(disk / "to/project"));
+        return ::testing::Test::HasFailure() ? 1 : 0;
+    });
+    if (status == test::cannotMount)
+        GTEST_SKIP() << "no tmpfs can be mounted here (no mount namespace)";
+    EXPECT_EQ(status, 0);
 }
 
 using Clock = std::chrono::system_clock;

@@ -459,6 +459,69 @@ TEST(RenameWithoutReplacingOnFuse, EachHalfOfTheProofAloneStopsTheMoveOfAFilePut
     }
 }
 
+// A copy alike in every fact put at the old name behind the disk's back, right before the link,
+// keeps that name's number and shows the facts of the file first seen: only the link count, risen
+// by exactly one from the file's, tells the name linked holds that file. A copy with one name where
+// the file had two, or with a second name of its own where the file had one, is not moved and
+// keeps its name.
+TEST(RenameWithoutReplacingOnFuse, OnlyALinkCountRisenByOneProvesTheNameLinkedHoldsTheFileSeen) {
+    struct Case {
+        const char* what;
+        bool fileHasTwoNames;
+        bool copyHasTwoNames;
+        std::vector<std::string> left;
+    };
+    const Case cases[] = {
+        {.what = "the file had a second name, the copy has one",
+         .fileHasTwoNames = true,
+         .copyHasTwoNames = false,
+         .left = {"a", "kept"}},
+        {.what = "the file had one name, the copy has a second",
+         .fileHasTwoNames = false,
+         .copyHasTwoNames = true,
+         .left = {"a", "twin"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        onFuse([&](const fs::path& work, const fs::path& seen) {
+            std::ofstream(work / "a") << "first";
+            if (c.fileHasTwoNames) {
+                ASSERT_EQ(::link((seen / "a").c_str(), (seen / "kept").c_str()), 0);
+            }
+            struct stat first {};
+            ASSERT_EQ(::lstat((seen / "a").c_str(), &first), 0);
+            const test::RefusedRenameFlags refusal;
+            bool copied = false;
+            std::expected<void, int> moved;
+            {
+                const test::ChosenLinkFaults faults([&](const test::LinkStep& step) {
+                    if (step.kind == test::LinkStep::Kind::link && !copied) {
+                        std::ofstream(seen / ".copy") << "FIRST";
+                        const timespec times[2] = {first.st_atim, first.st_mtim};
+                        ::utimensat(AT_FDCWD, (seen / ".copy").c_str(), times, AT_SYMLINK_NOFOLLOW);
+                        if (c.copyHasTwoNames)
+                            ::link((seen / ".copy").c_str(), (seen / "twin").c_str());
+                        ::rename((seen / ".copy").c_str(), (seen / "a").c_str());
+                        copied = true;
+                    }
+                    return test::LinkFault{};
+                });
+                moved =
+                    renameWithoutReplacing(AT_FDCWD, (work / "a").c_str(), AT_FDCWD, (work / "b").c_str());
+            }
+            ASSERT_TRUE(copied) << "no link was made";
+            ASSERT_FALSE(moved) << "the copy was moved";
+            EXPECT_EQ(moved.error(), EBUSY);
+            EXPECT_EQ(namesBelow(seen), c.left);
+            EXPECT_EQ(contents(seen / "a"), "FIRST");
+            if (c.fileHasTwoNames) {
+                EXPECT_EQ(contents(seen / "kept"), "first");
+                EXPECT_EQ(inodeOf(seen / "kept"), first.st_ino);
+            }
+        });
+    }
+}
+
 TEST(RenameWithoutReplacing, TheRetiringNameIsHiddenInTheSameFolderAndTheSameEachTime) {
     EXPECT_EQ(retiringName("/a/b/name"), retiringName("/a/b/name"));
     EXPECT_NE(retiringName("/a/b/name"), retiringName("/a/b/other"));

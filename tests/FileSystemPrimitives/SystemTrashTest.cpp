@@ -1022,10 +1022,10 @@ TEST_F(SystemTrashTest, WithoutExclusiveRenamesFilesAndFoldersMoveAndReplaceNoth
     EXPECT_EQ(namesIn(homeTrash() / "files"), std::vector<std::string>{"project"});
     EXPECT_EQ(namesIn(homeTrash() / "info"), std::vector<std::string>{"project.trashinfo"});
 
-    // Where the empty folder it would move over cannot be made, a folder stays whole and says why.
+    // Where the disk makes no empty folder for it to move over, a folder stays whole and says why.
     const test::ChosenLinkFaults faults([](const test::LinkStep& step) {
         return step.kind == test::LinkStep::Kind::mkdir && step.from.starts_with("project")
-                   ? test::LinkFault{.action = test::LinkFault::Action::fail, .error = EACCES}
+                   ? test::LinkFault{.action = test::LinkFault::Action::fail, .error = ENOSYS}
                    : test::LinkFault{};
     });
     const auto stays = SystemTrash::moveToTrash(home.path("work/project"), env);
@@ -1034,6 +1034,79 @@ TEST_F(SystemTrashTest, WithoutExclusiveRenamesFilesAndFoldersMoveAndReplaceNoth
     EXPECT_EQ(readFile(home.path("work/project/src/main.c")), "int main;");
     EXPECT_EQ(namesIn(homeTrash() / "files"), std::vector<std::string>{"project"});
     EXPECT_EQ(namesIn(homeTrash() / "info"), std::vector<std::string>{"project.trashinfo"});
+}
+
+// Where the empty folder a folder moves over cannot be made for a reason the disk gives in its own
+// words, the folder stays whole on its way into the Trash and out of it, and the error is that
+// reason in the system's words: nothing says the disk cannot move a folder.
+TEST_F(SystemTrashTest, WithoutExclusiveRenamesAFolderWhosePlaceholderCannotBeMadeSaysWhy) {
+    using Kind = FileManagerError::Kind;
+    struct Case {
+        const char* what;
+        int error;
+        const char* text;
+        Kind toTrash;
+    };
+    const Case cases[] = {
+        {.what = "the disk is full",
+         .error = ENOSPC,
+         .text = "No space left on device",
+         .toTrash = Kind::failed},
+        {.what = "the quota is used up",
+         .error = EDQUOT,
+         .text = "Disk quota exceeded",
+         .toTrash = Kind::failed},
+        {.what = "no right to write there",
+         .error = EACCES,
+         .text = "Permission denied",
+         .toTrash = Kind::permissionDenied},
+        {.what = "not permitted there",
+         .error = EPERM,
+         .text = "Operation not permitted",
+         .toTrash = Kind::permissionDenied},
+        {.what = "the folder holds all the folders it can",
+         .error = EMLINK,
+         .text = "Too many links",
+         .toTrash = Kind::failed},
+        {.what = "the disk fails", .error = EIO, .text = "Input/output error", .toTrash = Kind::failed},
+    };
+    const auto env = environment();
+    int folders = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string work = "work" + std::to_string(folders++);
+        home.text(work + "/project/src/main.c", "int main;");
+        home.text(work + "/trashed/src/main.c", "int trashed;");
+        const auto trashed = SystemTrash::moveToTrash(home.path(work + "/trashed"), env);
+        ASSERT_TRUE(trashed) << trashed.error().message;
+        const auto files = namesIn(homeTrash() / "files");
+        const auto infos = namesIn(homeTrash() / "info");
+
+        const test::RefusedRenameFlags refusal;
+        const test::ChosenLinkFaults faults([&](const test::LinkStep& step) {
+            return step.kind == test::LinkStep::Kind::mkdir &&
+                           (step.from == "project" || step.from == "trashed")
+                       ? test::LinkFault{.action = test::LinkFault::Action::fail, .error = c.error}
+                       : test::LinkFault{};
+        });
+        const auto toTrash = SystemTrash::moveToTrash(home.path(work + "/project"), env);
+        ASSERT_FALSE(toTrash);
+        EXPECT_EQ(toTrash.error().message, c.text);
+        EXPECT_EQ(toTrash.error().code, c.error);
+        EXPECT_EQ(toTrash.error().kind, c.toTrash);
+        const auto back =
+            SystemTrash::moveExclusively(trashed->string(), home.path(work + "/trashed").string(), env);
+        ASSERT_FALSE(back);
+        EXPECT_EQ(back.error().message, c.text);
+        EXPECT_EQ(back.error().code, c.error);
+        EXPECT_EQ(back.error().kind, ExclusiveMoveError::Kind::failed);
+
+        EXPECT_EQ(readFile(home.path(work + "/project/src/main.c")), "int main;");
+        EXPECT_EQ(readFile(*trashed / "src/main.c"), "int trashed;");
+        EXPECT_FALSE(entryExists(home.path(work + "/trashed")));
+        EXPECT_EQ(namesIn(homeTrash() / "files"), files);
+        EXPECT_EQ(namesIn(homeTrash() / "info"), infos);
+    }
 }
 
 // In a home reached through a link the trash info names an item as the user spells the home, as

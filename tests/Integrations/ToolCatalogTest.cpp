@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <set>
+
 namespace kelvarin {
 namespace {
 
@@ -37,7 +39,8 @@ TEST(ToolCatalog, LooksUpRowsByExactRuleID) {
     const auto* berry = ToolCatalog::profile("node.yarn-berry-cache");
     ASSERT_TRUE(yarn && berry);
     EXPECT_NE(*yarn, *berry);
-    EXPECT_EQ(yarn->executables, berry->executables);
+    EXPECT_EQ(std::set(yarn->executables.begin(), yarn->executables.end()),
+              std::set(berry->executables.begin(), berry->executables.end()));
     EXPECT_EQ(ToolCatalog::profile("Node.yarn-cache"), nullptr);
     EXPECT_EQ(ToolCatalog::profile("node.yarn-cache "), nullptr);
     const auto* pip = ToolCatalog::profile("python.pip-cache");

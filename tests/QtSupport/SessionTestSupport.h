@@ -2,9 +2,12 @@
 
 #include "Features/ScanSessions/ScanSession.h"
 #include "tests/QtSupport/QtTestApp.h"
+#include "tests/Support/TempTree.h"
 
 #include <QCoreApplication>
 #include <QEventLoop>
+
+#include <gtest/gtest.h>
 
 #include <atomic>
 #include <chrono>
@@ -12,18 +15,28 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <source_location>
 #include <thread>
 
 namespace kelvarin::test {
 
 // Runs the event loop until `done` holds; it also looks between events, since a worker may change
-// what it waits for without posting an event.
-inline void runUntil(const std::function<bool()>& done) {
+// what it waits for without posting an event. When `done` has not held within `limit` the test
+// fails at `where`, the caller's line, and the answer is false.
+inline bool runUntil(const std::function<bool()>& done, std::chrono::milliseconds limit = waitLimit,
+                     std::source_location where = std::source_location::current()) {
+    const auto deadline = std::chrono::steady_clock::now() + limit;
     while (!done()) {
+        if (std::chrono::steady_clock::now() >= deadline) {
+            ADD_FAILURE_AT(where.file_name(), static_cast<int>(where.line()))
+                << "what this waited for had not come after " << limit.count() << " ms";
+            return false;
+        }
         QCoreApplication::processEvents(QEventLoop::AllEvents);
         if (!done())
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
+    return true;
 }
 
 // A finished scan of an empty folder: the root and nothing under it.

@@ -1,8 +1,14 @@
 #include "Features/Review/ItemLabel.h"
 #include "Features/Review/ReviewGroup.h"
 #include "Features/Review/ReviewStore.h"
+#include "Rules/CleanupRuleTexts.h"
 #include "tests/Features/Review/ReviewTrayFixture.h"
 #include "tests/Screenshots/ScreenshotCase.h"
+
+#include <QQuickItem>
+
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -247,6 +253,102 @@ KELVARIN_SCREENSHOT({.view = "Review",
                      .prepare = [](QObject*) { openGroup("checkFirst"); }});
 KELVARIN_SCREENSHOT(
     {.view = "Review", .name = "detail-tool-line", .size = wide, .qml = WIDE_TRAY, .prepare = openToolGroup});
+
+// A file picked in Large Files, open in the tray where the window places it: under the toolbar,
+// 14 points in from the trailing edge and the bottom.
+constexpr const char* pickedFileName = "2023 holiday, every clip.mkv";
+
+void openPickedFile(QObject*) {
+    ReviewStore& store = test::fixtureReviewStore();
+    const auto rule = ItemLabel::builtInRules().find("files.user-picked");
+    const auto texts = CleanupRuleTexts::forRule("files.user-picked");
+    if (rule == ItemLabel::builtInRules().end() || !texts)
+        return;
+    ReviewItem picked =
+        shotItem((std::string("/home/u/Videos/") + pickedFileName).c_str(), 7'300'000'000, 904);
+    picked.ruleID = rule->first;
+    picked.source = ModuleID::largeFiles;
+    picked.risk = rule->second->risk;
+    picked.confidence = rule->second->confidence;
+    picked.evidence = {std::string(texts->evidence)};
+    picked.impact = std::string(texts->impact);
+    store.add({ReviewItem::make(picked, true)}, {*rule->second});
+    for (const QVariant& group : store.groups())
+        if (group.toMap().value("title").toString() == QLatin1String(pickedFileName))
+            store.setDetailGroupIDText(group.toMap().value("id").toString());
+}
+
+// Every item below `root` in the visual tree, `root` first.
+std::vector<QQuickItem*> itemsBelow(QQuickItem* root) {
+    std::vector<QQuickItem*> items{root};
+    for (std::size_t i = 0; i < items.size(); ++i)
+        for (QQuickItem* child : items[i]->childItems())
+            items.push_back(child);
+    return items;
+}
+
+// The picked file's explanation is laid out whole in the part of the detail above its list, and
+// where that part shows less than all of it, it scrolls and its scroll bar is drawn: no line of it
+// is cut off with nothing to say there is more.
+QStringList explanationCanBeRead(QObject* root) {
+    const auto texts = CleanupRuleTexts::forRule("files.user-picked");
+    QQuickItem* summary = nullptr;
+    for (QQuickItem* item : itemsBelow(qobject_cast<QQuickItem*>(root)))
+        if (item->objectName() == QLatin1String("detailSummary") && item->isVisible())
+            summary = item;
+    if (!texts || !summary)
+        return {QStringLiteral("no detail of the picked file is shown")};
+    QQuickItem* explanation = nullptr;
+    QQuickItem* bar = nullptr;
+    for (QQuickItem* item : itemsBelow(summary)) {
+        if (item->property("text").toString() ==
+            QString::fromUtf8(texts->impact.data(), qsizetype(texts->impact.size())))
+            explanation = item;
+        if (item->inherits("QQuickScrollBar"))
+            bar = item;
+    }
+    if (!explanation)
+        return {QStringLiteral("the detail shows no explanation of the picked file")};
+    QStringList faults;
+    if (explanation->property("truncated").toBool() ||
+        explanation->height() + 0.5 < explanation->implicitHeight())
+        faults << QStringLiteral("the explanation is cut short: %1 of its %2 points")
+                      .arg(explanation->height())
+                      .arg(explanation->implicitHeight());
+    const QQuickItem* content = summary->property("contentItem").value<QQuickItem*>();
+    const double bottom = explanation->mapToItem(content, QPointF(0, explanation->height())).y();
+    if (bottom > summary->property("contentHeight").toDouble() + 0.5)
+        faults << QStringLiteral("the explanation ends below what the detail can scroll to");
+    if (bottom > summary->height() + 0.5) {
+        const QQuickItem* handle = bar ? bar->property("contentItem").value<QQuickItem*>() : nullptr;
+        if (!summary->property("interactive").toBool() || !bar || !bar->isVisible() || !handle ||
+            handle->opacity() <= 0)
+            faults << QStringLiteral("the explanation is cut %1 points short, and no scroll bar shows")
+                          .arg(bottom - summary->height());
+    }
+    return faults;
+}
+
+#define PICKED_FILE_TRAY(wide)                                                                               \
+    REVIEW_IMPORTS "Item { ReviewTray { store: ReviewStore; isWide: " wide "\n"                              \
+                   "  anchors { right: parent.right; top: parent.top; bottom: parent.bottom; "               \
+                   "topMargin: 62 + 14; rightMargin: 14; bottomMargin: 14 } } }"
+
+// The smallest window, 1280 by 800, whose tray holds the detail beside the list; and the window a
+// screen of that size leaves under its top bar and the window's title (731 points high), narrower
+// than 1280 beside a dock, whose tray holds the detail in the list's place.
+KELVARIN_SCREENSHOT({.view = "Review",
+                     .name = "detail-picked-file-smallest-window",
+                     .size = {1280, 800},
+                     .qml = PICKED_FILE_TRAY("true"),
+                     .prepare = openPickedFile,
+                     .check = explanationCanBeRead});
+KELVARIN_SCREENSHOT({.view = "Review",
+                     .name = "detail-picked-file-on-a-1280-by-800-screen",
+                     .size = {1216, 731},
+                     .qml = PICKED_FILE_TRAY("false"),
+                     .prepare = openPickedFile,
+                     .check = explanationCanBeRead});
 
 KELVARIN_SCREENSHOT(
     {.view = "Review",

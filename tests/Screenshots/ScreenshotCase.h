@@ -3,6 +3,7 @@
 #include <QByteArray>
 #include <QSize>
 #include <QString>
+#include <QStringList>
 
 #include <functional>
 #include <vector>
@@ -22,6 +23,9 @@ struct ScreenshotCase {
     // Optional: change what the view shows once it is on screen, as a person's action does; what a
     // change prints (a binding loop) counts as the view's own warning.
     std::function<void(QObject*)> shown;
+    // Optional: what the view must be once its picture is taken; each text it returns is a fault
+    // of the case's, as a warning is.
+    std::function<QStringList(QObject*)> check;
 };
 
 class ScreenshotRegistry {

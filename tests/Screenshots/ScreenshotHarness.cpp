@@ -137,6 +137,8 @@ bool render(const ScreenshotCase& shot, ColorScheme scheme, const QDir& out) {
     }
     if (isOneFlatColour(image))
         collected << QStringLiteral("the picture is one flat colour: nothing of the view was drawn");
+    if (shot.check)
+        collected << shot.check(root.get());
     // Tearing the scene down re-evaluates bindings against a half-destroyed root; what matters is the
     // picture, so warnings count only until it is taken.
     QObject::disconnect(&engine, &QQmlEngine::warnings, nullptr, nullptr);

@@ -5,6 +5,7 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <stdio.h>
+#include <sys/stat.h>
 #include <sys/syscall.h>
 #include <unistd.h>
 
@@ -83,12 +84,45 @@ LinkFault ChosenLinkFaults::step(LinkStep step) {
     return choose_(steps_.back());
 }
 
+namespace {
+
+std::atomic<BeforeEachLook*> activeLook{nullptr};
+std::atomic<std::thread::id> lookOwner;
+thread_local bool acting = false;
+
+// Shows a look to the active hook of this thread before the kernel answers it.
+void beforeLook(int folder, const char* name) {
+    BeforeEachLook* const hook = activeLook.load();
+    if (hook == nullptr || acting || std::this_thread::get_id() != lookOwner.load())
+        return;
+    const int error = errno;
+    hook->look(folder, name);
+    errno = error;
+}
+
+} // namespace
+
+BeforeEachLook::BeforeEachLook(Act act) : act_(std::move(act)) {
+    lookOwner = std::this_thread::get_id();
+    activeLook = this;
+}
+
+BeforeEachLook::~BeforeEachLook() {
+    activeLook = nullptr;
+}
+
+void BeforeEachLook::look(int folder, const char* name) {
+    acting = true;
+    act_(folder, name);
+    acting = false;
+}
+
 } // namespace kelvarin::test
 
 using kelvarin::test::LinkStep;
 
 // These stand in for the C library's wrappers in a program that links this file, calling the
-// kernel directly; the C library's own link, unlink and rename do not come here.
+// kernel directly; the C library's own link, unlink, rename and stat do not come here.
 extern "C" int linkat(int fromFolder, const char* from, int toFolder, const char* to, int flags) noexcept {
     return kelvarin::test::interposed(
         LinkStep{.kind = LinkStep::Kind::link,
@@ -113,6 +147,12 @@ extern "C" int renameat(int fromFolder, const char* from, int toFolder, const ch
                  .toFolder = toFolder,
                  .to = to},
         [&] { return static_cast<int>(::syscall(SYS_renameat, fromFolder, from, toFolder, to)); });
+}
+
+extern "C" int statx(int folder, const char* name, int flags, unsigned int mask,
+                     struct statx* facts) noexcept {
+    kelvarin::test::beforeLook(folder, name);
+    return static_cast<int>(::syscall(SYS_statx, folder, name, flags, mask, facts));
 }
 
 extern "C" int mkdirat(int folder, const char* name, mode_t mode) noexcept {

@@ -57,4 +57,23 @@ private:
     std::vector<LinkStep> steps_;
 };
 
+// While one lives, each statx this thread makes (every fresh look, lookAfresh) first runs `act`
+// with the folder and name it looks at: what another program does right before the code under
+// test looks. Calls `act` makes itself, and other threads' calls, pass straight through. Linked
+// where ChosenLinkFaults is.
+class BeforeEachLook final {
+public:
+    using Act = std::function<void(int folder, const std::string& name)>;
+    explicit BeforeEachLook(Act act);
+    BeforeEachLook(const BeforeEachLook&) = delete;
+    BeforeEachLook& operator=(const BeforeEachLook&) = delete;
+    ~BeforeEachLook();
+
+    // The interposed call's own entry; not for tests.
+    void look(int folder, const char* name);
+
+private:
+    Act act_;
+};
+
 } // namespace kelvarin::test

@@ -33,7 +33,7 @@ bool enterUserNamespace() {
 
 } // namespace
 
-int runWithOwnMounts(const std::function<int()>& body) {
+int runWithOwnMounts(const std::function<int()>& body, std::source_location where) {
     return runInChild(
         [] {
             if (::unshare(CLONE_NEWNS) != 0 && !enterUserNamespace())
@@ -43,7 +43,7 @@ int runWithOwnMounts(const std::function<int()>& body) {
                 return cannotMount;
             return 0;
         },
-        body);
+        body, waitLimit, where);
 }
 
 bool mountTmpfs(const std::filesystem::path& mountPoint) {

@@ -1,7 +1,11 @@
 #include "tests/Support/TempTree.h"
 
+#include "FileSystemPrimitives/UniqueFd.h"
+
+#include <dirent.h>
 #include <fcntl.h>
 #include <grp.h>
+#include <poll.h>
 #include <pwd.h>
 #include <sched.h>
 #include <spawn.h>
@@ -9,8 +13,11 @@
 #include <sys/prctl.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
+
+#include <gtest/gtest.h>
 
 #include <algorithm>
 #include <chrono>
@@ -22,6 +29,7 @@
 #include <filesystem>
 #include <fstream>
 #include <mutex>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <system_error>
@@ -41,17 +49,131 @@ void ensureParent(const fs::path& path) {
     fs::create_directories(path.parent_path());
 }
 
-// Gives every folder back its owner's rights so removal can descend into it.
-void makeRemovable(const fs::path& root) {
-    std::error_code ec;
-    ::chmod(root.c_str(), 0700);
-    for (auto it = fs::recursive_directory_iterator(root, fs::directory_options::skip_permission_denied, ec);
-         it != fs::recursive_directory_iterator(); it.increment(ec)) {
-        if (ec)
-            break;
-        if (it->is_directory(ec) && !it->is_symlink(ec))
-            ::chmod(it->path().c_str(), 0700);
+struct Identity {
+    dev_t device = 0;
+    ino_t inode = 0;
+    friend bool operator==(const Identity&, const Identity&) = default;
+};
+
+Identity identityOf(const struct stat& facts) {
+    return {facts.st_dev, facts.st_ino};
+}
+
+bool lookAt(int folder, const char* name, struct stat& facts) {
+    return ::fstatat(folder, name, &facts, AT_SYMLINK_NOFOLLOW) == 0;
+}
+
+// Straight to the kernel: a test's stand-in for unlinkat (ChosenLinkFaults) must not see the
+// support's own removals.
+void removeName(int folder, const char* name, int flags) {
+    ::syscall(SYS_unlinkat, folder, name, flags);
+}
+
+// Opens the folder `name` in `parent`, the very one `seen` describes, never through a link. A
+// folder of this user's own that refuses its owner is opened to them first, through a descriptor
+// that holds it; root needs no such change.
+UniqueFd openSeenFolder(int parent, const char* name, const struct stat& seen) {
+    UniqueFd held(::openat(parent, name, O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    struct stat facts {};
+    if (!held || ::fstat(held.get(), &facts) != 0 || identityOf(facts) != identityOf(seen))
+        return {};
+    const uid_t self = ::geteuid();
+    if (self != 0 && facts.st_uid == self && (facts.st_mode & S_IRWXU) != S_IRWXU)
+        ::chmod(("/proc/self/fd/" + std::to_string(held.get())).c_str(), S_IRWXU);
+    return UniqueFd(::openat(held.get(), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+}
+
+std::vector<std::string> namesIn(int folder) {
+    std::vector<std::string> names;
+    const FolderStream stream =
+        openFolderStream(UniqueFd(::openat(folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC)));
+    if (!stream)
+        return names;
+    while (const dirent* entry = ::readdir(stream.get())) {
+        const std::string_view name = entry->d_name;
+        if (name != "." && name != "..")
+            names.emplace_back(name);
     }
+    return names;
+}
+
+// Removes what the folder `top` holds, holding one folder at a time and climbing back through
+// "..", checked against the folder it came down from, so a tree deeper than the descriptor limit
+// goes too. It never follows a link, never enters another file system, and leaves what it cannot
+// remove.
+void emptyFolder(UniqueFd top) {
+    struct Level {
+        std::string name;
+        Identity identity;
+        std::vector<std::string> folders;
+    };
+    struct stat topFacts {};
+    if (::fstat(top.get(), &topFacts) != 0)
+        return;
+    const dev_t device = topFacts.st_dev;
+    UniqueFd current = std::move(top);
+    std::vector<Level> levels;
+    const auto enter = [&](std::string name, const struct stat& seen) {
+        Level level{std::move(name), identityOf(seen), {}};
+        for (std::string& entry : namesIn(current.get())) {
+            struct stat facts {};
+            if (!lookAt(current.get(), entry.c_str(), facts))
+                continue;
+            if (!S_ISDIR(facts.st_mode))
+                removeName(current.get(), entry.c_str(), 0);
+            else if (facts.st_dev == device)
+                level.folders.push_back(std::move(entry));
+        }
+        levels.push_back(std::move(level));
+    };
+    enter("", topFacts);
+    while (!levels.empty()) {
+        if (!levels.back().folders.empty()) {
+            const std::string name = std::move(levels.back().folders.back());
+            levels.back().folders.pop_back();
+            struct stat seen {};
+            if (!lookAt(current.get(), name.c_str(), seen) || !S_ISDIR(seen.st_mode) || seen.st_dev != device)
+                continue;
+            UniqueFd below = openSeenFolder(current.get(), name.c_str(), seen);
+            if (!below)
+                continue;
+            current = std::move(below);
+            enter(name, seen);
+            continue;
+        }
+        if (levels.size() == 1)
+            return;
+        UniqueFd above(::openat(current.get(), "..", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+        struct stat facts {};
+        if (!above || ::fstat(above.get(), &facts) != 0 ||
+            identityOf(facts) != levels[levels.size() - 2].identity)
+            return;
+        const Level done = std::move(levels.back());
+        levels.pop_back();
+        current = std::move(above);
+        if (lookAt(current.get(), done.name.c_str(), facts) && identityOf(facts) == done.identity)
+            removeName(current.get(), done.name.c_str(), AT_REMOVEDIR);
+    }
+}
+
+// Removes `folder` with all it holds while that name is still a folder of this user's own on its
+// parent's file system. A name in a shared folder such as /tmp may hold another user's folder or
+// link once the test's own is gone: that is left alone.
+void removeOwnFolder(const fs::path& folder) {
+    const UniqueFd parent(::open(folder.parent_path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    const std::string name = folder.filename().string();
+    struct stat parentFacts {};
+    struct stat seen {};
+    if (!parent || ::fstat(parent.get(), &parentFacts) != 0 || !lookAt(parent.get(), name.c_str(), seen) ||
+        !S_ISDIR(seen.st_mode) || seen.st_uid != ::geteuid() || seen.st_dev != parentFacts.st_dev)
+        return;
+    UniqueFd top = openSeenFolder(parent.get(), name.c_str(), seen);
+    if (!top)
+        return;
+    emptyFolder(std::move(top));
+    struct stat now {};
+    if (lookAt(parent.get(), name.c_str(), now) && identityOf(now) == identityOf(seen))
+        removeName(parent.get(), name.c_str(), AT_REMOVEDIR);
 }
 
 } // namespace
@@ -76,21 +198,34 @@ fs::path makeUniqueFolder(const fs::path& parent, std::string_view prefix) {
     return ::mkdtemp(buffer.data()) != nullptr ? fs::path(buffer.data()) : fs::path();
 }
 
-// The watcher, started apart from this program (its first shell ends at once, so the watcher is
-// nobody's child here and a time-out that ends this program's process tree leaves it be). It
-// reads one folder per line until every holder of the other end has ended, then removes those
-// still there: only names the tests make, never through a link, never on another file system.
-constexpr const char* watcherScript = R"sh(
-(
-    while IFS= read -r folder <&3; do set -- "$@" "$folder"; done
-    for folder do
-        case ${folder##*/} in kelvarin-test-*|kelvarin-tests-home-*) ;; *) continue ;; esac
-        [ -d "$folder" ] && [ ! -L "$folder" ] || continue
-        find "$folder" -xdev -type d -exec chmod u+rwx {} \; 2>/dev/null
-        rm -rf --one-file-system -- "$folder" 2>/dev/null
-    done
-) &
-)sh";
+// The watcher is this very program started again with this variable set: it reads one folder per
+// line until every holder of the other end has ended, then removes those still there, through
+// descriptors: only names the tests make, and only folders of this user's own.
+constexpr const char* watcherVariable = "KELVARIN_TESTS_WATCHER";
+constexpr int watcherInput = 3;
+
+[[noreturn]] void runWatcher() {
+    // The first process ends at once, so the watcher is nobody's child here and a time-out that
+    // ends the test program's process tree leaves it be.
+    if (const pid_t watcher = ::fork(); watcher != 0)
+        ::_exit(watcher < 0 ? 1 : 0);
+    std::string lines;
+    char buffer[4096];
+    for (;;) {
+        const ssize_t n = retryOnInterrupt([&] { return ::read(watcherInput, buffer, sizeof buffer); });
+        if (n <= 0)
+            break;
+        lines.append(buffer, static_cast<std::size_t>(n));
+    }
+    for (std::size_t start = 0, end = 0; (end = lines.find('\n', start)) != std::string::npos;
+         start = end + 1) {
+        const fs::path folder = lines.substr(start, end - start);
+        const std::string name = folder.filename().string();
+        if (name.starts_with("kelvarin-test-") || name.starts_with("kelvarin-tests-home-"))
+            removeOwnFolder(folder);
+    }
+    ::_exit(0);
+}
 
 struct Watcher {
     std::mutex lock;
@@ -115,21 +250,19 @@ void startWatcher(Watcher& watcher) {
     posix_spawn_file_actions_init(&actions);
     for (const int standard : {0, 1, 2})
         posix_spawn_file_actions_addopen(&actions, standard, "/dev/null", O_RDWR, 0);
-    posix_spawn_file_actions_adddup2(&actions, ends[0], 3);
-    posix_spawn_file_actions_addclosefrom_np(&actions, 4);
+    posix_spawn_file_actions_adddup2(&actions, ends[0], watcherInput);
+    posix_spawn_file_actions_addclosefrom_np(&actions, watcherInput + 1);
     posix_spawnattr_t attributes;
     posix_spawnattr_init(&attributes);
     // Apart from the tests' process group: a signal to it (an interrupt at the terminal) is not
     // for the watcher.
     posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSID);
-    char shell[] = "sh";
-    char command[] = "-c";
-    std::string script = watcherScript;
-    char* argv[] = {shell, command, script.data(), nullptr};
-    char path[] = "PATH=/usr/bin:/bin";
-    char* envp[] = {path, nullptr};
+    char name[] = "kelvarin-tests-watcher";
+    char* argv[] = {name, nullptr};
+    std::string variable = std::string(watcherVariable) + "=1";
+    char* envp[] = {variable.data(), nullptr};
     pid_t pid = 0;
-    const int spawned = ::posix_spawn(&pid, "/bin/sh", &actions, &attributes, argv, envp);
+    const int spawned = ::posix_spawn(&pid, "/proc/self/exe", &actions, &attributes, argv, envp);
     posix_spawnattr_destroy(&attributes);
     posix_spawn_file_actions_destroy(&actions);
     ::close(ends[0]);
@@ -138,7 +271,7 @@ void startWatcher(Watcher& watcher) {
         ::close(ends[1]);
         return;
     }
-    // The first shell ends as soon as the watcher runs; a program that ignores SIGCHLD has it
+    // The first process ends as soon as the watcher runs; a program that ignores SIGCHLD has it
     // reaped already.
     while (::waitpid(pid, nullptr, 0) < 0 && errno == EINTR) {
     }
@@ -153,6 +286,8 @@ void startWatcher(Watcher& watcher) {
 // link of every program that links the test support (tests/CMakeLists.txt), so a program that uses
 // nothing else of this file starts so too.
 extern "C" __attribute__((constructor(101))) void kelvarinTestsStartInAHomeOfItsOwn() {
+    if (std::getenv(watcherVariable) != nullptr)
+        runWatcher();
     if (const char* given = std::getenv(ownHomeVariable); given != nullptr && *given != '\0')
         return;
     const fs::path home = makeUniqueFolder(temporaryFolder(), "kelvarin-tests-home-");
@@ -188,6 +323,35 @@ void removeWhenProgramEnds(const fs::path& folder) {
     }
 }
 
+void removeByAWatcherOfItsOwn(const std::vector<fs::path>& folders, std::source_location where) {
+    Watcher watcher;
+    startWatcher(watcher);
+    const UniqueFd end(watcher.fd);
+    if (!end)
+        fail("starting a watcher");
+    std::string lines;
+    for (const fs::path& folder : folders)
+        lines += folder.string() + '\n';
+    if (::send(end.get(), lines.data(), lines.size(), MSG_NOSIGNAL) != static_cast<ssize_t>(lines.size()))
+        fail("telling the watcher");
+    // The watcher sees the end of its list, removes, and ends: its end of the pair closes with it.
+    ::shutdown(end.get(), SHUT_WR);
+    const auto deadline = std::chrono::steady_clock::now() + waitLimit;
+    for (;;) {
+        const auto left =
+            std::chrono::ceil<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+        pollfd ended{.fd = end.get(), .events = POLLIN, .revents = 0};
+        if (left <= std::chrono::milliseconds(0) || ::poll(&ended, 1, static_cast<int>(left.count())) == 0) {
+            ADD_FAILURE_AT(where.file_name(), static_cast<int>(where.line()))
+                << "the watcher had not ended after " << waitLimit.count() << " ms";
+            return;
+        }
+        char ignored = 0;
+        if (ended.revents != 0 && ::read(end.get(), &ignored, 1) <= 0)
+            return;
+    }
+}
+
 TempTree::TempTree() : TempTree(temporaryFolder()) {}
 
 TempTree::TempTree(const fs::path& parent) {
@@ -204,9 +368,7 @@ TempTree::TempTree(const fs::path& parent) {
 }
 
 TempTree::~TempTree() {
-    std::error_code ec;
-    makeRemovable(root_);
-    fs::remove_all(root_, ec);
+    removeOwnFolder(root_);
 }
 
 fs::path TempTree::path(std::string_view relative) const {
@@ -394,13 +556,49 @@ int exitStatus(int status) {
     return -1;
 }
 
-int waitForChild(pid_t pid) {
-    int status = 0;
-    while (::waitpid(pid, &status, 0) < 0) {
-        if (errno != EINTR)
+// The child's exit status once it has ended, or nothing when it has not by `deadline`.
+std::optional<int> waitUntil(pid_t pid, std::chrono::steady_clock::time_point deadline) {
+    // Woken the moment the child ends where the kernel hands out process descriptors, else looked
+    // at again every few milliseconds.
+    const UniqueFd ending(static_cast<int>(::syscall(SYS_pidfd_open, pid, 0)));
+    for (;;) {
+        int status = 0;
+        const pid_t ended = ::waitpid(pid, &status, WNOHANG);
+        if (ended == pid)
+            return exitStatus(status);
+        if (ended < 0 && errno != EINTR)
             fail("waitpid");
+        const auto left =
+            std::chrono::ceil<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+        if (left <= std::chrono::milliseconds(0))
+            return std::nullopt;
+        const int wait =
+            static_cast<int>(std::min<std::chrono::milliseconds::rep>(left.count(), ending ? 1000 : 10));
+        pollfd handle{.fd = ending.get(), .events = POLLIN, .revents = 0};
+        ::poll(&handle, ending ? 1 : 0, wait);
     }
-    return exitStatus(status);
+}
+
+// Ends the child and waits for it; SIGKILL ends even a wait on a dead file system.
+void endChild(pid_t pid) {
+    ::kill(pid, SIGKILL);
+    int status = 0;
+    while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    }
+}
+
+int waitForChild(pid_t pid, std::chrono::milliseconds limit, std::source_location where) {
+    if (const auto status = waitUntil(pid, std::chrono::steady_clock::now() + limit))
+        return *status;
+    const std::string threads = describeThreads(pid);
+    // Said on the standard error too: in a child the failure below reaches no report of its own.
+    std::fprintf(stderr, "%s:%u: the child process %d was still running after %lld ms:%s\n",
+                 where.file_name(), where.line(), static_cast<int>(pid),
+                 static_cast<long long>(limit.count()), threads.c_str());
+    endChild(pid);
+    ADD_FAILURE_AT(where.file_name(), static_cast<int>(where.line()))
+        << "the child process was still running after " << limit.count() << " ms; it waited in:" << threads;
+    return 128 + SIGALRM;
 }
 
 std::string firstLine(const std::filesystem::path& file) {
@@ -426,15 +624,16 @@ std::string describeThreads(pid_t pid) {
     return description.empty() ? "\n  (its threads could not be read)" : description;
 }
 
-int runInChild(const std::function<int()>& prepare, const std::function<int()>& body) {
-    return waitForChild(startChild(prepare, body));
+int runInChild(const std::function<int()>& prepare, const std::function<int()>& body,
+               std::chrono::milliseconds limit, std::source_location where) {
+    return waitForChild(startChild(prepare, body), limit, where);
 }
 
 bool canDropPrivileges() {
     return ::geteuid() == 0;
 }
 
-int runAsUnprivileged(const std::function<int()>& body) {
+int runAsUnprivileged(const std::function<int()>& body, std::source_location where) {
     const uid_t uid = unprivilegedUid();
     const gid_t gid = unprivilegedGid();
     return runInChild(
@@ -447,15 +646,17 @@ int runAsUnprivileged(const std::function<int()>& body) {
                 return 122;
             return 0;
         },
-        body);
+        body, waitLimit, where);
 }
 
-int runWithoutPrivileges(const std::function<int()>& body) {
+int runWithoutPrivileges(const std::function<int()>& body, std::source_location where) {
     // Any other user has no privilege to drop.
-    return canDropPrivileges() ? runAsUnprivileged(body) : runInChild([] { return 0; }, body);
+    return canDropPrivileges() ? runAsUnprivileged(body, where)
+                               : runInChild([] { return 0; }, body, waitLimit, where);
 }
 
-int runWithTmpfsAt(const std::filesystem::path& mountPoint, const std::function<int()>& body) {
+int runWithTmpfsAt(const std::filesystem::path& mountPoint, const std::function<int()>& body,
+                   std::source_location where) {
     return runInChild(
         [&] {
             if (::unshare(CLONE_NEWNS) != 0 ||
@@ -464,11 +665,11 @@ int runWithTmpfsAt(const std::filesystem::path& mountPoint, const std::function<
                 return cannotMount;
             return 0;
         },
-        body);
+        body, waitLimit, where);
 }
 
 int runWithBindAt(const std::filesystem::path& source, const std::filesystem::path& mountPoint,
-                  const std::function<int()>& body) {
+                  const std::function<int()>& body, std::source_location where) {
     return runInChild(
         [&] {
             if (::unshare(CLONE_NEWNS) != 0 ||
@@ -477,7 +678,7 @@ int runWithBindAt(const std::filesystem::path& source, const std::filesystem::pa
                 return cannotMount;
             return 0;
         },
-        body);
+        body, waitLimit, where);
 }
 
 DeadFuseMount::DeadFuseMount(const std::filesystem::path& mountPoint) : mountPoint_(mountPoint) {
@@ -531,23 +732,12 @@ int runWithDeadFuseAt(const std::filesystem::path& mountPoint, const std::functi
         });
     // A thread waiting on the mount may be in a wait only a fatal signal ends, so the parent keeps
     // the time and says where the child was before it ends it.
-    const auto deadline = std::chrono::steady_clock::now() + deadMountChildLimit;
-    for (;;) {
-        int status = 0;
-        const pid_t ended = ::waitpid(pid, &status, WNOHANG);
-        if (ended == pid)
-            return exitStatus(status);
-        if (ended < 0 && errno != EINTR)
-            fail("waitpid");
-        if (std::chrono::steady_clock::now() >= deadline)
-            break;
-        ::usleep(10'000);
-    }
+    if (const auto status = waitUntil(pid, std::chrono::steady_clock::now() + deadMountChildLimit))
+        return *status;
     std::fprintf(stderr, "The child beside a dead mount at %s was still running after %lld s:%s\n",
                  mountPoint.c_str(), static_cast<long long>(deadMountChildLimit.count()),
                  describeThreads(pid).c_str());
-    ::kill(pid, SIGKILL);
-    waitForChild(pid);
+    endChild(pid);
     return 128 + SIGALRM;
 }
 

@@ -8,8 +8,10 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <source_location>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace kelvarin::test {
 
@@ -26,8 +28,21 @@ std::filesystem::path temporaryFolder();
 // Removes `folder`, a folder this program made in a temporary folder, once this program and every
 // child forked from it have ended, however they end (killed, aborted, or ended at once beside a
 // thread still at work): a watcher started with the first folder asked for does it. What the
-// program removes itself meanwhile is simply gone by then.
+// program removes itself meanwhile is simply gone by then. The watcher, as a tree at its end,
+// removes through descriptors, never through a link or onto another file system, and only while
+// the name still holds a folder of this user's own: in a shared folder such as /tmp another user
+// may have put a folder or a link of theirs at a name a test's tree left.
 void removeWhenProgramEnds(const std::filesystem::path& folder);
+
+// How long a test waits for a condition or a child before it fails where it waited: far beyond
+// what any step of a passing test takes on a loaded machine, so only a hang reaches it.
+inline constexpr std::chrono::milliseconds waitLimit = std::chrono::seconds(underSanitizer ? 180 : 60);
+
+// Removes `folders` as the watcher does once a program has ended, by a watcher of their own, and
+// returns when it has ended (the test fails at `where` when it has not within waitLimit): for the
+// watcher's own tests.
+void removeByAWatcherOfItsOwn(const std::vector<std::filesystem::path>& folders,
+                              std::source_location where = std::source_location::current());
 
 // A temporary folder tree built by a test and removed with it, or by removeWhenProgramEnds when the
 // program ends before it can be (one made inside another tree goes with that one). Paths given to
@@ -82,30 +97,38 @@ private:
 };
 
 // Forks; the child runs `prepare` (a non-zero answer is its exit status) and then `body`. Returns
-// the child's exit status (or 128 + signal).
-int runInChild(const std::function<int()>& prepare, const std::function<int()>& body);
+// the child's exit status (or 128 + signal). A child that has not ended within `limit` is ended
+// (128 + SIGALRM) after saying on the standard error where each of its threads waits, and the
+// test fails at `where`, the caller's line. So do the runners below, which fork through it.
+int runInChild(const std::function<int()>& prepare, const std::function<int()>& body,
+               std::chrono::milliseconds limit = waitLimit,
+               std::source_location where = std::source_location::current());
 
 // Runs `body` in a forked child that has dropped to an unprivileged user ("nobody") and returns
 // its exit status (or 128 + signal). Permission cases need it because tests run as root. Only root
 // can switch users (the child ends with 121 otherwise): a case that uses it skips unless
 // canDropPrivileges(), with needsAnotherUserReason.
-int runAsUnprivileged(const std::function<int()>& body);
+int runAsUnprivileged(const std::function<int()>& body,
+                      std::source_location where = std::source_location::current());
 bool canDropPrivileges();
 inline constexpr const char* needsAnotherUserReason =
     "needs root, to act on the test's files as a user who does not own them";
 // Runs `body` in a forked child without root's power to pass permissions: as root, dropped as
 // runAsUnprivileged does; as any other user, as that user. For cases whose files' modes refuse
 // their owner as they refuse everyone else.
-int runWithoutPrivileges(const std::function<int()>& body);
+int runWithoutPrivileges(const std::function<int()>& body,
+                         std::source_location where = std::source_location::current());
 
 // Runs `body` in a forked child with a private mount namespace and a small tmpfs mounted on
 // `mountPoint` (an existing folder); the mount dies with the child. Returns the child's exit
 // status as runAsUnprivileged does, or `cannotMount` when the system refuses the mount.
 inline constexpr int cannotMount = 77;
-int runWithTmpfsAt(const std::filesystem::path& mountPoint, const std::function<int()>& body);
+int runWithTmpfsAt(const std::filesystem::path& mountPoint, const std::function<int()>& body,
+                   std::source_location where = std::source_location::current());
 // The same with the folder `source` bind-mounted on `mountPoint` instead: needs root.
 int runWithBindAt(const std::filesystem::path& source, const std::filesystem::path& mountPoint,
-                  const std::function<int()>& body);
+                  const std::function<int()>& body,
+                  std::source_location where = std::source_location::current());
 
 // A FUSE file system whose server never answers, mounted on `mountPoint` (an existing folder) in a
 // mount namespace of the calling thread's own: nothing outside this process sees it, and it goes

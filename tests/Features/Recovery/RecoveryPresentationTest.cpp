@@ -1,5 +1,7 @@
 #include "Features/Recovery/RecoveryPresentation.h"
 
+#include "Cleanup/TrashCopyTie.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
@@ -316,6 +318,71 @@ TEST(RecoveryTexts, ARowOfAnAppsDataShowsNoAppBesideItsTitle) {
         for (const QVariant& value : row.values)
             for (const char* app : {"org.gimp.GIMP", "org.kde.krita", "krita-appimage"})
                 EXPECT_NE(value.toString(), app);
+    }
+}
+
+// An item whose copy in the Trash the last check could not tell from a look-alike of the user's
+// (where the disk numbers each name on its own) is shown as one to check in the Trash, saying why;
+// it is offered no put back, and counts neither among what can be put back nor in "Put all back".
+// Its history row keeps its status: the timeline still has it in the Trash.
+TEST(RecoveryTexts, ACopyNothingTiesToItsItemIsToBeCheckedAndNotOfferedToGoBack) {
+    struct Case {
+        const char* name;
+        ItemStatus status = ItemStatus::trashed;
+        bool untold = false;
+        const char* state;
+        bool offered;
+        const char* stateHelp = "";
+    };
+    const Case cases[] = {
+        {.name = "in the Trash", .state = "inTrash", .offered = true},
+        {.name = "in the Trash, untold",
+         .untold = true,
+         .state = "checkTrash",
+         .offered = false,
+         .stateHelp = TrashCopyTie::untold},
+        {.name = "move not confirmed", .status = ItemStatus::unknown, .state = "checkTrash", .offered = true},
+        {.name = "move not confirmed, untold",
+         .status = ItemStatus::unknown,
+         .untold = true,
+         .state = "checkTrash",
+         .offered = false,
+         .stateHelp = TrashCopyTie::untold},
+    };
+    RecoveryEntry entry;
+    entry.session.startedAt = midnight;
+    QStringList offered;
+    qint64 offeredBytes = 0;
+    for (std::size_t i = 0; i < std::size(cases); ++i) {
+        HistoryItem one = item(cases[i].status, "/home/u/f" + std::to_string(i));
+        one.identity.size = std::int64_t(1) << (10 * i);
+        if (cases[i].untold)
+            entry.untold.push_back(one.id);
+        if (cases[i].offered) {
+            offered.push_back(QString::fromStdString(one.id.text()));
+            offeredBytes += one.identity.size;
+        }
+        entry.items.push_back(std::move(one));
+    }
+    const RecoveryEntryView view = RecoveryTexts::entryView(entry, at(midnight + 60));
+    EXPECT_EQ(view.restorableIDs, offered);
+    EXPECT_EQ(view.restorableBytes, offeredBytes);
+    EXPECT_EQ(view.node, "inTrash");
+    ASSERT_EQ(view.rows->size(), std::size(cases));
+    const auto role = [](RecoveryRowRole r) { return qsizetype(std::to_underlying(r)); };
+    for (std::size_t i = 0; i < std::size(cases); ++i) {
+        const Case& c = cases[i];
+        SCOPED_TRACE(c.name);
+        const RowListModel::Row& row = (*view.rows)[qsizetype(i)];
+        const QString id = QString::fromStdString(entry.items[i].id.text());
+        ASSERT_EQ(row.values[role(RecoveryRowRole::detail)].toString(), "~/f" + QString::number(i));
+        EXPECT_EQ(row.values[role(RecoveryRowRole::state)].toString(), c.state);
+        EXPECT_EQ(row.values[role(RecoveryRowRole::stateText)].toString(),
+                  c.untold || c.status == ItemStatus::unknown ? "Check the Trash" : "In the Trash");
+        EXPECT_EQ(row.values[role(RecoveryRowRole::isRestorable)].toBool(), c.offered);
+        EXPECT_EQ(row.values[role(RecoveryRowRole::restorableIDs)].toStringList(),
+                  c.offered ? QStringList{id} : QStringList{});
+        EXPECT_EQ(row.values[role(RecoveryRowRole::stateHelp)].toString(), c.stateHelp);
     }
 }
 

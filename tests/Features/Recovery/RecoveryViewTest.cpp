@@ -291,8 +291,9 @@ TEST_F(RecoveryViewTest, TheEngineBesideARowAndTheNoteUnderPutAllBackAreShown) {
         model->setSelection(c.session);
         loaded.settle();
         EXPECT_EQ(shownTexts("recoveryEngine"), c.beside);
-        if (c.note)
+        if (c.note) {
             EXPECT_EQ(shownTexts("recoveryPutBackNote"), *c.note);
+        }
     }
 }
 

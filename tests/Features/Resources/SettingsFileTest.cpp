@@ -14,7 +14,9 @@
 #include <atomic>
 #include <cerrno>
 #include <filesystem>
+#include <fstream>
 #include <functional>
+#include <iterator>
 #include <string>
 
 namespace {
@@ -90,6 +92,72 @@ TEST(SettingsFileLock, TheLockIsRemovedOnlyWhileItIsStillOurs) {
     ASSERT_EQ(::unlink(lock.c_str()), 0);
     { const SettingsFile file(tree.path("defaults.json")); }
     EXPECT_EQ(inodeAt(lock), 0u);
+}
+
+// Where the folder refuses locks, the writer goes on without one and takes away the lock file it
+// made for it, so no empty lock stays beside the settings; a lock file it did not make stays as it
+// is: one found there, one another writer put at the name or wrote to in the moment between the
+// making and the refused lock.
+TEST(SettingsFileLock, OnAFolderThatRefusesLocksOnlyTheLockFileTheWriterMadeGoes) {
+    struct Case {
+        const char* name;
+        const char* before = nullptr; // the lock file found at the start; none: nothing
+        std::function<void(const std::filesystem::path&)> meanwhile; // right before the lock
+        const char* after = nullptr;                                 // the lock file left; none: nothing
+    };
+    const Case cases[] = {
+        {.name = "none there"},
+        {.name = "an empty one there", .before = "", .after = ""},
+        {.name = "one with contents there", .before = "4242\n", .after = "4242\n"},
+        {.name = "another writer's put at the name meanwhile",
+         .meanwhile =
+             [](const std::filesystem::path& lock) {
+                 ASSERT_EQ(::unlink(lock.c_str()), 0);
+                 const UniqueFd other(::open(lock.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600));
+                 ASSERT_TRUE(other);
+             },
+         .after = ""},
+        {.name = "the one made, written to meanwhile",
+         .meanwhile =
+             [](const std::filesystem::path& lock) {
+                 const UniqueFd other(::open(lock.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC));
+                 ASSERT_TRUE(other);
+                 ASSERT_EQ(::write(other.get(), "7", 1), 1);
+             },
+         .after = "7"},
+    };
+    test::lockRefusal = ENOLCK;
+    const struct LocksBack {
+        ~LocksBack() { test::lockRefusal = 0; }
+    } locksBack;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        test::TempTree tree;
+        const std::filesystem::path lock = tree.path("defaults.json.lock");
+        if (c.before)
+            tree.text("defaults.json.lock", c.before);
+        const ino_t found = inodeAt(lock);
+        if (c.meanwhile)
+            beforeNextLock = [&] { c.meanwhile(lock); };
+        ino_t put = 0;
+        {
+            const SettingsFile file(tree.path("defaults.json"));
+            beforeNextLock = nullptr;
+            put = inodeAt(lock);
+            EXPECT_TRUE(file.isOpen());
+            EXPECT_FALSE(file.isLocked());
+            // It still writes, without the lock.
+            EXPECT_TRUE(file.replace("{}").has_value());
+        }
+        if (!c.after) {
+            EXPECT_FALSE(std::filesystem::exists(std::filesystem::symlink_status(lock)));
+            continue;
+        }
+        ASSERT_TRUE(std::filesystem::is_regular_file(std::filesystem::symlink_status(lock)));
+        EXPECT_EQ(inodeAt(lock), c.before ? found : put);
+        std::ifstream in(lock);
+        EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), c.after);
+    }
 }
 
 // The new files of writes cut short (a kill, or an end that did not wait) go at the next write,

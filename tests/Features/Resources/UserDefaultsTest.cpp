@@ -470,8 +470,9 @@ TEST(UserDefaults, AFileThatIsNotTheUsersOwnIsLeftAsItIs) {
         struct stat after {};
         ASSERT_EQ(::lstat(tree.path("defaults.json").c_str(), &after), 0);
         EXPECT_EQ(after.st_ino, before.st_ino);
-        if (!std::filesystem::is_fifo(tree.path("defaults.json")))
+        if (!std::filesystem::is_fifo(tree.path("defaults.json"))) {
             EXPECT_EQ(textOf(tree.path("defaults.json")), kept);
+        }
         EXPECT_TRUE(keptAside(tree.root()).empty());
     }
 }

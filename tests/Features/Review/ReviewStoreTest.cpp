@@ -16,6 +16,7 @@
 #include "Features/Review/ReviewSaver.h"
 #include "Features/Review/ToolCommandBridge.h"
 #include "Features/ScanSessions/DiskChange.h"
+#include "FileSystemPrimitives/FolderMoveProbe.h"
 #include "FileSystemPrimitives/SystemTrash.h"
 #include "Integrations/ProcessCommandRunner.h"
 #include "Persistence/HistoryStore.h"
@@ -36,8 +37,10 @@
 #include "tests/Support/Watchdog.h"
 
 #include <fcntl.h>
+#include <linux/magic.h>
 #include <signal.h>
 #include <sys/stat.h>
+#include <sys/statfs.h>
 
 #include <QCoreApplication>
 #include <QEventLoop>
@@ -47,9 +50,12 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
 #include <atomic>
+#include <filesystem>
 #include <fstream>
 #include <future>
+#include <map>
 #include <mutex>
 #include <set>
 #include <thread>
@@ -927,6 +933,61 @@ TEST_F(ReviewStoreTest, AddMatchesBuildsOffTheMainThreadAndAttachesToolObjects) 
     EXPECT_EQ(store.list().items.size(), 2u);
 }
 
+// The builder's thread keeps one reading of the volumes for a whole batch of matches, as it reads
+// each item's volume: the clock it asks for every item that must not be open notes how often a
+// reading kept for its thread is made.
+TEST_F(ReviewStoreTest, ABatchOfMatchesReadsTheVolumesOnceForAllItsItems) {
+    test::RulesTreeFixture fixture(tree.path("scan").string());
+    for (const char* name : {"cache/a", "cache/b", "cache/c"}) {
+        tree.file(std::string("scan/") + name, 10);
+        fixture.file(name, 10);
+    }
+    const ScanTree scan = fixture.build();
+    CleanupRule cache;
+    cache.id = "test.cache";
+    cache.ecosystem = "test";
+    cache.risk = Risk::low;
+    cache.confidence = Confidence::high;
+    cache.action = RuleAction::moveToTrash;
+    cache.evidence = "A cache.";
+    cache.requiresNotOpen = true;
+    std::vector<RuleMatch> matches;
+    for (const char* name : {"cache/a", "cache/b", "cache/c"})
+        matches.push_back(RuleMatch{cache, test::RulesTreeFixture::find(scan, name), 10, {}, {}, {}});
+
+    struct Seen {
+        std::size_t asked = 0;
+        std::size_t reads = 0;
+    };
+    std::mutex mutex;
+    std::map<std::thread::id, Seen> seen;
+    auto c = collaborators();
+    c.now = [&, main = std::this_thread::get_id()] {
+        const auto thread = std::this_thread::get_id();
+        if (thread != main) {
+            VolumeIdentity::folderIdentities("one key for every item", [&] {
+                const std::lock_guard lock(mutex);
+                ++seen[thread].reads;
+                return VolumeIdentity::FolderIdentities{};
+            });
+            const std::lock_guard lock(mutex);
+            ++seen[thread].asked;
+        }
+        return clock.fetch_add(1) + 1;
+    };
+    ReviewStore store(c);
+    std::optional<ReviewAddOutcome> outcome;
+    store.addMatches(matches, scan, 77.5, ModuleID::developer, {},
+                     [&](const ReviewAddOutcome& answer) { outcome = answer; });
+    test::runUntil([&] { return outcome.has_value(); });
+
+    EXPECT_EQ(outcome->added, 3u);
+    const std::lock_guard lock(mutex);
+    ASSERT_EQ(seen.size(), 1u) << "the batch is built on one thread, off the main one";
+    EXPECT_EQ(seen.begin()->second.asked, 3u);
+    EXPECT_EQ(seen.begin()->second.reads, 1u);
+}
+
 TEST_F(ReviewStoreTest, RestoreThatCannotReadKeepsSavingOff) {
     auto c = collaborators();
     int writes = 0;
@@ -1288,6 +1349,80 @@ TEST_F(ReviewStoreTest, AFolderItsDiskCannotMoveSaysSoBeforeThePressAndCannotBeS
     store.done();
     EXPECT_TRUE(itemOf(stays).isSelected);
     EXPECT_EQ(store.list().items.size(), 4u);
+}
+
+// Whether the disk holding `path` is of a kind whose Linux driver takes exclusive renames.
+bool alwaysMovesFolders(const std::filesystem::path& path) {
+    struct statfs facts {};
+    if (::statfs(path.c_str(), &facts) != 0)
+        return false;
+    const unsigned long kinds[] = {EXT4_SUPER_MAGIC, XFS_SUPER_MAGIC, BTRFS_SUPER_MAGIC, TMPFS_MAGIC,
+                                   F2FS_SUPER_MAGIC};
+    return std::ranges::find(kinds, static_cast<unsigned long>(facts.f_type)) != std::end(kinds);
+}
+
+// The disk of a folder is asked whether it can move it unless the disk is of a kind whose folders
+// always move: that one is let through unasked, whatever the look would have answered.
+TEST(ReviewStoreFolderMoves, OnlyAFolderOnADiskOfAnotherKindIsAsked) {
+    TempTree tree;
+    if (!alwaysMovesFolders(tree.root()))
+        GTEST_SKIP() << "The temporary folder's disk is of a kind that may refuse to move a folder: "
+                     << tree.root();
+    tree.folder("cache");
+    struct Case {
+        const char* name;
+        std::string path;
+        bool asked = false;
+    };
+    const Case cases[] = {
+        {.name = "a folder on the temporary disk", .path = tree.path("cache").string(), .asked = false},
+        {.name = "a folder of the process file system", .path = "/proc", .asked = true},
+        {.name = "a name whose disk cannot be read", .path = tree.path("gone").string(), .asked = true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<std::string> asked;
+        const auto stuck = ReviewStore::foldersThatCannotMove({c.path}, [&](const std::string& path) {
+            asked.push_back(path);
+            return FolderMoveVerdict::cannotMove;
+        });
+        EXPECT_EQ(asked, c.asked ? std::vector<std::string>{c.path} : std::vector<std::string>{});
+        EXPECT_EQ(stuck, c.asked ? std::set<std::string>{c.path} : std::set<std::string>{});
+    }
+}
+
+// On a disk whose folders always move, the look is never made: its Trash, and the notes the look
+// keeps beside it, stay as they were.
+TEST(ReviewStoreFolderMoves, TheTrashOfADiskWhoseFoldersAlwaysMoveIsNeverTouched) {
+    TempTree tree;
+    if (!alwaysMovesFolders(tree.root()))
+        GTEST_SKIP() << "The temporary folder's disk is of a kind that may refuse to move a folder: "
+                     << tree.root();
+    tree.text("work/cache/a.bin", "cached");
+    tree.text("data/Trash/files/kept/inside.txt", "kept");
+    tree.text("data/Trash/info/kept.trashinfo", SystemTrash::trashInfoText("/somewhere/kept", 0));
+    for (const char* folder : {"data/Trash", "data/Trash/files", "data/Trash/info"})
+        ::chmod(tree.path(folder).c_str(), 0700);
+    const TrashEnvironment environment{tree.path("data"), {"/"}, ::getuid()};
+    const auto namesInData = [&] {
+        std::vector<std::string> names;
+        for (const auto& entry : std::filesystem::recursive_directory_iterator(tree.path("data")))
+            names.push_back(std::filesystem::relative(entry.path(), tree.path("data")).string());
+        std::ranges::sort(names);
+        return names;
+    };
+    const auto before = namesInData();
+    FolderMoveProbe probe(environment);
+    std::vector<std::string> asked;
+    const auto stuck =
+        ReviewStore::foldersThatCannotMove({tree.path("work/cache").string()}, [&](const std::string& path) {
+            asked.push_back(path);
+            return probe.verdict(path);
+        });
+    EXPECT_EQ(stuck, std::set<std::string>{});
+    EXPECT_EQ(asked, std::vector<std::string>{});
+    EXPECT_EQ(namesInData(), before);
+    EXPECT_FALSE(std::filesystem::exists(lookNotesFolder(environment)));
 }
 
 // The tray asks for the running applications every two seconds while it shows: the process table
