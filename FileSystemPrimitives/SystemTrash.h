@@ -151,9 +151,8 @@ bool isDirectlyInTrash(const std::filesystem::path& item, const TrashEnvironment
 // while a scope holds the Trash it is read once, through the held folder. None outside a scope, and
 // for an item not directly in a files/ folder of this user; without an environment, also for a
 // folder the scope does not hold yet.
-std::optional<bool> heldNumbersEachName(const std::filesystem::path& trashedItem,
-                                        const TrashEnvironment& environment);
-std::optional<bool> heldNumbersEachName(const std::filesystem::path& trashedItem);
+std::optional<bool> heldNumbersEachName(std::string_view trashedItem, const TrashEnvironment& environment);
+std::optional<bool> heldNumbersEachName(std::string_view trashedItem);
 
 // Where a stop between the link and the unlink of a move without exclusive renames left one file
 // under two names, `trashedItem` (directly in a files/ folder of this user) and `otherName`:
