@@ -5,6 +5,7 @@
 #include "Cleanup/VolumeIdentity.h"
 #include "FileSystemPrimitives/MountWatch.h"
 #include "FileSystemPrimitives/RenameWithoutReplacing.h"
+#include "FileSystemPrimitives/SystemErrorText.h"
 #include "FileSystemPrimitives/SystemTrash.h"
 #include "FileSystemPrimitives/ThreadStart.h"
 #include "Rules/ToolObjectID.h"
@@ -64,6 +65,12 @@ std::string flatpakAppID(const ReviewItem& item) {
 
 bool isEngineObject(const ReviewItem& item) {
     return item.toolObject && toolRank(item) < 4;
+}
+
+// Why a served home's disk could not be marked before a move into its Trash, in the system's words:
+// a full disk says so.
+std::string unmarkedText(int error) {
+    return error != 0 ? systemErrorText(error) : FileIdentityReader::noVolumeOrFileNumber;
 }
 
 ItemResult resultOf(const ReviewItem& item, const HistoryItem& stored, std::optional<CleanupReason> reason,
@@ -235,11 +242,20 @@ HistoryResult<void> CleanupRunner::moveCompanions(const std::vector<CompanionMov
         return {};
     std::set<std::string> places;
     std::vector<NewHistoryRow> rows;
+    std::vector<std::optional<CleanupReason>> unmarked;
     for (const auto& [item, stored, stamp] : owners) {
         const KeptCopy& companion = *item->companion;
         NewHistoryItem record = newHistoryItem(*item);
         record.originalPath = companion.path;
         record.identity = companion.identity;
+        const auto volume =
+            stamp ? VolumeIdentity::identityToRecord(stamp->device, companion.identity.volumeUUID)
+                  : std::expected<std::string, int>(companion.identity.volumeUUID);
+        if (volume)
+            record.identity.volumeUUID = *volume;
+        unmarked.push_back(
+            volume ? std::nullopt
+                   : std::optional(CleanupReason{Code::trashFailed, unmarkedText(volume.error())}));
         record.allocatedSize.reset();
         record.companionOf = stored.id;
         record.object.reset();
@@ -256,6 +272,10 @@ HistoryResult<void> CleanupRunner::moveCompanions(const std::vector<CompanionMov
     std::chrono::steady_clock::duration recording{};
     for (std::size_t i = 0; i < owners.size(); ++i) {
         const KeptCopy& companion = *owners[i].item->companion;
+        if (unmarked[i]) {
+            outcomes.push_back({(*added)[i].id, ItemOutcome::failed(unmarked[i]->description())});
+            continue;
+        }
         outcomes.push_back({(*added)[i].id, trash(companion.path, companion.identity, owners[i].stamp,
                                                   (*added)[i].id, rows[i].place, recording)
                                                 .first});
@@ -419,6 +439,14 @@ HistoryResult<void> CleanupRunner::moveGroup(const std::vector<const ReviewItem*
     std::vector<NewHistoryRow> rows;
     rows.reserve(turns.size());
     for (auto& turn : turns) {
+        // A served home's disk is marked right before the first move into its Trash, and the item is
+        // recorded under that mark; a disk that cannot be marked (a full one) has nothing moved there.
+        std::expected<std::string, int> volume = turn.item->fileIdentity.volumeUUID;
+        if (!turn.refused) {
+            volume = VolumeIdentity::identityToRecord(turn.stamp->device, *volume);
+            if (!volume)
+                turn.refused = CleanupReason{Code::trashFailed, unmarkedText(volume.error())};
+        }
         if (turn.refused) {
             rows.push_back(
                 {newHistoryItem(*turn.item), UnprocessedStatus::needsReview, turn.refused->description()});
@@ -427,7 +455,9 @@ HistoryResult<void> CleanupRunner::moveGroup(const std::vector<const ReviewItem*
         turn.place = mover.freePlace(turn.item->url.path, places);
         if (turn.place)
             places.insert(*turn.place);
-        rows.push_back({newHistoryItem(*turn.item), std::nullopt, {}, turn.place});
+        NewHistoryItem record = newHistoryItem(*turn.item);
+        record.identity.volumeUUID = std::move(*volume);
+        rows.push_back({std::move(record), std::nullopt, {}, turn.place});
     }
     if (moved) {
         MovedGroup previous = std::move(*moved);

@@ -65,6 +65,30 @@ struct PlannedCompanion {
     std::optional<CheckedStamp> stamp;
 };
 
+// A row whose copy left the Trash without us, found back at one of its own places.
+struct FoundBack {
+    HistoryItem item;
+    std::string place;
+    bool copyMissing = false; // nothing at all at its Trash name, so no other file's info lies there
+};
+
+// Where another program put the item back: the very file recorded, at the place a put back recorded
+// first, then where it was. All four fields of its identity, as the availability check asks: where
+// the disk numbers each name on its own, a copy of the user's has the volume, size and date too.
+std::optional<std::string> placeFoundBack(const HistoryItem& item, const FileIdentityReader& reader,
+                                          std::vector<std::string>& reads) {
+    for (const std::string* place : {item.restoredPath ? &*item.restoredPath : nullptr, &item.originalPath}) {
+        if (place == nullptr)
+            continue;
+        const std::string path = withoutTrailingSlash(*place);
+        reads.push_back(path);
+        const auto there = reader.measure(path);
+        if (there && *there && (*there)->identity == item.identity)
+            return path;
+    }
+    return std::nullopt;
+}
+
 // A put back records its place before it moves anything there, and where it must make an empty
 // folder there first to move a folder over it, that place again with the time right before as the
 // row's update time. One that did not finish may have left that empty folder: it goes while its own
@@ -224,6 +248,8 @@ struct RestoreRunner::Attempt {
     std::string destination;
     std::optional<CheckedStamp> stamp;
     std::vector<PlannedCompanion> plan;
+    // Rows found put back by another program, recorded back in the group's commit.
+    std::vector<FoundBack> back;
     // What the checks read, for telling whether an earlier move of the group could change them.
     std::vector<std::string> reads;
     std::optional<std::string> folder;
@@ -267,9 +293,39 @@ RestoreRunner::Attempt RestoreRunner::prepare(const RestoreRequest& request,
     // Neither a put back nor a verdict for good from a look that may be at another file.
     if (copy.kind == TrashCopyCheck::Kind::unreadable || copy.kind == TrashCopyCheck::Kind::untold)
         return decided(RestoreResult::failed(copy.message));
+    // A copy missing or changed is back where another program put it, else gone from the Trash.
+    const auto settleUnavailable = [&](const HistoryItem& row, const TrashCopyCheck& check) {
+        if (const auto place = placeFoundBack(row, reader, attempt.reads))
+            attempt.back.push_back(
+                {row, *place, check.reason->code == CleanupReason::Code::trashCopyMissing});
+        else
+            attempt.unavailable.push_back({row.id, std::string(name(check.reason->code))});
+    };
+    const auto readCompanions = [&] {
+        return known ? HistoryResult<std::vector<HistoryItem>>(known->companions)
+                     : store.companions(request.id);
+    };
     if (copy.kind == TrashCopyCheck::Kind::unavailable) {
-        attempt.unavailable.push_back({request.id, std::string(name(copy.reason->code))});
-        return decided(RestoreResult::unavailable(*copy.reason));
+        settleUnavailable(item, copy);
+        if (attempt.back.empty())
+            return decided(RestoreResult::unavailable(*copy.reason));
+        // Nothing moves. Companions it left in the Trash stay there, each shown to go back on its
+        // own; those that left it are settled by the same rule.
+        const auto companions = readCompanions();
+        if (companions) {
+            for (const auto& companion : *companions) {
+                if (!isRestorable(companion.status) || !companion.trashPath ||
+                    !locator.isInTrash(*companion.trashPath))
+                    continue;
+                attempt.reads.push_back(*companion.trashPath);
+                const auto [check, companionPath, companionStamp] =
+                    findCopy(companion, locator, reader, renamed);
+                attempt.reads.push_back(companionPath);
+                if (check.kind == TrashCopyCheck::Kind::unavailable)
+                    settleUnavailable(companion, check);
+            }
+        }
+        return decided(RestoreResult::foundBack(attempt.back.front().place));
     }
 
     const std::string destination = withoutTrailingSlash(request.destination.value_or(item.originalPath));
@@ -282,8 +338,7 @@ RestoreRunner::Attempt RestoreRunner::prepare(const RestoreRequest& request,
         return decided(RestoreResult::conflicted({RestoreConflict::Kind::folderMissing, destination}));
 
     // Companions are planned, and their places checked, before anything moves.
-    const auto companions =
-        known ? HistoryResult<std::vector<HistoryItem>>(known->companions) : store.companions(request.id);
+    const auto companions = readCompanions();
     if (!companions)
         return decided(RestoreResult::failed(describe(companions.error())));
     for (const auto& companion : *companions) {
@@ -296,7 +351,7 @@ RestoreRunner::Attempt RestoreRunner::prepare(const RestoreRequest& request,
         if (check.kind == TrashCopyCheck::Kind::unreadable || check.kind == TrashCopyCheck::Kind::untold)
             continue;
         if (check.kind == TrashCopyCheck::Kind::unavailable) {
-            attempt.unavailable.push_back({companion.id, std::string(name(check.reason->code))});
+            settleUnavailable(companion, check);
             continue;
         }
         attempt.plan.push_back({companion, companionPath,
@@ -393,6 +448,17 @@ std::vector<RestoreResult> RestoreRunner::putBack(std::span<const RestoreRequest
 
         std::vector<RestoredUpdate> restored;
         std::vector<Attempt*> moved;
+        // Rows another program put back go into the same commit, unless a write above failed.
+        for (auto& attempt : group) {
+            const bool foundBack = !attempt.moves() && !attempt.back.empty() && attempt.result &&
+                                   attempt.result->kind == RestoreResult::Kind::restored;
+            if (!foundBack && !attempt.moves())
+                continue;
+            for (const FoundBack& found : attempt.back)
+                restored.push_back({found.item.id, found.place});
+            if (foundBack)
+                moved.push_back(&attempt);
+        }
         // Rows whose place was recorded for a put back that did not happen: the place goes again
         // once the group is done, so nothing made there later is taken for what it left.
         std::vector<Uuid> unmoved;
@@ -467,6 +533,14 @@ std::vector<RestoreResult> RestoreRunner::putBack(std::span<const RestoreRequest
             // Back on disk while the history still says Trash: the availability check settles it.
             for (auto* attempt : moved)
                 attempt->result = RestoreResult::failed(describe(marked.error()));
+        } else {
+            // An info the other program left under the recorded name goes, as nothing lies there.
+            for (const auto& attempt : group) {
+                for (const FoundBack& found : attempt.back) {
+                    if (found.copyMissing)
+                        TrashCopyTie::removeOrphanInfo(found.item, locator.environment);
+                }
+            }
         }
         if (auto forgotten = store.forgetPutBackDestinations(unmoved); !forgotten)
             logError("trash", "the places of put backs that did not happen are still recorded: " +

@@ -68,8 +68,13 @@ struct RestoreResult {
     std::optional<RestoreConflict> conflict; // conflict
     std::optional<CleanupReason> reason;     // unavailable
     std::optional<ItemStatus> status;        // notRestorable
+    // restored: nothing moved, as another program had put the item back there already.
+    bool alreadyBack = false;
 
     static RestoreResult restored(std::string path) { return {Kind::restored, std::move(path), {}, {}, {}}; }
+    static RestoreResult foundBack(std::string path) {
+        return {Kind::restored, std::move(path), {}, {}, {}, true};
+    }
     static RestoreResult conflicted(RestoreConflict c) { return {Kind::conflict, {}, std::move(c), {}, {}}; }
     static RestoreResult unavailable(CleanupReason r) {
         return {Kind::unavailable, {}, {}, std::move(r), {}};
@@ -90,7 +95,9 @@ struct RestoreRequest {
 
 // Puts moved items back, each with its companions into the same folder, never replacing anything.
 // Items go back in groups whose history changes share one commit; a group holds no item whose
-// checks an earlier move of the group could change.
+// checks an earlier move of the group could change. An item whose copy left the Trash without us
+// is recorded back where the very file recorded lies at one of its own places (the place a put back
+// recorded, then where it was), as the availability check records it: another program put it back.
 struct RestoreRunner {
     HistoryStore& store;
     TrashMover& mover;

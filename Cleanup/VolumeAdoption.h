@@ -7,18 +7,24 @@
 
 namespace kelvarin {
 
-// Items recorded on a volume under an identity it no longer has, in a form an earlier version
-// gave it (made of a device number a later mount changed, or of a served disk's source text, which
-// another disk may share), take the identity the disk now at their place has, so that what was
-// cleaned there is connected again and found in its Trash. Only where that disk's Trash still holds
-// the trash info the program wrote for one of them: no other fact proves it the disk they were
-// cleaned on.
+// Items recorded on a volume under an identity it no longer has take the identity the disk now at
+// their place has, so that what was cleaned there is connected again and found in its Trash: an
+// identity in a form an earlier version gave it (made of a device number a later mount changed, or
+// of a served disk's source text, which another disk may share), or the mark of a served home that
+// no disk bears now (removed from its Trash, which then got a new one). Each item on its own, only
+// where that disk's Trash holds the trash info the program wrote for that item: no other fact
+// proves it the disk the item was cleaned on, and an item of another disk that shared the name stays
+// as it is, not connected, until its own disk proves it. For a mark, the info must also be the very
+// file the program wrote, unchanged since the item's last record, not a copy made since, which
+// another disk may hold. A served home's disk not marked yet is marked before its items are
+// recorded under it: its Trash holds what the program moved there.
 struct VolumeAdoption {
     HistoryStore& store;
     TrashLocator locator;
 
-    // The rows of one recorded identity whose infos are read, at most, before that identity is left
-    // as it is for this time: each costs a file read on the disk.
+    // The items whose infos are read, at most, in one pass: each costs a file read on the disk.
+    // Each pass goes on after the item the last one tried last, so an item left for now is tried
+    // by a later pass (the next Recovery load or start); until then it stays as it is.
     static constexpr std::size_t proofsTried = 64;
 
     // How many items took their volume's identity now.

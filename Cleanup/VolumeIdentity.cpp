@@ -39,6 +39,8 @@ struct Readings {
     std::optional<std::set<std::string>> mounted;
     std::map<std::string, FolderIdentities> folders;
     std::optional<MountTable> table;
+    bool marksChecked = false; // whether the mount table and namespace were polled for the marks
+    std::map<dev_t, std::expected<std::string, int>> recorded; // identityToRecord's answers
 };
 
 namespace {
@@ -173,14 +175,48 @@ std::optional<std::string> byStack(const struct statfs& fs, const MountInfo::Mou
     return named("stacked", std::to_string(fsid[0]) + ':' + std::to_string(fsid[1]), below);
 }
 
-// The mark in the user's Trash on the disk holding the home, made when missing.
-std::optional<Uuid> readHomeMark(const std::string& home) {
-    const TrashEnvironment environment = TrashEnvironment::current();
-    const auto trash = SystemTrash::firstTrash(home, environment);
-    if (!trash)
-        return std::nullopt;
-    return VolumeMark::readOrMake(trash->folder.get(), environment.uid);
-}
+// The program's own reader of the marks: the user's first Trash on the disk, as a move chooses it.
+class TrashMarkReader final : public MarkReader {
+public:
+    MarkReading read(dev_t device, const std::string& home) override {
+        const TrashEnvironment environment = TrashEnvironment::current();
+        const auto trash = SystemTrash::firstTrash(home, environment, false);
+        if (!trash)
+            return {.error = trash.error().code};
+        if (!*trash)
+            return {MarkReading::Kind::unmarked};
+        if (!isOwnTrashOn((*trash)->folder.get(), device, environment.uid))
+            return {};
+        const auto read = VolumeMark::read((*trash)->folder.get(), environment.uid);
+        if (!read)
+            return {.error = read.error().error};
+        if (!*read)
+            return {MarkReading::Kind::unmarked};
+        return {MarkReading::Kind::mark, **read};
+    }
+
+    MarkReading make(dev_t device, const std::string& home, const Uuid& proposed) override {
+        const TrashEnvironment environment = TrashEnvironment::current();
+        const auto trash = SystemTrash::firstTrash(home, environment, true);
+        if (!trash || !*trash)
+            return {.error = trash ? 0 : trash.error().code};
+        if (!isOwnTrashOn((*trash)->folder.get(), device, environment.uid))
+            return {};
+        const auto made = VolumeMark::readOrMake((*trash)->folder.get(), environment.uid, proposed);
+        if (!made)
+            return {.error = made.error().error};
+        return {MarkReading::Kind::mark, *made};
+    }
+
+private:
+    // A mark names the disk it lies on: a Trash on another disk (a data home elsewhere, or another
+    // disk mounted at the home's place since the caller read its device) tells nothing of this one.
+    static bool isOwnTrashOn(int trash, dev_t device, uid_t uid) {
+        struct stat facts {};
+        return ::fstat(trash, &facts) == 0 && S_ISDIR(facts.st_mode) && facts.st_dev == device &&
+               facts.st_uid == uid;
+    }
+};
 
 // How long a look at the home's mark may take: a server that never answers would hold every
 // caller for ever, and a disk that cannot be told counts as one not connected. One that did not
@@ -188,20 +224,38 @@ std::optional<Uuid> readHomeMark(const std::string& home) {
 constexpr std::chrono::seconds markWait{2};
 constexpr std::chrono::seconds unansweredRest{30};
 
-// The marks read, kept while this process's mount table stays as it was: a disk stays on its
+// The marks known, kept while this process's mount table stays as it was: a disk stays on its
 // mount, and any mount or unmount since (another disk at the home's place) forgets them all. Kept
 // per process and mount namespace, since a child may unshare its mounts.
 struct KnownMarks {
     using Key = std::tuple<dev_t, std::string, std::string>; // device, home, data home
+    using Clock = std::chrono::steady_clock;
+
+    // A look under way, one at a time per disk: every caller that asks meanwhile waits for it, until
+    // the same moment.
+    struct Look {
+        Clock::time_point deadline;
+        std::uint64_t changes = 0; // the mount table's change count when it started
+        bool done = false;
+        std::optional<Uuid> mark; // once done: the answer, when the table stayed as it was
+        int error = 0;
+    };
     std::mutex lock;
+    std::condition_variable answered;
     pid_t process = 0;
     ino_t mountSpace = 0;
     UniqueFd table;
-    std::map<Key, Uuid> read;
-    std::map<Key, std::chrono::steady_clock::time_point> unanswered;
+    std::uint64_t changes = 0;
+    // Each disk's mark: read or written in its Trash, or the one it is given until its first move.
+    std::map<Key, Uuid> known;
+    std::map<Key, Clock::time_point> unanswered;
+    // Not forgotten with a change of the table: a look that hangs is not started again beside it.
+    std::map<Key, std::shared_ptr<Look>> looks;
+    std::shared_ptr<MarkReader> reader = std::make_shared<TrashMarkReader>();
 
     // Forgets what a change of the mount table, the process or its mount namespace may have made
-    // untrue. Called with the lock held.
+    // untrue; a new process forgets the looks of the one it was forked from too, whose threads it
+    // does not have. Called with the lock held.
     void forgetWhatChanged() {
         struct stat space {};
         const ino_t spaceNow = ::stat("/proc/self/ns/mnt", &space) == 0 ? space.st_ino : 0;
@@ -212,8 +266,11 @@ struct KnownMarks {
         }
         if (!changed)
             return;
-        read.clear();
+        ++changes;
+        known.clear();
         unanswered.clear();
+        if (process != ::getpid())
+            looks.clear();
         process = ::getpid();
         mountSpace = spaceNow;
         table = MountInfo::openOwn();
@@ -221,6 +278,28 @@ struct KnownMarks {
         if (table && !MountInfo::readAgain(table.get()))
             table.reset();
     }
+
+    // The same at most once per scope: a run that asks for many items polls once per stretch.
+    void forgetWhatChangedOnce() {
+        Readings* readings = Scope::current();
+        if (readings != nullptr && readings->marksChecked)
+            return;
+        forgetWhatChanged();
+        if (readings != nullptr)
+            readings->marksChecked = true;
+    }
+
+    void restUnanswered(const Key& key, Clock::duration rest) {
+        Clock::time_point& until = unanswered[key];
+        until = std::max(until, Clock::now() + rest);
+    }
+
+    // Starts a look at `key`'s mark, writing `proposed` as it where none is there; the caller waits.
+    LeavableThread start(const Key& key, const std::optional<Uuid>& proposed, std::shared_ptr<Look>& look);
+    // Takes what a look read: kept only where the table stayed as it was all through the look.
+    void settle(const Key& key, const std::shared_ptr<Look>& look, const MarkReading& reading, bool making);
+    // Waits for `look` until its deadline, the lock held by `held`: whether it was done.
+    bool wait(std::unique_lock<std::mutex>& held, const Key& key, const std::shared_ptr<Look>& look);
 };
 
 KnownMarks& knownMarks() {
@@ -228,51 +307,141 @@ KnownMarks& knownMarks() {
     return marks;
 }
 
-std::optional<Uuid> homeMark(dev_t device, const std::string& home) {
-    const char* dataHome = std::getenv("XDG_DATA_HOME");
-    const KnownMarks::Key key{device, home, dataHome != nullptr ? dataHome : ""};
-    KnownMarks& marks = knownMarks();
-    {
+LeavableThread KnownMarks::start(const Key& key, const std::optional<Uuid>& proposed,
+                                 std::shared_ptr<Look>& look) {
+    look = std::make_shared<Look>();
+    look->deadline = Clock::now() + markWait;
+    look->changes = changes;
+    looks[key] = look;
+    return LeavableThread("Cleanup.volumeMark", [key, proposed, look, reader = reader] {
+        const auto& [device, home, dataHome] = key;
+        const MarkReading reading =
+            proposed ? reader->make(device, home, *proposed) : reader->read(device, home);
+        KnownMarks& marks = knownMarks();
         const std::lock_guard held(marks.lock);
-        marks.forgetWhatChanged();
-        if (const auto known = marks.read.find(key); known != marks.read.end())
-            return known->second;
-        if (const auto asked = marks.unanswered.find(key);
-            asked != marks.unanswered.end() && std::chrono::steady_clock::now() < asked->second)
-            return std::nullopt;
-    }
-    struct Answer {
-        std::mutex lock;
-        std::condition_variable given;
-        bool done = false;
-        std::optional<Uuid> mark;
-    };
-    auto answer = std::make_shared<Answer>();
-    LeavableThread look("Cleanup.volumeMark", [answer, home] {
-        auto mark = readHomeMark(home);
-        const std::lock_guard held(answer->lock);
-        answer->mark = mark;
-        answer->done = true;
-        answer->given.notify_all();
+        marks.settle(key, look, reading, proposed.has_value());
     });
-    std::unique_lock waiting(answer->lock);
-    const bool done = answer->given.wait_for(waiting, markWait, [&] { return answer->done; });
-    const std::optional<Uuid> mark = answer->mark;
-    waiting.unlock();
+}
+
+void KnownMarks::settle(const Key& key, const std::shared_ptr<Look>& look, const MarkReading& reading,
+                        bool making) {
+    forgetWhatChanged();
+    if (const auto under = looks.find(key); under != looks.end() && under->second == look)
+        looks.erase(under);
+    // Read across a change of the table, the answer may be another disk's, or not this caller's: it
+    // is dropped, and the disk, which did answer, is asked afresh by the next caller.
+    if (look->changes != changes) {
+        unanswered.erase(key);
+    } else {
+        switch (reading.kind) {
+        case MarkReading::Kind::mark:
+            known[key] = reading.mark;
+            unanswered.erase(key);
+            look->mark = reading.mark;
+            break;
+        case MarkReading::Kind::unmarked:
+            if (!making) {
+                look->mark = known[key] = Uuid::random();
+                unanswered.erase(key);
+                break;
+            }
+            [[fallthrough]];
+        case MarkReading::Kind::untold:
+            look->error = reading.error;
+            restUnanswered(key, markWait);
+            break;
+        }
+    }
+    look->done = true;
+    answered.notify_all();
+}
+
+bool KnownMarks::wait(std::unique_lock<std::mutex>& held, const Key& key, const std::shared_ptr<Look>& look) {
+    if (answered.wait_until(held, look->deadline, [&] { return look->done; }))
+        return true;
+    // The answer is kept when it comes; until then the disk counts as not connected.
+    restUnanswered(key, unansweredRest);
+    return false;
+}
+
+KnownMarks::Key keyOf(dev_t device, const std::string& home) {
+    const char* dataHome = std::getenv("XDG_DATA_HOME");
+    return {device, home, dataHome != nullptr ? dataHome : ""};
+}
+
+// Lets the thread go once its look is over, or leaves it behind in a call that may never return.
+void letGo(LeavableThread& thread, bool done) {
+    if (!thread.joinable())
+        return;
     if (done)
-        look.join();
+        thread.join();
     else
-        look.leave(std::chrono::steady_clock::now());
-    const std::lock_guard held(marks.lock);
-    marks.forgetWhatChanged();
-    if (mark)
-        marks.read[key] = *mark;
-    else
-        marks.unanswered[key] = std::chrono::steady_clock::now() + (done ? markWait : unansweredRest);
-    return mark;
+        thread.leave(std::chrono::steady_clock::now());
+}
+
+// The mark of a served home's disk written where it has none yet, as the one it was given: the
+// disk keeps the identity its items were read under. An errno when it could not be written.
+std::expected<Uuid, int> makeHomeMark(dev_t device, const std::string& home) {
+    const KnownMarks::Key key = keyOf(device, home);
+    KnownMarks& marks = knownMarks();
+    std::unique_lock held(marks.lock);
+    marks.forgetWhatChangedOnce();
+    if (const auto under = marks.looks.find(key); under != marks.looks.end()) {
+        const auto look = under->second;
+        if (!marks.wait(held, key, look))
+            return std::unexpected(ETIMEDOUT);
+    }
+    const auto known = marks.known.find(key);
+    const Uuid proposed = known != marks.known.end() ? known->second : Uuid::random();
+    std::shared_ptr<KnownMarks::Look> look;
+    LeavableThread thread = marks.start(key, proposed, look);
+    const bool done = marks.wait(held, key, look);
+    const std::optional<Uuid> mark = look->mark;
+    const int error = look->error;
+    held.unlock();
+    letGo(thread, done);
+    if (!done)
+        return std::unexpected(ETIMEDOUT);
+    if (!mark)
+        return std::unexpected(error);
+    return *mark;
 }
 
 } // namespace
+
+void useMarkReader(std::shared_ptr<MarkReader> reader) {
+    KnownMarks& marks = knownMarks();
+    const std::lock_guard held(marks.lock);
+    marks.reader = reader ? std::move(reader) : std::make_shared<TrashMarkReader>();
+    ++marks.changes; // what the reader before reads now is no answer
+    marks.known.clear();
+    marks.unanswered.clear();
+    marks.looks.clear();
+}
+
+std::optional<Uuid> markOfServedHome(dev_t device, const std::string& home) {
+    const KnownMarks::Key key = keyOf(device, home);
+    KnownMarks& marks = knownMarks();
+    std::unique_lock held(marks.lock);
+    marks.forgetWhatChangedOnce();
+    if (const auto known = marks.known.find(key); known != marks.known.end())
+        return known->second;
+    std::shared_ptr<KnownMarks::Look> look;
+    LeavableThread thread;
+    if (const auto under = marks.looks.find(key); under != marks.looks.end()) {
+        look = under->second;
+    } else {
+        if (const auto asked = marks.unanswered.find(key);
+            asked != marks.unanswered.end() && KnownMarks::Clock::now() < asked->second)
+            return std::nullopt;
+        thread = marks.start(key, std::nullopt, look);
+    }
+    const bool done = marks.wait(held, key, look);
+    const std::optional<Uuid> mark = done ? look->mark : std::nullopt;
+    held.unlock();
+    letGo(thread, done);
+    return mark;
+}
 
 std::optional<std::string> servedIdentity(const MountTable& table, dev_t device, std::string_view home,
                                           const std::function<std::optional<Uuid>()>& mark) {
@@ -283,6 +452,16 @@ std::optional<std::string> servedIdentity(const MountTable& table, dev_t device,
     }
     const MountInfo::Mount* serving = servingMount(table, device);
     return serving != nullptr ? bySource(*serving) : std::nullopt;
+}
+
+std::optional<std::string> localIdentity(const struct statfs& facts, dev_t device,
+                                         const MountInfo::Mount* mount) {
+    const bool anonymous = major(device) == 0;
+    if (anonymous && facts.f_type == BTRFS_SUPER_MAGIC)
+        return bySubvolume(facts);
+    if (anonymous && isStacked(facts))
+        return byStack(facts, mount);
+    return derived(facts, device);
 }
 
 namespace {
@@ -298,18 +477,14 @@ template <class Folder> std::optional<std::string> readUuid(dev_t device, const 
     if (anonymous) {
         if (servingMount(*table, device) != nullptr) {
             const std::string home = FileSystemEnvironment::homeFolderOrRoot();
-            return servedIdentity(*table, device, home, [&] { return homeMark(device, home); });
+            return servedIdentity(*table, device, home, [&] { return markOfServedHome(device, home); });
         }
     }
     const int fd = folder();
     struct statfs fs {};
     if (fd < 0 || ::fstatfs(fd, &fs) != 0)
         return std::nullopt;
-    if (anonymous && fs.f_type == BTRFS_SUPER_MAGIC)
-        return bySubvolume(fs);
-    if (anonymous && isStacked(fs))
-        return byStack(fs, table->firstOfDevice(device));
-    return derived(fs, device);
+    return localIdentity(fs, device, anonymous ? table->firstOfDevice(device) : nullptr);
 }
 
 // A device's UUID stays what it was for the life of a scope.
@@ -401,19 +576,87 @@ bool mayBeEarlierForm(std::string_view recorded) {
     return isDeviceForm(recorded) || isNamedForm(recorded);
 }
 
-std::optional<std::string> adoptedIdentity(std::string_view recorded, std::string_view recordedPath) {
-    std::optional<MountTable> unscoped;
-    const MountTable& table = mountTable(unscoped);
+namespace {
+
+// The anonymous device of the mount now holding `recordedPath`, where it is one looked into without
+// asking or the home's; its root is looked at without a sync or an automount.
+const MountInfo::Mount* placeOf(const MountTable& table, std::string_view recordedPath, dev_t& device) {
     const MountInfo::Mount* holder = table.holderOf(recordedPath);
     if (holder == nullptr || !holder->mountPoint.starts_with('/') ||
         table.mayWaitUnasked(*holder, FileSystemEnvironment::homeFolderOrRoot()))
-        return std::nullopt;
+        return nullptr;
     struct statx facts {};
     if (::statx(AT_FDCWD, holder->mountPoint.c_str(),
                 AT_SYMLINK_NOFOLLOW | AT_NO_AUTOMOUNT | AT_STATX_DONT_SYNC, STATX_TYPE, &facts) != 0 ||
         facts.stx_dev_major != 0)
+        return nullptr;
+    device = makedev(facts.stx_dev_major, facts.stx_dev_minor);
+    return holder;
+}
+
+// Whether the served disk numbered `device` is the one holding the home, which is named by its mark.
+bool isServedHome(const MountTable& table, dev_t device) {
+    const MountInfo::Mount* home = table.holderOf(FileSystemEnvironment::homeFolderOrRoot());
+    return major(device) == 0 && home != nullptr && home->device == device &&
+           servingMount(table, device) != nullptr;
+}
+
+} // namespace
+
+std::expected<std::string, int> identityToRecord(dev_t device, const std::string& seen) {
+    std::optional<MountTable> unscoped;
+    if (major(device) != 0 || !isServedHome(mountTable(unscoped), device))
+        return seen;
+    Readings* readings = Scope::current();
+    if (readings != nullptr) {
+        if (const auto known = readings->recorded.find(device); known != readings->recorded.end())
+            return known->second;
+    }
+    const auto made = makeHomeMark(device, FileSystemEnvironment::homeFolderOrRoot());
+    std::expected<std::string, int> identity = std::unexpected(made ? 0 : made.error());
+    if (made) {
+        if (auto mark = named("mark", made->text(), {}))
+            identity = std::move(*mark);
+    }
+    if (readings != nullptr)
+        readings->recorded.emplace(device, identity);
+    return identity;
+}
+
+std::expected<std::string, int> identityToRecordAt(std::string_view recordedPath, const std::string& seen) {
+    std::optional<MountTable> unscoped;
+    dev_t device = 0;
+    if (placeOf(mountTable(unscoped), recordedPath, device) == nullptr)
+        return seen;
+    return identityToRecord(device, seen);
+}
+
+std::optional<std::string> identityInPlaceOfMark(std::string_view recorded, std::string_view recordedPath) {
+    if (!isNamedForm(recorded))
         return std::nullopt;
-    const dev_t device = makedev(facts.stx_dev_major, facts.stx_dev_minor);
+    std::optional<MountTable> unscoped;
+    const MountTable& table = mountTable(unscoped);
+    dev_t device = 0;
+    const MountInfo::Mount* holder = placeOf(table, recordedPath, device);
+    if (holder == nullptr || !isServedHome(table, device))
+        return std::nullopt;
+    UniqueFd root;
+    const auto now = uuidOf(device, [&] {
+        root = UniqueFd(::open(holder->mountPoint.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC));
+        return root.get();
+    });
+    if (!now || *now == recorded)
+        return std::nullopt;
+    return now;
+}
+
+std::optional<std::string> adoptedIdentity(std::string_view recorded, std::string_view recordedPath) {
+    std::optional<MountTable> unscoped;
+    const MountTable& table = mountTable(unscoped);
+    dev_t device = 0;
+    const MountInfo::Mount* holder = placeOf(table, recordedPath, device);
+    if (holder == nullptr)
+        return std::nullopt;
     UniqueFd root;
     const auto opened = [&] {
         if (!root)

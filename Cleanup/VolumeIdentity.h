@@ -4,8 +4,10 @@
 #include "FileSystemPrimitives/Uuid.h"
 #include "StorageEngine/MountTable.h"
 
+#include <sys/statfs.h>
 #include <sys/types.h>
 
+#include <expected>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -23,6 +25,16 @@
 // its file-system id; a file system stacked on a folder of another (eCryptfs, overlay) by the id of
 // the disk below and that folder. Any other served disk, never looked into, is named by its source
 // and type; any other (tmpfs), whose contents go with its mount, by its file-system id and device.
+//
+// A served home's mark is written only right before the program first moves something into that
+// Trash: a look (a scan, a listing, a re-check) writes nothing into the home. Until then the disk is
+// given a mark of its own for the life of its mount, unwritten, and named by it as by a written one,
+// so its items are listed, offered and re-checked as any others. Right before the moves of a clean
+// (identityToRecord) that mark is written through VolumeMark::readOrMake, never over one there, and
+// the items are recorded under the mark the Trash then holds: nothing is recorded under a mark that
+// is not there. A disk whose mark cannot be written (a full disk) moves nothing. Items cleaned there
+// before that take its identity again (VolumeAdoption) have it written the same way: its Trash holds
+// what the program moved there.
 namespace kelvarin::VolumeIdentity {
 
 // The volume UUID of the device holding `path` (not following a final symbolic link); none when
@@ -34,10 +46,57 @@ std::optional<std::string> uuidOfPath(std::string_view path, dev_t device);
 
 // The identity of the anonymous device `device`, which `table` lists among the mounts served from
 // elsewhere: for the disk holding `home`, the one such disk the program acts on, the mark `mark`
-// reads in the user's Trash there (none without one); for any other, the name of its source, which
-// tells no two disks apart but is never looked into.
+// gives (markOfServedHome; none when it cannot be told); for any other, the name of its source,
+// which tells no two disks apart but is never looked into.
 std::optional<std::string> servedIdentity(const MountTable& table, dev_t device, std::string_view home,
                                           const std::function<std::optional<Uuid>()>& mark);
+
+// A served home's mark, as one look at the user's Trash on its disk finds it.
+struct MarkReading {
+    enum class Kind { mark, unmarked, untold };
+    Kind kind = Kind::untold;
+    Uuid mark;     // mark: the one there
+    int error = 0; // untold: the errno, when the system gave one
+};
+
+// Reads the marks of served homes: the program's own reader reads the user's first Trash on the
+// disk (VolumeMark); tests give one of their own (useMarkReader).
+class MarkReader {
+public:
+    virtual ~MarkReader() = default;
+    // The mark in the user's first Trash on the disk holding `home`, which must be the disk
+    // numbered `device`; nothing is made or written.
+    virtual MarkReading read(dev_t device, const std::string& home) = 0;
+    // The same, where no mark is there yet writing `proposed` as it, in the Trash made as a move
+    // makes it (VolumeMark::readOrMake).
+    virtual MarkReading make(dev_t device, const std::string& home, const Uuid& proposed) = 0;
+};
+
+// Test entry point: every look from now on goes through `reader` (none: the program's own), and
+// the marks known are forgotten.
+void useMarkReader(std::shared_ptr<MarkReader> reader);
+
+// The mark of the served disk numbered `device` that holds `home`: the one its Trash holds, or the
+// one it is given until its first move; none when it cannot be told. One look at a time per disk,
+// whose answer every caller shares; a caller waits for it at most two seconds from its start, and
+// a disk that did not answer counts as not connected for a while, though its answer is kept when
+// it comes. An answer is kept while the mount table stays as it was, and only one read while it
+// did not change.
+std::optional<Uuid> markOfServedHome(dev_t device, const std::string& home);
+
+// The identity to record an item under, right before it moves into the Trash of its disk, numbered
+// `device`, whose identity was read as `seen`: for a served home, the mark its Trash holds, written
+// first when it has none yet; for any other disk `seen`. An errno when the mark could not be
+// written (ENOSPC, EDQUOT: the disk is full), 0 when it cannot be told for another reason; then
+// nothing may move there. Within a scope each disk is marked once.
+std::expected<std::string, int> identityToRecord(dev_t device, const std::string& seen);
+// The same for the disk now at `recordedPath`'s place, looked into as adoptedIdentity does.
+std::expected<std::string, int> identityToRecordAt(std::string_view recordedPath, const std::string& seen);
+
+// The identity of a disk without a UUID link that no server or program serves, from the facts
+// `fstatfs` gives of a folder on it and the first mount of its device (none where not known).
+std::optional<std::string> localIdentity(const struct statfs& facts, dev_t device,
+                                         const MountInfo::Mount* mount);
 
 // The UUIDs of the mounted file systems that can be looked into without waiting; volumes that
 // cannot be examined are skipped, and so are network and FUSE mounts and those inside them, but
@@ -54,6 +113,12 @@ std::set<std::string> mountedVolumeUUIDs();
 std::optional<std::string> adoptedIdentity(std::string_view recorded, std::string_view recordedPath);
 // Whether `recorded` has the shape of one of those earlier forms.
 bool mayBeEarlierForm(std::string_view recorded);
+
+// The identity the served disk holding the home has, when `recordedPath` lies on it now and
+// `recorded` has the form of a mark that is not that disk's: a mark removed from its Trash, or one
+// of another disk. Nothing but what lies in this disk's Trash can tell which: the caller proves
+// each item there before it takes this identity.
+std::optional<std::string> identityInPlaceOfMark(std::string_view recorded, std::string_view recordedPath);
 
 // Folder identities (device, file number) that `read` gives for `key`, such as the Trash folders
 // of an item's folder: inside a scope read once per key, outside read on every call.

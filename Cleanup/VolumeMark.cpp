@@ -25,9 +25,10 @@ constexpr std::string_view temporaryPrefix = ".kelvarin-volume-";
 constexpr std::size_t temporaryDigits = 16;
 
 struct Found {
-    enum class Kind { mark, missing, stopped, foreign } kind = Kind::foreign;
+    enum class Kind { mark, missing, stopped, foreign, failed } kind = Kind::foreign;
     Uuid mark;
     bool secondName = false; // a write stopped between its link and its unlink left a second name
+    int error = 0;           // failed
 };
 
 bool isOwnFile(const struct stat& facts, uid_t uid) {
@@ -43,20 +44,35 @@ Found readMark(int trash, uid_t uid) {
     // Non-blocking, so a FIFO put at the name cannot hold the reader.
     UniqueFd fd(retryOnInterrupt(
         [&] { return ::openat(trash, name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC); }));
-    if (!fd)
-        return {errno == ENOENT ? Found::Kind::missing : Found::Kind::foreign};
+    if (!fd) {
+        const int error = errno;
+        if (error == ENOENT)
+            return {Found::Kind::missing};
+        // A link, a FIFO or a device at the name is not ours; a disk that refuses the read says why.
+        if (error == ELOOP || error == ENXIO || error == EACCES || error == EPERM)
+            return {Found::Kind::foreign};
+        return {.kind = Found::Kind::failed, .error = error};
+    }
     struct stat facts {};
-    if (::fstat(fd.get(), &facts) != 0 || !isOwnFile(facts, uid) || facts.st_size > longestText)
+    if (::fstat(fd.get(), &facts) != 0)
+        return {.kind = Found::Kind::failed, .error = errno};
+    if (!isOwnFile(facts, uid) || facts.st_size > longestText)
         return {Found::Kind::foreign};
     const auto text = WholeFile::readToEnd(fd.get(), static_cast<std::size_t>(longestText));
     if (!text)
-        return {Found::Kind::foreign};
+        return text.error() == EFBIG ? Found{Found::Kind::foreign}
+                                     : Found{.kind = Found::Kind::failed, .error = text.error()};
     if (text->empty())
         return {isSettled(facts) ? Found::Kind::stopped : Found::Kind::foreign};
     const auto mark = parse(*text);
     if (!mark)
         return {Found::Kind::foreign};
     return {Found::Kind::mark, *mark, facts.st_nlink > 1};
+}
+
+MarkError errorOf(const Found& found) {
+    return found.kind == Found::Kind::failed ? MarkError{MarkError::Kind::failed, found.error}
+                                             : MarkError{MarkError::Kind::notOurs, 0};
 }
 
 bool isTemporaryName(std::string_view name) {
@@ -102,36 +118,37 @@ bool writeWhole(int fd, std::string_view text) {
     return WholeFile::writeAll(fd, text) && ::fsync(fd) == 0;
 }
 
-// Writes a new mark under its own name, never over one that is there. The whole text is written
-// under a temporary name first and linked into place, so the name never shows half a mark; a disk
-// that links no files gets it written at the name directly. False when nothing could be written.
-bool writeMark(int trash) {
-    const std::string text = VolumeMark::text(Uuid::random());
+// Writes `mark` under its own name, never over one that is there. The whole text is written under
+// a temporary name first and linked into place, so the name never shows half a mark; a disk that
+// links no files gets it written at the name directly. 0 when written (or another's write came
+// first), else the errno of the step that failed.
+int writeMark(int trash, const Uuid& mark) {
+    const std::string text = VolumeMark::text(mark);
     const std::string name(fileName);
     const std::string temporary = temporaryName();
     UniqueFd written(retryOnInterrupt([&] {
         return ::openat(trash, temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
     }));
     if (!written)
-        return false;
-    const bool whole = writeWhole(written.get(), text);
+        return errno;
+    const int whole = writeWhole(written.get(), text) ? 0 : errno;
     written.reset();
-    if (!whole) {
+    if (whole != 0) {
         ::unlinkat(trash, temporary.c_str(), 0);
-        return false;
+        return whole;
     }
     const int linked = ::linkat(trash, temporary.c_str(), trash, name.c_str(), 0) == 0 ? 0 : errno;
     ::unlinkat(trash, temporary.c_str(), 0);
     if (linked == 0 || linked == EEXIST) {
         ::fsync(trash);
-        return true;
+        return 0;
     }
     UniqueFd direct(retryOnInterrupt([&] {
         return ::openat(trash, name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
     }));
     if (!direct)
-        return errno == EEXIST;
-    const bool done = writeWhole(direct.get(), text);
+        return errno == EEXIST ? 0 : errno;
+    const int done = writeWhole(direct.get(), text) ? 0 : errno;
     ::fsync(trash);
     return done;
 }
@@ -149,7 +166,22 @@ std::optional<Uuid> parse(std::string_view text) {
     return Uuid::parse(text);
 }
 
-std::optional<Uuid> readOrMake(int trash, uid_t uid) {
+std::expected<std::optional<Uuid>, MarkError> read(int trash, uid_t uid) {
+    const Found found = readMark(trash, uid);
+    switch (found.kind) {
+    case Found::Kind::mark:
+        return found.mark;
+    case Found::Kind::missing:
+    case Found::Kind::stopped:
+        return std::optional<Uuid>{};
+    case Found::Kind::foreign:
+    case Found::Kind::failed:
+        break;
+    }
+    return std::unexpected(errorOf(found));
+}
+
+std::expected<Uuid, MarkError> readOrMake(int trash, uid_t uid, const Uuid& proposed) {
     // A round may find another program's write under way, or clear a stopped one of ours.
     for (int round = 0; round < 3; ++round) {
         const Found found = readMark(trash, uid);
@@ -159,19 +191,20 @@ std::optional<Uuid> readOrMake(int trash, uid_t uid) {
                 sweepTemporaries(trash, uid);
             return found.mark;
         case Found::Kind::foreign:
-            return std::nullopt;
+        case Found::Kind::failed:
+            return std::unexpected(errorOf(found));
         case Found::Kind::stopped:
             if (::unlinkat(trash, std::string(fileName).c_str(), 0) != 0 && errno != ENOENT)
-                return std::nullopt;
+                return std::unexpected(MarkError{MarkError::Kind::failed, errno});
             break;
         case Found::Kind::missing:
             sweepTemporaries(trash, uid);
-            if (!writeMark(trash))
-                return std::nullopt;
+            if (const int failed = writeMark(trash, proposed); failed != 0)
+                return std::unexpected(MarkError{MarkError::Kind::failed, failed});
             break;
         }
     }
-    return std::nullopt;
+    return std::unexpected(MarkError{MarkError::Kind::notOurs, 0});
 }
 
 } // namespace kelvarin::VolumeMark

@@ -1108,18 +1108,22 @@ std::vector<CheckedTrashFolder> checkedTrashFolders(const fs::path& onVolume,
     return folders;
 }
 
-std::optional<FirstTrash> firstTrash(const fs::path& onVolume, const TrashEnvironment& environment) {
+std::expected<std::optional<FirstTrash>, FileManagerError>
+firstTrash(const fs::path& onVolume, const TrashEnvironment& environment, bool make) {
     struct stat st {};
     const auto real = realPath(onVolume);
     if (!real || ::stat(real.get(), &st) != 0)
-        return std::nullopt;
+        return std::unexpected(noTrash(errno, "the volume cannot be examined"));
     // The home Trash whenever it is on that volume, else the volume's own.
-    std::optional<TrashResult> trash = homeTrash(st.st_dev, environment, true);
-    if (!trash)
-        trash = volumeTrash(st.st_dev, real.get(), environment, true);
+    std::optional<TrashResult> trash = homeTrash(st.st_dev, environment, make);
+    const fs::path home = environment.homeTrash();
+    if (!trash && (home.empty() || deviceOfNearestExisting(home) != st.st_dev))
+        trash = volumeTrash(st.st_dev, real.get(), environment, make);
+    if (!trash || (!make && !*trash && (*trash).error().code == ENOENT))
+        return std::optional<FirstTrash>{};
     if (!*trash)
-        return std::nullopt;
-    return FirstTrash{std::move((*trash)->folder), std::move((*trash)->path)};
+        return std::unexpected((*trash).error());
+    return std::optional<FirstTrash>(FirstTrash{std::move((*trash)->folder), std::move((*trash)->path)});
 }
 
 std::vector<fs::path> trashFolders(const fs::path& onVolume, const TrashEnvironment& environment) {

@@ -137,13 +137,14 @@ struct CheckedTrashFolder {
 std::vector<CheckedTrashFolder> checkedTrashFolders(const std::filesystem::path& onVolume,
                                                     const TrashEnvironment& environment);
 // The Trash folder itself (the one holding files/ and info/) that items at `onVolume` go to first,
-// chosen, checked and made when missing as a move makes it. None when it cannot be had.
+// chosen and checked as a move chooses it, and made when missing where `make` asks: none inside
+// while it is missing and not made, an error (with the system's errno) when it cannot be had.
 struct FirstTrash {
     UniqueFd folder;
     std::filesystem::path path;
 };
-std::optional<FirstTrash> firstTrash(const std::filesystem::path& onVolume,
-                                     const TrashEnvironment& environment);
+std::expected<std::optional<FirstTrash>, FileManagerError>
+firstTrash(const std::filesystem::path& onVolume, const TrashEnvironment& environment, bool make);
 // True when the item lies directly in one of those files/ folders of this user.
 bool isDirectlyInTrash(const std::filesystem::path& item, const TrashEnvironment& environment);
 // Whether the disk of the Trash whose files/ folder holds `trashedItem` directly may give each name

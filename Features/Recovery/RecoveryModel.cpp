@@ -39,14 +39,17 @@ std::optional<Uuid> uuidOf(const QString& text) {
     return Uuid::parse(text.toStdString());
 }
 
+std::string titleOf(const HistoryItem& item) {
+    return ItemLabel::make(item.ruleID, RulesByID{}, item.originalPath, std::nullopt, std::nullopt).title;
+}
+
 // What the alert needs of a conflicting item, read from the store: the list shown may not hold it
 // (a hidden companion, a put back from the Trash page).
 void describeConflict(HistoryStore& store, const Uuid& id, RecoveryModel::Conflict& conflict) {
     const auto item = store.item(id);
     if (!item)
         return;
-    conflict.name =
-        ItemLabel::make(item->ruleID, RulesByID{}, item->originalPath, std::nullopt, std::nullopt).title;
+    conflict.name = titleOf(*item);
     conflict.originalPath = item->originalPath;
     // The chooser starts in the former folder only when it is a real folder, never through a link.
     const std::string parent(parentOf(item->originalPath));
@@ -228,10 +231,17 @@ std::shared_ptr<QueuedTask> RecoveryModel::putBack(std::vector<Request> requests
                     const Request& request = requests[i];
                     Answer answer{request.itemID, std::move(results[i]), {}, {}};
                     if (answer.result.kind == RestoreResult::Kind::restored) {
-                        if (const auto known = trashPaths.find(request.itemID); known != trashPaths.end())
-                            answer.trashPath = known->second;
-                        else if (const auto item = (*store)->item(request.itemID))
-                            answer.trashPath = item->trashPath;
+                        const auto known = trashPaths.find(request.itemID);
+                        std::optional<HistoryItem> item;
+                        if (known == trashPaths.end() || answer.result.alreadyBack)
+                            if (auto read = (*store)->item(request.itemID))
+                                item = std::move(*read);
+                        answer.trashPath = known != trashPaths.end() ? known->second
+                                           : item                    ? item->trashPath
+                                                                     : std::nullopt;
+                        // The notice names what another program had put back.
+                        if (answer.result.alreadyBack && item)
+                            answer.name = titleOf(*item);
                     } else if (answer.result.kind == RestoreResult::Kind::conflict &&
                                answer.result.conflict) {
                         Conflict conflict{request.itemID, {}, {}, *answer.result.conflict, false};
@@ -254,10 +264,15 @@ void RecoveryModel::applyPutBack(const std::vector<Answer>& answers) {
     std::vector<DiskChange::PutBack> restored;
     std::optional<std::string> failure;
     bool conflictsGrew = false;
+    bool noticeGrew = false;
     for (const Answer& answer : answers) {
         switch (answer.result.kind) {
         case RestoreResult::Kind::restored:
             restored.push_back({answer.trashPath, answer.result.text});
+            if (answer.result.alreadyBack) {
+                alreadyBack_.push_back({answer.name, answer.result.text});
+                noticeGrew = true;
+            }
             break;
         case RestoreResult::Kind::conflict:
             if (answer.conflict) {
@@ -278,6 +293,8 @@ void RecoveryModel::applyPutBack(const std::vector<Answer>& answers) {
     }
     if (conflictsGrew)
         emit conflictsChanged();
+    if (noticeGrew)
+        emit noticeChanged();
     if (failure)
         setFailure(std::move(failure));
     if (!restored.empty() && onDiskChange)
@@ -434,6 +451,25 @@ void RecoveryModel::setFailure(std::optional<std::string> failure) {
         return;
     failure_ = std::move(failure);
     emit failureChanged();
+}
+
+QString RecoveryModel::noticeText() const {
+    if (alreadyBack_.empty())
+        return {};
+    if (alreadyBack_.size() > 1)
+        return Texts::counted("%lld items were already put back by another program.",
+                              qint64(alreadyBack_.size()));
+    const AlreadyBack& back = alreadyBack_.front();
+    const std::string& name = back.name.empty() ? back.place : back.name;
+    return Texts::text("%1 was already put back at %2 by another program.")
+        .arg(QString::fromStdString(name), QString::fromStdString(back.place));
+}
+
+void RecoveryModel::clearNotice() {
+    if (alreadyBack_.empty())
+        return;
+    alreadyBack_.clear();
+    emit noticeChanged();
 }
 
 void RecoveryModel::setFailureText(const QString& text) {

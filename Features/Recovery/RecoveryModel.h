@@ -130,6 +130,8 @@ public:
     QString failureText() const override { return failure_ ? QString::fromStdString(*failure_) : QString(); }
     void setFailureText(const QString& text) override;
     bool isWorking() const override { return putBacksInFlight_ > 0; }
+    QString noticeText() const override;
+    void clearNotice() override;
 
     static std::optional<int> keptDays(HistoryRetention retention);
     // What a load does on the main thread with its body's result; public for the benchmark.
@@ -150,6 +152,12 @@ private:
         RestoreResult result;
         std::optional<std::string> trashPath;
         std::optional<Conflict> conflict;
+        std::string name; // an item found put back already
+    };
+    // An item another program had put back already: what the notice names.
+    struct AlreadyBack {
+        std::string name; // empty when the item could not be read
+        std::string place;
     };
 
     // One operation on the history queue whose work runs on the model's thread; a model gone by
@@ -175,6 +183,8 @@ private:
     QString shownID_;
     std::vector<Conflict> conflicts_;
     std::optional<std::string> failure_;
+    // Gathered until the notice is answered, so two put backs in a row are told together.
+    std::vector<AlreadyBack> alreadyBack_;
     int putBacksInFlight_ = 0;
     LeavableThread worker_;
 };

@@ -24,6 +24,8 @@ class PutBacks : public QObject {
     Q_PROPERTY(int conflictCount READ conflictCount NOTIFY conflictsChanged)
     Q_PROPERTY(QVariantMap conflict READ firstConflict NOTIFY conflictsChanged)
     Q_PROPERTY(QString failure READ failureText WRITE setFailureText NOTIFY failureChanged)
+    // What was found put back already by another program, so nothing moved; "" when none waits.
+    Q_PROPERTY(QString notice READ noticeText NOTIFY noticeChanged)
     Q_PROPERTY(bool isWorking READ isWorking NOTIFY isWorkingChanged)
 
 public:
@@ -38,16 +40,19 @@ public:
     virtual QVariantMap firstConflict() const = 0;
     virtual QString failureText() const = 0;
     virtual void setFailureText(const QString& text) = 0;
+    virtual QString noticeText() const = 0;
     virtual bool isWorking() const = 0;
 
     // The folder's path is taken from the URL's percent-encoded bytes.
     Q_INVOKABLE virtual void putBackConflictInto(const QString& itemID, const QUrl& folder) = 0;
     Q_INVOKABLE virtual void dismissConflict(const QString& itemID) = 0;
     Q_INVOKABLE void clearFailure() { setFailureText({}); }
+    Q_INVOKABLE virtual void clearNotice() = 0;
 
 signals:
     void conflictsChanged();
     void failureChanged();
+    void noticeChanged();
     void isWorkingChanged();
 };
 

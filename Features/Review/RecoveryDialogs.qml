@@ -4,9 +4,9 @@ import Kelvarin.HUD
 import Kelvarin.Settings
 import Kelvarin.Review
 
-// The two alerts of put back: an item that cannot go back where it was, one at a time in the
-// order they came, and any other failure once no conflict waits. Every page that puts an item
-// back shows them over the same put backs.
+// The alerts of put back: an item that cannot go back where it was, one at a time in the order
+// they came, any other failure once no conflict waits, and then what another program had put back
+// already. Every page that puts an item back shows them over the same put backs.
 Item {
     id: dialogs
 
@@ -15,6 +15,7 @@ Item {
     readonly property var conflict: model ? model.conflict : ({})
     readonly property bool hasConflict: model !== null && model.conflictCount > 0
     readonly property bool hasFailure: model !== null && model.failure !== "" && !hasConflict
+    readonly property bool hasNotice: model !== null && model.notice !== "" && !hasConflict && !hasFailure
 
     function skip() {
         if (dialogs.hasConflict)
@@ -99,6 +100,42 @@ Item {
                 objectName: "recoveryFailureOK"
                 text: qsTr("OK")
                 onClicked: dialogs.model.clearFailure()
+            }
+        }
+    }
+
+    Dialog {
+        id: noticeAlert
+        objectName: "recoveryNotice"
+        modal: true
+        anchors.centerIn: parent
+        width: 400
+        // Only its answer clears it: hidden while a conflict or failure shows, it waits for them.
+        visible: dialogs.hasNotice
+        closePolicy: Popup.NoAutoClose
+        title: qsTr("Already put back")
+
+        KeyClaim {
+            layer: KeyClaim.ModalDialog
+            enabled: noticeAlert.visible
+            keys: KeyClaim.Return | KeyClaim.Escape
+            onReturnPressed: dialogs.model.clearNotice()
+            onEscapePressed: dialogs.model.clearNotice()
+        }
+
+        Label {
+            objectName: "recoveryNoticeMessage"
+            width: parent.width
+            wrapMode: Text.WordWrap
+            textFormat: Text.PlainText
+            text: dialogs.model ? dialogs.model.notice : ""
+        }
+
+        footer: DialogButtonBox {
+            Button {
+                objectName: "recoveryNoticeOK"
+                text: qsTr("OK")
+                onClicked: dialogs.model.clearNotice()
             }
         }
     }

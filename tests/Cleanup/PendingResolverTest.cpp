@@ -5,6 +5,7 @@
 #include "Cleanup/PendingResolver.h"
 #include "Cleanup/RestoreRunner.h"
 #include "Cleanup/TrashEmptier.h"
+#include "Cleanup/VolumeIdentity.h"
 #include "FileSystemPrimitives/RenameWithoutReplacing.h"
 #include "FileSystemPrimitives/SystemTrash.h"
 #include "tests/Support/ChosenLinkFaults.h"
@@ -851,9 +852,14 @@ TEST_F(PendingResolverTest, AnItemStillInPlaceOnFuseMountedAgainIsToldByWhatStay
             std::ofstream(mount / "docs/report.txt") << "the report, whose size no other file has";
             item = itemAt(mount / "docs/report.txt");
             numberBefore = item.fileIdentity.inode;
-            // The intent a clean records right before its move.
+            // The intent a clean records right before its move, under the disk's mark it writes then.
             const auto session = store->beginSession("review", tick());
-            EXPECT_TRUE(session && store->addItem(CleanupRunner::newHistoryItem(item), session->id, tick()));
+            NewHistoryItem intent = CleanupRunner::newHistoryItem(item);
+            const auto marked = VolumeIdentity::identityToRecord(CheckedStamp::read(item.url.path)->device,
+                                                                 intent.identity.volumeUUID);
+            EXPECT_TRUE(marked);
+            intent.identity.volumeUUID = marked.value_or("");
+            EXPECT_TRUE(session && store->addItem(intent, session->id, tick()));
         }
         // Other names looked up first at the next mount take the numbers the file had.
         for (int i = 0; i < 8; ++i)

@@ -300,6 +300,167 @@ TEST_F(RestoreRunnerTest, APutBackIntoAChosenFolderIsFoundThereWhenItsRecordFail
     EXPECT_EQ(stored->restoredPath, chosen.string());
 }
 
+// Another program (a file manager's Restore, a command-line Trash tool) moved the copy back to the
+// place it was moved from and removed its info. The put back then finds the very file recorded at
+// one of the item's own places and records it back there, saying so, instead of recording the Trash
+// emptied; nothing moves. A copy of the user's at the place, alike in volume, size and date, is not
+// taken for it. Companions follow the same rule; one the other program left in the Trash stays.
+TEST_F(RestoreRunnerTest, AnItemAnotherProgramPutBackIsRecordedBackWhereItLies) {
+    // What happened to a copy in the Trash before the put back.
+    enum class Outside {
+        none,                   // it is still there
+        putBack,                // moved back to its place, its info removed
+        putBackLeavingItsInfo,  // moved back to its place, its info left in the Trash
+        emptiedAndCopiedThere,  // removed with its info; a copy of the user's at its place
+        putBackIntoChosenPlace, // our put back into a chosen place whose history write failed
+    };
+    enum class Answer { foundBack, moved, unavailable };
+    struct Case {
+        const char* name;
+        Outside item = Outside::putBack;
+        std::optional<Outside> companion; // none: no companion
+        Answer answer = Answer::foundBack;
+        ItemStatus itemStatus = ItemStatus::restored;
+        std::optional<ItemStatus> companionStatus;
+    };
+    const Case cases[] = {
+        {.name = "put back where it was"},
+        {.name = "put back where it was, its info left in the Trash", .item = Outside::putBackLeavingItsInfo},
+        {.name = "put back into a chosen place whose record failed", .item = Outside::putBackIntoChosenPlace},
+        {.name = "emptied, and a copy alike put where it was",
+         .item = Outside::emptiedAndCopiedThere,
+         .answer = Answer::unavailable,
+         .itemStatus = ItemStatus::unavailable},
+        {.name = "put back with its companion",
+         .companion = Outside::putBack,
+         .companionStatus = ItemStatus::restored},
+        {.name = "put back without its companion",
+         .companion = Outside::none,
+         .companionStatus = ItemStatus::trashed},
+        {.name = "still in the Trash, its companion put back",
+         .item = Outside::none,
+         .companion = Outside::putBack,
+         .answer = Answer::moved,
+         .companionStatus = ItemStatus::restored},
+        {.name = "still in the Trash, its companion emptied and a copy alike put where it was",
+         .item = Outside::none,
+         .companion = Outside::emptiedAndCopiedThere,
+         .answer = Answer::moved,
+         .companionStatus = ItemStatus::unavailable},
+    };
+    const auto inodeOf = [](const fs::path& path) {
+        struct stat facts {};
+        return ::lstat(path.c_str(), &facts) == 0 ? facts.st_ino : 0;
+    };
+    int round = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string folder = "round" + std::to_string(++round);
+        const fs::path photo = tree.text(folder + "/" + folder + ".heic", "photo of " + folder);
+        const fs::path sidecar = tree.text(folder + "/" + folder + ".xmp", "sidecar of " + folder);
+        auto selected = itemAt(photo);
+        if (c.companion)
+            selected.companion = KeptCopy{sidecar.string(), itemAt(sidecar).fileIdentity};
+        const auto results = clean({selected});
+        ASSERT_EQ(results[0].status, ItemStatus::trashed);
+        const Uuid id = *results[0].historyItemID;
+        std::optional<HistoryItem> companion;
+        if (c.companion) {
+            companion = store->companions(id)->at(0);
+            ASSERT_EQ(companion->status, ItemStatus::trashed);
+        }
+
+        std::string itemPlace = photo.string();
+        const auto happen = [&](Outside outside, const HistoryItem& row) {
+            const fs::path copy = *row.trashPath;
+            const fs::path info = trashInfo() / (copy.filename().string() + ".trashinfo");
+            const fs::path place = row.originalPath;
+            switch (outside) {
+            case Outside::none:
+                break;
+            case Outside::putBack:
+                fs::rename(copy, place);
+                fs::remove(info);
+                break;
+            case Outside::putBackLeavingItsInfo:
+                fs::rename(copy, place);
+                break;
+            case Outside::emptiedAndCopiedThere: {
+                // Same bytes and times, so the same volume, size and date: another file number.
+                fs::copy_file(copy, place);
+                struct stat facts {};
+                ASSERT_EQ(::lstat(copy.c_str(), &facts), 0);
+                const timespec times[2] = {facts.st_atim, facts.st_mtim};
+                ASSERT_EQ(::utimensat(AT_FDCWD, place.c_str(), times, AT_SYMLINK_NOFOLLOW), 0);
+                fs::remove(copy);
+                fs::remove(info);
+                break;
+            }
+            case Outside::putBackIntoChosenPlace: {
+                const fs::path chosen = tree.folder(folder + "-chosen") / photo.filename();
+                test::RawDatabase(tree.path("history/history.sqlite"))
+                    .exec("CREATE TRIGGER refuse BEFORE UPDATE OF status ON items WHEN NEW.status = "
+                          "'restored' BEGIN SELECT RAISE(ABORT, 'disk full'); END");
+                EXPECT_EQ(putBack(results[0], chosen.string()).kind, RestoreResult::Kind::failed);
+                test::RawDatabase(tree.path("history/history.sqlite")).exec("DROP TRIGGER refuse");
+                ASSERT_TRUE(isPresent(chosen));
+                itemPlace = chosen.string();
+                break;
+            }
+            }
+        };
+        const HistoryItem row = *store->item(id);
+        happen(c.item, row);
+        if (c.companion)
+            happen(*c.companion, *companion);
+        const ino_t itemInode = inodeOf(itemPlace);
+        const std::string itemBytes = test::fileBytes(itemPlace);
+
+        const RestoreResult back = putBack(results[0]);
+        switch (c.answer) {
+        case Answer::foundBack:
+            EXPECT_EQ(back, RestoreResult::foundBack(itemPlace));
+            EXPECT_TRUE(back.alreadyBack);
+            // Nothing moved: the same file, as it was.
+            EXPECT_EQ(inodeOf(itemPlace), itemInode);
+            EXPECT_EQ(test::fileBytes(itemPlace), itemBytes);
+            break;
+        case Answer::moved:
+            EXPECT_EQ(back, RestoreResult::restored(photo.string()));
+            EXPECT_FALSE(back.alreadyBack);
+            EXPECT_EQ(test::fileBytes(photo), "photo of " + folder);
+            break;
+        case Answer::unavailable:
+            EXPECT_EQ(back, RestoreResult::unavailable({Code::trashCopyMissing, std::nullopt}));
+            break;
+        }
+        const auto stored = store->item(id);
+        ASSERT_TRUE(stored);
+        EXPECT_EQ(stored->status, c.itemStatus);
+        if (c.itemStatus == ItemStatus::restored) {
+            EXPECT_EQ(stored->restoredPath, itemPlace);
+        } else {
+            EXPECT_EQ(stored->reason, "trashCopyMissing");
+        }
+        // What lies at the place stays as it was.
+        EXPECT_EQ(test::fileBytes(itemPlace), "photo of " + folder);
+        // No info of the item is left in the Trash.
+        EXPECT_FALSE(isPresent(trashInfo() / (fs::path(*row.trashPath).filename().string() + ".trashinfo")));
+        if (c.companion) {
+            const auto side = store->item(companion->id);
+            ASSERT_TRUE(side);
+            EXPECT_EQ(side->status, *c.companionStatus);
+            if (side->status == ItemStatus::restored) {
+                EXPECT_EQ(side->restoredPath, sidecar.string());
+            }
+            EXPECT_EQ(isPresent(*companion->trashPath), side->status == ItemStatus::trashed);
+            if (side->status != ItemStatus::trashed) {
+                EXPECT_EQ(test::fileBytes(sidecar), "sidecar of " + folder);
+            }
+        }
+    }
+}
+
 TEST_F(RestoreRunnerTest, ABatchChecksEachItemAfterTheMovesBeforeItThatConcernIt) {
     tree.text("tree/inner/file", "inner");
     const auto file = tree.text("loose.txt", "loose");

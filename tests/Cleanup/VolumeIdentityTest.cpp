@@ -1,9 +1,12 @@
 #include "Cleanup/VolumeIdentity.h"
 #include "Cleanup/AvailabilityChecker.h"
+#include "Cleanup/HistoryErrorText.h"
 #include "Cleanup/PendingResolver.h"
 #include "Cleanup/RestoreRunner.h"
 #include "Cleanup/ReviewPruner.h"
 #include "Cleanup/TrashEmptier.h"
+#include "Cleanup/VolumeAdoption.h"
+#include "Cleanup/VolumeMark.h"
 #include "FileSystemPrimitives/Uuid.h"
 #include "tests/Cleanup/CleanupFixture.h"
 #include "tests/Persistence/HistoryTestSupport.h"
@@ -13,12 +16,16 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <linux/magic.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/statfs.h>
 #include <sys/sysmacros.h>
 
+#include <algorithm>
 #include <array>
+#include <atomic>
+#include <cerrno>
 #include <cstdint>
 #include <cstring>
 #include <filesystem>
@@ -101,6 +108,55 @@ TEST(VolumeIdentity, AServedHomesIdentityIsItsMarkWhateverElseShowsItsDisk) {
     EXPECT_EQ(VolumeIdentity::servedIdentity(MountTable{{root, home}}, device, "/home/ann",
                                              [] { return std::optional<Uuid>(); }),
               std::nullopt);
+}
+
+// A btrfs subvolume is named by its file-system id, which joins the file system's UUID and the
+// subvolume: the kernel numbers its device in the order subvolumes are first reached, so one
+// subvolume keeps its identity under another device number, and two subvolumes of one file system
+// (or one given the other's old number) are told apart. Any other such disk names its device.
+TEST(VolumeIdentity, ABtrfsSubvolumeIsNamedByItsFileSystemIdWhateverItsDevice) {
+    const auto facts = [](std::uint32_t low, std::uint32_t high, long type) {
+        struct statfs fs {};
+        fs.f_type = type;
+        const std::uint32_t words[2] = {low, high};
+        std::memcpy(&fs.f_fsid, words, sizeof words);
+        return fs;
+    };
+    struct Disk {
+        struct statfs facts;
+        dev_t device;
+    };
+    struct Case {
+        const char* what;
+        Disk first;
+        Disk second;
+        bool same;
+    };
+    const Case cases[] = {
+        {.what = "one subvolume under another device number",
+         .first = {facts(0x1234, 0x5678, BTRFS_SUPER_MAGIC), makedev(0, 40)},
+         .second = {facts(0x1234, 0x5678, BTRFS_SUPER_MAGIC), makedev(0, 57)},
+         .same = true},
+        {.what = "two subvolumes of one file system",
+         .first = {facts(0x1234, 0x5678, BTRFS_SUPER_MAGIC), makedev(0, 40)},
+         .second = {facts(0x1234, 0x5678 ^ 257, BTRFS_SUPER_MAGIC), makedev(0, 41)},
+         .same = false},
+        {.what = "a subvolume given the other's old device number",
+         .first = {facts(0x1234, 0x5678, BTRFS_SUPER_MAGIC), makedev(0, 40)},
+         .second = {facts(0x1234, 0x5678 ^ 258, BTRFS_SUPER_MAGIC), makedev(0, 40)},
+         .same = false},
+        {.what = "a tmpfs mounted again",
+         .first = {facts(0x1234, 0x5678, TMPFS_MAGIC), makedev(0, 40)},
+         .second = {facts(0x1234, 0x5678, TMPFS_MAGIC), makedev(0, 57)},
+         .same = false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const auto first = VolumeIdentity::localIdentity(c.first.facts, c.first.device, nullptr);
+        const auto second = VolumeIdentity::localIdentity(c.second.facts, c.second.device, nullptr);
+        ASSERT_TRUE(first && second);
+        EXPECT_EQ(*first == *second, c.same);
+    }
 }
 
 // Files cleaned from a home on a FUSE disk, with the history in that home.
@@ -409,6 +465,294 @@ TEST(VolumeIdentity, ItemsRecordedUnderAServedDisksSourceGoOnlyToTheDiskWhoseTra
         const auto pruned = ReviewPruner{}.prune({earlier});
         EXPECT_EQ(volume, *identity);
         EXPECT_TRUE(pruned.kept.size() == 1 && pruned.kept.front().fileIdentity.volumeUUID == *identity);
+        return 0;
+    });
+}
+
+// The disk's name by the source and type of its mount at the home's place, as an earlier version
+// named it; none when there is no mount there.
+std::optional<std::string> sourceNameAt(const fs::path& mount) {
+    return VolumeIdentity::servedIdentity(MountTable::current(), deviceOf(mount), "/nowhere",
+                                          [] { return std::optional<Uuid>(); });
+}
+
+// Settles the history as a start and a Recovery load do.
+std::optional<AvailabilityChecker::Changes> settle(HomeOnFuse& user, const TrashLocator& locator) {
+    EXPECT_TRUE(PendingResolver(*user.store, FileIdentityReader{}, locator).resolve(user.tick()));
+    const auto checked = AvailabilityChecker(*user.store, FileIdentityReader{}, locator).check(user.tick());
+    return checked ? std::optional(*checked) : std::nullopt;
+}
+
+// Looking at a served home (its identity, the connected disks, an item offered for cleaning) writes
+// nothing there, not even its Trash folder. The first move into its Trash writes the disk's mark as
+// the identity its items were read under, so their re-check holds, and records them under it. A
+// run with another data home on the disk looks without writing either, and leaves what was cleaned
+// before as it was, to go back through the program once the first data home is back.
+TEST(VolumeIdentity, AServedHomeIsLookedAtWithoutAWriteAndMarkedAtItsFirstMove) {
+    TwoDisksAtTheHome disks;
+    disks.run([&](HomeOnFuse& user) {
+        const fs::path data = user.tree.path("data");
+        ::setenv("XDG_DATA_HOME", data.c_str(), 1);
+        const fs::path report = user.tree.text("docs/report.txt", "report");
+        const auto identity = VolumeIdentity::uuidOfPath(report.string());
+        EXPECT_TRUE(identity && VolumeIdentity::mountedVolumeUUIDs().contains(*identity));
+        const ReviewItem item = user.itemAt(report);
+        EXPECT_EQ(item.fileIdentity.volumeUUID, identity);
+        EXPECT_FALSE(fs::exists(data / "Trash")) << "a look made the Trash";
+
+        const auto results = user.clean({item});
+        if (!identity || results.size() != 1 || results[0].status != ItemStatus::trashed) {
+            ADD_FAILURE() << "the file was not cleaned";
+            return 1;
+        }
+        const Uuid id = *results[0].historyItemID;
+        EXPECT_TRUE(VolumeMark::parse(test::fileBytes(data / "Trash" / std::string(VolumeMark::fileName))))
+            << "the first move wrote the mark";
+        EXPECT_EQ(user.store->item(id)->identity.volumeUUID, *identity);
+        EXPECT_EQ(VolumeIdentity::uuidOfPath(disks.home.string()), identity);
+
+        // Another data home on the same disk.
+        const fs::path otherData = user.tree.path("other-data");
+        ::setenv("XDG_DATA_HOME", otherData.c_str(), 1);
+        EXPECT_TRUE(VolumeIdentity::uuidOfPath(disks.home.string()));
+        TrashLocator elsewhere = user.locator();
+        elsewhere.environment = TrashEnvironment::current();
+        EXPECT_TRUE(settle(user, elsewhere));
+        EXPECT_EQ(user.store->item(id)->identity.volumeUUID, *identity);
+        EXPECT_EQ(user.store->item(id)->status, ItemStatus::trashed);
+        EXPECT_FALSE(fs::exists(otherData)) << "a run with another data home wrote there";
+
+        ::setenv("XDG_DATA_HOME", data.c_str(), 1);
+        EXPECT_EQ(VolumeIdentity::uuidOfPath(disks.home.string()), identity);
+        SystemTrashMover mover(user.environment());
+        RestoreRunner restore{*user.store, mover, FileIdentityReader{}, user.locator()};
+        EXPECT_EQ(restore.putBack(id, std::nullopt, user.tick()), RestoreResult::restored(report.string()));
+        return 0;
+    });
+}
+
+// Looks at a served home's mark that find none there yet, and writes of one that fail as the disk
+// says.
+class MarksThatCannotBeWritten final : public VolumeIdentity::MarkReader {
+public:
+    explicit MarksThatCannotBeWritten(int error) : error_(error) {}
+    VolumeIdentity::MarkReading read(dev_t, const std::string&) override {
+        return {VolumeIdentity::MarkReading::Kind::unmarked};
+    }
+    VolumeIdentity::MarkReading make(dev_t, const std::string&, const Uuid&) override {
+        ++made;
+        return {.error = error_};
+    }
+    std::atomic<int> made = 0;
+
+private:
+    const int error_;
+};
+
+// A served home whose disk is full has no mark written: its items are refused before anything
+// moves, in the system's words for that disk, not as items whose volume cannot be told.
+TEST(VolumeIdentity, AServedHomeThatCannotBeMarkedRefusesTheMoveInTheDisksWords) {
+    struct Case {
+        const char* what;
+        int error;
+        const char* text;
+    };
+    const Case cases[] = {
+        {.what = "a full disk", .error = ENOSPC, .text = "No space left on device"},
+        {.what = "a quota used up", .error = EDQUOT, .text = "Disk quota exceeded"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TwoDisksAtTheHome disks;
+        disks.run([&](HomeOnFuse& user) {
+            auto marks = std::make_shared<MarksThatCannotBeWritten>(c.error);
+            VolumeIdentity::useMarkReader(marks);
+            const fs::path report = user.tree.text("docs/report.txt", "report");
+            const auto results = user.clean({user.itemAt(report)});
+            if (results.size() != 1) {
+                ADD_FAILURE() << "no result";
+                return 1;
+            }
+            const CleanupReason refused{CleanupReason::Code::trashFailed, std::string(c.text)};
+            EXPECT_EQ(results[0].status, ItemStatus::needsReview);
+            EXPECT_EQ(results[0].reason, refused);
+            EXPECT_EQ(user.store->item(*results[0].historyItemID)->reason, refused.description());
+            EXPECT_EQ(test::fileBytes(report), "report") << "nothing moved";
+            EXPECT_GE(marks->made.load(), 1);
+            VolumeIdentity::useMarkReader(nullptr);
+            return 0;
+        });
+    }
+}
+
+// A mark removed from its Trash (the user deleted it) while the program runs is written again as it
+// was at the next move: the disk stays on its mount, so it is the disk that bore it. Removed between
+// runs, it leaves the disk unmarked until the program needs its mark again: the items cleaned there
+// before then take the disk's new identity, each where its own trash info, as the program wrote it,
+// lies in that Trash, and go back through the program. One whose info was changed since, as a copy
+// made later would be, stays as it was: not connected, never taken for gone.
+TEST(VolumeIdentity, ItemsCleanedUnderAMarkRemovedSinceStayConnected) {
+    TwoDisksAtTheHome disks;
+    disks.run([&](HomeOnFuse& user) {
+        const fs::path data = user.tree.path("data");
+        ::setenv("XDG_DATA_HOME", data.c_str(), 1);
+        const fs::path report = user.tree.text("docs/report.txt", "report");
+        const fs::path older = user.tree.text("docs/older.txt", "older");
+        const fs::path touched = user.tree.text("docs/touched.txt", "touched");
+        const auto results = user.clean({user.itemAt(report), user.itemAt(older), user.itemAt(touched)});
+        const auto identity = VolumeIdentity::uuidOfPath(disks.home.string());
+        if (!identity || results.size() != 3 || std::ranges::any_of(results, [](const ItemResult& r) {
+                return r.status != ItemStatus::trashed;
+            })) {
+            ADD_FAILURE() << "the files were not cleaned";
+            return 1;
+        }
+        const fs::path mark = data / "Trash" / std::string(VolumeMark::fileName);
+        const std::string markText = test::fileBytes(mark);
+        EXPECT_TRUE(fs::remove(mark));
+        const fs::path later = user.tree.text("docs/later.txt", "later");
+        const auto laterResults = user.clean({user.itemAt(later)});
+        EXPECT_EQ(test::fileBytes(mark), markText) << "written again as it was";
+        EXPECT_EQ(VolumeIdentity::uuidOfPath(disks.home.string()), identity);
+        if (laterResults.size() != 1 || laterResults[0].status != ItemStatus::trashed) {
+            ADD_FAILURE() << "the later file was not cleaned";
+            return 1;
+        }
+        EXPECT_EQ(user.store->item(*laterResults[0].historyItemID)->identity.volumeUUID, *identity);
+        EXPECT_TRUE(fs::remove(mark));
+        const fs::path touchedInfo =
+            user.trashInfo() / (fs::path(*results[2].trashPath).filename().string() + ".trashinfo");
+        EXPECT_EQ(::chmod(touchedInfo.c_str(), 0600), 0) << "its info changed since its move";
+
+        // The program started again, with the disk mounted again.
+        if (!disks.mountDisk(disks.first))
+            return test::cannotMount;
+        const auto now = VolumeIdentity::uuidOfPath(disks.home.string());
+        EXPECT_TRUE(now && now != identity);
+        EXPECT_FALSE(fs::exists(mark)) << "a look wrote the mark";
+        const auto checked = settle(user, user.locator());
+        EXPECT_TRUE(checked && checked->unavailable.empty());
+        EXPECT_TRUE(VolumeMark::parse(test::fileBytes(mark))) << "the disk is marked again";
+        EXPECT_EQ(VolumeIdentity::uuidOfPath(disks.home.string()), now);
+        for (std::size_t i = 0; i < results.size(); ++i) {
+            SCOPED_TRACE(i);
+            const auto row = user.store->item(*results[i].historyItemID);
+            EXPECT_EQ(row->identity.volumeUUID, i < 2 ? *now : *identity);
+            EXPECT_EQ(row->status, ItemStatus::trashed);
+        }
+        SystemTrashMover mover(user.environment());
+        RestoreRunner restore{*user.store, mover, FileIdentityReader{}, user.locator()};
+        EXPECT_EQ(restore.putBack(*results[0].historyItemID, std::nullopt, user.tick()),
+                  RestoreResult::restored(report.string()));
+        EXPECT_EQ(restore.putBack(*results[1].historyItemID, std::nullopt, user.tick()),
+                  RestoreResult::restored(older.string()));
+        EXPECT_EQ(restore.putBack(*results[2].historyItemID, std::nullopt, user.tick()),
+                  RestoreResult::volumeNotConnected());
+        EXPECT_EQ(user.store->item(*laterResults[0].historyItemID)->identity.volumeUUID, *now);
+        EXPECT_EQ(test::fileBytes(report), "report");
+        EXPECT_EQ(test::fileBytes(older), "older");
+        return 0;
+    });
+}
+
+// Items of two disks recorded under the one source name both were served under go each to its own
+// disk, where its own trash info lies, whichever disk comes first. The other disk's items stay as
+// they are meanwhile, not connected and never taken for gone, and go back through the program
+// once their disk is there.
+TEST(VolumeIdentity, ItemsOfTwoDisksRecordedUnderOneSourceGoEachToItsOwnDisk) {
+    TwoDisksAtTheHome disks;
+    disks.run([&](HomeOnFuse& user) {
+        ::setenv("XDG_DATA_HOME", user.tree.path("data").c_str(), 1);
+        const fs::path firstFile = user.tree.text("docs/first.txt", "first");
+        const auto onFirst = user.clean({user.itemAt(firstFile)});
+        const auto firstIdentity = VolumeIdentity::uuidOfPath(disks.home.string());
+        const auto source = sourceNameAt(disks.mount);
+        if (!disks.mountDisk(disks.second))
+            return test::cannotMount;
+        const fs::path secondFile = user.tree.text("docs/second.txt", "second");
+        const auto onSecond = user.clean({user.itemAt(secondFile)});
+        const auto secondIdentity = VolumeIdentity::uuidOfPath(disks.home.string());
+        if (onFirst.size() != 1 || onFirst[0].status != ItemStatus::trashed || onSecond.size() != 1 ||
+            onSecond[0].status != ItemStatus::trashed || !source || sourceNameAt(disks.mount) != source ||
+            !firstIdentity || !secondIdentity || firstIdentity == secondIdentity) {
+            ADD_FAILURE() << "no items on two disks served under one name";
+            return 1;
+        }
+        test::RawDatabase(disks.tree.path("history.sqlite"))
+            .exec("UPDATE items SET volume_uuid = '" + *source + "'");
+        const Uuid first = *onFirst[0].historyItemID;
+        const Uuid second = *onSecond[0].historyItemID;
+        SystemTrashMover mover(user.environment());
+        RestoreRunner restore{*user.store, mover, FileIdentityReader{}, user.locator()};
+
+        if (!disks.mountDisk(disks.first))
+            return test::cannotMount;
+        const auto withFirst = settle(user, user.locator());
+        EXPECT_TRUE(withFirst && withFirst->unavailable.empty());
+        EXPECT_EQ(user.store->item(first)->identity.volumeUUID, *firstIdentity);
+        EXPECT_EQ(user.store->item(second)->identity.volumeUUID, *source);
+        EXPECT_EQ(user.store->item(second)->status, ItemStatus::trashed);
+        EXPECT_EQ(restore.putBack(second, std::nullopt, user.tick()), RestoreResult::volumeNotConnected());
+        EXPECT_EQ(restore.putBack(first, std::nullopt, user.tick()),
+                  RestoreResult::restored(firstFile.string()));
+
+        if (!disks.mountDisk(disks.second))
+            return test::cannotMount;
+        const auto withSecond = settle(user, user.locator());
+        EXPECT_TRUE(withSecond && withSecond->unavailable.empty());
+        EXPECT_EQ(user.store->item(second)->identity.volumeUUID, *secondIdentity);
+        EXPECT_EQ(restore.putBack(second, std::nullopt, user.tick()),
+                  RestoreResult::restored(secondFile.string()));
+        EXPECT_EQ(test::fileBytes(secondFile), "second");
+        return 0;
+    });
+}
+
+// One pass of adoption reads so many items' infos at most; the items it leaves stay as they are and
+// are tried by the next passes, which go on where it stopped: items of this disk behind more than a
+// pass's worth of another disk's are reached too.
+TEST(VolumeIdentity, AdoptionReadsABoundedNumberOfInfosAPassAndReachesEveryItemInTurn) {
+    TwoDisksAtTheHome disks;
+    disks.run([&](HomeOnFuse& user) {
+        ::setenv("XDG_DATA_HOME", user.tree.path("data").c_str(), 1);
+        const std::size_t many = VolumeAdoption::proofsTried + 6;
+        std::vector<ReviewItem> items;
+        for (const char* name : {"a", "z"}) {
+            for (std::size_t i = 0; i < many; ++i) {
+                const std::string file = std::string("docs/") + name + "-" + std::to_string(1000 + i);
+                items.push_back(user.itemAt(user.tree.text(file, file)));
+            }
+        }
+        const auto results = user.clean(items);
+        const auto identity = VolumeIdentity::uuidOfPath(disks.home.string());
+        const auto source = sourceNameAt(disks.mount);
+        if (results.size() != items.size() || !identity || !source ||
+            std::ranges::any_of(results,
+                                [](const ItemResult& r) { return r.status != ItemStatus::trashed; })) {
+            ADD_FAILURE() << "the files were not cleaned";
+            return 1;
+        }
+        test::RawDatabase(disks.tree.path("history.sqlite"))
+            .exec("UPDATE items SET volume_uuid = '" + *source + "'");
+        // The first ones' infos gone: nothing ties them to this disk, as nothing ties another disk's.
+        for (std::size_t i = 0; i < many; ++i)
+            EXPECT_TRUE(fs::remove(user.trashInfo() /
+                                   (fs::path(*results[i].trashPath).filename().string() + ".trashinfo")));
+
+        const TrashLocator locator = user.locator();
+        for (int pass = 0; pass < 4; ++pass) {
+            const auto adopted = VolumeAdoption{*user.store, locator}.adopt();
+            if (!adopted) {
+                ADD_FAILURE() << describe(adopted.error());
+                return 1;
+            }
+            EXPECT_LE(*adopted, VolumeAdoption::proofsTried);
+        }
+        for (std::size_t i = 0; i < results.size(); ++i) {
+            SCOPED_TRACE(results[i].path);
+            EXPECT_EQ(user.store->item(*results[i].historyItemID)->identity.volumeUUID,
+                      i < many ? *source : *identity);
+        }
         return 0;
     });
 }

@@ -43,8 +43,9 @@ TEST(VolumeMark, ReadsBackOnlyTheTextItWrites) {
 }
 
 // What may stand at the mark's name, and what the program makes of it: its own mark is read, a
-// missing one written, a stopped write of its own written anew once it is old, and anything else
-// left as it is, with no identity for the disk.
+// missing one written as the mark proposed, a stopped write of its own written anew once it is old,
+// and anything else left as it is, with no identity for the disk. A look alone writes nothing: it
+// finds no mark where one would be written.
 TEST(VolumeMark, TakesItsOwnMarkAndLeavesAnythingElseAlone) {
     const std::string name(VolumeMark::fileName);
     const Uuid earlier = Uuid::random();
@@ -108,20 +109,27 @@ TEST(VolumeMark, TakesItsOwnMarkAndLeavesAnythingElseAlone) {
             stood && S_ISREG(before.st_mode) ? contents(trash.path(name)) : std::string();
         const UniqueFd folder(::open(trash.root().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
         ASSERT_TRUE(folder);
-        const auto read = VolumeMark::readOrMake(folder.get(), ::geteuid());
+        const std::set<std::string> names = namesIn(trash.root());
+        const auto looked = VolumeMark::read(folder.get(), ::geteuid());
+        EXPECT_EQ(namesIn(trash.root()), names) << "a look writes nothing";
+        const Uuid proposed = Uuid::random();
+        const auto read = VolumeMark::readOrMake(folder.get(), ::geteuid(), proposed);
         switch (c.answer) {
         case Case::Answer::earlier:
+            EXPECT_TRUE(looked && *looked == earlier);
             EXPECT_EQ(read, earlier);
             break;
         case Case::Answer::anew:
+            EXPECT_TRUE(looked && !*looked) << "no mark there yet";
             ASSERT_TRUE(read);
-            EXPECT_NE(read, earlier);
+            EXPECT_EQ(read, proposed);
             EXPECT_EQ(contents(trash.path(name)), VolumeMark::text(*read));
-            EXPECT_EQ(VolumeMark::readOrMake(folder.get(), ::geteuid()), read)
+            EXPECT_EQ(VolumeMark::readOrMake(folder.get(), ::geteuid(), Uuid::random()), read)
                 << "read again, not made again";
             break;
         case Case::Answer::none: {
-            EXPECT_EQ(read, std::nullopt);
+            EXPECT_FALSE(looked.has_value());
+            EXPECT_FALSE(read.has_value());
             struct stat after {};
             ASSERT_EQ(::lstat(trash.path(name).c_str(), &after), 0);
             EXPECT_EQ(after.st_ino, before.st_ino) << "what stood there stays";
@@ -156,9 +164,9 @@ TEST(VolumeMark, ClearsWhatAStoppedWriteLeftAndNothingElse) {
             trash.hardLink(temporary, name);
         const UniqueFd folder(::open(trash.root().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
         ASSERT_TRUE(folder);
-        const auto read = VolumeMark::readOrMake(folder.get(), ::geteuid());
+        const auto read = VolumeMark::readOrMake(folder.get(), ::geteuid(), Uuid::random());
         ASSERT_TRUE(read);
-        EXPECT_EQ(read == mark, linked);
+        EXPECT_EQ(*read == mark, linked);
         std::set<std::string> expected = users;
         expected.insert(name);
         EXPECT_EQ(namesIn(trash.root()), expected);

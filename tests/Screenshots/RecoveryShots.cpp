@@ -325,6 +325,8 @@ const bool registered = [] {
         registerShot(named("failure"), size, [] {
             return afterPutBack(RestoreResult::failed("The item or its destination folder disappeared."));
         });
+        registerShot(named("already-back"), size,
+                     [] { return afterPutBack(RestoreResult::foundBack("/home/al/Downloads/Film.mkv")); });
     }
     return true;
 }();

@@ -1,6 +1,6 @@
 // A disk's mark as the program finds it in the user's Trash folder: the fuzzed bytes stand at the
-// mark's name, and the mark is read, or written anew where it reads as a stopped write of the
-// program's own. Whatever identifier comes back is the one the mark's name now holds.
+// mark's name, and the mark is looked at, then read, or written anew where it reads as a stopped
+// write of the program's own. Whatever identifier comes back is the one the mark's name now holds.
 #include "tests/fuzz/FuzzSupport.h"
 
 #include "Cleanup/VolumeMark.h"
@@ -32,11 +32,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const UniqueFd folder(::open(scratch.path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (!folder)
         return 0;
-    const auto read = VolumeMark::readOrMake(folder.get(), ::geteuid());
+    // A look alone takes what a write would find, and writes nothing.
+    const auto looked = VolumeMark::read(folder.get(), ::geteuid());
+    const auto read = VolumeMark::readOrMake(folder.get(), ::geteuid(), Uuid::random());
+    if (looked && *looked && read != **looked)
+        __builtin_trap();
     if (read) {
         std::ifstream in(mark, std::ios::binary);
         const std::string now{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-        if (VolumeMark::parse(now) != read)
+        if (VolumeMark::parse(now) != *read)
             __builtin_trap();
     }
     return 0;

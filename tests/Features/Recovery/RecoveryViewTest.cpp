@@ -222,6 +222,46 @@ TEST_F(RecoveryViewTest, ConflictsComeOneAtATimeThenTheFailure) {
     EXPECT_TRUE(loaded.warnings().isEmpty()) << loaded.warningText().toStdString();
 }
 
+// An item another program had put back already is told in a notice of its own, naming it and its
+// place, once no conflict or failure waits; its OK closes it.
+TEST_F(RecoveryViewTest, WhatAnotherProgramPutBackIsToldAfterTheFailure) {
+    session({ItemStatus::trashed, ItemStatus::trashed});
+    auto model = makeModel(history, queue);
+    auto loaded = show(*model);
+    runUntil([&] { return model->state() == RecoveryModel::State::loaded; });
+    answers[ids[0]] = RestoreResult::foundBack("/home/u/f0");
+    answers[ids[1]] = RestoreResult::failed("The item or its destination folder disappeared.");
+    model->putBack(ids);
+    runUntil([&] { return !model->isWorking() && queue.isIdle(); });
+    loaded.settle();
+
+    QObject* failure = test::findNamed(loaded.object.get(), "recoveryFailure");
+    QObject* notice = test::findNamed(loaded.object.get(), "recoveryNotice");
+    ASSERT_NE(failure, nullptr);
+    ASSERT_NE(notice, nullptr);
+    EXPECT_TRUE(failure->property("visible").toBool());
+    EXPECT_FALSE(notice->property("visible").toBool());
+    QObject* failureOK = test::findNamed(failure, "recoveryFailureOK");
+    ASSERT_NE(failureOK, nullptr);
+    QMetaObject::invokeMethod(failureOK, "clicked");
+    loaded.settle();
+
+    EXPECT_FALSE(failure->property("visible").toBool());
+    EXPECT_TRUE(notice->property("visible").toBool());
+    EXPECT_EQ(notice->property("title").toString(), "Already put back");
+    QObject* message = test::findNamed(notice, "recoveryNoticeMessage");
+    ASSERT_NE(message, nullptr);
+    EXPECT_EQ(message->property("text").toString(),
+              "f0 was already put back at /home/u/f0 by another program.");
+    QObject* ok = test::findNamed(notice, "recoveryNoticeOK");
+    ASSERT_NE(ok, nullptr);
+    QMetaObject::invokeMethod(ok, "clicked");
+    loaded.settle();
+    EXPECT_FALSE(notice->property("visible").toBool());
+    EXPECT_EQ(model->noticeText(), QString());
+    EXPECT_TRUE(loaded.warnings().isEmpty()) << loaded.warningText().toStdString();
+}
+
 // What the panel shows beside a row's title and under a greyed "Put all back" is read off the
 // screen: a Docker object's engine while two engines' objects share the session, never the app
 // whose data a row holds, and why a session its tools cleaned has nothing to put back.

@@ -62,15 +62,18 @@ TEST(ReviewGlow, BlursAsTheEffectsDid) {
             const auto distance = int(n > middle ? n - middle : middle - n);
             SCOPED_TRACE("pixel " + std::to_string(n));
             EXPECT_NEAR(out[n], out[2 * middle - n], 1e-6);
-            if (distance > c.reach)
+            if (distance > c.reach) {
                 EXPECT_EQ(out[n], 0.f);
-            else
+            } else {
                 EXPECT_GT(out[n], 0.f);
-            if (distance > 0 && distance <= c.reach)
+            }
+            if (distance > 0 && distance <= c.reach) {
                 EXPECT_LT(out[n], out[n > middle ? n - 1 : n + 1]);
+            }
         }
-        if (c.peak > 0)
+        if (c.peak > 0) {
             EXPECT_NEAR(out[middle], c.peak, 1e-6);
+        }
     }
 }
 

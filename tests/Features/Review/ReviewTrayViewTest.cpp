@@ -286,8 +286,9 @@ TEST(ReviewTrayView, NoRowLiesUnderTheFooterWhateverItsHeight) {
         EXPECT_LE(lowestBottom(), listBottom + 0.5);
         EXPECT_LE(listBottom, footer->mapToScene({0, 0}).y());
         EXPECT_TRUE(list->property("atYEnd").toBool());
-        if (&step == &steps[0])
+        if (&step == &steps[0]) {
             EXPECT_EQ(store.selectedCount(), 1); // the click reached the row's box
+        }
     }
     // The steps did change the footer's height, up and down again.
     EXPECT_GT(*std::ranges::max_element(heights), heights.front());
@@ -514,9 +515,11 @@ Item {
         for (std::size_t i = 1; i < entries.size(); ++i)
             EXPECT_GE(left(entries[i]), left(entries[i - 1]) + entries[i - 1]->width() + 8 - 0.5) << i;
         // Only the widest give way: an entry within an equal share of the room stays whole.
-        for (const QQuickItem* entry : entries)
-            if (entry->implicitWidth() <= (width - 16) / 3)
+        for (const QQuickItem* entry : entries) {
+            if (entry->implicitWidth() <= (width - 16) / 3) {
                 EXPECT_GE(entry->width(), entry->implicitWidth() - 0.5);
+            }
+        }
         if (width >= 440) {
             for (const QQuickItem* entry : entries)
                 EXPECT_GE(entry->width(), entry->implicitWidth() - 0.5);

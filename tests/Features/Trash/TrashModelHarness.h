@@ -36,6 +36,8 @@ public:
     QVariantMap firstConflict() const override { return {}; }
     QString failureText() const override { return {}; }
     void setFailureText(const QString&) override {}
+    QString noticeText() const override { return {}; }
+    void clearNotice() override {}
     bool isWorking() const override { return false; }
     void putBackConflictInto(const QString&, const QUrl&) override {}
     void dismissConflict(const QString&) override {}
