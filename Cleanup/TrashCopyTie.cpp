@@ -51,7 +51,7 @@ bool isAlike(const FileIdentity& recorded, const FileIdentity& found) {
 
 Verdict atRecordedPath(const HistoryItem& item, const FileIdentity& found,
                        const TrashEnvironment& environment) {
-    if (!item.trashPath || !TrashLocator::numbersEachName(*item.trashPath))
+    if (!item.trashPath || !TrashLocator::numbersEachName(*item.trashPath, environment))
         return found == item.identity ? Verdict::item : Verdict::other;
     // Even the recorded number proves nothing here: a new mount numbers names from the start again.
     if (!isAlike(item.identity, found))

@@ -173,7 +173,19 @@ bool TrashLocator::itemExists(const std::string& path) {
 }
 
 bool TrashLocator::numbersEachName(const std::string& path) {
-    return !path.empty() && mayNumberEachName(AT_FDCWD, path.c_str());
+    if (path.empty())
+        return false;
+    if (const auto held = SystemTrash::heldNumbersEachName(path))
+        return *held;
+    return mayNumberEachName(AT_FDCWD, path.c_str());
+}
+
+bool TrashLocator::numbersEachName(const std::string& trashPath, const TrashEnvironment& environment) {
+    if (trashPath.empty())
+        return false;
+    if (const auto held = SystemTrash::heldNumbersEachName(trashPath, environment))
+        return *held;
+    return mayNumberEachName(AT_FDCWD, trashPath.c_str());
 }
 
 bool TrashLocator::isRecordedItem(const FileIdentity& recorded, const FileIdentity& found,

@@ -42,8 +42,12 @@ struct TrashLocator {
     static bool itemExists(const std::string& path);
     // Whether the disk holding `path` (never followed) may give each name of a file a number of its
     // own, which then also changes with a move or a new mount (FUSE without `use_ino`): a file number
-    // read there tells nothing lasting about which file it is.
+    // read there tells nothing lasting about which file it is. For a path directly in a Trash folder
+    // that a scope holds (SystemTrash::HeldFolders), that folder's answer, read once for all its items.
     static bool numbersEachName(const std::string& path);
+    // The same for an item's place in the Trash, where the scope finds the Trash folder holding it
+    // when it does not hold it yet.
+    static bool numbersEachName(const std::string& trashPath, const TrashEnvironment& environment);
     // Whether `found`, read at `path`, is the item whose identity was `recorded`: the same identity,
     // or, where the disk numbers each name on its own, the same volume, size and date, which stay
     // true there, under whatever file number. That is no proof in the Trash, where a copy with its

@@ -286,6 +286,7 @@ struct VolumeTrashes {
 struct TrashOfFiles {
     OpenedTrash trash;
     dev_t device = 0;
+    std::optional<bool> eachNameNumbered; // read once through files/, for all its items
 };
 
 } // namespace
@@ -293,7 +294,8 @@ struct TrashOfFiles {
 struct HeldState {
     std::optional<TrashEnvironment> environment;
     std::map<std::pair<dev_t, std::string>, VolumeTrashes> volumes;
-    std::map<std::string, std::shared_ptr<TrashOfFiles>> files; // none: not a Trash of this user
+    // By the text of the files/ folder; none: not a Trash of this user.
+    std::map<std::string, std::shared_ptr<TrashOfFiles>, std::less<>> files;
     // The folders items move from or to, whatever the environment.
     std::map<std::string, std::shared_ptr<UniqueFd>> folders;
 
@@ -1240,6 +1242,60 @@ std::optional<TrashEntry> trashEntry(const fs::path& item, const TrashEnvironmen
 
 bool isDirectlyInTrash(const fs::path& item, const TrashEnvironment& environment) {
     return trashEntry(item, environment).has_value();
+}
+
+namespace {
+
+std::optional<bool> numbersEachNameOf(TrashOfFiles& held) {
+    if (!held.eachNameNumbered) {
+        OpenedTrash& trash = held.trash;
+        if (!trash.files)
+            trash.files = openFolderAt(trash.folder.get(), "files", O_PATH);
+        if (!trash.files)
+            return std::nullopt;
+        held.eachNameNumbered = mayNumberEachName(trash.files.get(), ".");
+    }
+    return held.eachNameNumbered;
+}
+
+// The folder part of `path` as parent_path() spells it once trailing separators are gone, read off
+// the text: every item of a batch asks, and building a path costs more than the look it saves.
+std::string_view folderTextOf(std::string_view path) {
+    while (path.size() > 1 && path.back() == '/')
+        path.remove_suffix(1);
+    const std::size_t slash = path.rfind('/');
+    if (slash == std::string_view::npos)
+        return {};
+    std::size_t end = slash;
+    while (end > 0 && path[end - 1] == '/')
+        --end;
+    return path.substr(0, end == 0 ? 1 : end);
+}
+
+// What the scope holds for the files/ folder of `trashedItem`, as trashEntry keys it (an empty one:
+// no Trash of the user), or nothing when it holds nothing there yet. A disk's kind is the same
+// whoever's Trash it is: no environment is asked.
+const std::shared_ptr<TrashOfFiles>* heldFilesOf(std::string_view trashedItem) {
+    const auto found = held()->files.find(folderTextOf(trashedItem));
+    return found == held()->files.end() ? nullptr : &found->second;
+}
+
+} // namespace
+
+std::optional<bool> heldNumbersEachName(std::string_view trashedItem, const TrashEnvironment& environment) {
+    if (held() == nullptr || trashedItem.find('\0') != std::string_view::npos)
+        return std::nullopt;
+    if (const auto* known = heldFilesOf(trashedItem))
+        return *known ? numbersEachNameOf(**known) : std::nullopt;
+    const auto entry = trashEntry(fs::path(trashedItem), environment);
+    return entry ? numbersEachNameOf(*entry->ofFiles) : std::nullopt;
+}
+
+std::optional<bool> heldNumbersEachName(std::string_view trashedItem) {
+    if (held() == nullptr)
+        return std::nullopt;
+    const auto* known = heldFilesOf(trashedItem);
+    return known != nullptr && *known ? numbersEachNameOf(**known) : std::nullopt;
 }
 
 namespace {

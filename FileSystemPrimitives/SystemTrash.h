@@ -147,6 +147,13 @@ std::expected<std::optional<FirstTrash>, FileManagerError>
 firstTrash(const std::filesystem::path& onVolume, const TrashEnvironment& environment, bool make);
 // True when the item lies directly in one of those files/ folders of this user.
 bool isDirectlyInTrash(const std::filesystem::path& item, const TrashEnvironment& environment);
+// Whether the disk of the Trash whose files/ folder holds `trashedItem` directly may give each name
+// of a file a number of its own (mayNumberEachName): the same for every item of that folder, so
+// while a scope holds the Trash it is read once, through the held folder. None outside a scope, and
+// for an item not directly in a files/ folder of this user; without an environment, also for a
+// folder the scope does not hold yet.
+std::optional<bool> heldNumbersEachName(std::string_view trashedItem, const TrashEnvironment& environment);
+std::optional<bool> heldNumbersEachName(std::string_view trashedItem);
 
 // Where a stop between the link and the unlink of a move without exclusive renames left one file
 // under two names, `trashedItem` (directly in a files/ folder of this user) and `otherName`:

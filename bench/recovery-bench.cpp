@@ -19,12 +19,14 @@
 #include <QCoreApplication>
 #include <QEventLoop>
 #include <QGuiApplication>
+#include <QTimer>
 
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <string>
 
 using namespace kelvarin;
@@ -69,6 +71,16 @@ bool setUp(HistoryStore& store, const fs::path& items, long count) {
     }
     const auto result = bench::cleanIntoTrash(store, review, now);
     return result.as<CleanupRunResult::Finished>() != nullptr;
+}
+
+// Runs the event loop until `finished` holds, asleep between events as the program's own main
+// thread is: processEvents with a time limit returns at once when nothing is queued, and a loop of it
+// would spin, taking a processor from the put back it times. The tick wakes it to look again.
+void runUntil(const std::function<bool()>& finished) {
+    QTimer tick;
+    tick.start(5);
+    while (!finished())
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents | QEventLoop::AllEvents);
 }
 
 } // namespace
@@ -127,11 +139,9 @@ int main(int argc, char** argv) {
     bool done = false;
     start = std::chrono::steady_clock::now();
     model.putBack(ids, [&done] { done = true; });
-    while (!done)
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents | QEventLoop::AllEvents, 50);
+    runUntil([&done] { return done; });
     const double putBackSeconds = secondsSince(start);
-    while (!queue.isIdle())
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents | QEventLoop::AllEvents, 50);
+    runUntil([&queue] { return queue.isIdle(); });
     const auto after = store.itemsWithStatus(std::array{ItemStatus::restored});
     const long restored = after ? static_cast<long>(after->size()) : 0;
     (void)store.pruneSessions(std::nullopt);

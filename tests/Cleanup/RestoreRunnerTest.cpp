@@ -5,7 +5,9 @@
 #include "Cleanup/PendingResolver.h"
 #include "Cleanup/ProjectActivityReader.h"
 #include "Cleanup/RestoreRunner.h"
+#include "Cleanup/VolumeIdentity.h"
 #include "FileSystemPrimitives/SystemTrash.h"
+#include "tests/Cleanup/CountedDiskLooks.h"
 #include "tests/Persistence/HistoryTestSupport.h"
 #include "tests/Support/ChosenLinkFaults.h"
 #include "tests/Support/RefusedRenameFlags.h"
@@ -905,6 +907,97 @@ TEST_P(RestoreRunnerOnEachDisk, AFolderPutAtTheCopysNameBeforeThePutBacksMoveIsN
             EXPECT_EQ(test::fileBytes(aside / "src/main.c"), "int main; // " + folder) << "the copy moved";
             EXPECT_TRUE(fs::is_directory(copy)) << "the folder put at its name moved";
             EXPECT_EQ(isPresent(copy / "src/main.c"), c.swap == Swap::copyWithItsTimesKept);
+        }
+    });
+}
+
+// What decides many items of one Trash together: a put back of them all, and the availability
+// check that Recovery's load makes.
+enum class Batch { putBack, availabilityCheck };
+
+class BatchOnEachDisk : public test::OnEachDisk {
+public:
+    // Files cleaned into the Trash one by one, as rows of their own.
+    std::vector<HistoryItem> cleanFiles(const std::string& folder, int count) {
+        std::vector<HistoryItem> rows;
+        SystemTrashMover cleaner(environment());
+        for (int i = 0; i < count; ++i) {
+            const auto file = tree.text(folder + "/file" + std::to_string(i) + ".txt", "text " + folder);
+            const auto run =
+                runner(cleaner).run({itemAt(file)}, [] { return std::vector<RunningApplication>{}; }, {}, {});
+            const auto* finished = run.as<CleanupRunResult::Finished>();
+            if (finished == nullptr || finished->report.results.size() != 1 ||
+                !finished->report.results.front().historyItemID)
+                throw std::runtime_error("the clean did not run");
+            rows.push_back(*store->item(*finished->report.results.front().historyItemID));
+        }
+        return rows;
+    }
+
+    // The batch over `rows`, with each row's status after it; `looks` gets the disk looks it made.
+    std::vector<ItemStatus> decide(Batch batch, const std::vector<HistoryItem>& rows, int& looks) {
+        if (batch == Batch::putBack) {
+            std::vector<RestoreRequest> requests;
+            for (const HistoryItem& row : rows)
+                requests.push_back({row.id, std::nullopt});
+            SystemTrashMover mover(environment());
+            const test::CountedDiskLooks counted;
+            RestoreRunner{*store, mover, FileIdentityReader{}, locator()}.putBack(requests, tick());
+            looks = counted.count();
+        } else {
+            // The check also closes a group once it has taken long enough: the scopes are held for
+            // the whole check here, so what is left to count is what each item costs.
+            const VolumeIdentity::Scope volumes;
+            const SystemTrash::HeldFolders trashFolders;
+            const test::CountedDiskLooks counted;
+            EXPECT_TRUE((AvailabilityChecker{*store, FileIdentityReader{}, locator()}.check(tick())));
+            looks = counted.count();
+        }
+        std::vector<ItemStatus> statuses;
+        for (const HistoryItem& row : rows)
+            statuses.push_back(store->item(row.id)->status);
+        return statuses;
+    }
+};
+
+INSTANTIATE_TEST_SUITE_P(Disks, BatchOnEachDisk,
+                         ::testing::Values(test::Disk::keepsNumbers, test::Disk::numbersEachName),
+                         test::diskName);
+
+// A put back, and the availability check of Recovery's load, tell what kind of disk holds a Trash
+// once for all the items of it they decide together, not once per item: six items cost the looks
+// one does, but for each move's own. Each item is still measured, and where each name has its own
+// number tied to its row by its info: all go back, or all stay in the Trash.
+TEST_P(BatchOnEachDisk, LooksAtTheKindOfItsTrashsDiskOnceForAllItsItems) {
+    struct Case {
+        const char* name;
+        Batch batch;
+        ItemStatus after;
+    };
+    const Case cases[] = {
+        {.name = "a put back", .batch = Batch::putBack, .after = ItemStatus::restored},
+        {.name = "the availability check", .batch = Batch::availabilityCheck, .after = ItemStatus::trashed},
+    };
+    onDisk([&] {
+        int round = 0;
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.name);
+            int looksForOne = 0;
+            int looksForSix = 0;
+            const auto one = cleanFiles("one" + std::to_string(round), 1);
+            EXPECT_EQ(decide(c.batch, one, looksForOne), std::vector<ItemStatus>(1, c.after));
+            const auto six = cleanFiles("six" + std::to_string(round), 6);
+            EXPECT_EQ(decide(c.batch, six, looksForSix), std::vector<ItemStatus>(6, c.after));
+            // Where each name has its own number a file goes back by a link and an unlink, and the
+            // move looks afresh at the name it linked before the old one goes: a re-check of each
+            // item, right at its move, which stays.
+            const int eachMoveLooks = c.batch == Batch::putBack && numbersEachName() ? 1 : 0;
+            EXPECT_EQ(looksForSix, looksForOne + 5 * eachMoveLooks) << "a look per item";
+            if (c.after == ItemStatus::restored) {
+                for (const auto& row : six)
+                    EXPECT_TRUE(isPresent(row.originalPath)) << row.originalPath;
+            }
+            ++round;
         }
     });
 }
