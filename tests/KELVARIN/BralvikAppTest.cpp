@@ -143,22 +143,22 @@ TEST_F(BralvikAppScenes, NoMenuStripAndTheMenuOpensFromTheKeyboard) {
     auto* root = window->findChild<QQuickItem*>("rootView");
     ASSERT_NE(root, nullptr);
     EXPECT_EQ(root->mapToScene(QPointF(0, 0)).y(), 0);
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(window, test::waitLimit));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window, test::waitLimitMs));
     window->requestActivate();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(window, test::waitLimit));
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window, test::waitLimitMs));
     QObject* menu = window->findChild<QObject*>("applicationMenu");
     ASSERT_NE(menu, nullptr);
     EXPECT_FALSE(menu->property("visible").toBool());
     QTest::keyClick(window, Qt::Key_F10);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return menu->property("visible").toBool(); }, test::waitLimit));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return menu->property("visible").toBool(); }, test::waitLimitMs));
     QTest::keyClick(window, Qt::Key_Escape);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return !menu->property("visible").toBool(); }, test::waitLimit));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !menu->property("visible").toBool(); }, test::waitLimitMs));
     auto* settings = window->findChild<QQuickWindow*>("settingsWindow");
     ASSERT_NE(settings, nullptr);
     window->requestActivate();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(window, test::waitLimit));
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window, test::waitLimitMs));
     QTest::keyClick(window, Qt::Key_Comma, Qt::ControlModifier);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return settings->isVisible(); }, test::waitLimit));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return settings->isVisible(); }, test::waitLimitMs));
 }
 
 // "Check for Updates…" exists only while the updater runs.

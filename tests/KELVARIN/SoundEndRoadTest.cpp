@@ -58,7 +58,7 @@ void quitOnceRestored() {
             QMetaObject::invokeMethod(shortcut, "activated");
         } else if (shortcut) {
             window->requestActivate();
-            if (QTest::qWaitForWindowActive(window, test::waitLimit))
+            if (QTest::qWaitForWindowActive(window, test::waitLimitMs))
                 QTest::keyClick(window, Qt::Key_Q, Qt::ControlModifier);
         }
     });

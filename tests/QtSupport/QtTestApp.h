@@ -16,6 +16,8 @@
 #include <QQmlEngine>
 #include <QQuickWindow>
 
+#include "tests/Support/WaitLimit.h"
+
 class QApplication;
 class QQuickItem;
 
@@ -55,13 +57,8 @@ QObject* findNamed(QObject* root, const QString& name);
 std::vector<QQuickItem*> itemsWhere(QObject* root, const std::function<bool(QQuickItem*)>& keep);
 std::vector<QQuickItem*> itemsNamed(QObject* root, const QString& name);
 
-// How long a test waits for a condition before it fails, in milliseconds: a step that takes a
-// moment alone may take seconds on a machine loaded to three times its cores, and a limit only
-// decides how soon a test that would wait for ever fails.
-inline constexpr int waitLimit = 60'000;
-
 // Runs events until `done` holds or the time (`waitLimit` unless given) passes.
-inline bool eventually(const std::function<bool()>& done, int milliseconds = waitLimit) {
+inline bool eventually(const std::function<bool()>& done, int milliseconds = waitLimitMs) {
     const QDeadlineTimer deadline(milliseconds);
     while (!done()) {
         if (deadline.hasExpired())

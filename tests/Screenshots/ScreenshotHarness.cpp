@@ -116,7 +116,7 @@ bool render(const ScreenshotCase& shot, ColorScheme scheme, const QDir& out) {
     if (shot.prepare)
         shot.prepare(root.get());
     window.show();
-    if (!QTest::qWaitForWindowExposed(&window, test::waitLimit))
+    if (!QTest::qWaitForWindowExposed(&window, test::waitLimitMs))
         return false;
     QCoreApplication::processEvents();
     if (shot.shown) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "tests/Support/Sanitizer.h"
+#include "tests/Support/WaitLimit.h"
 
 #include <sys/types.h>
 
@@ -33,10 +34,6 @@ std::filesystem::path temporaryFolder();
 // the name still holds a folder of this user's own: in a shared folder such as /tmp another user
 // may have put a folder or a link of theirs at a name a test's tree left.
 void removeWhenProgramEnds(const std::filesystem::path& folder);
-
-// How long a test waits for a condition or a child before it fails where it waited: far beyond
-// what any step of a passing test takes on a loaded machine, so only a hang reaches it.
-inline constexpr std::chrono::milliseconds waitLimit = std::chrono::seconds(underSanitizer ? 180 : 60);
 
 // Removes `folders` as the watcher does once a program has ended, by a watcher of their own, and
 // returns when it has ended (the test fails at `where` when it has not within waitLimit): for the

@@ -626,13 +626,13 @@ TEST_F(DuplicatesModelTest, TheFindGateSwaysAfterEachShowingThenRests) {
     other.show();
     const auto backToTheFront = [&] {
         other.requestActivate();
-        if (!QTest::qWaitForWindowActive(&other, test::waitLimit))
+        if (!QTest::qWaitForWindowActive(&other, test::waitLimitMs))
             return false;
         window->requestActivate();
-        return QTest::qWaitForWindowActive(window, test::waitLimit);
+        return QTest::qWaitForWindowActive(window, test::waitLimitMs);
     };
     window->requestActivate();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(window, test::waitLimit));
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window, test::waitLimitMs));
     EXPECT_EQ(watch(), Seen::sways);
     clock.advance(30);
     QCoreApplication::processEvents();

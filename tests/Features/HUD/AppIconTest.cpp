@@ -160,7 +160,7 @@ TEST(AppIcon, LoadsOffTheMainThreadAndKeepsTheOldIconUntilTheNewOneArrives) {
     ASSERT_TRUE(loaded.object) << loaded.warningText().toStdString();
     QObject* icon = loaded.object.get();
     // The first icon may already have arrived while the view was being made; only its arrival is awaited.
-    EXPECT_TRUE(QTest::qWaitFor([&] { return icon->property("hasIcon").toBool(); }, test::waitLimit));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return icon->property("hasIcon").toBool(); }, test::waitLimitMs));
     EXPECT_EQ(icon->property("shownSource").toString(), FileIconProvider::appSource(first));
 
     icon->setProperty("source", FileIconProvider::appSource(second));
@@ -169,7 +169,7 @@ TEST(AppIcon, LoadsOffTheMainThreadAndKeepsTheOldIconUntilTheNewOneArrives) {
     EXPECT_EQ(icon->property("shownSource").toString(), FileIconProvider::appSource(first));
     EXPECT_TRUE(QTest::qWaitFor(
         [&] { return icon->property("shownSource").toString() == FileIconProvider::appSource(second); },
-        test::waitLimit));
+        test::waitLimitMs));
     EXPECT_TRUE(icon->property("hasIcon").toBool());
 
     // No source: the placeholder.

@@ -409,9 +409,9 @@ Window {
     ASSERT_TRUE(loaded.object) << loaded.warningText().toStdString();
     auto* window = qobject_cast<QQuickWindow*>(loaded.object.get());
     ASSERT_TRUE(window);
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(window, test::waitLimit));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window, test::waitLimitMs));
     window->requestActivate();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(window, test::waitLimit));
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window, test::waitLimitMs));
     auto* link = loaded.object->property("link").value<QQuickItem*>();
     ASSERT_TRUE(link);
     QObject* explanation = child(link, "accessExplanation");

@@ -317,7 +317,7 @@ TEST_F(SettingsWindowView, AddFolderOpensInTheHome) {
         QObject* chooser = child(loaded.object.get(), "defaultFolderChooser");
         ASSERT_NE(chooser, nullptr);
         QMetaObject::invokeMethod(child(loaded.object.get(), "addFolder"), "clicked");
-        ASSERT_TRUE(QTest::qWaitFor([&] { return chooser->property("isOpen").toBool(); }, test::waitLimit));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return chooser->property("isOpen").toBool(); }, test::waitLimitMs));
         auto* dialog = chooser->property("dialog").value<QObject*>();
         EXPECT_EQ(dialog->property("currentFolder").toUrl(), homeURL);
         QMetaObject::invokeMethod(dialog, "reject");
@@ -610,7 +610,7 @@ FolderChooser {
         chooser->setProperty("answer", QVariantList{});
         chooser->setProperty("startFolder", QUrl(startFolder));
         QMetaObject::invokeMethod(chooser, "choose");
-        ASSERT_TRUE(QTest::qWaitFor([&] { return chooser->property("isOpen").toBool(); }, test::waitLimit));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return chooser->property("isOpen").toBool(); }, test::waitLimitMs));
         ASSERT_TRUE(
             QTest::qWaitFor([&] { return listsWhole(loaded.window.get(), tree.path(start)); }, 30000));
         auto* dialog = chooser->property("dialog").value<QObject*>();
@@ -618,7 +618,7 @@ FolderChooser {
         EXPECT_EQ(dialog->property("currentFolder").toUrl().toString(), startFolder);
         QMetaObject::invokeMethod(dialog, "accept");
         ASSERT_TRUE(QTest::qWaitFor([&] { return !chooser->property("answer").toList().isEmpty(); },
-                                    test::waitLimit));
+                                    test::waitLimitMs));
         const QVariantList answer = chooser->property("answer").toList();
         ASSERT_EQ(answer.size(), 1);
         EXPECT_EQ(answer.front().toUrl().toString(), startFolder);
@@ -627,12 +627,12 @@ FolderChooser {
     const QUrl beta = QUrl::fromLocalFile(QString::fromStdString(tree.path("first/beta").string()));
     chooser->setProperty("answer", QVariantList{});
     QMetaObject::invokeMethod(chooser, "choose");
-    ASSERT_TRUE(QTest::qWaitFor([&] { return chooser->property("isOpen").toBool(); }, test::waitLimit));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return chooser->property("isOpen").toBool(); }, test::waitLimitMs));
     auto* dialog = chooser->property("dialog").value<QObject*>();
     dialog->setProperty("selectedFolder", beta);
     QMetaObject::invokeMethod(dialog, "accept");
     ASSERT_TRUE(
-        QTest::qWaitFor([&] { return !chooser->property("answer").toList().isEmpty(); }, test::waitLimit));
+        QTest::qWaitFor([&] { return !chooser->property("answer").toList().isEmpty(); }, test::waitLimitMs));
     EXPECT_EQ(chooser->property("answer").toList().value(0).toUrl(), beta);
     EXPECT_TRUE(loaded.warnings().isEmpty()) << loaded.warningText().toStdString();
 }
@@ -655,7 +655,7 @@ FolderChooser {
     bool open(const std::filesystem::path& start) {
         chooser->setProperty("startFolder", QUrl::fromLocalFile(QString::fromStdString(start.string())));
         QMetaObject::invokeMethod(chooser, "choose");
-        if (!QTest::qWaitFor([&] { return chooser->property("isOpen").toBool(); }, test::waitLimit))
+        if (!QTest::qWaitFor([&] { return chooser->property("isOpen").toBool(); }, test::waitLimitMs))
             return false;
         return QTest::qWaitFor([&] { return listsWhole(loaded.window.get(), start); }, 30000);
     }
@@ -705,7 +705,7 @@ TEST_F(SettingsWindowView, TheFolderChooserChoosesTheFolderPickedEvenTheOneTheDi
             opened.click(row);
         }
         QMetaObject::invokeMethod(opened.dialog(), "accept");
-        ASSERT_TRUE(QTest::qWaitFor([&] { return !opened.answer().isEmpty(); }, test::waitLimit));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !opened.answer().isEmpty(); }, test::waitLimitMs));
         EXPECT_EQ(opened.answer(), QUrl::fromLocalFile(QString::fromStdString(tree.path(c.chosen).string())));
         EXPECT_FALSE(opened.chooser->property("isOpen").toBool());
     }
@@ -725,7 +725,7 @@ TEST_F(SettingsWindowView, DISABLED_TheFolderChooserAsAnotherUser) {
     ASSERT_TRUE(opened.open(std::filesystem::path(picked).parent_path()));
     opened.dialog()->setProperty("selectedFolder", QUrl::fromLocalFile(QString::fromLocal8Bit(picked)));
     QMetaObject::invokeMethod(opened.dialog(), "accept");
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !opened.answer().isEmpty(); }, test::waitLimit));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !opened.answer().isEmpty(); }, test::waitLimitMs));
     EXPECT_FALSE(opened.chooser->property("isOpen").toBool());
     std::ofstream(answerFile) << opened.answer().toLocalFile().toStdString();
 }

@@ -68,7 +68,7 @@ TEST(RailViews, TheSelectedBuildingBreathesThenRests) {
         RailBuildingView { target: "explorer"; state: "selected" })");
     ASSERT_TRUE(loaded.object) << loaded.warningText().toStdString();
     loaded.window->requestActivate();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(loaded.window.get(), test::waitLimit));
+    ASSERT_TRUE(QTest::qWaitForWindowActive(loaded.window.get(), test::waitLimitMs));
     QObject* view = loaded.object.get();
     const auto pulse = [&] { return view->property("pulse").toDouble(); };
 
@@ -186,7 +186,7 @@ TEST(RailViews, AnItemsTooltipStandsBesideIt) {
     QTest::mouseMove(loaded.window.get(), QPoint(300, 250));
     QTest::mouseMove(loaded.window.get(), centre.toPoint());
     loaded.settle();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return tip->property("opened").toBool(); }, test::waitLimit));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return tip->property("opened").toBool(); }, test::waitLimitMs));
     loaded.settle();
 
     const QRectF tipRect(

@@ -169,7 +169,7 @@ TEST_F(ShellFrameView, RailShortcutsWaitForTheEndOfOnboarding) {
     QQuickWindow* window = loaded.window.get();
     ASSERT_TRUE(window);
     window->requestActivate();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(window, test::waitLimit));
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window, test::waitLimitMs));
     QObject* nav = prop("nav");
     prop("reporter")->setProperty("question", false); // its modal question would take the keys
     QTest::keyClick(window, Qt::Key_5, Qt::ControlModifier);
