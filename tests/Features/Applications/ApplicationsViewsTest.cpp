@@ -184,8 +184,9 @@ TEST(ApplicationsHeader, SummaryStatesAndTheScanProgress) {
         const QString percent = QString::number(std::lround(c.progress * 100)) + u'%';
         EXPECT_EQ(access->text(QAccessible::Description), percent);
         // Where Qt Quick offers a progress bar's value to assistive technology, it is the percentage.
-        if (QAccessibleValueInterface* value = access->valueInterface())
+        if (QAccessibleValueInterface* value = access->valueInterface()) {
             EXPECT_EQ(value->currentValue().toInt(), int(std::lround(c.progress * 100)));
+        }
 
         *release = true;
         test::runUntil(
@@ -352,8 +353,9 @@ TEST(UninstallOutcomeView, NoRowDrawsItsReasonOverItsTitle) {
             EXPECT_FALSE(title->property("truncated").toBool());
         }
         // With room the reason a hand-installed app's program stays for is shown whole.
-        if (width > 1000)
+        if (width > 1000) {
             EXPECT_FALSE(named(shownRows[0], "remainingReason")->property("truncated").toBool());
+        }
     }
     // The figure in the ring stays inside its stroke, 126 pt across inside.
     const QQuickItem* moved = named(loaded.object.get(), "movedText");
