@@ -221,19 +221,24 @@ namespace {
 // The copy at its recorded path, else the same copy renamed inside the Trash, which goes back from
 // where it lies: the availability check and the Trash page keep it as ours too. One renamed there
 // and changed since is still in the Trash: changed, not emptied. A file alike that nothing ties to
-// the item leaves it untold. The copy's stamp is read as its look begins, for the move to tell it by.
+// the item leaves it untold. Where the disk numbers each name on its own, the copy's stamp is read
+// as its look begins, for the move to tell it by; elsewhere the copy's own number tells it.
 std::tuple<TrashCopyCheck, std::string, std::optional<CheckedStamp>>
 findCopy(const HistoryItem& item, const TrashLocator& locator, const FileIdentityReader& reader,
          RenamedCopies& renamed) {
     const std::string& recorded = *item.trashPath;
-    const auto stamp = CheckedStamp::readAfresh(recorded);
+    const bool byStamp = TrashLocator::numbersEachName(recorded, locator.environment);
+    const auto stampOf = [byStamp](const std::string& path) {
+        return byStamp ? CheckedStamp::readAfresh(path) : std::nullopt;
+    };
+    const auto stamp = stampOf(recorded);
     TrashCopyCheck copy = checkTrashCopy(item, recorded, reader, locator.environment);
     if (copy.kind != TrashCopyCheck::Kind::unavailable)
         return {std::move(copy), recorded, stamp};
     const auto found = renamed.find(item);
     using Kind = RenamedCopies::Found::Kind;
     if (found.kind == Kind::renamed && locator.isInTrash(found.path))
-        return {TrashCopyCheck{}, found.path, CheckedStamp::readAfresh(found.path)};
+        return {TrashCopyCheck{}, found.path, stampOf(found.path)};
     if (found.kind == Kind::untold)
         return {
             TrashCopyCheck{TrashCopyCheck::Kind::untold, std::nullopt, TrashCopyTie::untold}, recorded, {}};
