@@ -4,7 +4,6 @@
 #include "tests/Support/MountNamespace.h"
 #include "tests/Support/ScopedVariable.h"
 #include "tests/Support/TempTree.h"
-#include "tests/Support/Watchdog.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -90,7 +89,9 @@ protected:
         }
     }
 
-    const test::Watchdog watchdog{"a look at a served home's mark", std::chrono::seconds(4 * patience)};
+    // No watchdog thread here: a thread starting while a case forks its child could leave the child
+    // a lock that is never let go (the sanitizers' own among them). Every wait below is bounded,
+    // and a child by runInChild's limit.
     const std::string home = "/served/home/ann";
 };
 
