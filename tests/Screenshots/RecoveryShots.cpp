@@ -2,6 +2,8 @@
 #include "FileSystemPrimitives/PathComponents.h"
 #include "tests/QtSupport/ReviewCollaborators.h"
 #include "tests/Screenshots/ScreenshotCase.h"
+#include "tests/Support/WaitLimit.h"
+#include "tests/Support/Watchdog.h"
 
 #include <QCoreApplication>
 #include <QEventLoop>
@@ -177,7 +179,10 @@ struct RecoveryFixture {
     }
 };
 
+// A model that never answers ends the run with a message rather than hang it.
 void runUntil(const bool& done) {
+    const test::Watchdog watchdog("the Recovery shots' model",
+                                  std::chrono::duration_cast<std::chrono::seconds>(test::waitLimit));
     while (!done)
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents | QEventLoop::AllEvents, 50);
 }

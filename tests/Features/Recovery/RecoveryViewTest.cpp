@@ -20,7 +20,8 @@ namespace {
 constexpr double viewNow = 800'000'000;
 
 void runUntil(const std::function<bool()>& done) {
-    test::Watchdog watchdog("the Recovery view", std::chrono::seconds(30));
+    const test::Watchdog watchdog("the Recovery view",
+                                  std::chrono::duration_cast<std::chrono::seconds>(test::waitLimit));
     while (!done())
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents | QEventLoop::AllEvents, 50);
 }
