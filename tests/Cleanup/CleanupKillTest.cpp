@@ -360,6 +360,8 @@ TEST_F(CleanupKillTest, AFolderKilledAtAnyCallOfItsMovesEndsUnderOneNameAndComes
 // The same on a FUSE disk that numbers each name on its own, served over the test's own folder as
 // the home of a user whose home lies on such a disk.
 TEST_F(CleanupKillTest, AFolderOnFuseKilledAtAnyCallOfItsMovesEndsUnderOneNameAndComesBack) {
+    if (test::underThreadSanitizer)
+        GTEST_SKIP() << test::forkedBesideThreads;
     const int status = onPassThroughFuse([&] { aFolderKilledAtEveryCall(); });
     if (status == test::cannotMount)
         GTEST_SKIP() << "no FUSE disk can be mounted here: " << test::passThroughFuseUnavailable()

@@ -685,6 +685,8 @@ namespace {
 // Runs `rows` on a FUSE disk that numbers each name on its own and drops the sticky bit of every
 // folder made there, as bindfs does, with the home on it, the rows' items being folders.
 void onFuseDroppingTheStickyBit(const std::function<void(OnDisk&)>& rows) {
+    if (test::underThreadSanitizer)
+        GTEST_SKIP() << test::forkedBesideThreads;
     test::TempTree tree;
     const fs::path backing = tree.folder("backing");
     const fs::path mount = tree.folder("mount");
@@ -736,6 +738,8 @@ TEST(KilledOnEachDisk, OnFuseDroppingTheStickyBitAnEmptyFolderOfTheUsersAtTheIte
 }
 
 TEST(KilledOnEachDisk, OnFuseNumberingEachNameEveryRowEndsWithOneNameATrueRowAndTheFileBack) {
+    if (test::underThreadSanitizer)
+        GTEST_SKIP() << test::forkedBesideThreads;
     test::TempTree tree;
     const fs::path backing = tree.folder("backing");
     const fs::path mount = tree.folder("mount");
@@ -773,6 +777,8 @@ TEST(KilledOnEachDisk, OnTmpfsEveryRowEndsWithOneNameATrueRowAndTheFileBack) {
 // The same on a FUSE disk that keeps its files' numbers (use_ino) and refuses rename flags, with the
 // home on it.
 TEST(KilledOnEachDisk, OnFuseKeepingNumbersEveryRowEndsWithOneNameATrueRowAndTheFileBack) {
+    if (test::underThreadSanitizer)
+        GTEST_SKIP() << test::forkedBesideThreads;
     if (const std::string unavailable = test::passThroughFuseUnavailable(); !unavailable.empty())
         GTEST_SKIP() << "no FUSE disk can be mounted here: " << unavailable;
     test::TempTree tree;
@@ -813,6 +819,8 @@ TEST(KilledOnEachDisk, WithRenameFlagsRefusedARenamedCopysDeletionLeavesATrueRow
 }
 
 TEST(KilledOnEachDisk, OnFuseNumberingEachNameARenamedCopysDeletionLeavesATrueRow) {
+    if (test::underThreadSanitizer)
+        GTEST_SKIP() << test::forkedBesideThreads;
     test::TempTree tree;
     const fs::path backing = tree.folder("backing");
     const fs::path mount = tree.folder("mount");
