@@ -13,6 +13,7 @@
 #include "tests/Support/MountNamespace.h"
 #include "tests/Support/PassThroughFuse.h"
 #include "tests/Support/TempTree.h"
+#include "tests/Support/ThreadScopeCheck.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -799,6 +800,12 @@ TEST(VolumeIdentity, AStackedDiskKeepsItsIdentityAcrossMountsAndTellsTwoStacksAp
     if (status == test::cannotMount)
         GTEST_SKIP() << "no overlay can be mounted here";
     EXPECT_EQ(status, 0);
+}
+
+// The readings' scope asked from another file than the one that keeps its thread-local, as an
+// optimised build compiles it.
+TEST(VolumeIdentity, AScopesReadingsAreAskedFromAnyFile) {
+    test::expectCurrentAskedFromAnotherFile<VolumeIdentity::Scope>();
 }
 
 } // namespace

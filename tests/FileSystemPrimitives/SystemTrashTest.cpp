@@ -7,6 +7,7 @@
 #include "tests/Support/RefusedRenameFlags.h"
 #include "tests/Support/ShownMountTable.h"
 #include "tests/Support/TempTree.h"
+#include "tests/Support/ThreadScopeCheck.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -1464,6 +1465,12 @@ TEST_F(ExclusiveMoveTest, SourceInAFolderWithoutWritePermissionFailsWithItsErrno
     EXPECT_EQ(status, 0);
     EXPECT_TRUE(entryExists(source));
     EXPECT_FALSE(entryExists(destination));
+}
+
+// The held folders' scope asked from another file than the one that keeps its thread-local, as an
+// optimised build compiles it.
+TEST(SystemTrashHeldFolders, AScopesFoldersAreAskedFromAnyFile) {
+    test::expectCurrentAskedFromAnotherFile<SystemTrash::HeldFolders>();
 }
 
 } // namespace kelvarin
