@@ -184,6 +184,9 @@ bool mkdirErrorSpeaksForItself(int error) {
     case EACCES:
     case EPERM:
     case EMLINK:
+    case ENAMETOOLONG:
+    case ESTALE:
+    case ENOTCONN:
         return true;
     default:
         return false;

@@ -98,9 +98,10 @@ inline constexpr std::chrono::seconds placeholderTimesAfter{10};
 std::expected<void, int> moveFolderWithoutReplacing(int fromFolder, const char* from, int toFolder,
                                                     const char* to);
 
-// Whether `error`, a placeholder's mkdir failing, tells why in its own words: a name taken, a
-// folder on the way gone or a link, a disk that takes no writes, is full or over quota or fails to
-// read or write, or a folder the user may not write into or that holds all the folders it can. The
+// Whether `error`, a placeholder's mkdir failing, tells why in its own words: a name taken or too
+// long for the disk, a folder on the way gone or a link, a disk that takes no writes, is full or
+// over quota or fails to read or write, a served disk whose folder its server removed or whose
+// server is gone, or a folder the user may not write into or that holds all the folders it can. The
 // move fails with it as it is, and a probe that meets it knows nothing of the disk's renames. Any
 // other refusal leaves a folder no safe way to move, as the refused rename did.
 bool mkdirErrorSpeaksForItself(int error);

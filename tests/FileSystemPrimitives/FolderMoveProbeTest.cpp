@@ -112,6 +112,11 @@ TEST(FolderMoveProbe, AFolderCannotMoveOnlyWhereNeitherItsPlaceholderNorAnExclus
         {"rename flags refused and the folder holds all it can", true, EMLINK, FolderMoveVerdict::unknown},
         {"rename flags refused and the disk fails", true, EIO, FolderMoveVerdict::unknown},
         {"rename flags refused and the disk takes no writes", true, EROFS, FolderMoveVerdict::unknown},
+        {"rename flags refused and the folder was removed on the server", true, ESTALE,
+         FolderMoveVerdict::unknown},
+        {"rename flags refused and the disk's server is gone", true, ENOTCONN, FolderMoveVerdict::unknown},
+        {"rename flags refused and the name is too long for the disk", true, ENAMETOOLONG,
+         FolderMoveVerdict::unknown},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -1072,6 +1072,18 @@ TEST_F(SystemTrashTest, WithoutExclusiveRenamesAFolderWhosePlaceholderCannotBeMa
          .text = "Too many links",
          .toTrash = Kind::failed},
         {.what = "the disk fails", .error = EIO, .text = "Input/output error", .toTrash = Kind::failed},
+        {.what = "the folder was removed on the disk's server",
+         .error = ESTALE,
+         .text = "Stale file handle",
+         .toTrash = Kind::failed},
+        {.what = "the disk's server is gone",
+         .error = ENOTCONN,
+         .text = "Transport endpoint is not connected",
+         .toTrash = Kind::failed},
+        {.what = "the name is too long for the disk",
+         .error = ENAMETOOLONG,
+         .text = "File name too long",
+         .toTrash = Kind::failed},
     };
     const auto env = environment();
     int folders = 0;
