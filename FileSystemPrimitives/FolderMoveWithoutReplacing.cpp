@@ -354,7 +354,8 @@ std::expected<bool, int> dropLeftPlaceholder(const std::filesystem::path& place,
     const UniqueFd folder = holdingFolder(place, name);
     if (!folder)
         return false;
-    // A disk that numbers each name on its own gives numbers again at its next mount.
+    // A disk that numbers each name on its own gives numbers anew at its next mount, which most
+    // often takes the same device number again: there its own times alone tell the placeholder.
     const bool keepsNumbers = !mayNumberEachName(folder.get(), name.c_str());
     return dropEmptyFolder(folder.get(), name, [&](const struct stat& now) {
         const auto fresh = freshTimes(folder.get(), name.c_str());
@@ -365,8 +366,7 @@ std::expected<bool, int> dropLeftPlaceholder(const std::filesystem::path& place,
         if (!facts || facts->changed != made.changed || facts->modified != made.modified ||
             (made.born && facts->born != made.born))
             return false;
-        return (!keepsNumbers && facts->device != made.device) ||
-               (facts->device == made.device && facts->inode == made.inode);
+        return !keepsNumbers || (facts->device == made.device && facts->inode == made.inode);
     });
 }
 

@@ -133,8 +133,8 @@ std::expected<bool, int> dropLeftPlaceholder(const std::filesystem::path& place,
 // right after it made it: the folder there goes only while it is empty, not a link, and its change
 // and modification times (and its birth time, where one was recorded), as the disk itself answers
 // now, are exactly those, and so are its device and file number. On a disk that numbers each name
-// on its own (FUSE) mounted again since (another device), the number tells nothing: there the
-// times alone tell.
+// on its own (FUSE), which numbers them anew when it is mounted again, under the same device number
+// or another, the numbers tell nothing: there the times alone tell.
 std::expected<bool, int> dropLeftPlaceholder(const std::filesystem::path& place,
                                              const PlaceholderFacts& made);
 

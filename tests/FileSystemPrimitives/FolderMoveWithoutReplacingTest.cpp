@@ -600,7 +600,8 @@ TEST(FolderMoveWithoutReplacing, OnlyAnEmptyFolderMadeRightAfterItsRecordIsTaken
 // Only an empty folder the disk shows exactly as a put back recorded it right after it made it is
 // taken for its placeholder: its change and modification times to the nanosecond, its birth time
 // where one was recorded, and its device and file number, except that on a disk that numbers each
-// name on its own a number read before a new mount (another device) tells nothing there. A folder
+// name on its own the numbers read before a new mount tell nothing there, whether that mount took
+// the same device number again (the usual case) or another. A folder
 // made anew at the place, touched in any way since, or another entry, stays. Run in `work`, as the
 // disk shows it.
 void onlyTheFolderAsRecordedIsTakenForAPlaceholder(const fs::path& work, bool numbersEachName) {
@@ -662,14 +663,14 @@ void onlyTheFolderAsRecordedIsTakenForAPlaceholder(const fs::path& work, bool nu
          .recorded = asMade,
          .dropped = false,
          .dropsWhereEachNameIsNumbered = false},
-        {.what = "another file number recorded on the same device",
+        {.what = "another file number recorded on the same device, as before a new mount that took it again",
          .recorded =
              [](PlaceholderFacts made) {
                  ++made.inode;
                  return made;
              },
          .dropped = false,
-         .dropsWhereEachNameIsNumbered = false},
+         .dropsWhereEachNameIsNumbered = true},
         {.what = "another device and file number recorded, as before a new mount",
          .recorded =
              [](PlaceholderFacts made) {
