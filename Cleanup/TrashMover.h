@@ -76,7 +76,10 @@ public:
     // not directly in a Trash folder of the user is not moved. Nor is one that is not the
     // `expected` one, or whose device, file number or change time, read afresh right before it
     // moves, differ from the `stamp` read afresh as its checks began: that one fails with
-    // `PutBackError::replaced`.
+    // `PutBackError::replaced`. So does a put back where what arrived at `to`, looked at through its
+    // folder held from before the move, is not what the last check saw at the copy's name (another
+    // program swapped it in meanwhile): that goes back to the copy's name with the item's trash
+    // info, where nothing took the name meanwhile, else it stays at `to`.
     virtual std::expected<void, PutBackError> putBack(const std::string& from, const std::string& to,
                                                       const std::optional<FileIdentity>& expected,
                                                       const std::optional<CheckedStamp>& stamp) = 0;

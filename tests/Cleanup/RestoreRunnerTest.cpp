@@ -829,13 +829,14 @@ void keepTimes(const fs::path& from, const fs::path& to) {
 
 } // namespace
 
-// A folder put at the copy's name in the Trash after a put back's checks, the copy itself moved
-// aside in the Trash, is not put back on a disk that keeps its files' numbers or one that numbers
-// each name on its own, where size and date fit any folder no newer than the item: both stay where
-// they are, the put back says the item in the Trash was replaced, and the row stays in the Trash.
-// Left alone, a folder goes back on each.
+// A folder put at the copy's name in the Trash after a put back's checks, or between its last check
+// and its rename, the copy itself moved aside in the Trash, is not put back on a disk that keeps its
+// files' numbers or one that numbers each name on its own, where size and date fit any folder no
+// newer than the item: both end where they were, with the copy's info, the put back says the item in
+// the Trash was replaced, and the row stays in the Trash. Left alone, a folder goes back on each.
 TEST_P(RestoreRunnerOnEachDisk, AFolderPutAtTheCopysNameBeforeThePutBacksMoveIsNotPutBack) {
     enum class Swap { none, usersOlderEmptyFolder, copyWithItsTimesKept };
+    enum class When { afterTheChecks, atTheRename };
     struct Case {
         const char* name;
         Swap swap;
@@ -857,56 +858,82 @@ TEST_P(RestoreRunnerOnEachDisk, AFolderPutAtTheCopysNameBeforeThePutBacksMoveIsN
     };
     onDisk([&] {
         int round = 0;
-        for (const Case& c : cases) {
-            SCOPED_TRACE(c.name);
-            const std::string folder = "work" + std::to_string(round++);
-            const fs::path place = tree.path(folder + "/project");
-            tree.text(folder + "/project/src/main.c", "int main; // " + folder);
-            SystemTrashMover cleaner(environment());
-            const auto run = runner(cleaner).run({itemAt(place)},
-                                                 [] { return std::vector<RunningApplication>{}; }, {}, {});
-            const auto* finished = run.as<CleanupRunResult::Finished>();
-            ASSERT_TRUE(finished && finished->report.results.size() == 1u);
-            const ItemResult& cleaned = finished->report.results[0];
-            ASSERT_EQ(cleaned.status, ItemStatus::trashed);
-            const fs::path copy = *cleaned.trashPath;
-            const fs::path aside = trashFiles() / ("aside-" + folder);
+        for (const When when : {When::afterTheChecks, When::atTheRename}) {
+            for (const Case& c : cases) {
+                SCOPED_TRACE(c.name);
+                SCOPED_TRACE(when == When::afterTheChecks ? "after the checks" : "at the rename");
+                const std::string folder = "work" + std::to_string(round++);
+                const fs::path place = tree.path(folder + "/project");
+                tree.text(folder + "/project/src/main.c", "int main; // " + folder);
+                SystemTrashMover cleaner(environment());
+                const auto run = runner(cleaner).run(
+                    {itemAt(place)}, [] { return std::vector<RunningApplication>{}; }, {}, {});
+                const auto* finished = run.as<CleanupRunResult::Finished>();
+                ASSERT_TRUE(finished && finished->report.results.size() == 1u);
+                const ItemResult& cleaned = finished->report.results[0];
+                ASSERT_EQ(cleaned.status, ItemStatus::trashed);
+                const fs::path copy = *cleaned.trashPath;
+                const fs::path aside = trashFiles() / ("aside-" + folder);
+                const fs::path info =
+                    trashFiles().parent_path() / "info" / (copy.filename().string() + ".trashinfo");
+                const std::string infoText = test::fileBytes(info);
+                ASSERT_FALSE(infoText.empty());
 
-            std::function<void()> swap;
-            if (c.swap != Swap::none) {
-                swap = [&] {
-                    fs::rename(copy, aside);
-                    if (c.swap == Swap::usersOlderEmptyFolder) {
-                        fs::create_directory(copy);
-                        const timespec old[2] = {{1'600'000'000, 0}, {1'600'000'000, 0}};
-                        EXPECT_EQ(::utimensat(AT_FDCWD, copy.c_str(), old, AT_SYMLINK_NOFOLLOW), 0);
-                    } else {
-                        fs::copy(aside, copy, fs::copy_options::recursive);
-                        keepTimes(aside, copy);
+                std::function<void()> swap;
+                if (c.swap != Swap::none) {
+                    swap = [&] {
+                        fs::rename(copy, aside);
+                        if (c.swap == Swap::usersOlderEmptyFolder) {
+                            fs::create_directory(copy);
+                            const timespec old[2] = {{1'600'000'000, 0}, {1'600'000'000, 0}};
+                            EXPECT_EQ(::utimensat(AT_FDCWD, copy.c_str(), old, AT_SYMLINK_NOFOLLOW), 0);
+                        } else {
+                            fs::copy(aside, copy, fs::copy_options::recursive);
+                            keepTimes(aside, copy);
+                        }
+                    };
+                }
+                std::optional<test::RefusedRenameFlags> refusal;
+                if (c.withoutExclusiveRenames)
+                    refusal.emplace();
+                // At the rename: right before the first rename of the copy's name reaches the disk,
+                // after every look of the put back at it.
+                bool swapped = false;
+                const test::ChosenLinkFaults faults([&](const test::LinkStep& step) {
+                    if (when == When::atTheRename && swap && !swapped &&
+                        (step.kind == test::LinkStep::Kind::exclusiveRename ||
+                         step.kind == test::LinkStep::Kind::rename) &&
+                        step.from == copy.filename()) {
+                        swapped = true;
+                        swap();
                     }
-                };
+                    return test::LinkFault{};
+                });
+                ActingBeforePutBack mover(environment(),
+                                          when == When::afterTheChecks ? swap : std::function<void()>());
+                const RestoreResult back =
+                    RestoreRunner{*store, mover, FileIdentityReader{}, locator()}.putBack(
+                        *cleaned.historyItemID, std::nullopt, tick());
+                refusal.reset();
+                const auto row = store->item(*cleaned.historyItemID);
+                ASSERT_TRUE(row);
+                if (c.swap == Swap::none) {
+                    EXPECT_EQ(back, RestoreResult::restored(place.string()));
+                    EXPECT_EQ(row->status, ItemStatus::restored);
+                    EXPECT_EQ(test::fileBytes(place / "src/main.c"), "int main; // " + folder);
+                    EXPECT_FALSE(isPresent(info));
+                    continue;
+                }
+                EXPECT_EQ(swapped, when == When::atTheRename);
+                EXPECT_EQ(back, RestoreResult::failed(PutBackError::replaced));
+                EXPECT_EQ(row->status, ItemStatus::trashed);
+                EXPECT_FALSE(isPresent(place)) << "something was put back";
+                EXPECT_EQ(test::fileBytes(aside / "src/main.c"), "int main; // " + folder)
+                    << "the copy moved";
+                EXPECT_TRUE(fs::is_directory(copy)) << "the folder put at its name moved";
+                EXPECT_EQ(isPresent(copy / "src/main.c"), c.swap == Swap::copyWithItsTimesKept);
+                EXPECT_EQ(test::fileBytes(info), infoText) << "the copy's info";
             }
-            std::optional<test::RefusedRenameFlags> refusal;
-            if (c.withoutExclusiveRenames)
-                refusal.emplace();
-            ActingBeforePutBack mover(environment(), swap);
-            const RestoreResult back = RestoreRunner{*store, mover, FileIdentityReader{}, locator()}.putBack(
-                *cleaned.historyItemID, std::nullopt, tick());
-            refusal.reset();
-            const auto row = store->item(*cleaned.historyItemID);
-            ASSERT_TRUE(row);
-            if (c.swap == Swap::none) {
-                EXPECT_EQ(back, RestoreResult::restored(place.string()));
-                EXPECT_EQ(row->status, ItemStatus::restored);
-                EXPECT_EQ(test::fileBytes(place / "src/main.c"), "int main; // " + folder);
-                continue;
-            }
-            EXPECT_EQ(back, RestoreResult::failed(PutBackError::replaced));
-            EXPECT_EQ(row->status, ItemStatus::trashed);
-            EXPECT_FALSE(isPresent(place)) << "something was put back";
-            EXPECT_EQ(test::fileBytes(aside / "src/main.c"), "int main; // " + folder) << "the copy moved";
-            EXPECT_TRUE(fs::is_directory(copy)) << "the folder put at its name moved";
-            EXPECT_EQ(isPresent(copy / "src/main.c"), c.swap == Swap::copyWithItsTimesKept);
         }
     });
 }
