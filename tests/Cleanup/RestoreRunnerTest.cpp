@@ -918,14 +918,14 @@ TEST_P(RestoreRunnerOnEachDisk, AFolderPutAtTheCopysNameBeforeThePutBacksMoveIsN
                 const auto row = store->item(*cleaned.historyItemID);
                 ASSERT_TRUE(row);
                 if (c.swap == Swap::none) {
-                    EXPECT_EQ(back, RestoreResult::restored(place.string()));
+                    EXPECT_EQ(back, RestoreResult::restored(place.string())) << back.text;
                     EXPECT_EQ(row->status, ItemStatus::restored);
                     EXPECT_EQ(test::fileBytes(place / "src/main.c"), "int main; // " + folder);
                     EXPECT_FALSE(isPresent(info));
                     continue;
                 }
                 EXPECT_EQ(swapped, when == When::atTheRename);
-                EXPECT_EQ(back, RestoreResult::failed(PutBackError::replaced));
+                EXPECT_EQ(back, RestoreResult::failed(PutBackError::replaced)) << back.text;
                 EXPECT_EQ(row->status, ItemStatus::trashed);
                 EXPECT_FALSE(isPresent(place)) << "something was put back";
                 EXPECT_EQ(test::fileBytes(aside / "src/main.c"), "int main; // " + folder)
