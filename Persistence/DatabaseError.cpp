@@ -28,9 +28,10 @@ int fullness(const std::filesystem::path& folder) {
     if (made) {
         // A page of the database's: where no block is left, the write is refused.
         const std::string page(4096, '\0');
-        if (::write(made.get(), page.data(), page.size()) < 0 && meansFull(errno))
-            return errno;
-        return 0;
+        if (::write(made.get(), page.data(), page.size()) >= 0)
+            return 0;
+        const int error = errno;
+        return meansFull(error) ? error : 0;
     }
     const int error = errno;
     if (meansFull(error))

@@ -31,7 +31,8 @@ DatabaseQueue::open(const std::filesystem::path& path, Configuration configurati
     } catch (const DatabaseException& exception) {
         DatabaseError error = exception.error();
         // Making a new file needs a file number and a block of the disk.
-        error.lookAtDisk(std::filesystem::absolute(path).string());
+        std::error_code noCurrentFolder;
+        error.lookAtDisk(std::filesystem::absolute(path, noCurrentFolder).string());
         return std::unexpected(std::move(error));
     }
 }

@@ -1,6 +1,7 @@
 #include "Features/Settings/HistorySummary.h"
 
 #include "Cleanup/AvailabilityChecker.h"
+#include "Cleanup/HistoryErrorText.h"
 #include "Cleanup/ItemDate.h"
 #include "Cleanup/VolumeIdentity.h"
 #include "Features/Resources/PutBackRule.h"
@@ -68,6 +69,9 @@ HistoryResult<HistorySummary> HistorySummary::summarize(HistoryStore& store,
 }
 
 std::string historyReadFailure(const HistoryStoreError& error) {
+    // A disk found full is said in the system's words, with the history's place.
+    if (const DatabaseError* database = error.database(); database && database->isDiskFull())
+        return describe(error);
     if (const DatabaseError* database = error.database(); database && !database->message.empty())
         return database->message;
     return "The cleanup history could not be read.";

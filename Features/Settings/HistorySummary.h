@@ -28,8 +28,8 @@ struct HistorySummary {
     static HistoryResult<HistorySummary> summarize(HistoryStore& store, const std::vector<Uuid>& untold);
 };
 
-// The text the History pane shows for a history it could not read. Named apart from the cleaner's
-// `describe`, whose texts speak of writing.
+// The text the History pane shows for a history it could not read or write: the database's own, or
+// for a disk found full the cleaner's `describe`, which says so with the history's place.
 std::string historyReadFailure(const HistoryStoreError& error);
 
 } // namespace kelvarin
