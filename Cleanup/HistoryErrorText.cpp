@@ -1,6 +1,23 @@
 #include "Cleanup/HistoryErrorText.h"
 
+#include "FileSystemPrimitives/SystemErrorText.h"
+
+#include <cerrno>
+
 namespace kelvarin {
+
+bool meansDiskFull(int error) {
+    return error == ENOSPC || error == EDQUOT;
+}
+
+std::string describeFullDisk(std::string_view done, int error) {
+    return "The history could not be " + std::string(done) +
+           " because its disk is full: " + systemErrorText(error) + ".";
+}
+
+std::string historyPlaceText(const std::filesystem::path& place) {
+    return "The history is kept in " + place.string() + ".";
+}
 
 std::string describeDamage(const DatabaseError& damage) {
     return "The history file is damaged (" + damage.message +
@@ -12,6 +29,13 @@ std::string describe(const HistoryStoreError& error) {
     if (const auto* database = error.database()) {
         if (database->isDamage())
             return describeDamage(*database);
+        if (database->isDiskFull() && meansDiskFull(database->systemError)) {
+            std::string text =
+                describeFullDisk(database->whileWriting ? "written" : "read", database->systemError);
+            if (!database->file.empty())
+                text += " " + historyPlaceText(database->file);
+            return text;
+        }
         return (database->whileWriting ? "The history could not be written: "
                                        : "The history could not be read: ") +
                database->message;

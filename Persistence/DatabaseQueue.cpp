@@ -29,7 +29,11 @@ DatabaseQueue::open(const std::filesystem::path& path, Configuration configurati
         return std::unique_ptr<DatabaseQueue>(
             new DatabaseQueue(openedConnection(path, configuration), configuration));
     } catch (const DatabaseException& exception) {
-        return std::unexpected(exception.error());
+        DatabaseError error = exception.error();
+        // Making a new file needs a file number and a block of the disk.
+        std::error_code noCurrentFolder;
+        error.lookAtDisk(std::filesystem::absolute(path, noCurrentFolder).string());
+        return std::unexpected(std::move(error));
     }
 }
 
@@ -99,6 +103,11 @@ std::expected<void, DatabaseError> DatabaseQueue::reopen(const std::filesystem::
     const std::lock_guard damageLock(damageMutex_);
     damage_.reset();
     return {};
+}
+
+std::string DatabaseQueue::fileOf(const DatabaseConnection& connection) {
+    const char* name = sqlite3_db_filename(connection.handle(), "main");
+    return name == nullptr ? std::string() : std::string(name);
 }
 
 void DatabaseQueue::rollBack(DatabaseConnection& connection) noexcept {

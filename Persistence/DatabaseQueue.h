@@ -116,6 +116,7 @@ private:
         const auto failed = [&](DatabaseError error) {
             if (begin != nullptr)
                 rollBack(connection);
+            error.lookAtDisk(fileOf(connection));
             error.whileWriting = writes;
             noteDamage(error);
             return std::unexpected(Error(std::move(error)));
@@ -140,6 +141,8 @@ private:
     }
 
     static void rollBack(DatabaseConnection& connection) noexcept;
+    // The connection's database file; empty for one in memory.
+    static std::string fileOf(const DatabaseConnection& connection);
     // Keeps the first damage `error` shows and puts the known damage in its place.
     void noteDamage(DatabaseError& error);
 

@@ -1,5 +1,6 @@
 #include "Features/Recovery/RecoveryEntry.h"
 
+#include "Features/Resources/PutBackRule.h"
 #include "Features/Review/ToolCommandBridge.h"
 
 #include "StorageEngine/SaturatingAdd.h"
@@ -36,13 +37,15 @@ RecoveryRow::State RecoveryRow::stateOf(const HistoryItem& item) {
 }
 
 std::vector<RecoveryRow> RecoveryRow::rows(const std::vector<HistoryItem>& items, const RulesByID& rules,
-                                           const LabelFacts& facts, const std::vector<Uuid>& untold) {
+                                           const LabelFacts& facts, const std::vector<Uuid>& untold,
+                                           const std::vector<Uuid>& changedInTrash) {
     const std::unordered_set<Uuid> untoldIDs(untold.begin(), untold.end());
+    const std::unordered_set<Uuid> changedIDs(changedInTrash.begin(), changedInTrash.end());
     std::vector<RecoveryRow> rows;
     std::unordered_map<std::string, std::size_t> byKey;
     for (const HistoryItem& item : items) {
         const bool isUntold = untoldIDs.contains(item.id);
-        const State state = isUntold ? State::checkTrash : stateOf(item);
+        const State state = isUntold || changedIDs.contains(item.id) ? State::checkTrash : stateOf(item);
         std::string key = item.ruleID.value_or(item.originalPath);
         key += '|';
         key += name(state);
@@ -99,7 +102,7 @@ bool RecoveryEntry::isRestorable(const HistoryItem& item) {
 }
 
 bool RecoveryEntry::canPutBack(const HistoryItem& item) const {
-    return isRestorable(item) && std::ranges::find(untold, item.id) == untold.end();
+    return PutBackRule::canPutBack(item, std::ranges::find(untold, item.id) != untold.end());
 }
 
 bool RecoveryEntry::wasMoved(const HistoryItem& item) {
@@ -165,8 +168,7 @@ std::int64_t RecoveryEntry::toolBytes() const {
 
 std::int64_t RecoveryEntry::restorableBytes() const {
     return sumWhere(
-        items, [this](const HistoryItem& item) { return canPutBack(item); },
-        [](const HistoryItem& item) { return item.bytes(); });
+        items, [this](const HistoryItem& item) { return canPutBack(item); }, PutBackRule::size);
 }
 
 std::size_t RecoveryEntry::restoredCount() const {
@@ -179,6 +181,13 @@ RecoveryEntry::Outcome RecoveryEntry::outcome() const {
         return std::ranges::any_of(items,
                                    [status](const HistoryItem& item) { return item.status == status; });
     };
+    // Left to look at in the Trash: it may be there still, whatever else became of the session.
+    if (std::ranges::any_of(items, [this](const HistoryItem& item) {
+            return RecoveryRow::stateOf(item) == RecoveryRow::State::checkTrash ||
+                   std::ranges::find(untold, item.id) != untold.end() ||
+                   std::ranges::find(changedInTrash, item.id) != changedInTrash.end();
+        }))
+        return Outcome::checkTrash;
     if (any(ItemStatus::deleted))
         return Outcome::deleted;
     if (any(ItemStatus::unavailable))
@@ -209,7 +218,8 @@ std::vector<std::string> RecoveryEntry::ecosystems(const RulesByID& rules, const
 }
 
 RecoveryEntry::Node RecoveryEntry::node() const {
-    const auto restorable = std::ranges::count_if(items, isRestorable);
+    const auto restorable =
+        std::ranges::count_if(items, [this](const HistoryItem& item) { return canPutBack(item); });
     if (restorable == 0)
         return Node::done;
     if (restorable < std::ranges::count_if(items, wasMoved))
@@ -233,8 +243,10 @@ std::vector<HistoryItem> RecoveryEntry::visibleItems(const std::vector<HistoryIt
 
 HistoryResult<std::vector<RecoveryEntry>> RecoveryEntry::entries(const std::vector<HistorySession>& sessions,
                                                                  HistoryStore& store,
-                                                                 const std::vector<Uuid>& untold) {
+                                                                 const std::vector<Uuid>& untold,
+                                                                 const std::vector<Uuid>& changedInTrash) {
     const std::unordered_set<Uuid> untoldIDs(untold.begin(), untold.end());
+    const std::unordered_set<Uuid> changedIDs(changedInTrash.begin(), changedInTrash.end());
     std::vector<RecoveryEntry> entries;
     for (const HistorySession& session : sessions) {
         auto items = store.items(session.id);
@@ -244,10 +256,14 @@ HistoryResult<std::vector<RecoveryEntry>> RecoveryEntry::entries(const std::vect
         if (visible.empty())
             continue;
         std::vector<Uuid> held;
-        for (const HistoryItem& item : visible)
+        std::vector<Uuid> changed;
+        for (const HistoryItem& item : visible) {
             if (untoldIDs.contains(item.id))
                 held.push_back(item.id);
-        entries.push_back({session, std::move(visible), std::move(held)});
+            if (changedIDs.contains(item.id))
+                changed.push_back(item.id);
+        }
+        entries.push_back({session, std::move(visible), std::move(held), std::move(changed)});
     }
     return entries;
 }

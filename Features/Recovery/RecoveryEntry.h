@@ -37,10 +37,12 @@ struct RecoveryRow {
     static State stateOf(const HistoryItem& item);
     // Groups in the order their keys first appear. Labels come from `rules`; `facts` stand in for
     // the disk in tests. The items in `untold` are shown as to be checked in the Trash, never as
-    // ones that can go back, whatever their status.
+    // ones that can go back, whatever their status; so are those in `changedInTrash`, recorded
+    // gone because their copy changed while its bytes still lie in the Trash.
     static std::vector<RecoveryRow> rows(const std::vector<HistoryItem>& items,
                                          const RulesByID& rules = ItemLabel::builtInRules(),
-                                         const LabelFacts& facts = {}, const std::vector<Uuid>& untold = {});
+                                         const LabelFacts& facts = {}, const std::vector<Uuid>& untold = {},
+                                         const std::vector<Uuid>& changedInTrash = {});
 
     friend bool operator==(const RecoveryRow&, const RecoveryRow&) = default;
 };
@@ -60,17 +62,20 @@ inline constexpr auto enumNames<RecoveryRow::State> = nameTable<RecoveryRow::Sta
 // One history session with the items of it that stay visible.
 struct RecoveryEntry {
     enum class Node { inTrash, partly, done };
-    enum class Outcome { deleted, trashEmptied, putBack, cleanedByTool, nothingMoved };
+    enum class Outcome { checkTrash, deleted, trashEmptied, putBack, cleanedByTool, nothingMoved };
 
     HistorySession session;
     std::vector<HistoryItem> items; // the store's order
     // Its items whose copy in the Trash the last check could not tell from a look-alike of the
     // user's (TrashCopyTie::untold): their rows keep their status, but no put back of them can happen.
     std::vector<Uuid> untold;
+    // Its items recorded gone because their copy changed in the Trash (trashCopyChanged) whose bytes
+    // the last look still found there: shown as to be checked in the Trash, not as emptied.
+    std::vector<Uuid> changedInTrash;
 
     // Restorable: a restorable status and a Trash path.
     static bool isRestorable(const HistoryItem& item);
-    // Restorable, and not untold.
+    // Restorable, and not untold (PutBackRule, as every "can be put back" counts).
     bool canPutBack(const HistoryItem& item) const;
     // The statuses of items that reached the Trash at some point.
     static bool wasMoved(const HistoryItem& item);
@@ -91,10 +96,11 @@ struct RecoveryEntry {
     Node node() const;
 
     // One entry per session that keeps a visible item, in the order given, each with the items of
-    // `untold` it holds. A store error ends the whole build.
+    // `untold` and of `changedInTrash` it holds. A store error ends the whole build.
     static HistoryResult<std::vector<RecoveryEntry>> entries(const std::vector<HistorySession>& sessions,
                                                              HistoryStore& store,
-                                                             const std::vector<Uuid>& untold = {});
+                                                             const std::vector<Uuid>& untold = {},
+                                                             const std::vector<Uuid>& changedInTrash = {});
     // The items of one session that stay visible: companions hide behind their main item unless it
     // lies in another session, or was put back while the companion stayed in the Trash.
     static std::vector<HistoryItem> visibleItems(const std::vector<HistoryItem>& items);
@@ -111,6 +117,7 @@ inline constexpr auto enumNames<RecoveryEntry::Node> = nameTable<RecoveryEntry::
 
 template <>
 inline constexpr auto enumNames<RecoveryEntry::Outcome> = nameTable<RecoveryEntry::Outcome>({
+    {RecoveryEntry::Outcome::checkTrash, "checkTrash"},
     {RecoveryEntry::Outcome::deleted, "deleted"},
     {RecoveryEntry::Outcome::trashEmptied, "trashEmptied"},
     {RecoveryEntry::Outcome::putBack, "putBack"},

@@ -460,9 +460,11 @@ QString RecoveryModel::noticeText() const {
         return Texts::counted("%lld items were already put back by another program.",
                               qint64(alreadyBack_.size()));
     const AlreadyBack& back = alreadyBack_.front();
-    const std::string& name = back.name.empty() ? back.place : back.name;
+    // The place as the rows above it write it.
+    const std::string place = abbreviateHome(back.place, home);
+    const std::string& name = back.name.empty() ? place : back.name;
     return Texts::text("%1 was already put back at %2 by another program.")
-        .arg(QString::fromStdString(name), QString::fromStdString(back.place));
+        .arg(QString::fromStdString(name), QString::fromStdString(place));
 }
 
 void RecoveryModel::clearNotice() {

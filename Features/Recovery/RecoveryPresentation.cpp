@@ -106,6 +106,8 @@ QString summary(const RecoveryEntry& entry, const RecoveryTextContext& context) 
         break;
     }
     switch (entry.outcome()) {
+    case RecoveryEntry::Outcome::checkTrash:
+        return Texts::text(stateLabel(RecoveryRow::State::checkTrash).text);
     case RecoveryEntry::Outcome::deleted:
         return Texts::text("Deleted permanently");
     case RecoveryEntry::Outcome::trashEmptied:
@@ -186,7 +188,10 @@ RecoveryRowView rowView(const RecoveryRow& row, const std::string& home, bool na
                              row.state == RecoveryRow::State::checkFolder ||
                              row.state == RecoveryRow::State::notMoved;
     if (showsReason && row.reason)
-        view.reasonText = reasonText(*row.reason, row.holdingTool);
+        view.reasonText = *row.reason == CleanupReason::Code::trashCopyChanged
+                              // Not "could not be moved": it was, and changed in the Trash since.
+                              ? Texts::text("Changed in the Trash since it was moved")
+                              : reasonText(*row.reason, row.holdingTool);
     view.help = help(row.paths, home);
     view.bytes = row.bytes;
     view.restorableIDs = idTexts(row.restorableIDs);
@@ -233,7 +238,7 @@ RecoveryEntryView entryView(RecoveryEntry entry, const RecoveryTextContext& cont
     view.restorableIDs = idTexts(restorable);
     auto rows = std::make_shared<std::vector<RowListModel::Row>>();
     const std::vector<RecoveryRow> itemRows =
-        RecoveryRow::rows(entry.items, ItemLabel::builtInRules(), {}, entry.untold);
+        RecoveryRow::rows(entry.items, ItemLabel::builtInRules(), {}, entry.untold, entry.changedInTrash);
     const bool namesEngines =
         holdsEngines(itemRows, [](const RecoveryRow& row) -> const ItemLabel& { return row.label; });
     for (const RecoveryRow& row : itemRows)

@@ -8,13 +8,17 @@
 namespace kelvarin {
 
 std::string describe(const HistoryOpenError& error) {
+    // A folder, a lock file or a new history that could not be made for want of room.
+    const int full = error.database.isDiskFull() ? error.database.systemError : error.error;
+    if (error.kind != HistoryOpenError::Kind::inUse && meansDiskFull(full))
+        return describeFullDisk("opened", full);
     switch (error.kind) {
     case HistoryOpenError::Kind::noLocation:
         return "The history has no place: no home folder is known.";
     case HistoryOpenError::Kind::folderUnavailable:
-        return std::string("The history folder could not be made: ") + systemErrorText(error.error);
+        return "The history folder could not be made: " + systemErrorText(error.error) + ".";
     case HistoryOpenError::Kind::lockUnavailable:
-        return std::string("The history lock could not be taken: ") + systemErrorText(error.error);
+        return "The history lock could not be taken: " + systemErrorText(error.error) + ".";
     case HistoryOpenError::Kind::inUse:
         return "Another copy of the program is using the history.";
     case HistoryOpenError::Kind::database:
@@ -29,7 +33,7 @@ namespace {
 
 // Where the file is, so a damaged one can be found, moved aside or restored from a backup.
 std::string keptIn(const std::filesystem::path& place) {
-    return " The history is kept in " + place.string() + ".";
+    return " " + historyPlaceText(place);
 }
 
 // A damaged file, or what stands at the history's name and is no file that can be opened.
@@ -102,8 +106,8 @@ std::expected<void, std::string> HistoryProvider::startAfresh() {
     if (auto started = (*store)->startAfresh(); !started) {
         // The store makes no folder here: this kind says an entry could not be moved aside.
         if (started.error().kind == HistoryOpenError::Kind::folderUnavailable)
-            return std::unexpected(std::string("The history could not be kept aside: ") +
-                                   systemErrorText(started.error().error) + keptIn(place_));
+            return std::unexpected("The history could not be kept aside: " +
+                                   systemErrorText(started.error().error) + "." + keptIn(place_));
         return std::unexpected(describe(started.error(), place_));
     }
     return {};

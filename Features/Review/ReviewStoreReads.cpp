@@ -204,9 +204,14 @@ QString ReviewStore::failureText() const {
 
 QString ReviewStore::failedLine() const {
     // True of any press, tool items alone included: each of them failed or stayed.
-    if (!phase_.as<ReviewPhase::Failed>())
+    const auto* failed = phase_.as<ReviewPhase::Failed>();
+    if (!failed)
         return {};
-    return Texts::text("Nothing was moved. The history could not be opened.");
+    // Why, unless the line above already says it (a history that could not be opened at the start).
+    const QString why = qs(failed->message);
+    if (why.isEmpty() || why == historyProblem_)
+        return Texts::text("Nothing was moved. The history could not be opened.");
+    return Texts::filled("Nothing was moved. %@", why);
 }
 
 QVariantMap ReviewStore::runSummary() const {

@@ -1,16 +1,20 @@
 #include "Features/Settings/HistorySummary.h"
 
+#include "Cleanup/AvailabilityChecker.h"
+#include "Cleanup/HistoryErrorText.h"
+#include "Cleanup/ItemDate.h"
+#include "Cleanup/VolumeIdentity.h"
+#include "Features/Resources/PutBackRule.h"
+
 #include <algorithm>
+#include <chrono>
+#include <memory>
+#include <set>
+#include <unordered_set>
 
 namespace kelvarin {
 
 namespace {
-
-// What Recovery can put back: an item whose move is in doubt counts only when it has a place in the
-// Trash, so a tool's object left unknown after its command counts nowhere.
-bool stillInTrash(const HistoryItem& item) {
-    return item.status == ItemStatus::trashed || (item.status == ItemStatus::unknown && item.trashPath);
-}
 
 // Items with these statuses keep their cleanup in the history whatever its age.
 bool keepsCleanup(ItemStatus status) {
@@ -21,6 +25,20 @@ bool keepsCleanup(ItemStatus status) {
 } // namespace
 
 HistoryResult<HistorySummary> HistorySummary::summarize(HistoryStore& store) {
+    TrashLocator locator;
+    // One reading of the mount table for the whole look, not one per item.
+    auto mounted = std::make_shared<const std::set<std::string>>(VolumeIdentity::mountedVolumeUUIDs());
+    locator.mountedOverride = [mounted](const std::string& uuid) { return mounted->contains(uuid); };
+    const double now = ItemDate::fromTimePoint(std::chrono::system_clock::now());
+    auto checked = AvailabilityChecker{store, FileIdentityReader{}, locator}.check(now);
+    if (!checked)
+        return std::unexpected(checked.error());
+    return summarize(store, checked->untold);
+}
+
+HistoryResult<HistorySummary> HistorySummary::summarize(HistoryStore& store,
+                                                        const std::vector<Uuid>& untold) {
+    const std::unordered_set<Uuid> untoldIDs(untold.begin(), untold.end());
     auto sessions = store.sessions();
     if (!sessions)
         return std::unexpected(sessions.error());
@@ -37,10 +55,10 @@ HistoryResult<HistorySummary> HistorySummary::summarize(HistoryStore& store) {
         bool kept = false;
         for (const HistoryItem& item : *items) {
             kept = kept || keepsCleanup(item.status);
-            if (!stillInTrash(item))
+            if (!PutBackRule::canPutBack(item, untoldIDs.contains(item.id)))
                 continue;
             anyInTrash = true;
-            summary.restorableBytes += item.allocatedSize.value_or(item.identity.size);
+            summary.restorableBytes += PutBackRule::size(item);
         }
         if (anyInTrash)
             ++summary.inTrash;
@@ -51,6 +69,9 @@ HistoryResult<HistorySummary> HistorySummary::summarize(HistoryStore& store) {
 }
 
 std::string historyReadFailure(const HistoryStoreError& error) {
+    // A disk found full is said in the system's words, with the history's place.
+    if (const DatabaseError* database = error.database(); database && database->isDiskFull())
+        return describe(error);
     if (const DatabaseError* database = error.database(); database && !database->message.empty())
         return database->message;
     return "The cleanup history could not be read.";

@@ -63,6 +63,17 @@ protected:
         return rows;
     }
 
+    // The details (the place) of the same rows.
+    std::vector<QString> shownDetails(const Uuid& id) const {
+        std::vector<QString> details;
+        for (const RecoveryEntryView& view : model.entries())
+            if (std::ranges::any_of(view.entry.items, [&](const HistoryItem& one) { return one.id == id; }))
+                for (const RowListModel::Row& row : *view.rows)
+                    details.push_back(
+                        row.values[qsizetype(std::to_underlying(RecoveryRowRole::detail))].toString());
+        return details;
+    }
+
     void settle() {
         test::runUntil([&] { return queue.isIdle() && !model.isWorking(); });
     }
@@ -88,12 +99,13 @@ protected:
 
 // Another program moved the copies back to where they were and removed their infos while Recovery
 // showed them in the Trash. Putting them back moves nothing of theirs: the rows read as put back,
-// and a notice, not the failure alert, names the item and its place, or counts several.
+// and a notice, not the failure alert, names the item and its place (under the home written "~",
+// as its row writes it), or counts several.
 TEST_F(RecoveryAlreadyBackTest, ItemsAnotherProgramPutBackAreSaidSoAndShowAsPutBack) {
     struct Case {
         const char* name;
         std::vector<bool> putBackOutside; // one per item: whether another program put it back
-        const char* notice;               // %1 the first item's name, %2 its place
+        const char* notice;               // %1 the first item's name, %2 its place as the rows write it
     };
     const Case cases[] = {
         {.name = "one item",
@@ -146,9 +158,14 @@ TEST_F(RecoveryAlreadyBackTest, ItemsAnotherProgramPutBackAreSaidSoAndShowAsPutB
         EXPECT_EQ(model.conflictCount(), 0);
         QString notice = QString::fromLatin1(c.notice);
         if (notice.contains("%1"))
-            notice = notice.arg(files[0].filename().c_str(), files[0].c_str());
+            notice = notice.arg(files[0].filename().c_str(),
+                                ("~/" + files[0].lexically_relative(tree.root()).string()).c_str());
         EXPECT_EQ(model.noticeText(), notice);
         EXPECT_EQ(shownStates(rows[0].id), std::vector<QString>{"putBack"});
+        // One spelling of the place: the row's own under the notice.
+        if (rows.size() == 1 && !notice.isEmpty())
+            EXPECT_TRUE(notice.contains(" at " + shownDetails(rows[0].id).at(0) + " "))
+                << notice.toStdString();
         const auto history = provider->store();
         ASSERT_TRUE(history);
         for (std::size_t i = 0; i < rows.size(); ++i) {

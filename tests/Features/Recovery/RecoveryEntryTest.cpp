@@ -1,5 +1,7 @@
 #include "Features/Recovery/RecoveryEntry.h"
 
+#include "Features/Recovery/RecoveryPresentation.h"
+#include "Features/Settings/HistorySummary.h"
 #include "tests/Persistence/HistoryTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -286,6 +288,10 @@ TEST(RecoveryEntry, NodeAndOutcome) {
          {{.status = ItemStatus::cleanedByTool}, {.status = ItemStatus::restored}},
          Node::done,
          Outcome::cleanedByTool},
+        {"a move not confirmed without a place in the Trash is to be checked there",
+         {{.status = ItemStatus::unknown, .inTrash = false}, {.status = ItemStatus::deleted}},
+         Node::done,
+         Outcome::checkTrash},
         {"a trashed item without a Trash path cannot come back",
          {{.inTrash = false}},
          Node::done,
@@ -402,6 +408,68 @@ TEST_F(RecoveryEntriesFromStore, EntriesKeepVisibleItemsNewestFirst) {
     gone.id = Uuid::random();
     sessions->push_back(gone);
     EXPECT_FALSE(RecoveryEntry::entries(*sessions, *store).has_value());
+}
+
+// What can be put back is one rule wherever a figure says so: Recovery's total, its sessions' cards
+// and the History settings leave out a copy nothing ties to its item and a copy changed in the
+// Trash, which read "Check the Trash" (the session too, not "Trash emptied"), and count the rest
+// alike.
+TEST_F(RecoveryEntriesFromStore, WhatCanBePutBackIsCountedAlikeEverywhere) {
+    const auto trashed = [&](const HistorySession& session, const std::string& path, std::int64_t size) {
+        const HistoryItem made = add(session, test::newItem(path, 7, size));
+        EXPECT_TRUE(store->recordOutcome(ItemOutcome::trashed("/t" + path), made.id, 1100).has_value());
+        return made;
+    };
+    const HistorySession lookAlike = begin(1000);
+    const HistoryItem untold = trashed(lookAlike, "/p/look-alike", 2'100'000);
+    const HistorySession changed = begin(2000);
+    const HistoryItem edited = trashed(changed, "/p/edited", 103'000'000);
+    ASSERT_TRUE(store->markUnavailable(edited.id, "trashCopyChanged", 2100).has_value());
+    const HistorySession plain = begin(3000);
+    trashed(plain, "/p/kept", 4096);
+    const HistoryItem back = trashed(plain, "/p/back", 100);
+    ASSERT_TRUE(store->markRestored(back.id, "/p/back", 3100).has_value());
+    for (const HistorySession& session : {lookAlike, changed, plain})
+        ASSERT_TRUE(store->finishSession(session.id, session.startedAt + 60, false).has_value());
+
+    const std::vector<Uuid> untoldIDs{untold.id};
+    const auto summary = HistorySummary::summarize(*store, untoldIDs);
+    ASSERT_TRUE(summary.has_value());
+    auto sessions = store->sessions();
+    ASSERT_TRUE(sessions.has_value());
+    const auto entries = RecoveryEntry::entries(*sessions, *store, untoldIDs, {edited.id});
+    ASSERT_TRUE(entries.has_value());
+    ASSERT_EQ(entries->size(), 3u);
+
+    std::int64_t total = 0;
+    std::int64_t sessionsInTrash = 0;
+    for (const RecoveryEntry& entry : *entries) {
+        total += entry.restorableBytes();
+        sessionsInTrash += entry.restorableItems().empty() ? 0 : 1;
+    }
+    EXPECT_EQ(total, 4096);
+    EXPECT_EQ(summary->restorableBytes, total);
+    EXPECT_EQ(summary->inTrash, sessionsInTrash);
+
+    // The cards: neither of the two sessions reads as one still in the Trash.
+    const RecoveryTextContext texts{.now = 4000, .locale = "en_US", .timeZone = "UTC", .home = "/home/u"};
+    for (const RecoveryEntry& entry : *entries) {
+        const bool plainOne = entry.session.id == plain.id;
+        SCOPED_TRACE(plainOne ? "plain" : entry.session.id == changed.id ? "changed" : "look-alike");
+        EXPECT_EQ(entry.node(), plainOne ? RecoveryEntry::Node::partly : RecoveryEntry::Node::done);
+        if (!plainOne)
+            EXPECT_EQ(RecoveryTexts::summary(entry, texts), "Check the Trash");
+        if (entry.session.id != changed.id)
+            continue;
+        // Its row says what the program knows of the copy, not that it could not be moved.
+        const auto rows =
+            RecoveryRow::rows(entry.items, testRules(), noDisk, entry.untold, entry.changedInTrash);
+        ASSERT_EQ(rows.size(), 1u);
+        const RecoveryRowView row = RecoveryTexts::rowView(rows[0], texts.home, false);
+        EXPECT_EQ(row.state, RecoveryRow::State::checkTrash);
+        EXPECT_EQ(row.reasonText, "Changed in the Trash since it was moved");
+        EXPECT_TRUE(row.restorableIDs.isEmpty());
+    }
 }
 
 } // namespace

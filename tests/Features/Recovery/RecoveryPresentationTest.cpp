@@ -367,7 +367,8 @@ TEST(RecoveryTexts, ACopyNothingTiesToItsItemIsToBeCheckedAndNotOfferedToGoBack)
     const RecoveryEntryView view = RecoveryTexts::entryView(entry, at(midnight + 60));
     EXPECT_EQ(view.restorableIDs, offered);
     EXPECT_EQ(view.restorableBytes, offeredBytes);
-    EXPECT_EQ(view.node, "inTrash");
+    // Some of its items cannot go back: not a session wholly in the Trash.
+    EXPECT_EQ(view.node, "partly");
     ASSERT_EQ(view.rows->size(), std::size(cases));
     const auto role = [](RecoveryRowRole r) { return qsizetype(std::to_underlying(r)); };
     for (std::size_t i = 0; i < std::size(cases); ++i) {

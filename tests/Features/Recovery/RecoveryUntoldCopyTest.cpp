@@ -151,6 +151,62 @@ TEST_P(RecoveryOfACopyNothingTies, ItsRowIsToBeCheckedInTheTrashAndIsNotOfferedT
     });
 }
 
+// A copy the user wrote to inside the Trash, where it lies or renamed there, is recorded gone
+// (trashCopyChanged) while its bytes lie in the Trash: Recovery says to check the Trash, row and
+// session, offers no put back and counts nothing among what can be put back; once it is gone from
+// the Trash, the row and the session read "Trash emptied".
+TEST_P(RecoveryOfACopyNothingTies, ACopyChangedInTheTrashIsToBeCheckedThereUntilItIsGone) {
+    struct Case {
+        const char* name;
+        bool renamed; // renamed inside the Trash before it was written to
+    };
+    const Case cases[] = {{.name = "written to where it lies", .renamed = false},
+                          {.name = "renamed and written to", .renamed = true}};
+    onDisk([&] {
+        int round = 0;
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.name);
+            const std::string folder = "changed" + std::to_string(++round);
+            const HistoryItem item = clean(tree.text(folder + "/" + folder + ".txt", "moved, " + folder));
+            ASSERT_EQ(item.status, ItemStatus::trashed);
+            fs::path lying = *item.trashPath;
+            if (c.renamed) {
+                lying = trashFiles() / (folder + " renamed.txt");
+                fs::rename(*item.trashPath, lying);
+            }
+            std::ofstream(lying, std::ios::app) << ", and written to since";
+
+            const auto shown = [&](const char* state, const char* summary) {
+                const std::vector<RecoveryEntryView> views = load();
+                const auto entry = std::ranges::find_if(views, [&](const RecoveryEntryView& view) {
+                    return std::ranges::any_of(view.entry.items,
+                                               [&](const HistoryItem& one) { return one.id == item.id; });
+                });
+                ASSERT_NE(entry, views.end());
+                ASSERT_EQ(entry->rows->size(), 1u);
+                const RowListModel::Row& row = entry->rows->front();
+                const auto value = [&](RecoveryRowRole role) {
+                    return row.values[qsizetype(std::to_underlying(role))];
+                };
+                EXPECT_EQ(value(RecoveryRowRole::state).toString(), state);
+                EXPECT_FALSE(value(RecoveryRowRole::isRestorable).toBool());
+                EXPECT_EQ(entry->restorableBytes, 0);
+                EXPECT_EQ(entry->summary, summary);
+                EXPECT_EQ(store->item(item.id)->status, ItemStatus::unavailable);
+            };
+            {
+                SCOPED_TRACE("in the Trash");
+                shown("checkTrash", "Check the Trash");
+            }
+            fs::remove(lying);
+            {
+                SCOPED_TRACE("gone from the Trash");
+                shown("trashEmptied", "Trash emptied");
+            }
+        }
+    });
+}
+
 INSTANTIATE_TEST_SUITE_P(Disks, RecoveryOfACopyNothingTies,
                          ::testing::Values(Disk::keepsNumbers, Disk::numbersEachName), test::diskName);
 

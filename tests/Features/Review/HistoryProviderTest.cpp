@@ -148,8 +148,53 @@ TEST(HistoryProvider, AHistoryThatCannotBeKeptAsideIsSaidSo) {
     const auto started = provider->startAfresh();
     ASSERT_FALSE(started.has_value());
     EXPECT_EQ(started.error(), "The history could not be kept aside: " + std::string(std::strerror(EINVAL)) +
-                                   " The history is kept in " + path.string() + ".");
+                                   ". The history is kept in " + path.string() + ".");
     EXPECT_TRUE(provider->isDamaged());
+}
+
+// Why a history could not be opened, in the system's words and as sentences: a disk found full says
+// so whichever step ran out of room.
+TEST(HistoryProvider, AHistoryThatCannotBeOpenedSaysWhyInSentences) {
+    const auto opening = [](HistoryOpenError::Kind kind, int error, int databaseError = 0) {
+        HistoryOpenError made;
+        made.kind = kind;
+        made.error = error;
+        made.database = DatabaseError{SQLITE_FULL, SQLITE_FULL, "database or disk is full", {}};
+        made.database.systemError = databaseError;
+        return made;
+    };
+    using enum HistoryOpenError::Kind;
+    struct Case {
+        const char* name;
+        HistoryOpenError error;
+        std::string says;
+    };
+    const std::string full = "The history could not be opened because its disk is full: ";
+    const Case cases[] = {
+        {.name = "no lock on this disk",
+         .error = opening(lockUnavailable, ENOLCK),
+         .says = "The history lock could not be taken: " + std::string(std::strerror(ENOLCK)) + "."},
+        {.name = "a folder refused",
+         .error = opening(folderUnavailable, EACCES),
+         .says = "The history folder could not be made: " + std::string(std::strerror(EACCES)) + "."},
+        {.name = "no room for the folder",
+         .error = opening(folderUnavailable, ENOSPC),
+         .says = full + std::strerror(ENOSPC) + "."},
+        {.name = "over the quota for the lock",
+         .error = opening(lockUnavailable, EDQUOT),
+         .says = full + std::strerror(EDQUOT) + "."},
+        {.name = "no room for a new history",
+         .error = opening(database, 0, ENOSPC),
+         .says = full + std::strerror(ENOSPC) + "."},
+        {.name = "another database failure",
+         .error = opening(database, 0),
+         .says = "The history database could not be opened."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(describe(c.error, "/h/history.sqlite"),
+                  c.says + " The history is kept in /h/history.sqlite.");
+    }
 }
 
 // Clear History in Settings, over the shared provider, keeps aside what stands at the history's

@@ -428,8 +428,11 @@ TEST_F(ReviewStoreTest, APressThatCleanedNothingSaysNothingWasMovedWhateverItHel
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        const auto failed = pressed(c.press, {CleanupRunResult::HistoryUnavailable{"no history"}});
-        EXPECT_EQ(failed->failedLine().toStdString(), "Nothing was moved. The history could not be opened.");
+        // With why: a disk found full says so, not only that the history could not be opened.
+        const std::string why = "The history could not be written because its disk is full: No space left on "
+                                "device. The history is kept in /h/history.sqlite.";
+        const auto failed = pressed(c.press, {CleanupRunResult::HistoryUnavailable{why}});
+        EXPECT_EQ(failed->failedLine().toStdString(), "Nothing was moved. " + why);
 
         const auto changed = pressed(
             c.press, {CleanupRunResult::NeedsReview{
@@ -1045,6 +1048,7 @@ TEST_F(ReviewStoreTest, AnUnreadableHistoryIsSaidWithItsPlace) {
         auto collaborating = collaborators();
         collaborating.history = history;
         collaborating.keeper = ReviewStore::keeperOver(history);
+        collaborating.cleanup = FakeCleanup{{CleanupRunResult::HistoryUnavailable{expected}}}.function();
         ReviewStore store(collaborating);
         EXPECT_EQ(store.historyProblem(), "");
         bool done = false;
@@ -1052,6 +1056,11 @@ TEST_F(ReviewStoreTest, AnUnreadableHistoryIsSaidWithItsPlace) {
         test::runUntil([&] { return done; });
         EXPECT_TRUE(store.isNotSaved());
         EXPECT_EQ(store.historyProblem().toStdString(), expected);
+        // A press then says nothing was moved, not the reason shown above a second time.
+        store.add({test::itemAt("/v/a", 1)}, {});
+        ASSERT_TRUE(store.clean());
+        test::runUntil([&] { return !store.isBusy(); });
+        EXPECT_EQ(store.failedLine().toStdString(), "Nothing was moved. The history could not be opened.");
     }
 }
 

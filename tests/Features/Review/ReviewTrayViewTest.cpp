@@ -206,10 +206,11 @@ TEST(ReviewTrayView, APressThatMovesNothingSaysWhyAtTheTopAndShowsTheRow) {
     QQuickItem* failed = find(window, "failedLine");
     ASSERT_TRUE(failed);
     EXPECT_FALSE(failed->isVisible());
-    store.setPhase(ReviewPhase{ReviewPhase::Failed{"no history"}});
+    const QString why = "The history could not be opened because its disk is full: No space left on device.";
+    store.setPhase(ReviewPhase{ReviewPhase::Failed{why.toStdString()}});
     loaded.settle();
     EXPECT_TRUE(failed->isVisible());
-    EXPECT_EQ(failed->property("text").toString(), "Nothing was moved. The history could not be opened.");
+    EXPECT_EQ(failed->property("text").toString(), "Nothing was moved. " + why);
     store.setPhase(ReviewPhase{ReviewPhase::Editing{}});
     loaded.settle();
     EXPECT_FALSE(failed->isVisible());
