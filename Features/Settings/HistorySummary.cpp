@@ -52,9 +52,11 @@ HistoryResult<HistorySummary> HistorySummary::summarize(HistoryStore& store,
         ++summary.cleanups;
         summary.oldest = summary.oldest ? std::min(*summary.oldest, session.startedAt) : session.startedAt;
         bool anyInTrash = false;
+        bool anyTrashed = false;
         bool kept = false;
         for (const HistoryItem& item : *items) {
             kept = kept || keepsCleanup(item.status);
+            anyTrashed = anyTrashed || item.status == ItemStatus::trashed;
             if (!PutBackRule::canPutBack(item, untoldIDs.contains(item.id)))
                 continue;
             anyInTrash = true;
@@ -62,6 +64,8 @@ HistoryResult<HistorySummary> HistorySummary::summarize(HistoryStore& store,
         }
         if (anyInTrash)
             ++summary.inTrash;
+        if (anyTrashed)
+            ++summary.keptInTrash;
         if (!kept)
             ++summary.forgettable;
     }

@@ -16,6 +16,8 @@ struct HistorySummary {
     std::int64_t restorableBytes = 0; // size of those items
     std::optional<double> oldest;     // start of the oldest finished cleanup (seconds since 2001)
     std::int64_t forgettable = 0;     // finished cleanups that clearing the history forgets now
+    std::int64_t keptInTrash =
+        0; // finished cleanups with a copy in the Trash, told or not: clearing keeps them
 
     friend bool operator==(const HistorySummary&, const HistorySummary&) = default;
 

@@ -251,7 +251,7 @@ QString SettingsModel::clearMessage() const {
     QString text =
         Texts::text("Cleanups forgotten: %lld. Still in the Trash and kept: %lld. No file is touched.");
     const QString placeholder = QStringLiteral("%lld");
-    for (const qint64 count : {summary.forgettable, summary.inTrash}) {
+    for (const qint64 count : {summary.forgettable, summary.keptInTrash}) {
         const qsizetype at = text.indexOf(placeholder);
         if (at < 0)
             break;

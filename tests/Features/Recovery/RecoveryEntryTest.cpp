@@ -450,6 +450,8 @@ TEST_F(RecoveryEntriesFromStore, WhatCanBePutBackIsCountedAlikeEverywhere) {
     EXPECT_EQ(total, 4096);
     EXPECT_EQ(summary->restorableBytes, total);
     EXPECT_EQ(summary->inTrash, sessionsInTrash);
+    // Clearing the history still keeps the look-alike's cleanup, whose copy lies in the Trash.
+    EXPECT_EQ(summary->keptInTrash, 2);
 
     // The cards: neither of the two sessions reads as one still in the Trash.
     const RecoveryTextContext texts{.now = 4000, .locale = "en_US", .timeZone = "UTC", .home = "/home/u"};

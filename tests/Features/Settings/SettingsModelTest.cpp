@@ -187,7 +187,11 @@ TEST_F(SettingsModelHistory, SummaryCountsOnlyFinishedCleanups) {
              [](auto& t) {
                  t.cleanup(3, {{item("a", 4096), trashed}, {item("b", 99, 8192), restored}});
              },
-         .expected = {.cleanups = 1, .inTrash = 1, .restorableBytes = 4096, .oldest = now - 3 * day}},
+         .expected = {.cleanups = 1,
+                      .inTrash = 1,
+                      .restorableBytes = 4096,
+                      .oldest = now - 3 * day,
+                      .keptInTrash = 1}},
         {.name = "only deleting",
          .fill =
              [](auto& t) {
@@ -199,7 +203,8 @@ TEST_F(SettingsModelHistory, SummaryCountsOnlyFinishedCleanups) {
              [](auto& t) {
                  t.cleanup(1, {{item("a", 10, 4096), trashed}, {item("b", 5), trashed}});
              },
-         .expected = {.cleanups = 1, .inTrash = 1, .restorableBytes = 4101, .oldest = now - day}},
+         .expected =
+             {.cleanups = 1, .inTrash = 1, .restorableBytes = 4101, .oldest = now - day, .keptInTrash = 1}},
         // What Recovery can put back: a move in doubt with its place in the Trash, never a tool's
         // object left in doubt after its command, though both keep their cleanup.
         {.name = "unknown with and without a Trash place",
