@@ -4,17 +4,28 @@
 #include "tests/Support/TempTree.h"
 
 #include <fcntl.h>
+#include <poll.h>
+#include <sched.h>
+#include <sys/eventfd.h>
 #include <sys/mount.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <cstdint>
+#include <cstdlib>
 #include <cstring>
+#include <future>
+#include <initializer_list>
 #include <mutex>
+#include <vector>
 
 #if KELVARIN_HAVE_FUSE3
 #define FUSE_USE_VERSION 31
 #include <dirent.h>
 #include <fuse.h>
+#include <fuse_lowlevel.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
 #include <sys/syscall.h>
@@ -255,6 +266,121 @@ std::string passThroughFuseUnavailable() {
 #endif
 }
 
+#if KELVARIN_HAVE_FUSE3
+namespace {
+
+// What the serving thread tells the constructor once the disk is mounted, or why it is not.
+struct Served {
+    std::string failure;
+    unsigned connection = 0;
+};
+
+// Closes every descriptor of the calling thread's table but the standard ones and `kept`.
+void closeAllBut(std::initializer_list<int> kept) {
+    std::vector<int> keep(kept);
+    std::ranges::sort(keep);
+    unsigned from = 3;
+    for (const int fd : keep) {
+        if (fd < 3)
+            continue;
+        if (static_cast<unsigned>(fd) > from)
+            ::close_range(from, static_cast<unsigned>(fd) - 1, 0);
+        from = static_cast<unsigned>(fd) + 1;
+    }
+    ::close_range(from, ~0U, 0);
+}
+
+// Mounts and serves the disk on the calling thread until `wake` is written to or the connection
+// ends. The thread has a table of descriptors of its own, so /dev/fuse is open there alone: no
+// child forked by the test holds it, and when this thread ends, however it ends (the process
+// killed among them), the device closes and the kernel ends every request still waiting.
+void serve(const std::filesystem::path& mountPoint, int backing, int wake, std::promise<Served>& told) {
+    Served served;
+    if (::unshare(CLONE_FILES) != 0) {
+        served.failure = std::string("no table of descriptors of its own: ") + std::strerror(errno);
+        told.set_value(served);
+        return;
+    }
+    closeAllBut({backing, wake});
+    // The mount is made here, as fusermount would make it; libfuse then serves the descriptor it
+    // is given as "/dev/fd/N".
+    const int device = ::open("/dev/fuse", O_RDWR | O_CLOEXEC);
+    if (device < 0) {
+        served.failure = std::string("/dev/fuse: ") + std::strerror(errno);
+        told.set_value(served);
+        return;
+    }
+    const std::string options = "fd=" + std::to_string(device) +
+                                ",rootmode=40000,user_id=" + std::to_string(::getuid()) +
+                                ",group_id=" + std::to_string(::getgid());
+    if (::mount("kelvarin-pass", mountPoint.c_str(), "fuse.kelvarin-pass", MS_NOSUID | MS_NODEV,
+                options.c_str()) != 0) {
+        served.failure = std::string("mount: ") + std::strerror(errno);
+        ::close(device);
+        told.set_value(served);
+        return;
+    }
+    // The connection is named after the disk's device; a look the kernel answers from what it
+    // holds sends no request, which nothing would answer yet.
+    struct statx facts {};
+    if (::statx(AT_FDCWD, mountPoint.c_str(), AT_STATX_DONT_SYNC, 0, &facts) == 0 && facts.stx_dev_major == 0)
+        served.connection = facts.stx_dev_minor;
+    char program[] = "kelvarin-pass";
+    char* arguments[] = {program, nullptr};
+    fuse_args args = FUSE_ARGS_INIT(1, arguments);
+    const fuse_operations operations = passThrough();
+    auto* fuse = ::fuse_new(&args, &operations, sizeof operations, nullptr);
+    const std::string device_path = "/dev/fd/" + std::to_string(device);
+    if (!fuse || ::fuse_mount(fuse, device_path.c_str()) != 0) {
+        served.failure = "libfuse could not serve the mount";
+        ::umount2(mountPoint.c_str(), MNT_DETACH);
+        if (fuse)
+            ::fuse_destroy(fuse);
+        ::close(device);
+        told.set_value(served);
+        return;
+    }
+    told.set_value(served);
+    // libfuse's own loop, with a way out that needs no request.
+    fuse_session* session = ::fuse_get_session(fuse);
+    fuse_buf buffer{};
+    while (!::fuse_session_exited(session)) {
+        pollfd ready[] = {{.fd = ::fuse_session_fd(session), .events = POLLIN, .revents = 0},
+                          {.fd = wake, .events = POLLIN, .revents = 0}};
+        if (::poll(ready, 2, -1) < 0) {
+            if (errno == EINTR)
+                continue;
+            break;
+        }
+        if (ready[1].revents != 0)
+            break;
+        const int received = ::fuse_session_receive_buf(session, &buffer);
+        if (received == -EINTR || received == -EAGAIN)
+            continue;
+        if (received <= 0)
+            break;
+        ::fuse_session_process_buf(session, &buffer);
+    }
+    std::free(buffer.mem);
+    // Closes the device, the last holder of the connection: whatever still waits on it fails.
+    ::fuse_destroy(fuse);
+}
+
+} // namespace
+#endif
+
+bool abortFuseConnection(unsigned connection) {
+    if (connection == 0)
+        return false;
+    const std::string abort = "/sys/fs/fuse/connections/" + std::to_string(connection) + "/abort";
+    const int fd = ::open(abort.c_str(), O_WRONLY | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    const bool written = ::write(fd, "1", 1) == 1;
+    ::close(fd);
+    return written;
+}
+
 PassThroughFuse::PassThroughFuse(const std::filesystem::path& backing,
                                  const std::filesystem::path& mountPoint, bool ownNumbers,
                                  double factsSeconds, SpecialModeBits specialModeBits)
@@ -269,40 +395,26 @@ PassThroughFuse::PassThroughFuse(const std::filesystem::path& backing,
         failure_ = backing.string() + ": " + std::strerror(errno);
         return;
     }
-    // The mount is made here, as fusermount would make it; libfuse then serves the descriptor
-    // it is given as "/dev/fd/N".
-    const int device = ::open("/dev/fuse", O_RDWR | O_CLOEXEC);
-    if (device < 0) {
-        failure_ = std::string("/dev/fuse: ") + std::strerror(errno);
-        return;
-    }
-    const std::string options = "fd=" + std::to_string(device) +
-                                ",rootmode=40000,user_id=" + std::to_string(::getuid()) +
-                                ",group_id=" + std::to_string(::getgid());
-    if (::mount("kelvarin-pass", mountPoint.c_str(), "fuse.kelvarin-pass", MS_NOSUID | MS_NODEV,
-                options.c_str()) != 0) {
-        failure_ = std::string("mount: ") + std::strerror(errno);
-        ::close(device);
+    wake_ = ::eventfd(0, EFD_CLOEXEC);
+    if (wake_ < 0) {
+        failure_ = std::string("eventfd: ") + std::strerror(errno);
         return;
     }
     backingFolder = backing_;
     keepNumbers = ownNumbers;
     factsFor = factsSeconds;
     keptModeBits = specialModeBits == SpecialModeBits::dropped ? mode_t{0777} : mode_t{07777};
-    char program[] = "kelvarin-pass";
-    char* arguments[] = {program, nullptr};
-    fuse_args args = FUSE_ARGS_INIT(1, arguments);
-    const fuse_operations operations = passThrough();
-    auto* fuse = ::fuse_new(&args, &operations, sizeof operations, nullptr);
-    const std::string served = "/dev/fd/" + std::to_string(device);
-    if (!fuse || ::fuse_mount(fuse, served.c_str()) != 0) {
-        failure_ = "libfuse could not serve the mount";
-        ::umount2(mountPoint.c_str(), MNT_DETACH);
-        ::close(device);
+    std::promise<Served> told;
+    std::future<Served> served = told.get_future();
+    server_ = std::thread([this, &told] { serve(mountPoint_, backing_, wake_, told); });
+    const Served answer = served.get();
+    if (!answer.failure.empty()) {
+        failure_ = answer.failure;
+        server_.join();
+        backingFolder = -1;
         return;
     }
-    fuse_ = fuse;
-    server_ = std::thread([fuse] { ::fuse_loop(fuse); });
+    connection_ = answer.connection;
     mounted_ = true;
 #else
     (void)backing;
@@ -316,11 +428,16 @@ PassThroughFuse::PassThroughFuse(const std::filesystem::path& backing,
 PassThroughFuse::~PassThroughFuse() {
 #if KELVARIN_HAVE_FUSE3
     if (mounted_) {
-        // Unmounting ends the connection, which ends the serving loop.
         ::umount2(mountPoint_.c_str(), MNT_DETACH);
-        ::fuse_exit(static_cast<fuse*>(fuse_));
+        // A request the disk took but will not answer now ends at once where the kernel lets us;
+        // else it ends as the serving thread closes the device.
+        abortFuseConnection(connection_);
+        const std::uint64_t one = 1;
+        [[maybe_unused]] const auto woken = ::write(wake_, &one, sizeof one);
         server_.join();
     }
+    if (wake_ >= 0)
+        ::close(wake_);
     if (backing_ >= 0)
         ::close(backing_);
     if (backingFolder == backing_)

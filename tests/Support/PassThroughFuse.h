@@ -12,6 +12,9 @@ namespace kelvarin::test {
 // defaults: without `use_ino`, so each name of a hard link shows a file number of its own, and
 // refusing rename flags with EINVAL as libfuse's own pass-through example does. Mount it only in a
 // mount namespace of the process's own (runOnPassThroughFuse); it goes with the process.
+// The serving thread alone holds the FUSE device, in a table of descriptors of its own: no child
+// the test forks keeps the connection, which ends as this ends or as the process dies, however it
+// dies, and fails whatever still waits on the disk rather than leave it waiting for good.
 class PassThroughFuse final {
 public:
     // Whether a folder or file made or given rights keeps the set-user, set-group and sticky bits
@@ -32,6 +35,9 @@ public:
     ~PassThroughFuse();
 
     bool mounted() const { return mounted_; }
+    // The number of the kernel's connection to the disk (its folder in /sys/fs/fuse/connections),
+    // 0 when unknown.
+    unsigned connection() const { return connection_; }
     // Runs `act` in the serving thread after each link the disk makes, before the link's caller
     // hears of it, with both names relative to the backing folder: what another program does
     // right between a link and the caller's next look. Nothing stops it: it acts on the backing
@@ -43,11 +49,17 @@ public:
 private:
     std::filesystem::path mountPoint_;
     int backing_ = -1;
-    void* fuse_ = nullptr;
+    // Written to end the serving thread's loop.
+    int wake_ = -1;
+    unsigned connection_ = 0;
     std::thread server_;
     bool mounted_ = false;
     std::string failure_;
 };
+
+// Ends the FUSE connection numbered `connection` through /sys/fs/fuse/connections: every request
+// waiting on it fails at once. False where that folder is not mounted or not this user's to write.
+bool abortFuseConnection(unsigned connection);
 
 // Why a PassThroughFuse cannot be had on this system, or empty when it may be: libfuse 3 missing
 // from the build, no usable /dev/fuse.

@@ -301,6 +301,9 @@ extern "C" __attribute__((constructor(101))) void kelvarinTestsStartInAHomeOfIts
     ::setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
     for (const char* base : {"XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME", "XDG_STATE_HOME"})
         ::unsetenv(base);
+    // Mesa's shader cache follows the home the user database gives, not HOME, where no cache
+    // folder is set: it goes into this home too.
+    ::setenv("MESA_SHADER_CACHE_DIR", (home / ".cache").c_str(), 1);
     ::setenv(ownHomeVariable, home.c_str(), 1);
 }
 
@@ -531,12 +534,17 @@ namespace {
 
 // Forks a child that runs `prepare` and then `body`; its exit status is theirs.
 pid_t startChild(const std::function<int()>& prepare, const std::function<int()>& body) {
+    const pid_t parent = ::getpid();
     const pid_t pid = ::fork();
     if (pid < 0)
         fail("fork");
     if (pid == 0) {
         if (const int refused = prepare(); refused != 0)
             ::_exit(refused);
+        // The child ends with the thread that waits for it, so a test program ended by its time
+        // limit leaves none behind. Set after `prepare`, since a change of user clears it.
+        if (::prctl(PR_SET_PDEATHSIG, SIGKILL) != 0 || ::getppid() != parent)
+            ::_exit(125);
         int status = 123;
         try {
             status = body();
