@@ -868,6 +868,52 @@ TEST(ReviewTrayView, ARowsBoxTicksWithoutOpeningTheDetail) {
     EXPECT_TRUE(loaded.warnings().isEmpty()) << loaded.warningText().toStdString();
 }
 
+// "Review again" reviews its row again and opens nothing: the row's own tap, which opens the
+// detail, answers only beside it. Dimmed during a run, the button's press does nothing at all.
+TEST(ReviewTrayView, ReviewAgainNeverOpensItsRowsDetail) {
+    test::testApplication();
+    for (const bool enabled : {true, false}) {
+        SCOPED_TRACE(enabled ? "enabled" : "during a run");
+        auto loaded = test::loadQmlText(QByteArray(R"(
+            import QtQuick
+            import Kelvarin.Review
+            Window {
+                width: 420; height: 120
+                property int opens: 0
+                property int again: 0
+                ReviewTrayRow {
+                    objectName: "row"
+                    width: parent.width
+                    isEnabled: )") + (enabled ? "true" : "false") +
+                                        R"(
+                    group: ({title: "Caches", note: "changed", noteText: "Changed since it was added",
+                             canReviewAgain: true, itemCount: 1, selectedCount: 0, safety: "safe"})
+                    onOpen: parent.Window.window.opens++
+                    onReviewAgain: parent.Window.window.again++
+                }
+            })");
+        ASSERT_TRUE(loaded.object) << loaded.warningText().toStdString();
+        QQuickWindow* window = shownWindow(loaded);
+        ASSERT_TRUE(window);
+        loaded.settle();
+        QQuickItem* button = find(window, "reviewAgainButton");
+        ASSERT_TRUE(button);
+        ASSERT_TRUE(button->isVisible());
+        clickAt(window, button, {button->width() / 2, button->height() / 2});
+        loaded.settle();
+        EXPECT_EQ(window->property("again").toInt(), enabled ? 1 : 0);
+        EXPECT_EQ(window->property("opens").toInt(), 0);
+        // Beside the button, on the row's title: the detail opens.
+        QQuickItem* row = find(window, "row");
+        ASSERT_TRUE(row);
+        clickAt(window, row, {120, row->height() / 2});
+        loaded.settle();
+        EXPECT_EQ(window->property("again").toInt(), enabled ? 1 : 0);
+        EXPECT_EQ(window->property("opens").toInt(), 1);
+        EXPECT_TRUE(loaded.warnings().isEmpty()) << loaded.warningText().toStdString();
+    }
+}
+
 // Two files picked in Explorer whose names read alike as text, one not UTF-8 and one holding
 // U+FFFD: each row's box ticks its own file, and the row opens its own group's detail.
 TEST(ReviewTrayView, EachRowTicksAndOpensItsOwnFileWhenNamesReadAlike) {
