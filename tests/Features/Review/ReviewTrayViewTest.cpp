@@ -296,6 +296,42 @@ TEST(ReviewTrayView, NoRowLiesUnderTheFooterWhateverItsHeight) {
     EXPECT_TRUE(loaded.warnings().isEmpty()) << loaded.warningText().toStdString();
 }
 
+// The list draws its scroll bar, unscrolled and with no pointer over it, for as long as its rows do
+// not all fit, as 43 rows at 1280 x 800 do not; the rows stand clear of it. A list that fits draws
+// none.
+TEST(ReviewTrayView, TheListDrawsItsScrollBarWhileItsRowsDoNotFit) {
+    for (const int extra : {0, 41}) {
+        SCOPED_TRACE(extra);
+        auto loaded = loadTray(false);
+        ASSERT_TRUE(loaded.object);
+        addGroups(ReviewStore::shared(), extra, false);
+        QQuickWindow* window = shownWindow(loaded, 800);
+        ASSERT_TRUE(window);
+        window->setWidth(1280);
+        loaded.settle();
+        QQuickItem* list = find(window, "trayList");
+        ASSERT_TRUE(list);
+        const auto bars =
+            test::itemsWhere(list, [](QQuickItem* item) { return item->inherits("QQuickScrollBar"); });
+        ASSERT_EQ(bars.size(), 1u);
+        QQuickItem* bar = bars.front();
+        const bool overflows = list->property("contentHeight").toDouble() > list->height();
+        EXPECT_EQ(overflows, extra > 0);
+        auto* handle = bar->property("contentItem").value<QQuickItem*>();
+        ASSERT_TRUE(handle);
+        EXPECT_EQ(bar->isVisible() && handle->isVisible() && handle->opacity() > 0, overflows);
+        const double barLeft = bar->mapToScene({0, 0}).x();
+        const auto rows = shownNamed(window, "trayRow");
+        ASSERT_FALSE(rows.empty());
+        for (QQuickItem* row : rows)
+            if (overflows)
+                EXPECT_LE(row->mapToScene({row->width(), 0}).x(), barLeft);
+            else
+                EXPECT_EQ(row->width(), list->width());
+        EXPECT_TRUE(loaded.warnings().isEmpty()) << loaded.warningText().toStdString();
+    }
+}
+
 // A row's tooltip holds in full what its line may cut: the note its items' checks give it, over
 // what its class means. It is read off the screen as the pointer rests on the row.
 TEST(ReviewTrayView, ARowsTooltipShowsItsNoteInFull) {
