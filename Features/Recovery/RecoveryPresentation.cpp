@@ -15,6 +15,7 @@
 
 #include <algorithm>
 #include <array>
+#include <unordered_map>
 
 namespace kelvarin {
 
@@ -213,6 +214,20 @@ RowListModel::Row listRow(const RecoveryEntryView& entry) {
                        !entry.restorableIDs.isEmpty(), entry.ecosystemIcons}};
 }
 
+namespace {
+
+// Where a recorded item lies now, as far as its history tells: put back, where it went; moved, its
+// copy in the Trash; else its own place.
+const std::string& whereItIs(const HistoryItem& item) {
+    if (item.status == ItemStatus::restored)
+        return item.restoredPath ? *item.restoredPath : item.originalPath;
+    if (RecoveryEntry::wasMoved(item) && item.trashPath)
+        return *item.trashPath;
+    return item.originalPath;
+}
+
+} // namespace
+
 RecoveryEntryView entryView(RecoveryEntry entry, const RecoveryTextContext& context) {
     RecoveryEntryView view;
     view.sessionID = qs(entry.session.id.text());
@@ -237,8 +252,17 @@ RecoveryEntryView entryView(RecoveryEntry entry, const RecoveryTextContext& cont
         restorable.push_back(item.id);
     view.restorableIDs = idTexts(restorable);
     auto rows = std::make_shared<std::vector<RowListModel::Row>>();
+    // A hand-picked item's icon tells a folder from a file by what was moved, read where it is now;
+    // its old place is empty after the clean, or holds what another program made there since.
+    std::unordered_map<std::string, std::string> placeNow;
+    for (const HistoryItem& item : entry.items)
+        placeNow.try_emplace(item.originalPath, whereItIs(item));
+    const LabelFacts facts{.isDirectory = [&placeNow](const std::string& path) {
+        const auto found = placeNow.find(path);
+        return isDirectoryPath(found != placeNow.end() ? found->second : path);
+    }};
     const std::vector<RecoveryRow> itemRows =
-        RecoveryRow::rows(entry.items, ItemLabel::builtInRules(), {}, entry.untold, entry.changedInTrash);
+        RecoveryRow::rows(entry.items, ItemLabel::builtInRules(), facts, entry.untold, entry.changedInTrash);
     const bool namesEngines =
         holdsEngines(itemRows, [](const RecoveryRow& row) -> const ItemLabel& { return row.label; });
     for (const RecoveryRow& row : itemRows)

@@ -210,7 +210,16 @@ Item {
                 anchors.bottomMargin: 12
                 clip: true
                 boundsBehavior: Flickable.StopAtBounds
+                // Drawn for as long as the rows do not all fit, not only while the list moves: a row
+                // cut at the list's foot must read as one that scrolls. It stands in the column's
+                // margin beside the rows, which keep their width.
                 ScrollBar.vertical: ScrollBar {
+                    objectName: "trayScrollBar"
+                    parent: list.parent
+                    x: list.x + list.width + 1
+                    y: list.y
+                    height: list.height
+                    policy: list.contentHeight > list.height ? ScrollBar.AlwaysOn : ScrollBar.AlwaysOff
                 }
                 model: tray.store.entryRows
                 // The footer changes its height with what it holds (the hold control, a run's

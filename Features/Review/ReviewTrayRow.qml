@@ -35,9 +35,14 @@ Item {
     HoverHandler {
         id: hover
     }
+    // A press on "Review again" is the button's alone, also while it is dimmed: the button watches
+    // the press as this handler does, so both would answer it.
     TapHandler {
         acceptedButtons: Qt.LeftButton
-        onTapped: row.open()
+        onTapped: eventPoint => {
+            if (!reviewAgainButton.visible || !reviewAgainButton.contains(reviewAgainButton.mapFromItem(row, eventPoint.position)))
+                row.open();
+        }
     }
     TapHandler {
         acceptedButtons: Qt.RightButton
@@ -134,6 +139,8 @@ Item {
             anchors.verticalCenter: parent.verticalCenter
             spacing: 12
             ReviewTextButton {
+                id: reviewAgainButton
+                objectName: "reviewAgainButton"
                 anchors.verticalCenter: parent.verticalCenter
                 visible: !!row.group.canReviewAgain
                 kind: "link"

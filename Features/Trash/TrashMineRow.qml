@@ -25,8 +25,13 @@ Item {
     objectName: "trashMineRow"
     implicitHeight: 46
 
+    // A press on the put back button is the button's alone, also while it is dimmed: the button
+    // watches the press as this handler does, so both would answer it.
     TapHandler {
-        onTapped: row.model.toggle(row.index)
+        onTapped: eventPoint => {
+            if (!putBackButton.contains(putBackButton.mapFromItem(row, eventPoint.position)))
+                row.model.toggle(row.index);
+        }
     }
 
     RowLayout {
@@ -96,6 +101,7 @@ Item {
             }
         }
         Rectangle {
+            id: putBackButton
             objectName: "putBackButton"
             implicitWidth: 30
             implicitHeight: 30

@@ -97,9 +97,7 @@ ApplicationWindow {
 
     // Settings opened from the menu or from the rail is always this one window.
     function openSettings() {
-        settingsWindow.show();
-        settingsWindow.raise();
-        settingsWindow.requestActivate();
+        settingsWindow.openOver(mainWindow);
     }
 
     KeyDispatcher {

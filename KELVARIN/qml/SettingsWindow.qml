@@ -26,6 +26,16 @@ ApplicationWindow {
         ramps: Theme.darkPalette
     }
 
+    // Opens over `over` the first time and whenever it was closed, whole inside the free area of the
+    // screen; left where it is while it shows.
+    function openOver(over) {
+        if (!visible)
+            WindowPlacement.placeOver(window, over);
+        show();
+        raise();
+        requestActivate();
+    }
+
     SettingsView {
         id: settingsView
         objectName: "settingsView"

@@ -1,6 +1,7 @@
 #include "KELVARIN/BralvikApp.h"
 
 #include "Features/Resources/UserDefaults.h"
+#include "Features/Settings/WindowPlacement.h"
 #include "Features/Shell/RootView.h"
 #include "tests/QtSupport/QtTestApp.h"
 #include "tests/Support/TempTree.h"
@@ -248,6 +249,35 @@ TEST_F(BralvikAppScenes, SettingsOpenedTwiceIsOneWindow) {
     QMetaObject::invokeMethod(window, "openSettings");
     EXPECT_TRUE(settings->isVisible());
     EXPECT_EQ(window->findChildren<QQuickWindow*>("settingsWindow").size(), 1);
+}
+
+// Settings opens over the main window, whole inside the free area of the screen with its frame, also
+// when the main window stands low on it; opened again while it shows, it stays where it is.
+TEST_F(BralvikAppScenes, SettingsOpensInsideTheScreensFreeArea) {
+    auto* settings = window->findChild<QQuickWindow*>("settingsWindow");
+    ASSERT_NE(settings, nullptr);
+    ASSERT_NE(window->screen(), nullptr);
+    const QRect available = window->screen()->availableGeometry();
+    window->setPosition(available.left() + 40, available.top() + available.height() / 2);
+    QMetaObject::invokeMethod(window, "openSettings");
+    ASSERT_TRUE(settings->isVisible());
+    const QMargins frame(4, 44, 4, 4);
+    const QPoint inside =
+        WindowPlacement::centredWithin(available, window->geometry(), settings->size(), frame);
+    EXPECT_EQ(settings->position(), inside);
+    const QRect framed = settings->geometry().marginsAdded(frame);
+    EXPECT_GE(framed.top(), available.top());
+    EXPECT_GE(framed.left(), available.left());
+    if (framed.height() <= available.height())
+        EXPECT_LE(framed.bottom(), available.bottom());
+    if (framed.width() <= available.width())
+        EXPECT_LE(framed.right(), available.right());
+
+    settings->setPosition(settings->position() + QPoint(10, 10));
+    const QPoint moved = settings->position();
+    QMetaObject::invokeMethod(window, "openSettings");
+    EXPECT_EQ(settings->position(), moved);
+    settings->close();
 }
 
 } // namespace

@@ -10,6 +10,8 @@
 #include <QTemporaryDir>
 #include <QVariant>
 
+#include <filesystem>
+#include <fstream>
 #include <memory>
 #include <string>
 #include <vector>
@@ -333,6 +335,32 @@ const bool registered = [] {
         registerShot(named("already-back"), size,
                      [] { return afterPutBack(RestoreResult::foundBack("/home/al/Downloads/Film.mkv")); });
     }
+    // A folder and a file picked by hand, both in the Trash: each row shows the icon of what it moved.
+    registerShot("picked-folder-and-file", QSize(1280, 800), [] {
+        // Made once: the light and the dark picture read one history.
+        static const std::shared_ptr<HistoryProvider> history = [] {
+            static QTemporaryDir folder;
+            const std::string trash = folder.filePath(QStringLiteral("Trash/files")).toStdString();
+            std::filesystem::create_directories(trash + "/old-renders");
+            std::ofstream(trash + "/notes") << "notes";
+            auto made = test::historyAt(folder.filePath(QStringLiteral("history.sqlite")).toStdString());
+            if (auto opened = made->store()) {
+                HistoryStore& store = **opened;
+                const HistorySession session = RecoveryFixture::begin(store, now - hour);
+                for (const auto& [name, rule] :
+                     {std::pair<std::string, const char*>{"old-renders", "explorer.user-picked"},
+                      std::pair<std::string, const char*>{"notes", "files.user-picked"}})
+                    RecoveryFixture::add(store, session, "/home/al/Videos/" + name, rule, 300 * recoveryMB,
+                                         [&](const Uuid& id) {
+                                             (void)store.recordOutcome(
+                                                 ItemOutcome::trashed(trash + "/" + name), id, now);
+                                         });
+                (void)store.finishSession(session.id, now - hour + 60, false);
+            }
+            return made;
+        }();
+        return recoveryModel(history);
+    });
     return true;
 }();
 

@@ -446,4 +446,50 @@ KELVARIN_SCREENSHOT(
             "Item { CrashReportQuestion { reporter: QtObject { property bool question: true\n"
             "  function answerSend() {} function answerAlwaysSend() {} function answerDontSend() {} } } }"});
 
+// The list of 43 rows in the smallest window, 1280 by 800: more rows than fit.
+void fortyThreeRows(QObject*) {
+    ReviewStore& store = manyGroups();
+    std::vector<ReviewItem> more;
+    std::vector<CleanupRule> rules;
+    for (int i = 0; store.groups().size() + more.size() < 43; ++i) {
+        CleanupRule rule;
+        rule.id = "fixture.row" + std::to_string(i);
+        rule.risk = Risk::low;
+        rule.action = RuleAction::moveToTrash;
+        ReviewItem item = shotItem(("/home/u/.cache/tool-" + std::to_string(i)).c_str(),
+                                   80'000'000 - i * 1'000'000, 1200 + i);
+        item.ruleID = rule.id;
+        more.push_back(ReviewItem::make(item, true));
+        rules.push_back(rule);
+    }
+    store.add(more, rules);
+}
+
+// The list's scroll bar is drawn before it is scrolled or pointed at, beside the rows.
+QStringList listScrollBarShows(QObject* root) {
+    QQuickItem* list = nullptr;
+    QQuickItem* bar = nullptr;
+    for (QQuickItem* item : itemsBelow(qobject_cast<QQuickItem*>(root))) {
+        if (item->objectName() == QLatin1String("trayList"))
+            list = item;
+        if (item->objectName() == QLatin1String("trayScrollBar"))
+            bar = item;
+    }
+    if (!list || !bar)
+        return {QStringLiteral("no list with its scroll bar is shown")};
+    if (list->property("contentHeight").toDouble() <= list->height())
+        return {QStringLiteral("the rows all fit: nothing to scroll")};
+    const QQuickItem* handle = bar->property("contentItem").value<QQuickItem*>();
+    if (!bar->isVisible() || !handle || handle->opacity() <= 0)
+        return {QStringLiteral("the rows do not all fit, and no scroll bar shows")};
+    return {};
+}
+
+KELVARIN_SCREENSHOT({.view = "Review",
+                     .name = "tray-43-rows-smallest-window",
+                     .size = {1280, 800},
+                     .qml = PICKED_FILE_TRAY("true"),
+                     .prepare = fortyThreeRows,
+                     .check = listScrollBarShows});
+
 } // namespace

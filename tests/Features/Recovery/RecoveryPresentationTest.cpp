@@ -1,6 +1,7 @@
 #include "Features/Recovery/RecoveryPresentation.h"
 
 #include "Cleanup/TrashCopyTie.h"
+#include "tests/Support/TempTree.h"
 
 #include <gtest/gtest.h>
 
@@ -318,6 +319,59 @@ TEST(RecoveryTexts, ARowOfAnAppsDataShowsNoAppBesideItsTitle) {
         for (const QVariant& value : row.values)
             for (const char* app : {"org.gimp.GIMP", "org.kde.krita", "krita-appimage"})
                 EXPECT_NE(value.toString(), app);
+    }
+}
+
+// A hand-picked item's icon tells a folder from a file by what was moved: its copy in the Trash, or
+// where it went back to. Its old place says nothing of it: empty right after the clean, or taken
+// since by a folder another program made there again.
+TEST(RecoveryTexts, AHandPickedItemsIconIsThatOfWhatWasMoved) {
+    test::TempTree tree;
+    struct Case {
+        const char* name;
+        ItemStatus status;
+        bool folderInTheTrash;    // else a file there, or nothing once put back
+        bool folderWhereItWent;   // a restored item's chosen folder holds it
+        bool folderAtItsOldPlace; // else nothing there
+        const char* symbol;
+    };
+    const Case cases[] = {
+        {"a folder in the Trash, nothing at its place", ItemStatus::trashed, true, false, false,
+         "folder.fill"},
+        {"a file in the Trash, a folder made at its place", ItemStatus::trashed, false, false, true, "doc"},
+        {"a file in the Trash, nothing at its place", ItemStatus::trashed, false, false, false, "doc"},
+        {"a folder put back into a chosen folder", ItemStatus::restored, false, true, false, "folder.fill"},
+        {"a folder put back at its place", ItemStatus::restored, false, false, true, "folder.fill"},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string dir = "case" + std::to_string(++n);
+        HistoryItem picked = item(c.status, tree.path(dir + "/home/old-renders").string());
+        picked.ruleID = "explorer.user-picked";
+        picked.trashPath = tree.path(dir + "/Trash/files/old-renders").string();
+        tree.folder(dir + "/Trash/files");
+        tree.folder(dir + "/home");
+        if (c.status == ItemStatus::trashed) {
+            if (c.folderInTheTrash)
+                tree.folder(dir + "/Trash/files/old-renders");
+            else
+                tree.file(dir + "/Trash/files/old-renders", 10);
+        }
+        if (c.folderWhereItWent)
+            picked.restoredPath = tree.folder(dir + "/chosen/old-renders").string();
+        if (c.folderAtItsOldPlace)
+            tree.folder(dir + "/home/old-renders");
+        RecoveryEntry entry;
+        entry.session.startedAt = midnight;
+        entry.items = {picked};
+        const RecoveryEntryView view = RecoveryTexts::entryView(entry, at(midnight + 60));
+        ASSERT_EQ(view.rows->size(), 1u);
+        EXPECT_EQ(view.rows->front()
+                      .values[qsizetype(std::to_underlying(RecoveryRowRole::symbol))]
+                      .toString()
+                      .toStdString(),
+                  c.symbol);
     }
 }
 

@@ -297,6 +297,42 @@ TEST(ReviewTrayView, NoRowLiesUnderTheFooterWhateverItsHeight) {
     EXPECT_TRUE(loaded.warnings().isEmpty()) << loaded.warningText().toStdString();
 }
 
+// The list draws its scroll bar, unscrolled and with no pointer over it, for as long as its rows do
+// not all fit, as 43 rows at 1280 x 800 do not; the rows stand clear of it. A list that fits draws
+// none.
+TEST(ReviewTrayView, TheListDrawsItsScrollBarWhileItsRowsDoNotFit) {
+    for (const int extra : {0, 41}) {
+        SCOPED_TRACE(extra);
+        auto loaded = loadTray(false);
+        ASSERT_TRUE(loaded.object);
+        addGroups(ReviewStore::shared(), extra, false);
+        QQuickWindow* window = shownWindow(loaded, 800);
+        ASSERT_TRUE(window);
+        window->setWidth(1280);
+        loaded.settle();
+        QQuickItem* list = find(window, "trayList");
+        ASSERT_TRUE(list);
+        const auto bars =
+            test::itemsWhere(list, [](QQuickItem* item) { return item->inherits("QQuickScrollBar"); });
+        ASSERT_EQ(bars.size(), 1u);
+        QQuickItem* bar = bars.front();
+        const bool overflows = list->property("contentHeight").toDouble() > list->height();
+        EXPECT_EQ(overflows, extra > 0);
+        auto* handle = bar->property("contentItem").value<QQuickItem*>();
+        ASSERT_TRUE(handle);
+        EXPECT_EQ(bar->isVisible() && handle->isVisible() && handle->opacity() > 0, overflows);
+        const double barLeft = bar->mapToScene({0, 0}).x();
+        const auto rows = shownNamed(window, "trayRow");
+        ASSERT_FALSE(rows.empty());
+        for (QQuickItem* row : rows)
+            if (overflows)
+                EXPECT_LE(row->mapToScene({row->width(), 0}).x(), barLeft);
+            else
+                EXPECT_EQ(row->width(), list->width());
+        EXPECT_TRUE(loaded.warnings().isEmpty()) << loaded.warningText().toStdString();
+    }
+}
+
 // A row's tooltip holds in full what its line may cut: the note its items' checks give it, over
 // what its class means. It is read off the screen as the pointer rests on the row.
 TEST(ReviewTrayView, ARowsTooltipShowsItsNoteInFull) {
@@ -867,6 +903,52 @@ TEST(ReviewTrayView, ARowsBoxTicksWithoutOpeningTheDetail) {
     EXPECT_EQ(store.selectedCount(), selected);
     store.closeDetail();
     EXPECT_TRUE(loaded.warnings().isEmpty()) << loaded.warningText().toStdString();
+}
+
+// "Review again" reviews its row again and opens nothing: the row's own tap, which opens the
+// detail, answers only beside it. Dimmed during a run, the button's press does nothing at all.
+TEST(ReviewTrayView, ReviewAgainNeverOpensItsRowsDetail) {
+    test::testApplication();
+    for (const bool enabled : {true, false}) {
+        SCOPED_TRACE(enabled ? "enabled" : "during a run");
+        auto loaded = test::loadQmlText(QByteArray(R"(
+            import QtQuick
+            import Kelvarin.Review
+            Window {
+                width: 420; height: 120
+                property int opens: 0
+                property int again: 0
+                ReviewTrayRow {
+                    objectName: "row"
+                    width: parent.width
+                    isEnabled: )") + (enabled ? "true" : "false") +
+                                        R"(
+                    group: ({title: "Caches", note: "changed", noteText: "Changed since it was added",
+                             canReviewAgain: true, itemCount: 1, selectedCount: 0, safety: "safe"})
+                    onOpen: parent.Window.window.opens++
+                    onReviewAgain: parent.Window.window.again++
+                }
+            })");
+        ASSERT_TRUE(loaded.object) << loaded.warningText().toStdString();
+        QQuickWindow* window = shownWindow(loaded);
+        ASSERT_TRUE(window);
+        loaded.settle();
+        QQuickItem* button = find(window, "reviewAgainButton");
+        ASSERT_TRUE(button);
+        ASSERT_TRUE(button->isVisible());
+        clickAt(window, button, {button->width() / 2, button->height() / 2});
+        loaded.settle();
+        EXPECT_EQ(window->property("again").toInt(), enabled ? 1 : 0);
+        EXPECT_EQ(window->property("opens").toInt(), 0);
+        // Beside the button, on the row's title: the detail opens.
+        QQuickItem* row = find(window, "row");
+        ASSERT_TRUE(row);
+        clickAt(window, row, {120, row->height() / 2});
+        loaded.settle();
+        EXPECT_EQ(window->property("again").toInt(), enabled ? 1 : 0);
+        EXPECT_EQ(window->property("opens").toInt(), 1);
+        EXPECT_TRUE(loaded.warnings().isEmpty()) << loaded.warningText().toStdString();
+    }
 }
 
 // Two files picked in Explorer whose names read alike as text, one not UTF-8 and one holding

@@ -38,7 +38,12 @@ public:
     void setFailureText(const QString&) override {}
     QString noticeText() const override { return {}; }
     void clearNotice() override {}
-    bool isWorking() const override { return false; }
+    bool isWorking() const override { return working_; }
+    // As while another put back runs: the page dims its put back buttons.
+    void setWorking(bool working) {
+        working_ = working;
+        emit isWorkingChanged();
+    }
     void putBackConflictInto(const QString&, const QUrl&) override {}
     void dismissConflict(const QString&) override {}
 
@@ -47,6 +52,7 @@ public:
 private:
     HistoryQueue& queue_;
     std::vector<std::string>& events_;
+    bool working_ = false;
 };
 
 // A Trash model over a private history and the fake put backs; each test gives its reader and

@@ -265,6 +265,53 @@ TEST_F(TrashViewTest, ARowOfOursThatCannotBeCheckedSaysWhy) {
     EXPECT_TRUE(loaded.warnings().isEmpty()) << loaded.warningText().toStdString();
 }
 
+// The put back button puts its row back and does nothing more: the row's tick stays as it was,
+// ticked or not, and a press on the button dimmed while another put back runs changes nothing. A
+// press beside the button ticks the row.
+TEST_F(TrashViewTest, ThePutBackButtonLeavesItsRowsTickAlone) {
+    struct Case {
+        const char* name;
+        bool ticked;
+        bool working;
+    };
+    for (const Case c : {Case{"clear", false, false}, Case{"while another put back runs", false, true},
+                         Case{"ticked", true, false}}) {
+        SCOPED_TRACE(c.name);
+        const HistoryItem owner = viewOwner("a");
+        show({{readable({viewEntry("a", 30, owner), viewEntry("b", 20, viewOwner("b"))})}, {}, {}});
+        // Laid out as in the window: a list without height takes no click.
+        qobject_cast<QQuickItem*>(loaded.object.get())->setSize({1280, 800});
+        recovery.ids.clear();
+        recovery.setWorking(c.working);
+        if (c.ticked)
+            model.toggle(0);
+        loaded.settle();
+        ASSERT_EQ(model.checked().contains("/t/files/a"), c.ticked);
+        const auto rows = test::itemsWhere(loaded.object.get(), [](QQuickItem* candidate) {
+            return candidate->objectName() == QLatin1String("trashMineRow") && candidate->isVisible() &&
+                   candidate->property("name").toString() == QLatin1String("a");
+        });
+        ASSERT_EQ(rows.size(), 1u);
+        auto* button =
+            qobject_cast<QQuickItem*>(test::findNamed(rows.front(), QStringLiteral("putBackButton")));
+        ASSERT_NE(button, nullptr);
+        ASSERT_EQ(button->isEnabled(), !c.working);
+        const QPointF centre = button->mapToScene({button->width() / 2, button->height() / 2});
+        QTest::mouseClick(loaded.window.get(), Qt::LeftButton, {}, centre.toPoint());
+        settle();
+        EXPECT_EQ(model.checked().contains("/t/files/a"), c.ticked);
+        EXPECT_FALSE(model.checked().contains("/t/files/b"));
+        EXPECT_EQ(recovery.ids, c.working ? std::vector<Uuid>{} : std::vector<Uuid>{owner.id});
+        // Beside the button the row still ticks.
+        const QPointF beside = button->mapToScene({-40, button->height() / 2});
+        QTest::mouseClick(loaded.window.get(), Qt::LeftButton, {}, beside.toPoint());
+        settle();
+        EXPECT_EQ(model.checked().contains("/t/files/a"), !c.ticked);
+        recovery.setWorking(false);
+        EXPECT_TRUE(loaded.warnings().isEmpty()) << loaded.warningText().toStdString();
+    }
+}
+
 // The confirmation's warning speaks of one item as one.
 TEST_F(TrashViewTest, TheConfirmationsWarningAgreesWithHowManyGo) {
     show({{readable({viewEntry("a", 30, viewOwner("a")), viewEntry("b", 20, viewOwner("b"))})}, {}, {}});
