@@ -7,9 +7,12 @@
 #include "FileSystemPrimitives/ThreadStart.h"
 #include "FileSystemPrimitives/TrashEnvironment.h"
 #include "FileSystemPrimitives/UniqueFd.h"
+#include "StorageEngine/MountTable.h"
 
+#include <fcntl.h>
 #include <poll.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -20,6 +23,7 @@
 #include <memory>
 #include <mutex>
 #include <tuple>
+#include <vector>
 
 namespace kelvarin::VolumeIdentity {
 
@@ -74,9 +78,46 @@ private:
 constexpr std::chrono::seconds markWait{2};
 constexpr std::chrono::seconds unansweredRest{30};
 
-// The marks known, kept while this process's mount table stays as it was: a disk stays on its
-// mount, and any mount or unmount since (another disk at the home's place) forgets them all. Kept
-// per process and mount namespace, since a child may unshare its mounts.
+// The mount holding a home: a disk stays on its mount, so while the home is held by the same mount
+// the disk there is the one it was. The kernel's own number for the mount tells one from the next
+// where it gives one that is never used again; else its number, which a later mount may take
+// again, with its device, source, type, root and place.
+struct HeldBy {
+    std::uint64_t mountID = 0;
+    std::uint64_t device = 0;
+    std::string source;
+    std::string fileSystemType;
+    std::string root;
+    std::string mountPoint;
+    friend bool operator==(const HeldBy&, const HeldBy&) = default;
+};
+
+#ifndef STATX_MNT_ID_UNIQUE
+#define STATX_MNT_ID_UNIQUE 0x00004000U
+#endif
+
+std::optional<HeldBy> heldBy(const std::vector<MountInfo::Mount>& mounts, const std::string& home) {
+    const MountTable table{mounts};
+    const MountInfo::Mount* holder = table.holderOf(home);
+    if (holder == nullptr)
+        return std::nullopt;
+    // Its root, looked at without a sync or an automount, as the connected disks' are.
+    struct statx facts {};
+    if (::statx(AT_FDCWD, holder->mountPoint.c_str(),
+                AT_SYMLINK_NOFOLLOW | AT_NO_AUTOMOUNT | AT_STATX_DONT_SYNC,
+                STATX_MNT_ID | STATX_MNT_ID_UNIQUE, &facts) != 0 ||
+        makedev(facts.stx_dev_major, facts.stx_dev_minor) != holder->device ||
+        (facts.stx_mask & (STATX_MNT_ID | STATX_MNT_ID_UNIQUE)) == 0)
+        return std::nullopt;
+    return HeldBy{facts.stx_mnt_id,       holder->device, holder->source,
+                  holder->fileSystemType, holder->root,   holder->mountPoint};
+}
+
+// The marks known, kept while this process's mount table stays as it was: any mount or unmount
+// since (another disk at the home's place) forgets those read or written in a Trash, which are read
+// again. The mark a disk not marked yet is given is kept while the home's mount stays the one it
+// was, whatever else comes and goes: forgotten, it would name the disk anew under the items read
+// before. Kept per process and mount namespace, since a child may unshare its mounts.
 struct KnownMarks {
     using Key = std::tuple<dev_t, std::string, std::string>; // device, home, data home
     using Clock = std::chrono::steady_clock;
@@ -89,6 +130,12 @@ struct KnownMarks {
         bool done = false;
         std::optional<Uuid> mark; // once done: the answer, when the table stayed as it was
         int error = 0;
+        std::optional<HeldBy> holder; // the mount holding the home when it started
+    };
+    struct Known {
+        Uuid mark;
+        bool written = true; // false: the one the disk is given until its first move
+        std::optional<HeldBy> holder;
     };
     std::mutex lock;
     std::condition_variable answered;
@@ -96,8 +143,9 @@ struct KnownMarks {
     ino_t mountSpace = 0;
     UniqueFd table;
     std::uint64_t changes = 0;
+    std::vector<MountInfo::Mount> mounts; // the table as last read
     // Each disk's mark: read or written in its Trash, or the one it is given until its first move.
-    std::map<Key, Uuid> known;
+    std::map<Key, Known> known;
     std::map<Key, Clock::time_point> unanswered;
     // Not forgotten with a change of the table: a look that hangs is not started again beside it.
     std::map<Key, std::shared_ptr<Look>> looks;
@@ -117,7 +165,6 @@ struct KnownMarks {
         if (!changed)
             return;
         ++changes;
-        known.clear();
         unanswered.clear();
         if (process != ::getpid())
             looks.clear();
@@ -125,8 +172,18 @@ struct KnownMarks {
         mountSpace = spaceNow;
         table = MountInfo::openOwn();
         // Reading the table to its end arms the next wake.
-        if (table && !MountInfo::readAgain(table.get()))
+        auto read = table ? MountInfo::readAgain(table.get()) : std::nullopt;
+        if (!read)
             table.reset();
+        mounts = read ? std::move(*read) : std::vector<MountInfo::Mount>{};
+        std::erase_if(known, [&](const auto& entry) {
+            return entry.second.written || !stillHeld(entry.first, entry.second.holder);
+        });
+    }
+
+    // Whether the home of `key` is held by the mount `holder` still, the one of its disk.
+    bool stillHeld(const Key& key, const std::optional<HeldBy>& holder) const {
+        return holder && holder->device == std::get<0>(key) && heldBy(mounts, std::get<1>(key)) == holder;
     }
 
     // The same at most once per scope: a run that asks for many items polls once per stretch.
@@ -162,6 +219,7 @@ LeavableThread KnownMarks::start(const Key& key, const std::optional<Uuid>& prop
     look = std::make_shared<Look>();
     look->deadline = Clock::now() + markWait;
     look->changes = changes;
+    look->holder = heldBy(mounts, std::get<1>(key));
     looks[key] = look;
     return LeavableThread("Cleanup.volumeMark", [key, proposed, look, reader = reader] {
         const auto& [device, home, dataHome] = key;
@@ -178,20 +236,23 @@ void KnownMarks::settle(const Key& key, const std::shared_ptr<Look>& look, const
     forgetWhatChanged();
     if (const auto under = looks.find(key); under != looks.end() && under->second == look)
         looks.erase(under);
-    // Read across a change of the table, the answer may be another disk's, or not this caller's: it
-    // is dropped, and the disk, which did answer, is asked afresh by the next caller.
-    if (look->changes != changes) {
+    // Read across a change of the table that moved the home to another mount, the answer may be
+    // another disk's, or not this caller's: it is dropped, and the disk, which did answer, is asked
+    // afresh by the next caller. A mount elsewhere leaves it the home's disk's.
+    if (look->changes != changes && !stillHeld(key, look->holder)) {
         unanswered.erase(key);
     } else {
         switch (reading.kind) {
         case MarkReading::Kind::mark:
-            known[key] = reading.mark;
+            known[key] = {reading.mark, true, look->holder};
             unanswered.erase(key);
             look->mark = reading.mark;
             break;
         case MarkReading::Kind::unmarked:
             if (!making) {
-                look->mark = known[key] = Uuid::random();
+                const Uuid given = Uuid::random();
+                known[key] = {given, false, look->holder};
+                look->mark = given;
                 unanswered.erase(key);
                 break;
             }
@@ -242,7 +303,7 @@ std::expected<Uuid, int> Parts::makeHomeMark(dev_t device, const std::string& ho
             return std::unexpected(ETIMEDOUT);
     }
     const auto known = marks.known.find(key);
-    const Uuid proposed = known != marks.known.end() ? known->second : Uuid::random();
+    const Uuid proposed = known != marks.known.end() ? known->second.mark : Uuid::random();
     std::shared_ptr<KnownMarks::Look> look;
     LeavableThread thread = marks.start(key, proposed, look);
     const bool done = marks.wait(held, key, look);
@@ -273,7 +334,7 @@ std::optional<Uuid> markOfServedHome(dev_t device, const std::string& home) {
     std::unique_lock held(marks.lock);
     marks.forgetWhatChangedOnce();
     if (const auto known = marks.known.find(key); known != marks.known.end())
-        return known->second;
+        return known->second.mark;
     std::shared_ptr<KnownMarks::Look> look;
     LeavableThread thread;
     if (const auto under = marks.looks.find(key); under != marks.looks.end()) {

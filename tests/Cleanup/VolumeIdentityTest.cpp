@@ -169,7 +169,8 @@ public:
         SystemTrashMover mover(environment());
         const auto result =
             runner(mover).run(items, [] { return std::vector<RunningApplication>{}; }, {}, {});
-        return result.as<CleanupRunResult::Finished>()->report.results;
+        const auto* finished = result.as<CleanupRunResult::Finished>();
+        return finished != nullptr ? finished->report.results : std::vector<ItemResult>{};
     }
 };
 
@@ -527,6 +528,68 @@ TEST(VolumeIdentity, AServedHomeIsLookedAtWithoutAWriteAndMarkedAtItsFirstMove) 
         SystemTrashMover mover(user.environment());
         RestoreRunner restore{*user.store, mover, FileIdentityReader{}, user.locator()};
         EXPECT_EQ(restore.putBack(id, std::nullopt, user.tick()), RestoreResult::restored(report.string()));
+        return 0;
+    });
+}
+
+// A served home not marked yet keeps the mark it is given while the mount holding it stays: a disk
+// plugged in elsewhere between the look and the clean, or while the first move writes the mark,
+// leaves its items on that disk, cleaned and recorded under the mark then written.
+TEST(VolumeIdentity, AServedHomeNotMarkedYetKeepsItsNameWhileItsMountStays) {
+    TwoDisksAtTheHome disks;
+    const fs::path stick = disks.tree.folder("stick");
+    const fs::path card = disks.tree.folder("card");
+    disks.run([&](HomeOnFuse& user) {
+        const fs::path data = user.tree.path("data");
+        ::setenv("XDG_DATA_HOME", data.c_str(), 1);
+        const fs::path markFile = data / "Trash" / std::string(VolumeMark::fileName);
+        struct Case {
+            const char* what;
+            fs::path backing;
+            fs::path mountedElsewhere;
+            bool whileMarking;
+        };
+        const Case cases[] = {
+            {"a disk mounted after the look", disks.first, stick, false},
+            {"a disk mounted while the mark is written", disks.second, card, true},
+        };
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.what);
+            if (!disks.mountDisk(c.backing))
+                return test::cannotMount;
+            fs::create_directories(disks.home);
+            const fs::path report = user.tree.text("docs/report.txt", "report");
+            const auto identity = VolumeIdentity::uuidOfPath(report.string());
+            const ReviewItem item = user.itemAt(report);
+            EXPECT_FALSE(fs::exists(markFile)) << "a look wrote the mark";
+            bool mounted = false;
+            if (c.whileMarking) {
+                test::PassThroughFuse::afterEachLink([&](const char*, const char*) {
+                    if (!mounted)
+                        mounted = test::mountTmpfs(c.mountedElsewhere);
+                });
+            } else {
+                mounted = test::mountTmpfs(c.mountedElsewhere);
+                EXPECT_EQ(VolumeIdentity::uuidOfPath(report.string()), identity);
+            }
+            const auto results = user.clean({item});
+            test::PassThroughFuse::afterEachLink({});
+            if (!mounted)
+                return test::cannotMount;
+            if (!identity || results.size() != 1) {
+                ADD_FAILURE() << "the clean gave no result for the item";
+                continue;
+            }
+            EXPECT_EQ(results[0].status, ItemStatus::trashed)
+                << (results[0].reason ? results[0].reason->description() : std::string());
+            EXPECT_FALSE(fs::exists(report));
+            const auto mark = VolumeMark::parse(test::fileBytes(markFile));
+            EXPECT_TRUE(mark) << "the move wrote the mark";
+            EXPECT_EQ(VolumeIdentity::uuidOfPath(disks.home.string()), identity);
+            const auto row = user.store->item(results[0].historyItemID.value_or(Uuid()));
+            EXPECT_TRUE(row && row->identity.volumeUUID == *identity)
+                << "recorded under the name it was read under";
+        }
         return 0;
     });
 }
