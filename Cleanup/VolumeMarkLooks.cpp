@@ -79,9 +79,10 @@ constexpr std::chrono::seconds markWait{2};
 constexpr std::chrono::seconds unansweredRest{30};
 
 // The mount holding a home: a disk stays on its mount, so while the home is held by the same mount
-// the disk there is the one it was. The kernel's own number for the mount tells one from the next
-// where it gives one that is never used again; else its number, which a later mount may take
-// again, with its device, source, type, root and place.
+// the disk there is the one it was. The kernel's number for the mount that is never used again
+// (Linux 6.8 on) tells one from the next: the device, source, type, root and place do not, nor the
+// table's own number, which the next mount at the place takes again as another disk does the
+// device's. Where the kernel gives no such number the mount cannot be told, and nothing is kept.
 struct HeldBy {
     std::uint64_t mountID = 0;
     std::uint64_t device = 0;
@@ -104,10 +105,10 @@ std::optional<HeldBy> heldBy(const std::vector<MountInfo::Mount>& mounts, const 
     // Its root, looked at without a sync or an automount, as the connected disks' are.
     struct statx facts {};
     if (::statx(AT_FDCWD, holder->mountPoint.c_str(),
-                AT_SYMLINK_NOFOLLOW | AT_NO_AUTOMOUNT | AT_STATX_DONT_SYNC,
-                STATX_MNT_ID | STATX_MNT_ID_UNIQUE, &facts) != 0 ||
+                AT_SYMLINK_NOFOLLOW | AT_NO_AUTOMOUNT | AT_STATX_DONT_SYNC, STATX_MNT_ID_UNIQUE,
+                &facts) != 0 ||
         makedev(facts.stx_dev_major, facts.stx_dev_minor) != holder->device ||
-        (facts.stx_mask & (STATX_MNT_ID | STATX_MNT_ID_UNIQUE)) == 0)
+        (facts.stx_mask & STATX_MNT_ID_UNIQUE) == 0)
         return std::nullopt;
     return HeldBy{facts.stx_mnt_id,       holder->device, holder->source,
                   holder->fileSystemType, holder->root,   holder->mountPoint};

@@ -536,6 +536,11 @@ TEST(VolumeIdentity, AServedHomeIsLookedAtWithoutAWriteAndMarkedAtItsFirstMove) 
 // plugged in elsewhere between the look and the clean, or while the first move writes the mark,
 // leaves its items on that disk, cleaned and recorded under the mark then written.
 TEST(VolumeIdentity, AServedHomeNotMarkedYetKeepsItsNameWhileItsMountStays) {
+    constexpr unsigned neverReused = 0x4000U; // STATX_MNT_ID_UNIQUE
+    struct statx root {};
+    if (::statx(AT_FDCWD, "/", 0, neverReused, &root) != 0 || (root.stx_mask & neverReused) == 0)
+        GTEST_SKIP() << "this kernel numbers no mount by a number never used again (Linux 6.8 on), so no "
+                        "mount is told from the next";
     TwoDisksAtTheHome disks;
     const fs::path stick = disks.tree.folder("stick");
     const fs::path card = disks.tree.folder("card");
