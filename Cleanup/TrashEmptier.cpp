@@ -15,6 +15,7 @@
 #include "FileSystemPrimitives/SystemErrorText.h"
 #include "FileSystemPrimitives/SystemTrash.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 
 #include <algorithm>
@@ -38,6 +39,25 @@ std::expected<void, FileManagerError> SystemTrashEraser::erase(const std::string
     return removeTrashCopyIn(folder.get(), name, expected, item, environment_);
 }
 
+namespace {
+
+// The change time of the trash info of `item` (directly in a files/ folder), a file on `device`,
+// read through its info folder without following a link.
+std::expected<double, int> infoChangeTime(const std::filesystem::path& item, dev_t device) {
+    const UniqueFd info = openFolderWithoutLinks((item.parent_path().parent_path() / "info").string());
+    if (!info)
+        return std::unexpected(errno != 0 ? errno : ENOENT);
+    struct stat facts {};
+    const std::string name = item.filename().string() + ".trashinfo";
+    if (::fstatat(info.get(), name.c_str(), &facts, AT_SYMLINK_NOFOLLOW) != 0)
+        return std::unexpected(errno);
+    if (!S_ISREG(facts.st_mode) || facts.st_dev != device)
+        return std::unexpected(EEXIST);
+    return ItemDate::fromTimespec(facts.st_ctim.tv_sec, facts.st_ctim.tv_nsec);
+}
+
+} // namespace
+
 std::expected<void, FileManagerError> removeFolderRemainsIn(int folder, const std::string& name,
                                                             const HistoryItem& row,
                                                             const std::filesystem::path& item,
@@ -48,8 +68,17 @@ std::expected<void, FileManagerError> removeFolderRemainsIn(int folder, const st
     const dev_t device = held.st_dev;
     const bool byFacts = mayNumberEachName(folder, name.c_str());
     const FileIdentity& recorded = row.identity;
-    // A disk's clock for file dates may lag the one the history is dated by: a second's leeway.
-    const double removalBegan = row.updatedAt - 1;
+    // The removal began after the item's trash info was written, which is still there: its change
+    // time, on the disk's own clock as the folder's date is, bounds the removal's start from below
+    // (a server's clock may lag this computer's, so the history's dates are never compared with
+    // the disk's). Two seconds' leeway for a disk that keeps coarse times.
+    double removalBegan = 0;
+    if (byFacts) {
+        const auto written = infoChangeTime(item, device);
+        if (!written)
+            return std::unexpected(FileManagerError::fromErrno(written.error()));
+        removalBegan = *written - 2;
+    }
     return SystemErase::removeItemIn(
         folder, name,
         [&recorded, device, byFacts, removalBegan](const struct stat& facts) {

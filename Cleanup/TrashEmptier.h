@@ -35,7 +35,8 @@ public:
 // held `folder`, then the item's trash info. Where the disk keeps its files' numbers, only while it is
 // the file numbered as recorded on the folder's own device; where it numbers each name on its own,
 // only while it is a folder on that device whose own date is no newer than recorded, or no older
-// than the removal's start (the row's last change), its own removals having moved it there.
+// than the item's trash info, written before the removal began, its own removals having moved it
+// there: both dates are the disk's own, never compared with the history's.
 std::expected<void, FileManagerError> removeFolderRemainsIn(int folder, const std::string& name,
                                                             const HistoryItem& row,
                                                             const std::filesystem::path& item,

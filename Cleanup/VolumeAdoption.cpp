@@ -3,6 +3,7 @@
 #include "Cleanup/ItemDate.h"
 #include "Cleanup/TrashCopyTie.h"
 #include "Cleanup/VolumeIdentity.h"
+#include "Cleanup/VolumeMark.h"
 #include "FileSystemPrimitives/PathNormalisation.h"
 
 #include <fcntl.h>
@@ -30,22 +31,48 @@ struct Candidate {
     bool forMark = false; // recorded under a mark that is not this disk's
 };
 
-// Whether the item's trash info is the file the program wrote when it moved the item: nothing has
-// changed it since the item's last record, as a copy of it made later (even one keeping its dates)
-// would show. A row still pending has no move to compare with.
-bool isUnchangedSinceRecorded(const HistoryItem& item) {
-    if (item.status == ItemStatus::pending || !item.trashPath)
-        return false;
+// The item's trash info, beside its copy directly in a files/ folder.
+std::filesystem::path infoOf(const HistoryItem& item) {
     const std::filesystem::path copy(normalizedPath(*item.trashPath));
-    const std::filesystem::path info =
-        copy.parent_path().parent_path() / "info" / (copy.filename().string() + ".trashinfo");
-    struct statx facts {};
-    if (::statx(AT_FDCWD, info.c_str(), AT_SYMLINK_NOFOLLOW | AT_NO_AUTOMOUNT, STATX_CTIME, &facts) != 0 ||
-        (facts.stx_mask & STATX_CTIME) == 0)
-        return false;
-    return ItemDate::fromTimespec(facts.stx_ctime.tv_sec, facts.stx_ctime.tv_nsec) <= item.updatedAt;
+    return copy.parent_path().parent_path() / "info" / (copy.filename().string() + ".trashinfo");
 }
 
+// What the disk shows of a file's change and modification times, read without following a link.
+std::optional<struct statx> timesOf(const std::filesystem::path& path) {
+    struct statx facts {};
+    if (::statx(AT_FDCWD, path.c_str(), AT_SYMLINK_NOFOLLOW | AT_NO_AUTOMOUNT,
+                STATX_TYPE | STATX_CTIME | STATX_MTIME, &facts) != 0 ||
+        (facts.stx_mask & (STATX_CTIME | STATX_MTIME)) != (STATX_CTIME | STATX_MTIME) ||
+        !S_ISREG(facts.stx_mode))
+        return std::nullopt;
+    return facts;
+}
+
+bool operator<(const statx_timestamp& a, const statx_timestamp& b) {
+    return std::pair(a.tv_sec, a.tv_nsec) < std::pair(b.tv_sec, b.tv_nsec);
+}
+
+// Whether the item's trash info is the file the program wrote when it moved the item, as its
+// writing left it: the write that made it is its last change, its change time its modification
+// time, both on the disk's own clock. A copy made since (even one keeping its dates), a change of its
+// rights or a second name shows a later change. A row still pending has no move to compare with.
+bool isAsWritten(const HistoryItem& item) {
+    if (item.status == ItemStatus::pending || !item.trashPath)
+        return false;
+    const auto info = timesOf(infoOf(item));
+    return info && info->stx_ctime.tv_sec == info->stx_mtime.tv_sec &&
+           info->stx_ctime.tv_nsec == info->stx_mtime.tv_nsec;
+}
+
+// Whether the item's trash info was written before the mark its Trash holds now: whatever the program
+// moved there since that mark was written is recorded under it, so an info written later is none of
+// an item recorded under another mark. Both times are the disk's own.
+bool predatesMark(const HistoryItem& item) {
+    const std::filesystem::path info = infoOf(item);
+    const auto written = timesOf(info);
+    const auto mark = timesOf(info.parent_path().parent_path() / std::string(VolumeMark::fileName));
+    return written && mark && written->stx_ctime < mark->stx_ctime;
+}
 // Where the last pass stopped: by place, then row. The first pass of a run starts anywhere, so runs
 // that make one pass each do not all try the same items.
 struct Resumed {
@@ -94,6 +121,18 @@ HistoryResult<std::size_t> VolumeAdoption::adopt() {
         else if (auto served = VolumeIdentity::identityInPlaceOfMark(recorded, item.originalPath))
             candidates.push_back({&item, std::move(*served), true});
     }
+    // An info at a place in the Trash of a disk that a row recorded on that disk names as its own
+    // is that row's: no row of another disk takes it.
+    std::set<std::pair<std::string, std::string>> claimed;
+    for (const HistoryItem& item : *items) {
+        if (item.trashPath)
+            claimed.emplace(item.identity.volumeUUID, normalizedPath(*item.trashPath));
+    }
+    const auto placeOf = [](const Candidate& candidate) {
+        return std::pair(candidate.now, normalizedPath(*candidate.item->trashPath));
+    };
+    std::erase_if(candidates,
+                  [&](const Candidate& candidate) { return claimed.contains(placeOf(candidate)); });
     const auto order = [](const Candidate& candidate) {
         return std::pair(candidate.item->originalPath, candidate.item->id);
     };
@@ -110,6 +149,21 @@ HistoryResult<std::size_t> VolumeAdoption::adopt() {
         std::ranges::rotate(candidates, next);
     }
 
+    std::map<Uuid, std::optional<double>> sessionEnds;
+    const auto moveRecordedBy = [&](const HistoryItem& item) -> std::optional<double> {
+        auto [known, added] = sessionEnds.try_emplace(item.sessionID);
+        if (added) {
+            const auto session = store.session(item.sessionID);
+            if (session && session->finishedAt)
+                known->second = *session->finishedAt;
+        }
+        // A row recorded missing has its last change long after its move: only its session's end,
+        // which came after the record of every move of that clean, bounds its move.
+        const bool missing = item.status == ItemStatus::unavailable;
+        if (!known->second)
+            return missing ? std::nullopt : std::optional(item.updatedAt);
+        return missing ? *known->second : std::min(item.updatedAt, *known->second);
+    };
     std::vector<const Candidate*> proven;
     std::size_t tried = 0;
     for (const Candidate& candidate : candidates) {
@@ -122,15 +176,29 @@ HistoryResult<std::size_t> VolumeAdoption::adopt() {
             const std::lock_guard held(resumed().lock);
             resumed().after = order(candidate);
         }
-        if (TrashCopyTie::holds(item, locator.environment) &&
-            (!candidate.forMark || isUnchangedSinceRecorded(item)))
+        // The info must be dated within the row's own move, from its creation to the record of that
+        // move, not to its last change: a later record (taken for gone) would let in an info
+        // another disk's clean wrote since.
+        HistoryItem moved = item;
+        if (item.status != ItemStatus::pending) {
+            const auto recorded = moveRecordedBy(item);
+            if (!recorded)
+                continue;
+            moved.updatedAt = *recorded;
+        }
+        if (TrashCopyTie::holds(moved, locator.environment) && (!candidate.forMark || isAsWritten(item)))
             proven.push_back(&candidate);
     }
+    // An info two rows' proofs hold for cannot tell whose it is: neither takes it.
+    std::map<std::pair<std::string, std::string>, int> proofs;
+    for (const Candidate* candidate : proven)
+        ++proofs[placeOf(*candidate)];
+    std::erase_if(proven, [&](const Candidate* candidate) { return proofs[placeOf(*candidate)] > 1; });
     std::vector<VolumeUpdate> updates;
     for (const Candidate* candidate : proven) {
         // A disk not marked yet is marked now, as the identity its items were given.
         const auto marked = VolumeIdentity::identityToRecordAt(candidate->item->originalPath, candidate->now);
-        if (marked && *marked == candidate->now)
+        if (marked && *marked == candidate->now && (!candidate->forMark || predatesMark(*candidate->item)))
             updates.push_back({candidate->item->id, candidate->now});
     }
     if (auto recorded = store.recordVolumes(updates); !recorded)

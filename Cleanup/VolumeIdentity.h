@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Cleanup/VolumeAdoptionForms.h"
+#include "Cleanup/VolumeMarkLooks.h"
 #include "FileSystemPrimitives/ThreadScope.h"
 #include "FileSystemPrimitives/Uuid.h"
 #include "StorageEngine/MountTable.h"
@@ -51,47 +53,12 @@ std::optional<std::string> uuidOfPath(std::string_view path, dev_t device);
 std::optional<std::string> servedIdentity(const MountTable& table, dev_t device, std::string_view home,
                                           const std::function<std::optional<Uuid>()>& mark);
 
-// A served home's mark, as one look at the user's Trash on its disk finds it.
-struct MarkReading {
-    enum class Kind { mark, unmarked, untold };
-    Kind kind = Kind::untold;
-    Uuid mark;     // mark: the one there
-    int error = 0; // untold: the errno, when the system gave one
-};
-
-// Reads the marks of served homes: the program's own reader reads the user's first Trash on the
-// disk (VolumeMark); tests give one of their own (useMarkReader).
-class MarkReader {
-public:
-    virtual ~MarkReader() = default;
-    // The mark in the user's first Trash on the disk holding `home`, which must be the disk
-    // numbered `device`; nothing is made or written.
-    virtual MarkReading read(dev_t device, const std::string& home) = 0;
-    // The same, where no mark is there yet writing `proposed` as it, in the Trash made as a move
-    // makes it (VolumeMark::readOrMake).
-    virtual MarkReading make(dev_t device, const std::string& home, const Uuid& proposed) = 0;
-};
-
-// Test entry point: every look from now on goes through `reader` (none: the program's own), and
-// the marks known are forgotten.
-void useMarkReader(std::shared_ptr<MarkReader> reader);
-
-// The mark of the served disk numbered `device` that holds `home`: the one its Trash holds, or the
-// one it is given until its first move; none when it cannot be told. One look at a time per disk,
-// whose answer every caller shares; a caller waits for it at most two seconds from its start, and
-// a disk that did not answer counts as not connected for a while, though its answer is kept when
-// it comes. An answer is kept while the mount table stays as it was, and only one read while it
-// did not change.
-std::optional<Uuid> markOfServedHome(dev_t device, const std::string& home);
-
 // The identity to record an item under, right before it moves into the Trash of its disk, numbered
 // `device`, whose identity was read as `seen`: for a served home, the mark its Trash holds, written
 // first when it has none yet; for any other disk `seen`. An errno when the mark could not be
 // written (ENOSPC, EDQUOT: the disk is full), 0 when it cannot be told for another reason; then
 // nothing may move there. Within a scope each disk is marked once.
 std::expected<std::string, int> identityToRecord(dev_t device, const std::string& seen);
-// The same for the disk now at `recordedPath`'s place, looked into as adoptedIdentity does.
-std::expected<std::string, int> identityToRecordAt(std::string_view recordedPath, const std::string& seen);
 
 // The identity of a disk without a UUID link that no server or program serves, from the facts
 // `fstatfs` gives of a folder on it and the first mount of its device (none where not known).
@@ -103,22 +70,6 @@ std::optional<std::string> localIdentity(const struct statfs& facts, dev_t devic
 // for the one holding the home (MountTable::mayWaitUnasked): a server that never answers would
 // hold the caller for ever.
 std::set<std::string> mountedVolumeUUIDs();
-
-// The identity the volume now holding `recordedPath` has, when `recorded` is one an earlier version
-// gave it: the form made of its file-system id and a device number a later mount may change (a
-// served file system, a btrfs subvolume or a stacked one, with the same file-system id), or a
-// served disk's name by the source and type of one of its mounts; at the mount holding the path now
-// (one looked into without asking, or the home's). None for any other identity. That names the
-// disk at the place, not the one recorded: the caller proves it that one before acting there.
-std::optional<std::string> adoptedIdentity(std::string_view recorded, std::string_view recordedPath);
-// Whether `recorded` has the shape of one of those earlier forms.
-bool mayBeEarlierForm(std::string_view recorded);
-
-// The identity the served disk holding the home has, when `recordedPath` lies on it now and
-// `recorded` has the form of a mark that is not that disk's: a mark removed from its Trash, or one
-// of another disk. Nothing but what lies in this disk's Trash can tell which: the caller proves
-// each item there before it takes this identity.
-std::optional<std::string> identityInPlaceOfMark(std::string_view recorded, std::string_view recordedPath);
 
 // Folder identities (device, file number) that `read` gives for `key`, such as the Trash folders
 // of an item's folder: inside a scope read once per key, outside read on every call.

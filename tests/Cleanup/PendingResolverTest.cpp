@@ -899,8 +899,9 @@ TEST_F(PendingResolverTest, AnItemStillInPlaceOnFuseMountedAgainIsToldByWhatStay
 // A FUSE disk that numbers each name on its own numbers them anew at every mount: a folder whose
 // deletion for good stopped half-way, settled after the disk was mounted again, is told by the info
 // the program wrote under its name in the Trash. What is left of it goes with that info and the row
-// says deleted, also once the removal had moved the folder's own date; a folder there that the info
-// does not tie to the row, or that holds more than the item did, stays, and the row stays deleting.
+// says deleted, also once the removal had moved the folder's own date on a server whose clock lags
+// this computer's by two seconds; a folder there that the info does not tie to the row, or that
+// holds more than the item did, stays, and the row stays deleting.
 TEST_F(PendingResolverTest, AFoldersDeletionStoppedHalfWayOnFuseMountedAgainEndsWhereItsInfoTiesIt) {
     if (const std::string unavailable = test::passThroughFuseUnavailable(); !unavailable.empty())
         GTEST_SKIP() << "no FUSE disk can be mounted here: " << unavailable;
@@ -943,6 +944,7 @@ TEST_F(PendingResolverTest, AFoldersDeletionStoppedHalfWayOnFuseMountedAgainEnds
     store.reset();    // the child owns the history while it runs
     const int status = test::runWithOwnMounts([&] {
         ::setenv("HOME", mount.c_str(), 1);
+        test::PassThroughFuse::lagTimesBy(2);
         openStore();
         const TrashEnvironment onDisk{mount / "data", {"/", mount}, ::getuid()};
         fs::create_directories(onDisk.dataHome / "Trash/files");

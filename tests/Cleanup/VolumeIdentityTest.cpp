@@ -170,7 +170,8 @@ public:
         SystemTrashMover mover(environment());
         const auto result =
             runner(mover).run(items, [] { return std::vector<RunningApplication>{}; }, {}, {});
-        return result.as<CleanupRunResult::Finished>()->report.results;
+        const auto* finished = result.as<CleanupRunResult::Finished>();
+        return finished != nullptr ? finished->report.results : std::vector<ItemResult>{};
     }
 };
 
@@ -532,6 +533,73 @@ TEST(VolumeIdentity, AServedHomeIsLookedAtWithoutAWriteAndMarkedAtItsFirstMove) 
     });
 }
 
+// A served home not marked yet keeps the mark it is given while the mount holding it stays: a disk
+// plugged in elsewhere between the look and the clean, or while the first move writes the mark,
+// leaves its items on that disk, cleaned and recorded under the mark then written.
+TEST(VolumeIdentity, AServedHomeNotMarkedYetKeepsItsNameWhileItsMountStays) {
+    constexpr unsigned neverReused = 0x4000U; // STATX_MNT_ID_UNIQUE
+    struct statx root {};
+    if (::statx(AT_FDCWD, "/", 0, neverReused, &root) != 0 || (root.stx_mask & neverReused) == 0)
+        GTEST_SKIP() << "this kernel numbers no mount by a number never used again (Linux 6.8 on), so no "
+                        "mount is told from the next";
+    TwoDisksAtTheHome disks;
+    const fs::path stick = disks.tree.folder("stick");
+    const fs::path card = disks.tree.folder("card");
+    disks.run([&](HomeOnFuse& user) {
+        const fs::path data = user.tree.path("data");
+        ::setenv("XDG_DATA_HOME", data.c_str(), 1);
+        const fs::path markFile = data / "Trash" / std::string(VolumeMark::fileName);
+        struct Case {
+            const char* what;
+            fs::path backing;
+            fs::path mountedElsewhere;
+            bool whileMarking;
+        };
+        const Case cases[] = {
+            {"a disk mounted after the look", disks.first, stick, false},
+            {"a disk mounted while the mark is written", disks.second, card, true},
+        };
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.what);
+            if (!disks.mountDisk(c.backing))
+                return test::cannotMount;
+            fs::create_directories(disks.home);
+            const fs::path report = user.tree.text("docs/report.txt", "report");
+            const auto identity = VolumeIdentity::uuidOfPath(report.string());
+            const ReviewItem item = user.itemAt(report);
+            EXPECT_FALSE(fs::exists(markFile)) << "a look wrote the mark";
+            bool mounted = false;
+            if (c.whileMarking) {
+                test::PassThroughFuse::afterEachLink([&](const char*, const char*) {
+                    if (!mounted)
+                        mounted = test::mountTmpfs(c.mountedElsewhere);
+                });
+            } else {
+                mounted = test::mountTmpfs(c.mountedElsewhere);
+                EXPECT_EQ(VolumeIdentity::uuidOfPath(report.string()), identity);
+            }
+            const auto results = user.clean({item});
+            test::PassThroughFuse::afterEachLink({});
+            if (!mounted)
+                return test::cannotMount;
+            if (!identity || results.size() != 1) {
+                ADD_FAILURE() << "the clean gave no result for the item";
+                continue;
+            }
+            EXPECT_EQ(results[0].status, ItemStatus::trashed)
+                << (results[0].reason ? results[0].reason->description() : std::string());
+            EXPECT_FALSE(fs::exists(report));
+            const auto mark = VolumeMark::parse(test::fileBytes(markFile));
+            EXPECT_TRUE(mark) << "the move wrote the mark";
+            EXPECT_EQ(VolumeIdentity::uuidOfPath(disks.home.string()), identity);
+            const auto row = user.store->item(results[0].historyItemID.value_or(Uuid()));
+            EXPECT_TRUE(row && row->identity.volumeUUID == *identity)
+                << "recorded under the name it was read under";
+        }
+        return 0;
+    });
+}
+
 // Looks at a served home's mark that find none there yet, and writes of one that fail as the disk
 // says.
 class MarksThatCannotBeWritten final : public VolumeIdentity::MarkReader {
@@ -591,10 +659,12 @@ TEST(VolumeIdentity, AServedHomeThatCannotBeMarkedRefusesTheMoveInTheDisksWords)
 // runs, it leaves the disk unmarked until the program needs its mark again: the items cleaned there
 // before then take the disk's new identity, each where its own trash info, as the program wrote it,
 // lies in that Trash, and go back through the program. One whose info was changed since, as a copy
-// made later would be, stays as it was: not connected, never taken for gone.
+// made later would be, stays as it was: not connected, never taken for gone, even right after its
+// move on a server whose clock lags this computer's by two seconds.
 TEST(VolumeIdentity, ItemsCleanedUnderAMarkRemovedSinceStayConnected) {
     TwoDisksAtTheHome disks;
     disks.run([&](HomeOnFuse& user) {
+        test::PassThroughFuse::lagTimesBy(2);
         const fs::path data = user.tree.path("data");
         ::setenv("XDG_DATA_HOME", data.c_str(), 1);
         const fs::path report = user.tree.text("docs/report.txt", "report");
@@ -654,6 +724,133 @@ TEST(VolumeIdentity, ItemsCleanedUnderAMarkRemovedSinceStayConnected) {
         EXPECT_EQ(test::fileBytes(older), "older");
         return 0;
     });
+}
+
+// Two disks served at one home path, holding the same files with the same sizes and dates (a
+// replica of the home), each cleaned by the program into Trash folders that give the same names.
+// Once the first disk's Trash was emptied by another tool and its rows taken for gone, the second
+// disk's infos at those places, written by the program for its own items, are not taken for the
+// first disk's: its rows stay under their mark, and deleting them for good leaves the second disk's
+// items in its Trash. Each proof holds on its own: an info dated outside the row's own move, one a
+// row of the disk there names, one written after the disk's mark.
+TEST(VolumeIdentity, ADisksRowsTakenForGoneAreNotTakenForAnotherDisksItemsAtTheirPlaces) {
+    enum class FirstClean { asIs, earlier, settledAfterTheSecond };
+    struct Case {
+        const char* what;
+        FirstClean first;
+        bool secondRowsForgotten;
+        bool secondMarkWrittenAgain;
+    };
+    const Case cases[] = {
+        {"the second disk cleaned after the first", FirstClean::asIs, false, false},
+        {"the second disk's rows forgotten and its mark written again", FirstClean::earlier, true, true},
+        {"the first clean settled after the second, the second disk's mark written again",
+         FirstClean::settledAfterTheSecond, false, true},
+        {"the first clean settled after the second, the second disk's rows forgotten",
+         FirstClean::settledAfterTheSecond, true, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TwoDisksAtTheHome disks;
+        disks.run([&](HomeOnFuse& user) {
+            const fs::path data = user.tree.path("data");
+            ::setenv("XDG_DATA_HOME", data.c_str(), 1);
+            const auto cleanSame = [&] {
+                fs::create_directories(disks.home);
+                std::vector<ReviewItem> items;
+                for (int i = 0; i < 4; ++i) {
+                    const fs::path file = user.tree.text("docs/file" + std::to_string(i) + ".txt", "same");
+                    const timespec dated[2] = {{1'700'000'000, 0}, {1'700'000'000, 0}};
+                    EXPECT_EQ(::utimensat(AT_FDCWD, file.c_str(), dated, AT_SYMLINK_NOFOLLOW), 0);
+                    items.push_back(user.itemAt(file));
+                }
+                return user.clean(items);
+            };
+            const auto onFirst = cleanSame();
+            if (!disks.mountDisk(disks.second))
+                return test::cannotMount;
+            const auto onSecond = cleanSame();
+            const auto trashed = [](const std::vector<ItemResult>& results) {
+                return results.size() == 4 && std::ranges::all_of(results, [](const ItemResult& r) {
+                           return r.status == ItemStatus::trashed && r.trashPath && r.historyItemID;
+                       });
+            };
+            if (!trashed(onFirst) || !trashed(onSecond)) {
+                ADD_FAILURE() << "the files were not cleaned";
+                return 1;
+            }
+            for (std::size_t i = 0; i < 4; ++i)
+                EXPECT_EQ(onFirst[i].trashPath, onSecond[i].trashPath);
+            const auto firstRow = user.store->item(*onFirst[0].historyItemID);
+            const auto secondRow = user.store->item(*onSecond[0].historyItemID);
+            if (!firstRow || !secondRow) {
+                ADD_FAILURE() << "no rows";
+                return 1;
+            }
+            test::RawDatabase database(disks.tree.path("history.sqlite"));
+            const std::string firstSession = "'" + firstRow->sessionID.text() + "'";
+            switch (c.first) {
+            case FirstClean::asIs:
+                break;
+            case FirstClean::earlier:
+                database.exec(
+                    "UPDATE sessions SET started_at = started_at - 60, finished_at = finished_at - 60 "
+                    "WHERE id = " +
+                    firstSession);
+                database.exec("UPDATE items SET created_at = created_at - 60, updated_at = updated_at - 60 "
+                              "WHERE session_id = " +
+                              firstSession);
+                break;
+            case FirstClean::settledAfterTheSecond:
+                database.exec("UPDATE sessions SET finished_at = " + std::to_string(user.tick() + 1) +
+                              " WHERE id = " + firstSession);
+                break;
+            }
+            if (c.secondRowsForgotten)
+                database.exec("DELETE FROM items WHERE session_id = '" + secondRow->sessionID.text() + "'");
+            if (c.secondMarkWrittenAgain) {
+                const fs::path mark = data / "Trash" / std::string(VolumeMark::fileName);
+                const std::string text = test::fileBytes(mark);
+                EXPECT_TRUE(fs::remove(mark));
+                std::ofstream(mark) << text;
+            }
+
+            // Another tool empties the first disk's Trash; settling there takes its items for gone.
+            if (!disks.mountDisk(disks.first))
+                return test::cannotMount;
+            for (const char* folder : {"files", "info"}) {
+                for (const auto& entry : fs::directory_iterator(data / "Trash" / folder))
+                    fs::remove_all(entry.path());
+            }
+            const auto emptied = settle(user, user.locator());
+            EXPECT_TRUE(emptied && emptied->unavailable.size() == 4);
+
+            if (!disks.mountDisk(disks.second))
+                return test::cannotMount;
+            EXPECT_TRUE(settle(user, user.locator()));
+            std::vector<Uuid> firstRows;
+            for (const ItemResult& result : onFirst) {
+                firstRows.push_back(*result.historyItemID);
+                const auto row = user.store->item(*result.historyItemID);
+                EXPECT_TRUE(row && row->identity.volumeUUID == firstRow->identity.volumeUUID &&
+                            row->status == ItemStatus::unavailable)
+                    << "taken for the second disk's";
+            }
+            SystemTrashEraser eraser(user.environment());
+            const TrashDeletionReport report =
+                TrashEmptier{*user.store, eraser, FileIdentityReader{}, user.locator()}.deleteForGood(
+                    firstRows, user.tick());
+            EXPECT_TRUE(report.deleted.empty());
+            for (const ItemResult& result : onSecond) {
+                EXPECT_EQ(test::fileBytes(*result.trashPath), "same") << "the second disk's item was deleted";
+                if (!c.secondRowsForgotten) {
+                    const auto row = user.store->item(*result.historyItemID);
+                    EXPECT_TRUE(row && row->status == ItemStatus::trashed);
+                }
+            }
+            return 0;
+        });
+    }
 }
 
 // Items of two disks recorded under the one source name both were served under go each to its own

@@ -12,6 +12,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstdint>
 #include <cstdlib>
@@ -44,6 +45,8 @@ bool keepNumbers = false;
 double factsFor = 1.0;
 // The rights bits a folder or file made or given rights keeps.
 mode_t keptModeBits = 07777;
+// How many seconds the times the disk shows lag the system clock, as a server's slow clock would.
+std::atomic<std::int64_t> lagSeconds = 0;
 // Set by the test's thread, called on the file system's: the lock keeps the two apart.
 std::mutex linkedHookLock;
 std::function<void(const char*, const char*)> linkedHook;
@@ -71,7 +74,13 @@ void* initialise(fuse_conn_info*, fuse_config* config) {
 int getattr(const char* path, struct stat* facts, fuse_file_info* file) {
     const int done = file ? ::fstat(static_cast<int>(file->fh), facts)
                           : ::fstatat(backingFolder, inBacking(path), facts, AT_SYMLINK_NOFOLLOW);
-    return done == 0 ? 0 : failed();
+    if (done != 0)
+        return failed();
+    const std::int64_t lag = lagSeconds.load();
+    facts->st_atim.tv_sec -= lag;
+    facts->st_mtim.tv_sec -= lag;
+    facts->st_ctim.tv_sec -= lag;
+    return 0;
 }
 
 int readLink(const char* path, char* buffer, size_t size) {
@@ -149,7 +158,13 @@ int truncateFile(const char* path, off_t size, fuse_file_info* file) {
     return done;
 }
 
-int setTimes(const char* path, const timespec times[2], fuse_file_info* file) {
+int setTimes(const char* path, const timespec given[2], fuse_file_info* file) {
+    // A time given is one of the disk's clock: the backing folder keeps it on the system's.
+    timespec times[2] = {given[0], given[1]};
+    for (timespec& time : times) {
+        if (time.tv_nsec != UTIME_NOW && time.tv_nsec != UTIME_OMIT)
+            time.tv_sec += lagSeconds.load();
+    }
     const int done = file ? ::futimens(static_cast<int>(file->fh), times)
                           : ::utimensat(backingFolder, inBacking(path), times, AT_SYMLINK_NOFOLLOW);
     return done == 0 ? 0 : failed();
@@ -253,6 +268,14 @@ void PassThroughFuse::afterEachLink(std::function<void(const char* from, const c
     linkedHook = std::move(act);
 #else
     (void)act;
+#endif
+}
+
+void PassThroughFuse::lagTimesBy(std::int64_t seconds) {
+#if KELVARIN_HAVE_FUSE3
+    lagSeconds = seconds;
+#else
+    (void)seconds;
 #endif
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -43,6 +44,10 @@ public:
     // right between a link and the caller's next look. Nothing stops it: it acts on the backing
     // folder only. Empty ends it.
     static void afterEachLink(std::function<void(const char* from, const char* to)> act);
+    // From now on the times every such disk of this process shows lag the system clock by
+    // `seconds`, as those of a server whose clock is slow: the disk's own times, a file's change
+    // and modification alike, are set by that clock, and times given to it are taken on it.
+    static void lagTimesBy(std::int64_t seconds);
     // Why it is not mounted.
     const std::string& failure() const { return failure_; }
 
