@@ -9,6 +9,7 @@
 #include "Cleanup/VolumeMark.h"
 #include "FileSystemPrimitives/Uuid.h"
 #include "tests/Cleanup/CleanupFixture.h"
+#include "tests/Cleanup/CountedDiskLooks.h"
 #include "tests/Persistence/HistoryTestSupport.h"
 #include "tests/Support/MountNamespace.h"
 #include "tests/Support/PassThroughFuse.h"
@@ -1006,4 +1007,54 @@ TEST(VolumeIdentity, AScopesReadingsAreAskedFromAnyFile) {
 }
 
 } // namespace
+// A served home's mark is looked for once a stretch, not once an item: within one scope, however
+// many items' disks it names and records, the mount table is polled once for whether the marks
+// known still hold, and a new scope polls it again. A clean of one or six of the home's files polls
+// it for the marks once in the checks before its moves and once in its group, and besides only for
+// each item's own move: as it begins, and right before and after its rename.
+TEST(VolumeIdentity, AServedHomesMarkIsCheckedOnceAStretchWhateverItsItems) {
+    TwoDisksAtTheHome disks;
+    disks.run([&](HomeOnFuse& user) {
+        const fs::path data = user.tree.path("data");
+        ::setenv("XDG_DATA_HOME", data.c_str(), 1);
+        std::vector<fs::path> files;
+        for (int i = 0; i < 6; ++i)
+            files.push_back(user.tree.text("docs/file" + std::to_string(i) + ".txt", "text"));
+        // The first look of a process opens the table rather than polling it.
+        const auto seen = VolumeIdentity::uuidOfPath(files.front().string());
+        if (!seen) {
+            ADD_FAILURE() << "the served home has no identity";
+            return 1;
+        }
+        for (int scope = 0; scope < 2; ++scope) {
+            SCOPED_TRACE(scope);
+            const VolumeIdentity::Scope volumes;
+            const test::CountedDiskLooks counted;
+            for (const fs::path& file : files) {
+                EXPECT_EQ(VolumeIdentity::uuidOfPath(file.string()), seen);
+                const auto recorded = VolumeIdentity::identityToRecord(deviceOf(file), *seen);
+                EXPECT_TRUE(recorded && *recorded == *seen);
+            }
+            EXPECT_TRUE(VolumeIdentity::mountedVolumeUUIDs().contains(*seen));
+            EXPECT_EQ(counted.mountTablePolls(), 1);
+        }
+
+        for (const std::size_t count : {std::size_t{1}, std::size_t{6}}) {
+            SCOPED_TRACE(count);
+            std::vector<ReviewItem> items;
+            for (std::size_t i = 0; i < count; ++i)
+                items.push_back(user.itemAt(user.tree.text(
+                    "clean" + std::to_string(count) + "/file" + std::to_string(i) + ".txt", "text")));
+            const test::CountedDiskLooks counted;
+            const auto results = user.clean(items);
+            const int polls = counted.mountTablePolls();
+            EXPECT_EQ(results.size(), count);
+            EXPECT_TRUE(std::ranges::all_of(
+                results, [](const ItemResult& r) { return r.status == ItemStatus::trashed; }));
+            EXPECT_EQ(polls, 2 + 3 * static_cast<int>(count));
+        }
+        return 0;
+    });
+}
+
 } // namespace kelvarin

@@ -1,9 +1,17 @@
 #include "StorageEngine/HistoryReplay.h"
 #include "tests/StorageEngine/ScriptedEventSource.h"
 #include "tests/Support/TempTree.h"
+#include "tests/Support/WaitLimit.h"
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <condition_variable>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <stop_token>
 #include <thread>
 
 namespace kelvarin {
@@ -143,29 +151,104 @@ TEST(HistoryReplay, AStreamReportedLostTwiceIsHandledOnce) {
     EXPECT_EQ(result.events, 3);
 }
 
+namespace {
+
+// A replay on a thread of its own, over a clock and a source it shares with the test: what the
+// test waits for fails the test where it waited once the tests' limit has passed, and a replay that
+// never ends is cancelled and left behind instead of holding the test program in a join.
+class ReplayAside final {
+public:
+    using Script =
+        std::function<std::vector<EventBatch>(test::ManualClock&, const EventStream::Configuration&)>;
+
+    ReplayAside(std::chrono::nanoseconds spent, Script script) : run_(std::make_shared<Run>()) {
+        run_->source = std::make_unique<test::ScriptedEventSource>(
+            [run = run_.get(), script = std::move(script)](const EventStream::Configuration& c) {
+                return script(run->clock, c);
+            });
+        thread_ = std::thread([run = run_, spent] {
+            auto result = HistoryReplay::replay(WatchPlan::single(scope), CatchUpPolicy{}, 1, spent,
+                                                *run->source, run->clock, run->cancel.get_token());
+            const std::lock_guard held(run->lock);
+            run->result = std::move(result);
+            run->ended.notify_all();
+        });
+    }
+    ReplayAside(const ReplayAside&) = delete;
+    ReplayAside& operator=(const ReplayAside&) = delete;
+    ~ReplayAside() {
+        run_->cancel.request_stop();
+        if (!thread_.joinable())
+            return;
+        const std::lock_guard held(run_->lock);
+        if (run_->result)
+            thread_.join();
+        else
+            thread_.detach();
+    }
+
+    test::ManualClock& clock() { return run_->clock; }
+    const test::ScriptedEventSource& source() const { return *run_->source; }
+    void cancel() { run_->cancel.request_stop(); }
+
+    // Whether `now` came to hold within the tests' limit.
+    static bool waitFor(const std::function<bool()>& now) {
+        const auto until = std::chrono::steady_clock::now() + test::waitLimit;
+        while (!now()) {
+            if (std::chrono::steady_clock::now() >= until)
+                return false;
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        return true;
+    }
+    // Whether the replay sleeps on the clock for a time still to come, within the tests' limit.
+    bool waitForSleep() {
+        return waitFor([this] { return run_->clock.holdsSleeper(); });
+    }
+    // The replay's result once it ended; none when it did not end within the tests' limit.
+    std::optional<HistoryReplay::Result> end() {
+        std::unique_lock held(run_->lock);
+        if (!run_->ended.wait_for(held, test::waitLimit, [this] { return run_->result.has_value(); }))
+            return std::nullopt;
+        held.unlock();
+        thread_.join();
+        return run_->result;
+    }
+
+private:
+    struct Run {
+        test::ManualClock clock;
+        std::unique_ptr<test::ScriptedEventSource> source;
+        std::stop_source cancel;
+        std::mutex lock;
+        std::condition_variable ended;
+        std::optional<HistoryReplay::Result> result;
+    };
+    std::shared_ptr<Run> run_;
+    std::thread thread_;
+};
+
+} // namespace
+
 TEST(HistoryReplay, TheDeadlineCoversEveryPassAndACancelIsNotATimeOut) {
     // Streams that never reach the end of their history.
-    test::ScriptedEventSource source(
-        [](const EventStream::Configuration&) { return std::vector<EventBatch>{}; });
+    const auto neverDone = [](test::ManualClock&, const EventStream::Configuration&) {
+        return std::vector<EventBatch>{};
+    };
     {
-        test::ManualClock clock;
         const CatchUpPolicy policy;
-        const auto result =
-            HistoryReplay::replay(WatchPlan::single(scope), policy, 1, policy.replayDeadline, source, clock);
-        EXPECT_EQ(result.outcome, CatchUp::needsFullRescan(WatchRescanReason::replayTimedOut()));
-        EXPECT_FALSE(result.cancelled);
+        ReplayAside replay(policy.replayDeadline, neverDone);
+        const auto result = replay.end();
+        ASSERT_TRUE(result.has_value()) << "the replay did not end with its deadline spent";
+        EXPECT_EQ(result->outcome, CatchUp::needsFullRescan(WatchRescanReason::replayTimedOut()));
+        EXPECT_FALSE(result->cancelled);
     }
     {
-        test::ManualClock clock;
-        std::optional<HistoryReplay::Result> result;
-        std::jthread replay([&] {
-            result = HistoryReplay::replay(WatchPlan::single(scope), CatchUpPolicy{}, 1,
-                                           std::chrono::seconds(5), source, clock);
-        });
-        clock.waitForSleeper();
-        clock.advance(std::chrono::seconds(15) + std::chrono::nanoseconds(1));
-        replay.join();
-        ASSERT_TRUE(result.has_value());
+        ReplayAside replay(std::chrono::seconds(5), neverDone);
+        ASSERT_TRUE(replay.waitForSleep()) << "the replay never slept on the clock until its deadline";
+        replay.clock().advance(std::chrono::seconds(15) + std::chrono::nanoseconds(1));
+        const auto result = replay.end();
+        ASSERT_TRUE(result.has_value()) << "the replay did not end once its deadline passed";
         EXPECT_EQ(result->outcome, CatchUp::needsFullRescan(WatchRescanReason::replayTimedOut()));
         EXPECT_FALSE(result->cancelled);
         EXPECT_EQ(result->elapsed, std::chrono::seconds(15) + std::chrono::nanoseconds(1));
@@ -173,41 +256,30 @@ TEST(HistoryReplay, TheDeadlineCoversEveryPassAndACancelIsNotATimeOut) {
     {
         // Making the streams took 25 s (a busy disk): the deadline already passed when the first
         // batch arrives, and the time counts in `elapsed`.
-        test::ManualClock clock;
-        test::ScriptedEventSource slow([&clock](const EventStream::Configuration& c) {
+        ReplayAside replay({}, [](test::ManualClock& clock, const EventStream::Configuration& c) {
             clock.advance(std::chrono::seconds(25));
             return std::vector<EventBatch>{EventBatch::make(c.tag, {RawEvent{"Users", {}, 5}})};
         });
-        std::optional<HistoryReplay::Result> result;
-        std::jthread replay([&] {
-            result = HistoryReplay::replay(WatchPlan::single(scope), CatchUpPolicy{}, 1, {}, slow, clock);
-        });
         // A replay that waits for the deadline to come is stuck until the clock moves again: it sleeps
         // on the clock for a time still ahead, where one that answers at once ends its streams.
-        const auto until = std::chrono::steady_clock::now() + std::chrono::minutes(1);
-        while (slow.stops == 0 && !clock.holdsSleeper() && std::chrono::steady_clock::now() < until)
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        const bool answeredAtOnce = slow.stops > 0;
+        ASSERT_TRUE(ReplayAside::waitFor([&] {
+            return replay.source().stops > 0 || replay.clock().holdsSleeper();
+        })) << "the replay neither ended its streams nor slept on the clock";
+        const bool answeredAtOnce = replay.source().stops > 0;
         if (!answeredAtOnce)
-            clock.advance(std::chrono::hours(1));
-        replay.join();
+            replay.clock().advance(std::chrono::hours(1));
+        const auto result = replay.end();
         EXPECT_TRUE(answeredAtOnce);
-        ASSERT_TRUE(result.has_value());
+        ASSERT_TRUE(result.has_value()) << "the replay did not end";
         EXPECT_EQ(result->outcome, CatchUp::needsFullRescan(WatchRescanReason::replayTimedOut()));
         EXPECT_GE(result->elapsed, std::chrono::seconds(25));
     }
     {
-        test::ManualClock clock;
-        std::stop_source cancel;
-        std::optional<HistoryReplay::Result> result;
-        std::jthread replay([&] {
-            result = HistoryReplay::replay(WatchPlan::single(scope), CatchUpPolicy{}, 1, {}, source, clock,
-                                           cancel.get_token());
-        });
-        clock.waitForSleeper();
-        cancel.request_stop();
-        replay.join();
-        ASSERT_TRUE(result.has_value());
+        ReplayAside replay({}, neverDone);
+        ASSERT_TRUE(replay.waitForSleep()) << "the replay never slept on the clock until its deadline";
+        replay.cancel();
+        const auto result = replay.end();
+        ASSERT_TRUE(result.has_value()) << "the replay did not end once cancelled";
         EXPECT_TRUE(result->cancelled);
     }
 }
