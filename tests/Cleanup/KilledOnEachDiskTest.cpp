@@ -22,6 +22,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -198,6 +199,11 @@ public:
         usersFolderMode_.reset();
     }
 
+    // The history's dates from here on run ahead of the whole seconds the trash infos are dated
+    // by, as the fine clock does of the coarse one in the first moments of each second: each
+    // clean's info carries the second before its row's.
+    void dateInfosTheSecondBeforeTheirRows() { infosTheSecondBefore_ = true; }
+
 private:
     // The calls a child made, in order, written as it makes them on a page the parent reads after.
     struct Calls {
@@ -276,8 +282,12 @@ private:
     // The real clock, as the program dates its rows: on a FUSE disk a copy in the Trash is tied to
     // its row by the date its trash info was written.
     double tick() {
-        return clock_ = std::max(std::nextafter(clock_, ItemDate::distantFuture),
-                                 ItemDate::fromTimePoint(std::chrono::system_clock::now()));
+        double now = ItemDate::fromTimePoint(std::chrono::system_clock::now());
+        if (infosTheSecondBefore_)
+            now = std::max(
+                now, ItemDate::fromTimePoint(std::chrono::system_clock::from_time_t(std::time(nullptr) + 1)) +
+                         0.001);
+        return clock_ = std::max(std::nextafter(clock_, ItemDate::distantFuture), now);
     }
 
     TrashLocator locator() const {
@@ -650,6 +660,7 @@ private:
     bool folders_ = false;
     // Set while the rows run beside a folder of the user's at the item's place.
     std::optional<mode_t> usersFolderMode_;
+    bool infosTheSecondBefore_ = false;
     double clock_ = ItemDate::fromTimePoint(std::chrono::system_clock::now());
     int rounds_ = 0;
 };
@@ -749,6 +760,28 @@ TEST(KilledOnEachDisk, OnFuseNumberingEachNameEveryRowEndsWithOneNameATrueRowAnd
         ::setenv("HOME", mount.c_str(), 1);
         OnDisk on(Disk::passThroughFuse, mount, backing, history);
         on.everyRow();
+        return ::testing::Test::HasFailure() ? 1 : 0;
+    });
+    if (status == test::cannotMount)
+        GTEST_SKIP() << "no FUSE disk can be mounted here: " << test::passThroughFuseUnavailable()
+                     << " (or no mount namespace)";
+    EXPECT_EQ(status, 0);
+}
+
+// The same where each clean's trash info is dated the second before its row was made, as the
+// coarse clock dates it in the first moments of a second: the info still ties the copy to its row.
+TEST(KilledOnEachDisk, OnFuseNumberingEachNameWithInfosDatedTheSecondBeforeTheirRowsEveryRowEndsWell) {
+    if (test::underThreadSanitizer)
+        GTEST_SKIP() << test::forkedBesideThreads;
+    test::TempTree tree;
+    const fs::path backing = tree.folder("backing");
+    const fs::path mount = tree.folder("mount");
+    const fs::path history = tree.path("history.sqlite");
+    const int status = test::runOnPassThroughFuse(backing, mount, [&] {
+        ::setenv("HOME", mount.c_str(), 1);
+        OnDisk on(Disk::passThroughFuse, mount, backing, history);
+        on.dateInfosTheSecondBeforeTheirRows();
+        on.rowsOf({Act::settle, Act::putBackAgain, Act::putBack});
         return ::testing::Test::HasFailure() ? 1 : 0;
     });
     if (status == test::cannotMount)
