@@ -68,8 +68,7 @@ struct PlannedCompanion {
 // A row whose copy left the Trash without us, found back at one of its own places.
 struct FoundBack {
     HistoryItem item;
-    std::string place;
-    bool copyMissing = false; // nothing at all at its Trash name, so no other file's info lies there
+    std::string place; // nothing lies at its Trash name, so no other file's info lies there
 };
 
 // Where another program put the item back: the very file recorded, at the place a put back recorded
@@ -302,14 +301,22 @@ RestoreRunner::Attempt RestoreRunner::prepare(const RestoreRequest& request,
         return decided(RestoreResult::failed(notInTrash));
     const auto [copy, trashPath, stamp] = findCopy(item, locator, reader, renamed);
     attempt.reads.push_back(trashPath);
+    // A file alike elsewhere in the Trash that nothing ties to the item says nothing of its own
+    // place, where another program may have put it back: that place is looked at first.
+    if (copy.kind == TrashCopyCheck::Kind::untold && !TrashLocator::itemExists(*item.trashPath)) {
+        if (const auto place = placeFoundBack(item, reader, attempt.reads))
+            attempt.back.push_back({item, *place});
+    }
     // Neither a put back nor a verdict for good from a look that may be at another file.
-    if (copy.kind == TrashCopyCheck::Kind::unreadable || copy.kind == TrashCopyCheck::Kind::untold)
+    if (copy.kind == TrashCopyCheck::Kind::unreadable ||
+        (copy.kind == TrashCopyCheck::Kind::untold && attempt.back.empty()))
         return decided(RestoreResult::failed(copy.message));
-    // A copy missing or changed is back where another program put it, else gone from the Trash.
+    // A copy missing is back where another program put it, else gone from the Trash. One changed
+    // still lies in the Trash: a file at its place is another, even with its freed file number.
     const auto settleUnavailable = [&](const HistoryItem& row, const TrashCopyCheck& check) {
-        if (const auto place = placeFoundBack(row, reader, attempt.reads))
-            attempt.back.push_back(
-                {row, *place, check.reason->code == CleanupReason::Code::trashCopyMissing});
+        const bool missing = check.reason->code == CleanupReason::Code::trashCopyMissing;
+        if (const auto place = missing ? placeFoundBack(row, reader, attempt.reads) : std::nullopt)
+            attempt.back.push_back({row, *place});
         else
             attempt.unavailable.push_back({row.id, std::string(name(check.reason->code))});
     };
@@ -317,8 +324,9 @@ RestoreRunner::Attempt RestoreRunner::prepare(const RestoreRequest& request,
         return known ? HistoryResult<std::vector<HistoryItem>>(known->companions)
                      : store.companions(request.id);
     };
-    if (copy.kind == TrashCopyCheck::Kind::unavailable) {
-        settleUnavailable(item, copy);
+    if (copy.kind != TrashCopyCheck::Kind::present) {
+        if (copy.kind == TrashCopyCheck::Kind::unavailable)
+            settleUnavailable(item, copy);
         if (attempt.back.empty())
             return decided(RestoreResult::unavailable(*copy.reason));
         // Nothing moves. Companions it left in the Trash stay there, each shown to go back on its
@@ -558,10 +566,8 @@ std::vector<RestoreResult> RestoreRunner::putBack(std::span<const RestoreRequest
         } else {
             // An info the other program left under the recorded name goes, as nothing lies there.
             for (const auto& attempt : group) {
-                for (const FoundBack& found : attempt.back) {
-                    if (found.copyMissing)
-                        TrashCopyTie::removeOrphanInfo(found.item, locator.environment);
-                }
+                for (const FoundBack& found : attempt.back)
+                    TrashCopyTie::removeOrphanInfo(found.item, locator.environment);
             }
         }
         if (auto forgotten = store.forgetPutBackDestinations(unmoved); !forgotten)

@@ -101,6 +101,9 @@ struct RestoreRequest {
 // checks an earlier move of the group could change. An item whose copy left the Trash without us
 // is recorded back where the very file recorded lies at one of its own places (the place a put back
 // recorded, then where it was), as the availability check records it: another program put it back.
+// Only where nothing lies at its Trash name: a copy changed there (an editor's save frees its file
+// number for the next file made) is still in the Trash. A file alike elsewhere in the Trash that
+// nothing ties to the item does not keep its places from being looked at.
 struct RestoreRunner {
     HistoryStore& store;
     TrashMover& mover;

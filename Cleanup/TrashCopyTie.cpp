@@ -11,6 +11,14 @@
 
 namespace kelvarin::TrashCopyTie {
 
+namespace {
+
+// A tick is 10 ms at most; a busy virtual machine may run its ticks late. A row made later in its
+// second still has no info dated the second before.
+constexpr double coarseClockLag = 0.5;
+
+} // namespace
+
 bool holds(const HistoryItem& item, const TrashEnvironment& environment) {
     if (!item.trashPath)
         return false;
@@ -23,8 +31,10 @@ bool holds(const HistoryItem& item, const TrashEnvironment& environment) {
     const auto text = SystemTrash::readTrashInfo(recorded, environment);
     if (!text)
         return false;
-    // The date is written in whole seconds, cut, from the same clock the history's dates come from.
-    const double made = std::floor(item.createdAt + ItemDate::referenceOffset);
+    // The date is written in whole seconds, cut, from the system's coarse clock, which lags the
+    // finer one the history's dates come from by up to a tick: an info written right after a row
+    // made in the first moments of a second may carry the second before.
+    const double made = std::floor(item.createdAt + ItemDate::referenceOffset - coarseClockLag);
     const double changed = item.updatedAt + ItemDate::referenceOffset;
     const bool pending = item.status == ItemStatus::pending;
     // Read in the zone it was written in where the row keeps it, whatever the computer's zone is

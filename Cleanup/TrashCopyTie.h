@@ -19,8 +19,9 @@ inline constexpr const char* untold =
 
 // Whether the trash info under the item's recorded name in the Trash is the one the program wrote
 // when it moved the item there: byte for byte what the mover writes for the item's original path in
-// that Trash, dated within the row's recorded life, neither before the row was made nor after its
-// last change (a row still pending has its info written after its last change). The date is read in
+// that Trash, dated within the row's recorded life, neither before the row was made (the whole
+// second the coarse clock may still show then counts) nor after its last change (a row still
+// pending has its info written after its last change). The date is read in
 // the zone the row records it was written in, so a change of the computer's zone since changes
 // nothing; a row recorded before that was kept reads it in the zone as it is now. A copy the user
 // trashed at a name the item's copy freed has another path or a later date.

@@ -22,6 +22,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -198,6 +199,11 @@ public:
         usersFolderMode_.reset();
     }
 
+    // The history's dates from here on run ahead of the whole seconds the trash infos are dated
+    // by, as the fine clock does of the coarse one in the first moments of each second: each
+    // clean's info carries the second before its row's.
+    void dateInfosTheSecondBeforeTheirRows() { infosTheSecondBefore_ = true; }
+
 private:
     // The calls a child made, in order, written as it makes them on a page the parent reads after.
     struct Calls {
@@ -276,8 +282,12 @@ private:
     // The real clock, as the program dates its rows: on a FUSE disk a copy in the Trash is tied to
     // its row by the date its trash info was written.
     double tick() {
-        return clock_ = std::max(std::nextafter(clock_, ItemDate::distantFuture),
-                                 ItemDate::fromTimePoint(std::chrono::system_clock::now()));
+        double now = ItemDate::fromTimePoint(std::chrono::system_clock::now());
+        if (infosTheSecondBefore_)
+            now = std::max(
+                now, ItemDate::fromTimePoint(std::chrono::system_clock::from_time_t(std::time(nullptr) + 1)) +
+                         0.001);
+        return clock_ = std::max(std::nextafter(clock_, ItemDate::distantFuture), now);
     }
 
     TrashLocator locator() const {
@@ -650,6 +660,7 @@ private:
     bool folders_ = false;
     // Set while the rows run beside a folder of the user's at the item's place.
     std::optional<mode_t> usersFolderMode_;
+    bool infosTheSecondBefore_ = false;
     double clock_ = ItemDate::fromTimePoint(std::chrono::system_clock::now());
     int rounds_ = 0;
 };
@@ -682,38 +693,82 @@ TEST(KilledOnEachDisk, AFolderWithRenameFlagsRefusedEndsWithOneNameATrueRowAndCo
 
 namespace {
 
-// Runs `rows` on a FUSE disk that numbers each name on its own and drops the sticky bit of every
-// folder made there, as bindfs does, with the home on it, the rows' items being folders.
-void onFuseDroppingTheStickyBit(const std::function<void(OnDisk&)>& rows) {
-    if (test::underThreadSanitizer)
-        GTEST_SKIP() << test::forkedBesideThreads;
+// The FUSE disk rows run on: one that numbers each name on its own unless it keeps its files'
+// numbers (use_ino), refusing rename flags, and perhaps dropping the sticky bit of every folder
+// made there, as bindfs does.
+struct OnFuse {
+    Disk disk = Disk::passThroughFuse;
+    test::PassThroughFuse::SpecialModeBits specialModeBits = test::PassThroughFuse::SpecialModeBits::kept;
+    bool folders = false; // the rows' items are folders
+    bool infosTheSecondBefore = false;
+};
+
+// Runs `rows` on a FUSE disk of their own, with the home on it, in a child of their own: each part
+// of a test's rows bounds its own wait. False where no such disk can be mounted (the test is then
+// skipped).
+bool onFuse(const OnFuse& how, const std::function<void(OnDisk&)>& rows) {
+    const auto skip = [](const std::string& why) { GTEST_SKIP() << why; };
+    if (test::underThreadSanitizer) {
+        skip(test::forkedBesideThreads);
+        return false;
+    }
+    if (const std::string unavailable = test::passThroughFuseUnavailable(); !unavailable.empty()) {
+        skip("no FUSE disk can be mounted here: " + unavailable);
+        return false;
+    }
     test::TempTree tree;
     const fs::path backing = tree.folder("backing");
     const fs::path mount = tree.folder("mount");
     const fs::path history = tree.path("history.sqlite");
-    const int status = test::runOnPassThroughFuse(
-        backing, mount,
-        [&] {
-            ::setenv("HOME", mount.c_str(), 1);
-            OnDisk on(Disk::passThroughFuse, mount, backing, history, true);
+    const int status = test::runWithOwnMounts([&] {
+        const test::PassThroughFuse disk(backing, mount, how.disk == Disk::fuseKeepingNumbers,
+                                         test::PassThroughFuse::aDay, how.specialModeBits);
+        if (!disk.mounted())
+            return test::cannotMount;
+        // The home itself is on the disk, as for a user whose home it is; in this child only.
+        ::setenv("HOME", mount.c_str(), 1);
+        int answer = 0;
+        {
+            OnDisk on(how.disk, mount, backing, history, how.folders);
+            if (how.infosTheSecondBefore)
+                on.dateInfosTheSecondBeforeTheirRows();
             rows(on);
-            return ::testing::Test::HasFailure() ? 1 : 0;
-        },
-        test::PassThroughFuse::aDay, test::PassThroughFuse::SpecialModeBits::dropped);
-    if (status == test::cannotMount)
-        GTEST_SKIP() << "no FUSE disk can be mounted here: " << test::passThroughFuseUnavailable()
-                     << " (or no mount namespace)";
+            answer = ::testing::Test::HasFailure() ? 1 : 0;
+        }
+        return answer;
+    });
+    if (status == test::cannotMount) {
+        skip("no FUSE disk can be mounted here (no mount namespace)");
+        return false;
+    }
     EXPECT_EQ(status, 0);
+    return true;
 }
+
+// The rows of each of `acts`, each act on a disk and in a child of its own.
+void actsApartOnFuse(const OnFuse& how, const std::vector<Act>& acts) {
+    for (const Act act : acts) {
+        SCOPED_TRACE(std::string("the rows of each ") + nameOf(act));
+        if (!onFuse(how, [act](OnDisk& on) { on.rowsOf({act}); }))
+            return;
+    }
+}
+
+// Every act everyRow runs, in its order.
+const std::vector<Act> everyAct = {Act::clean, Act::putBack, Act::putBackAgain, Act::deleteForGood,
+                                   Act::settle};
+
+// A folder's rows on a FUSE disk that numbers each name on its own and drops the sticky bit.
+constexpr OnFuse droppingTheStickyBit{.specialModeBits = test::PassThroughFuse::SpecialModeBits::dropped,
+                                      .folders = true};
 
 } // namespace
 
 // The same there: the empty folder a put back makes is told by what the history recorded, not by
 // its rights.
 TEST(KilledOnEachDisk, AFolderOnFuseDroppingTheStickyBitEndsWithOneNameATrueRowAndComesBack) {
-    onFuseDroppingTheStickyBit([](OnDisk& on) {
-        on.rowsOf({Act::putBack, Act::deleteForGood, Act::settle, Act::settleAfterPutBack});
-    });
+    actsApartOnFuse(droppingTheStickyBit,
+                    {Act::putBack, Act::deleteForGood, Act::settle, Act::settleAfterPutBack});
 }
 
 // A folder of the user's own, empty, at the place of a folder the program holds in the Trash, with
@@ -734,27 +789,17 @@ TEST(KilledOnEachDisk, AnEmptyFolderOfTheUsersAtTheItemsPlaceStays) {
 }
 
 TEST(KilledOnEachDisk, OnFuseDroppingTheStickyBitAnEmptyFolderOfTheUsersAtTheItemsPlaceStays) {
-    onFuseDroppingTheStickyBit([](OnDisk& on) { on.rowsBesideAFolderOfTheUsers(01700); });
+    onFuse(droppingTheStickyBit, [](OnDisk& on) { on.rowsBesideAFolderOfTheUsers(01700); });
 }
 
 TEST(KilledOnEachDisk, OnFuseNumberingEachNameEveryRowEndsWithOneNameATrueRowAndTheFileBack) {
-    if (test::underThreadSanitizer)
-        GTEST_SKIP() << test::forkedBesideThreads;
-    test::TempTree tree;
-    const fs::path backing = tree.folder("backing");
-    const fs::path mount = tree.folder("mount");
-    const fs::path history = tree.path("history.sqlite");
-    const int status = test::runOnPassThroughFuse(backing, mount, [&] {
-        // The home itself is on the disk, as for a user whose home it is; in this child only.
-        ::setenv("HOME", mount.c_str(), 1);
-        OnDisk on(Disk::passThroughFuse, mount, backing, history);
-        on.everyRow();
-        return ::testing::Test::HasFailure() ? 1 : 0;
-    });
-    if (status == test::cannotMount)
-        GTEST_SKIP() << "no FUSE disk can be mounted here: " << test::passThroughFuseUnavailable()
-                     << " (or no mount namespace)";
-    EXPECT_EQ(status, 0);
+    actsApartOnFuse({}, everyAct);
+}
+
+// The same where each clean's trash info is dated the second before its row was made, as the
+// coarse clock dates it in the first moments of a second: the info still ties the copy to its row.
+TEST(KilledOnEachDisk, OnFuseNumberingEachNameWithInfosDatedTheSecondBeforeTheirRowsEveryRowEndsWell) {
+    actsApartOnFuse({.infosTheSecondBefore = true}, {Act::settle, Act::putBackAgain, Act::putBack});
 }
 
 // The same on a tmpfs, which takes exclusive renames and numbers its files anew at each mount.
@@ -777,31 +822,7 @@ TEST(KilledOnEachDisk, OnTmpfsEveryRowEndsWithOneNameATrueRowAndTheFileBack) {
 // The same on a FUSE disk that keeps its files' numbers (use_ino) and refuses rename flags, with the
 // home on it.
 TEST(KilledOnEachDisk, OnFuseKeepingNumbersEveryRowEndsWithOneNameATrueRowAndTheFileBack) {
-    if (test::underThreadSanitizer)
-        GTEST_SKIP() << test::forkedBesideThreads;
-    if (const std::string unavailable = test::passThroughFuseUnavailable(); !unavailable.empty())
-        GTEST_SKIP() << "no FUSE disk can be mounted here: " << unavailable;
-    test::TempTree tree;
-    const fs::path backing = tree.folder("backing");
-    const fs::path mount = tree.folder("mount");
-    const fs::path history = tree.path("history.sqlite");
-    const int status = test::runWithOwnMounts([&] {
-        const test::PassThroughFuse disk(backing, mount, true);
-        if (!disk.mounted())
-            return test::cannotMount;
-        ::setenv("HOME", mount.c_str(), 1);
-        int answer = 0;
-        {
-            OnDisk on(Disk::fuseKeepingNumbers, mount, backing, history);
-            on.everyRow();
-            answer = ::testing::Test::HasFailure() ? 1 : 0;
-        }
-        return answer;
-    });
-    if (status == test::cannotMount)
-        GTEST_SKIP() << "no FUSE disk can be mounted here: " << test::passThroughFuseUnavailable()
-                     << " (or no mount namespace)";
-    EXPECT_EQ(status, 0);
+    actsApartOnFuse({.disk = Disk::fuseKeepingNumbers}, everyAct);
 }
 
 // A deletion for good of a copy another program renamed inside the Trash, killed before and after

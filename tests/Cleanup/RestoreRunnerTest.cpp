@@ -10,12 +10,16 @@
 #include "tests/Cleanup/CountedDiskLooks.h"
 #include "tests/Persistence/HistoryTestSupport.h"
 #include "tests/Support/ChosenLinkFaults.h"
+#include "tests/Support/MountNamespace.h"
+#include "tests/Support/PassThroughFuse.h"
 #include "tests/Support/RefusedRenameFlags.h"
+#include "tests/Support/Sanitizer.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
 
 #include <chrono>
+#include <ctime>
 #include <fstream>
 #include <functional>
 #include <optional>
@@ -313,6 +317,9 @@ TEST_F(RestoreRunnerTest, AnItemAnotherProgramPutBackIsRecordedBackWhereItLies) 
         putBackLeavingItsInfo,  // moved back to its place, its info left in the Trash
         emptiedAndCopiedThere,  // removed with its info; a copy of the user's at its place
         putBackIntoChosenPlace, // our put back into a chosen place whose history write failed
+        // saved over where it lies (an editor's save), its freed file number taken by a copy of
+        // the user's at its place
+        savedOverAndItsNumberAtItsPlace,
     };
     enum class Answer { foundBack, moved, unavailable };
     struct Case {
@@ -322,6 +329,7 @@ TEST_F(RestoreRunnerTest, AnItemAnotherProgramPutBackIsRecordedBackWhereItLies) 
         Answer answer = Answer::foundBack;
         ItemStatus itemStatus = ItemStatus::restored;
         std::optional<ItemStatus> companionStatus;
+        Code reason = Code::trashCopyMissing; // unavailable
     };
     const Case cases[] = {
         {.name = "put back where it was"},
@@ -331,6 +339,11 @@ TEST_F(RestoreRunnerTest, AnItemAnotherProgramPutBackIsRecordedBackWhereItLies) 
          .item = Outside::emptiedAndCopiedThere,
          .answer = Answer::unavailable,
          .itemStatus = ItemStatus::unavailable},
+        {.name = "saved over in the Trash, its freed file number at its place",
+         .item = Outside::savedOverAndItsNumberAtItsPlace,
+         .answer = Answer::unavailable,
+         .itemStatus = ItemStatus::unavailable,
+         .reason = Code::trashCopyChanged},
         {.name = "put back with its companion",
          .companion = Outside::putBack,
          .companionStatus = ItemStatus::restored},
@@ -396,6 +409,15 @@ TEST_F(RestoreRunnerTest, AnItemAnotherProgramPutBackIsRecordedBackWhereItLies) 
                 fs::remove(info);
                 break;
             }
+            case Outside::savedOverAndItsNumberAtItsPlace: {
+                // The file at the place has the copy's volume, number, size and date, as the next
+                // file made takes a freed number: a second name of the copy stands for it here.
+                fs::create_hard_link(copy, place);
+                const fs::path saving = copy.string() + ".saving";
+                std::ofstream(saving) << "edited";
+                fs::rename(saving, copy);
+                break;
+            }
             case Outside::putBackIntoChosenPlace: {
                 const fs::path chosen = tree.folder(folder + "-chosen") / photo.filename();
                 test::RawDatabase(tree.path("history/history.sqlite"))
@@ -431,7 +453,7 @@ TEST_F(RestoreRunnerTest, AnItemAnotherProgramPutBackIsRecordedBackWhereItLies) 
             EXPECT_EQ(test::fileBytes(photo), "photo of " + folder);
             break;
         case Answer::unavailable:
-            EXPECT_EQ(back, RestoreResult::unavailable({Code::trashCopyMissing, std::nullopt}));
+            EXPECT_EQ(back, RestoreResult::unavailable({c.reason, std::nullopt}));
             break;
         }
         const auto stored = store->item(id);
@@ -440,12 +462,17 @@ TEST_F(RestoreRunnerTest, AnItemAnotherProgramPutBackIsRecordedBackWhereItLies) 
         if (c.itemStatus == ItemStatus::restored) {
             EXPECT_EQ(stored->restoredPath, itemPlace);
         } else {
-            EXPECT_EQ(stored->reason, "trashCopyMissing");
+            EXPECT_EQ(stored->reason, name(c.reason));
         }
         // What lies at the place stays as it was.
         EXPECT_EQ(test::fileBytes(itemPlace), "photo of " + folder);
-        // No info of the item is left in the Trash.
-        EXPECT_FALSE(isPresent(trashInfo() / (fs::path(*row.trashPath).filename().string() + ".trashinfo")));
+        // No info of the item is left in the Trash, but with its copy changed there.
+        const bool changedThere = c.item == Outside::savedOverAndItsNumberAtItsPlace;
+        EXPECT_EQ(isPresent(trashInfo() / (fs::path(*row.trashPath).filename().string() + ".trashinfo")),
+                  changedThere);
+        if (changedThere) {
+            EXPECT_EQ(test::fileBytes(*row.trashPath), "edited");
+        }
         if (c.companion) {
             const auto side = store->item(companion->id);
             ASSERT_TRUE(side);
@@ -936,6 +963,77 @@ TEST_P(RestoreRunnerOnEachDisk, AFolderPutAtTheCopysNameBeforeThePutBacksMoveIsN
             }
         }
     });
+}
+
+// Another program put the item back where it was and removed its info, and a copy of the user's
+// with its times kept lies in the Trash under a name of its own, with an info naming the place it
+// came from or with none: the put back looks at the item's own place first, finds it there and says
+// so, and leaves that copy and its info as they are. On the tests' own disk, and on a FUSE disk that
+// shows each file's own number (as bindfs does), where nothing in the Trash tells that copy from the
+// item's.
+TEST_F(RestoreRunnerTest, AnItemAnotherProgramPutBackIsFoundThereBesideAFileAlikeInTheTrash) {
+    int round = 0;
+    const auto rows = [&] {
+        for (const bool withInfo : {true, false}) {
+            SCOPED_TRACE(withInfo ? "the file alike with an info of its own" : "the file alike with no info");
+            const std::string folder = "back" + std::to_string(round++);
+            const fs::path place = tree.text(folder + "/report.txt", "ours " + folder);
+            const fs::path theirs = tree.text(folder + "/elsewhere/report.txt", "OURS " + folder);
+            struct stat facts {};
+            ASSERT_EQ(::lstat(place.c_str(), &facts), 0);
+            const timespec times[2] = {facts.st_atim, facts.st_mtim};
+            ASSERT_EQ(::utimensat(AT_FDCWD, theirs.c_str(), times, AT_SYMLINK_NOFOLLOW), 0);
+            const auto cleaned = clean({itemAt(place)});
+            ASSERT_EQ(cleaned.size(), 1u);
+            ASSERT_EQ(cleaned[0].status, ItemStatus::trashed);
+            const fs::path copy = *cleaned[0].trashPath;
+
+            fs::rename(copy, place);
+            fs::remove(trashInfo() / (copy.filename().string() + ".trashinfo"));
+            const fs::path alike = trashFiles() / (folder + " report.txt");
+            const fs::path alikeInfo = trashInfo() / (alike.filename().string() + ".trashinfo");
+            fs::rename(theirs, alike);
+            if (withInfo)
+                std::ofstream(alikeInfo) << SystemTrash::trashInfoText(theirs.string(), std::time(nullptr));
+            const auto trashBefore = std::pair{test::fileBytes(alike), isPresent(alikeInfo)};
+
+            EXPECT_EQ(putBack(cleaned[0]), RestoreResult::foundBack(place.string()));
+            const auto row = store->item(*cleaned[0].historyItemID);
+            ASSERT_TRUE(row);
+            EXPECT_EQ(row->status, ItemStatus::restored);
+            EXPECT_EQ(row->restoredPath, place.string());
+            EXPECT_EQ(test::fileBytes(place), "ours " + folder);
+            EXPECT_EQ((std::pair{test::fileBytes(alike), isPresent(alikeInfo)}), trashBefore);
+            fs::remove(alike);
+            fs::remove(alikeInfo);
+        }
+    };
+    {
+        SCOPED_TRACE("on the tests' own disk");
+        rows();
+    }
+    if (test::underThreadSanitizer)
+        GTEST_SKIP() << test::forkedBesideThreads;
+    if (const std::string unavailable = test::passThroughFuseUnavailable(); !unavailable.empty())
+        GTEST_SKIP() << "no FUSE disk can be mounted here: " << unavailable;
+    store.reset();
+    followRealTime();
+    const int status = test::runWithOwnMounts([&] {
+        const test::PassThroughFuse disk(tree.root(), tree.root(), true);
+        if (!disk.mounted())
+            return test::cannotMount;
+        ::setenv("HOME", tree.root().c_str(), 1);
+        openStore();
+        {
+            SCOPED_TRACE("on a FUSE disk showing each file's own number");
+            rows();
+        }
+        store.reset();
+        return ::testing::Test::HasFailure() ? 1 : 0;
+    });
+    if (status == test::cannotMount)
+        GTEST_SKIP() << "no FUSE disk can be mounted here (no mount namespace)";
+    EXPECT_EQ(status, 0);
 }
 
 // What decides many items of one Trash together: a put back of them all, and the availability

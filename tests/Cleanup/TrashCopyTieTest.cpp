@@ -680,6 +680,7 @@ TEST(TrashCopyTie, HoldsForTheInfoTheMoverWroteForTheRowAlone) {
         ItemStatus status = ItemStatus::trashed;
         const char* zone = "UTC";
         std::time_t createdAt = made;
+        double createdIn = 0.7; // how far into its second the row was made
         std::time_t updatedAt = made + 10;
         bool holds;
     };
@@ -703,6 +704,15 @@ TEST(TrashCopyTie, HoldsForTheInfoTheMoverWroteForTheRowAlone) {
          .text = written(original, made),
          .holds = true},
         {.name = "a second before the row was made", .text = written(original, made - 1), .holds = false},
+        // The info's date comes from the coarse clock, which may still show the second before.
+        {.name = "a second before a row made in the first moments of its second",
+         .text = written(original, made - 1),
+         .createdIn = 0.002,
+         .holds = true},
+        {.name = "two seconds before a row made in the first moments of its second",
+         .text = written(original, made - 2),
+         .createdIn = 0.002,
+         .holds = false},
         {.name = "at the row's last change", .text = written(original, made + 10), .holds = true},
         {.name = "a second after it: trashed by another at the name freed",
          .text = written(original, made + 11),
@@ -792,7 +802,7 @@ TEST(TrashCopyTie, HoldsForTheInfoTheMoverWroteForTheRowAlone) {
         item.originalPath = original;
         item.trashPath = (files / "report.txt").string();
         item.status = c.status;
-        item.createdAt = historyDate(static_cast<double>(c.createdAt) + 0.7);
+        item.createdAt = historyDate(static_cast<double>(c.createdAt) + c.createdIn);
         item.updatedAt = historyDate(static_cast<double>(c.updatedAt) + 0.2);
         EXPECT_EQ(TrashCopyTie::holds(item, environment), c.holds);
     }
