@@ -3,10 +3,12 @@
 #include "Cleanup/VolumeIdentityParts.h"
 #include "Cleanup/VolumeMark.h"
 #include "FileSystemPrimitives/MountInfo.h"
+#include "FileSystemPrimitives/ProgramFolders.h"
 #include "FileSystemPrimitives/SystemTrash.h"
 #include "FileSystemPrimitives/ThreadStart.h"
 #include "FileSystemPrimitives/TrashEnvironment.h"
 #include "FileSystemPrimitives/UniqueFd.h"
+#include "FileSystemPrimitives/WholeFile.h"
 #include "StorageEngine/MountTable.h"
 
 #include <fcntl.h>
@@ -16,12 +18,14 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <condition_variable>
 #include <cstdlib>
 #include <map>
 #include <memory>
 #include <mutex>
+#include <string>
 #include <tuple>
 #include <vector>
 
@@ -114,6 +118,94 @@ std::optional<HeldBy> heldBy(const std::vector<MountInfo::Mount>& mounts, const 
                   holder->fileSystemType, holder->root,   holder->mountPoint};
 }
 
+// The marks given to served disks not marked yet, kept in the user's runtime folder under the
+// never reused number of the mount holding the home: a restart of the program while that mount
+// stays names the disk as before, so the items read under that name are still its own. The session
+// clears the folder at logout. Kept only in folders of the user's own that no one else may enter,
+// never through a link; what is not a mark of this kind there is not taken.
+namespace UnwrittenMarks {
+
+// A mark's text is 37 bytes; anything much longer is not one.
+constexpr std::size_t longestText = 64;
+
+bool isPrivateFolder(int folder) {
+    struct stat facts {};
+    return ::fstat(folder, &facts) == 0 && S_ISDIR(facts.st_mode) && facts.st_uid == ::geteuid() &&
+           (facts.st_mode & 07777) == 0700;
+}
+
+// The user's own folder `name` in `parent`, made where `make` and missing.
+UniqueFd privateFolder(int parent, const char* name, bool make) {
+    if (make && ::mkdirat(parent, name, 0700) != 0 && errno != EEXIST)
+        return {};
+    UniqueFd folder(retryOnInterrupt(
+        [&] { return ::openat(parent, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC); }));
+    if (!folder || !isPrivateFolder(folder.get()))
+        return {};
+    return folder;
+}
+
+// $XDG_RUNTIME_DIR/kelvarin/unwritten-marks; none where `runtime` is no absolute path.
+UniqueFd marksFolder(const std::string& runtime, bool make) {
+    if (!runtime.starts_with('/'))
+        return {};
+    UniqueFd folder = privateFolder(AT_FDCWD, runtime.c_str(), false);
+    for (const std::string& name : {std::string(ProgramFolders::name), std::string("unwritten-marks")}) {
+        if (!folder)
+            break;
+        folder = privateFolder(folder.get(), name.c_str(), make);
+    }
+    return folder;
+}
+
+std::optional<Uuid> readIn(int folder, const std::string& name) {
+    // Non-blocking, so a FIFO at the name cannot hold the reader.
+    UniqueFd fd(retryOnInterrupt(
+        [&] { return ::openat(folder, name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC); }));
+    struct stat facts {};
+    if (!fd || ::fstat(fd.get(), &facts) != 0 || !S_ISREG(facts.st_mode) || facts.st_uid != ::geteuid() ||
+        (facts.st_mode & 077) != 0)
+        return std::nullopt;
+    const auto text = WholeFile::readToEnd(fd.get(), longestText);
+    return text ? VolumeMark::parse(*text) : std::nullopt;
+}
+
+// The mark kept for the mount numbered `mount`, else a new one, kept for it where it can be.
+Uuid recallOrKeep(const std::string& runtime, std::uint64_t mount) {
+    const Uuid given = Uuid::random();
+    const UniqueFd folder = marksFolder(runtime, true);
+    if (!folder)
+        return given;
+    const std::string name = std::to_string(mount);
+    if (const auto kept = readIn(folder.get(), name))
+        return *kept;
+    // Written whole under a name of its own, then linked into place: no reader sees half a mark,
+    // and one kept meanwhile by another run wins.
+    const std::string temporary = "." + name + "-" + Uuid::random().text();
+    UniqueFd written(retryOnInterrupt([&] {
+        return ::openat(folder.get(), temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
+                        0600);
+    }));
+    if (!written)
+        return given;
+    int linked = EIO;
+    if (WholeFile::writeAll(written.get(), VolumeMark::text(given)))
+        linked = ::linkat(folder.get(), temporary.c_str(), folder.get(), name.c_str(), 0) == 0 ? 0 : errno;
+    written.reset();
+    ::unlinkat(folder.get(), temporary.c_str(), 0);
+    if (linked == EEXIST)
+        return readIn(folder.get(), name).value_or(given);
+    return given;
+}
+
+// Once the disk holds its mark, that one names it.
+void forget(const std::string& runtime, std::uint64_t mount) {
+    if (const UniqueFd folder = marksFolder(runtime, false))
+        ::unlinkat(folder.get(), std::to_string(mount).c_str(), 0);
+}
+
+} // namespace UnwrittenMarks
+
 // The marks known, kept while this process's mount table stays as it was: any mount or unmount
 // since (another disk at the home's place) forgets those read or written in a Trash, which are read
 // again. The mark a disk not marked yet is given is kept while the home's mount stays the one it
@@ -205,7 +297,9 @@ struct KnownMarks {
     // Starts a look at `key`'s mark, writing `proposed` as it where none is there; the caller waits.
     LeavableThread start(const Key& key, const std::optional<Uuid>& proposed, std::shared_ptr<Look>& look);
     // Takes what a look read: kept only where the table stayed as it was all through the look.
-    void settle(const Key& key, const std::shared_ptr<Look>& look, const MarkReading& reading, bool making);
+    // `given` names a disk read as not marked.
+    void settle(const Key& key, const std::shared_ptr<Look>& look, const MarkReading& reading, bool making,
+                const Uuid& given);
     // Waits for `look` until its deadline, the lock held by `held`: whether it was done.
     bool wait(std::unique_lock<std::mutex>& held, const Key& key, const std::shared_ptr<Look>& look);
 };
@@ -222,18 +316,29 @@ LeavableThread KnownMarks::start(const Key& key, const std::optional<Uuid>& prop
     look->changes = changes;
     look->holder = heldBy(mounts, std::get<1>(key));
     looks[key] = look;
-    return LeavableThread("Cleanup.volumeMark", [key, proposed, look, reader = reader] {
-        const auto& [device, home, dataHome] = key;
-        const MarkReading reading =
-            proposed ? reader->make(device, home, *proposed) : reader->read(device, home);
-        KnownMarks& marks = knownMarks();
-        const std::lock_guard held(marks.lock);
-        marks.settle(key, look, reading, proposed.has_value());
-    });
+    // Read here, not in the look, which may outlive the caller's environment.
+    std::string runtime = ProgramFolders::baseFolder(ProgramFolders::Base::runtime);
+    return LeavableThread(
+        "Cleanup.volumeMark", [key, proposed, look, reader = reader, runtime = std::move(runtime)] {
+            const auto& [device, home, dataHome] = key;
+            const MarkReading reading =
+                proposed ? reader->make(device, home, *proposed) : reader->read(device, home);
+            // Where the mount holding the home can be told from the next, the disk's name outlives the
+            // program while that mount stays; the lock is not held meanwhile.
+            Uuid given;
+            const bool told = look->holder && look->holder->device == device;
+            if (reading.kind == MarkReading::Kind::unmarked && !proposed)
+                given = told ? UnwrittenMarks::recallOrKeep(runtime, look->holder->mountID) : Uuid::random();
+            else if (reading.kind == MarkReading::Kind::mark && proposed && told)
+                UnwrittenMarks::forget(runtime, look->holder->mountID);
+            KnownMarks& marks = knownMarks();
+            const std::lock_guard held(marks.lock);
+            marks.settle(key, look, reading, proposed.has_value(), given);
+        });
 }
 
 void KnownMarks::settle(const Key& key, const std::shared_ptr<Look>& look, const MarkReading& reading,
-                        bool making) {
+                        bool making, const Uuid& given) {
     forgetWhatChanged();
     if (const auto under = looks.find(key); under != looks.end() && under->second == look)
         looks.erase(under);
@@ -251,7 +356,6 @@ void KnownMarks::settle(const Key& key, const std::shared_ptr<Look>& look, const
             break;
         case MarkReading::Kind::unmarked:
             if (!making) {
-                const Uuid given = Uuid::random();
                 known[key] = {given, false, look->holder};
                 look->mark = given;
                 unanswered.erase(key);

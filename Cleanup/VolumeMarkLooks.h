@@ -42,7 +42,9 @@ void useMarkReader(std::shared_ptr<MarkReader> reader);
 // whose answer every caller shares; a caller waits for it at most two seconds from its start, and
 // a disk that did not answer counts as not connected for a while, though its answer is kept when
 // it comes. An answer is kept while the mount table stays as it was, and only one read while it
-// did not change.
+// did not change. The mark a disk not marked yet is given is kept while the mount holding the home
+// stays, where the kernel tells that mount from the next: in memory, and in the user's runtime
+// folder ($XDG_RUNTIME_DIR) for the program's next runs.
 std::optional<Uuid> markOfServedHome(dev_t device, const std::string& home);
 
 } // namespace kelvarin::VolumeIdentity

@@ -1000,6 +1000,120 @@ TEST(VolumeIdentity, AStackedDiskKeepsItsIdentityAcrossMountsAndTellsTwoStacksAp
     EXPECT_EQ(status, 0);
 }
 
+// A served home not marked yet keeps its name across a restart of the program while the mount
+// holding it stays, kept in the user's runtime folder under that mount's number: an item saved
+// before the restart is cleaned after it, and the mark the move writes then names the disk. Only
+// what the program kept there in a folder of the user's own that no one else may enter is taken;
+// another disk served at the home's place, by the same device number, does not take the name.
+TEST(VolumeIdentity, AServedHomeNotMarkedYetKeepsItsNameAcrossARestartWhileItsMountStays) {
+    constexpr unsigned neverReused = 0x4000U; // STATX_MNT_ID_UNIQUE
+    struct statx root {};
+    if (::statx(AT_FDCWD, "/", 0, neverReused, &root) != 0 || (root.stx_mask & neverReused) == 0)
+        GTEST_SKIP() << "this kernel numbers no mount by a number never used again (Linux 6.8 on), so no "
+                        "mount is told from the next";
+    TwoDisksAtTheHome disks;
+    const fs::path runtime = disks.tree.folder("run", 0700);
+    const fs::path elsewhere = disks.tree.folder("elsewhere", 0700);
+    const auto restart = [] { VolumeIdentity::useMarkReader(nullptr); };
+    const auto mountNumber = [&] {
+        struct statx facts {};
+        return ::statx(AT_FDCWD, disks.mount.c_str(), AT_SYMLINK_NOFOLLOW, neverReused, &facts) == 0
+                   ? std::to_string(facts.stx_mnt_id)
+                   : std::string();
+    };
+    disks.run([&](HomeOnFuse& user) {
+        ::setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
+        const fs::path marks = runtime / "kelvarin" / "unwritten-marks";
+        const fs::path kept = marks / mountNumber();
+        const fs::path report = user.tree.text("docs/report.txt", "report");
+        const ReviewItem item = user.itemAt(report);
+        const auto identity = VolumeIdentity::uuidOfPath(report.string());
+        restart();
+        EXPECT_EQ(VolumeIdentity::uuidOfPath(report.string()), identity) << "named anew after a restart";
+        const std::string keptText = test::fileBytes(kept);
+        if (!identity || !VolumeMark::parse(keptText)) {
+            ADD_FAILURE() << "the served home's name was not kept in the runtime folder";
+            return 1;
+        }
+
+        // What stands where the name is kept, as the program left it or otherwise.
+        const auto keepAsLeft = [&] {
+            ::chmod(runtime.c_str(), 0700);
+            fs::remove_all(runtime / "kelvarin");
+            fs::create_directories(marks);
+            ::chmod((runtime / "kelvarin").c_str(), 0700);
+            ::chmod(marks.c_str(), 0700);
+            std::ofstream(kept) << keptText;
+            ::chmod(kept.c_str(), 0600);
+        };
+        struct Case {
+            const char* what;
+            std::function<void()> change;
+            bool taken;
+        };
+        const Case cases[] = {
+            {"as the program kept it", [] {}, true},
+            {"a runtime folder others may enter", [&] { ::chmod(runtime.c_str(), 0755); }, false},
+            {"no runtime folder", [] { ::unsetenv("XDG_RUNTIME_DIR"); }, false},
+            {"a name others may read", [&] { ::chmod(kept.c_str(), 0644); }, false},
+            {"more than a mark", [&] { std::ofstream(kept, std::ios::app) << keptText; }, false},
+            {"a mark without its line's end", [&] { std::ofstream(kept) << keptText.substr(0, 36); }, false},
+            {"a link to a mark",
+             [&] {
+                 const fs::path target = elsewhere / "mark";
+                 fs::rename(kept, target);
+                 fs::create_symlink(target, kept);
+             },
+             false},
+            {"a folder reached through a link",
+             [&] {
+                 fs::rename(runtime / "kelvarin", elsewhere / "kelvarin");
+                 fs::create_directory_symlink(elsewhere / "kelvarin", runtime / "kelvarin");
+             },
+             false},
+        };
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.what);
+            fs::remove_all(elsewhere / "kelvarin");
+            fs::remove(elsewhere / "mark");
+            keepAsLeft();
+            c.change();
+            restart();
+            EXPECT_EQ(VolumeIdentity::uuidOfPath(report.string()) == identity, c.taken);
+            ::setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
+        }
+        keepAsLeft();
+        restart();
+        EXPECT_EQ(VolumeIdentity::uuidOfPath(disks.home.string()), identity);
+
+        // The item saved before the restarts is cleaned; the disk's mark names the disk from then on.
+        const auto results = user.clean({item});
+        if (results.size() != 1) {
+            ADD_FAILURE() << "the clean gave no result for the item";
+            return 1;
+        }
+        EXPECT_EQ(results[0].status, ItemStatus::trashed)
+            << (results[0].reason ? results[0].reason->description() : std::string());
+        EXPECT_FALSE(fs::exists(kept)) << "the name kept outlived the mark written";
+        restart();
+        EXPECT_EQ(VolumeIdentity::uuidOfPath(disks.home.string()), identity);
+
+        // Another disk served at the home's place is named anew, and keeps that name in turn.
+        const dev_t firstDevice = deviceOf(disks.mount);
+        if (!disks.mountDisk(disks.second))
+            return test::cannotMount;
+        fs::create_directories(disks.home);
+        restart();
+        const auto another = VolumeIdentity::uuidOfPath(disks.home.string());
+        EXPECT_TRUE(another.has_value());
+        EXPECT_NE(another, identity) << (deviceOf(disks.mount) == firstDevice ? "under the same device number"
+                                                                              : "");
+        restart();
+        EXPECT_EQ(VolumeIdentity::uuidOfPath(disks.home.string()), another);
+        return 0;
+    });
+}
+
 // The readings' scope asked from another file than the one that keeps its thread-local, as an
 // optimised build compiles it.
 TEST(VolumeIdentity, AScopesReadingsAreAskedFromAnyFile) {
