@@ -60,55 +60,57 @@ TEST(HistoryFullDisk, AFullDiskIsSaidSoWithThePlaceOfTheHistory) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const fs::path volume = tree.folder(c.fileNumbers ? "numbers" : "blocks");
-        const pid_t child = ::fork();
-        ASSERT_GE(child, 0);
-        if (child == 0) {
-            if (::unshare(CLONE_NEWNS) != 0 ||
-                ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
-                ::mount("tmpfs", volume.c_str(), "tmpfs", 0, c.options) != 0)
-                ::_exit(77);
-            const fs::path path = volume / "history" / "history.sqlite";
-            auto opened = HistoryStore::open(path);
-            if (!opened)
-                ::_exit(10);
-            auto& store = **opened;
-            const auto first = store.beginSession("review", 1);
-            if (!first)
-                ::_exit(11);
-            fill(volume, c.fileNumbers);
+        // The wait for the child is bounded: a history that hangs on the full disk fails the test.
+        const int status = test::runInChild(
+            [&] {
+                return ::unshare(CLONE_NEWNS) != 0 ||
+                               ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+                               ::mount("tmpfs", volume.c_str(), "tmpfs", 0, c.options) != 0
+                           ? 77
+                           : 0;
+            },
+            [&]() -> int {
+                const fs::path path = volume / "history" / "history.sqlite";
+                auto opened = HistoryStore::open(path);
+                if (!opened)
+                    return 10;
+                auto& store = **opened;
+                const auto first = store.beginSession("review", 1);
+                if (!first)
+                    return 11;
+                fill(volume, c.fileNumbers);
 
-            const auto refused = store.beginSession("review", 2);
-            if (refused)
-                ::_exit(12);
-            expectText(describe(refused.error()),
-                       "The history could not be written because its disk is full: No space left on device. "
-                       "The history is kept in " +
-                           fs::canonical(path).string() + ".",
-                       13);
-            // Nothing was written: the history reads as it was.
-            const auto sessions = store.sessions();
-            if (!sessions || sessions->size() != 1)
-                ::_exit(14);
+                const auto refused = store.beginSession("review", 2);
+                if (refused)
+                    return 12;
+                expectText(
+                    describe(refused.error()),
+                    "The history could not be written because its disk is full: No space left on device. "
+                    "The history is kept in " +
+                        fs::canonical(path).string() + ".",
+                    13);
+                // Nothing was written: the history reads as it was.
+                const auto sessions = store.sessions();
+                if (!sessions || sessions->size() != 1)
+                    return 14;
 
-            // A history made on the full disk: whatever step ran out of room, the errno it met.
-            const auto made = HistoryStore::open(volume / "other" / "history.sqlite");
-            if (made)
-                ::_exit(15);
-            const int full =
-                made.error().database.isDiskFull() ? made.error().database.systemError : made.error().error;
-            if (full != ENOSPC) {
-                std::fprintf(stderr, "kind %d, errno %d, database: %s\n", static_cast<int>(made.error().kind),
-                             full, made.error().database.message.c_str());
-                ::_exit(16);
-            }
-            ::_exit(0);
-        }
-        int status = 0;
-        ASSERT_EQ(::waitpid(child, &status, 0), child);
-        ASSERT_TRUE(WIFEXITED(status)) << "status " << status;
-        if (WEXITSTATUS(status) == 77)
+                // A history made on the full disk: whatever step ran out of room, the errno it met.
+                const auto made = HistoryStore::open(volume / "other" / "history.sqlite");
+                if (made)
+                    return 15;
+                const int full = made.error().database.isDiskFull() ? made.error().database.systemError
+                                                                    : made.error().error;
+                if (full != ENOSPC) {
+                    std::fprintf(stderr, "kind %d, errno %d, database: %s\n",
+                                 static_cast<int>(made.error().kind), full,
+                                 made.error().database.message.c_str());
+                    return 16;
+                }
+                return 0;
+            });
+        if (status == 77)
             GTEST_SKIP() << "no permission to mount a small file system in a private namespace";
-        EXPECT_EQ(WEXITSTATUS(status), 0);
+        EXPECT_EQ(status, 0);
     }
 }
 
