@@ -59,6 +59,7 @@ struct CleanupReason {
         toolObjectChanged,
         changedChangeTime,
         mountedInside,
+        volumeUntold,
     };
 
     Code code = Code::missing;
@@ -120,6 +121,7 @@ inline constexpr auto enumNames<CleanupReason::Code> = nameTable<CleanupReason::
     {CleanupReason::Code::toolObjectChanged, "toolObjectChanged"},
     {CleanupReason::Code::changedChangeTime, "changedChangeTime"},
     {CleanupReason::Code::mountedInside, "mountedInside"},
+    {CleanupReason::Code::volumeUntold, "volumeUntold"},
 });
 
 } // namespace kelvarin

@@ -42,6 +42,8 @@ std::optional<CleanupReason> Revalidation::reason() const {
             return CleanupReason{Code::unreadable, change ? change->text : std::string()};
         case Change::Kind::changeTime:
             return plain(Code::changedChangeTime);
+        case Change::Kind::volumeUntold:
+            return plain(Code::volumeUntold);
         }
         break;
     case Kind::missing:

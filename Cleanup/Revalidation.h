@@ -29,7 +29,8 @@ struct Revalidation {
             project,
             recentlyChanged,
             unreadable,
-            changeTime
+            changeTime,
+            volumeUntold // another disk's name, where the disk may be the same (sameDiskUntold)
         };
         Kind kind = Kind::volume;
         std::int64_t reviewed = 0; // size only

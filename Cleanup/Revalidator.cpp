@@ -1,6 +1,7 @@
 #include "Cleanup/Revalidator.h"
 
 #include "Cleanup/DeviceImages.h"
+#include "Cleanup/VolumeIdentity.h"
 #include "FileSystemPrimitives/FileSystemEnvironment.h"
 #include "FileSystemPrimitives/MountWatch.h"
 #include "FileSystemPrimitives/SystemErrorText.h"
@@ -23,6 +24,14 @@ using Kind = Revalidation::Kind;
 using Change = Revalidation::Change;
 
 constexpr double secondsPerDay = 86400.0;
+
+// The item's disk named otherwise than when it was reviewed: said to be another disk only where the
+// names tell so, not where one of them was a name the program gave a disk with no mark and may have
+// lost.
+Revalidation volumeChanged(const std::string& reviewed, const std::string& now) {
+    return Revalidation::changed(Change::of(
+        VolumeIdentity::sameDiskUntold(reviewed, now) ? Change::Kind::volumeUntold : Change::Kind::volume));
+}
 
 std::string lowered(std::string text) {
     std::transform(text.begin(), text.end(), text.begin(),
@@ -177,7 +186,7 @@ Revalidation Revalidator::check(const ReviewItem& item,
         if (!*quick)
             return Revalidation::of(Kind::missing);
         if ((*quick)->volumeUUID != item.fileIdentity.volumeUUID)
-            return Revalidation::changed(Change::of(Change::Kind::volume));
+            return volumeChanged(item.fileIdentity.volumeUUID, (*quick)->volumeUUID);
         if ((*quick)->inode != item.fileIdentity.inode)
             return Revalidation::changed(Change::of(Change::Kind::inode));
         return runningCheck();
@@ -198,10 +207,12 @@ Revalidation Revalidator::check(const ReviewItem& item,
     const ItemMeasurement& now_ = **measured;
     if (item.action == RuleAction::toolCommand) {
         if (now_.identity.volumeUUID != item.fileIdentity.volumeUUID)
-            return Revalidation::changed(Change::of(Change::Kind::volume));
+            return volumeChanged(item.fileIdentity.volumeUUID, now_.identity.volumeUUID);
         if (now_.identity.inode != item.fileIdentity.inode)
             return Revalidation::changed(Change::of(Change::Kind::inode));
     } else if (auto change = Change::between(item.fileIdentity, now_.identity)) {
+        if (change->kind == Change::Kind::volume)
+            return volumeChanged(item.fileIdentity.volumeUUID, now_.identity.volumeUUID);
         return Revalidation::changed(std::move(*change));
     } else if (item.changeTime && *item.changeTime != now_.changeTime) {
         // Size and date can be set back after an edit; the change time cannot.

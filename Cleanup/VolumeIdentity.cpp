@@ -313,6 +313,13 @@ std::expected<std::string, int> identityToRecord(dev_t device, const std::string
     return identity;
 }
 
+bool sameDiskUntold(std::string_view reviewed, std::string_view now) {
+    const MarkNameFacts before = factsOfMarkName(reviewed);
+    if (before.written || (!before.given && !factsOfMarkName(now).given))
+        return false;
+    return !mountedVolumeUUIDs().contains(std::string(reviewed));
+}
+
 FolderIdentities folderIdentities(const std::string& key, const std::function<FolderIdentities()>& read) {
     if (Scope::current() == nullptr)
         return read();

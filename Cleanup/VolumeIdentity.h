@@ -53,6 +53,14 @@ std::optional<std::string> uuidOfPath(std::string_view path, dev_t device);
 std::optional<std::string> servedIdentity(const MountTable& table, dev_t device, std::string_view home,
                                           const std::function<std::optional<Uuid>()>& mark);
 
+// Whether an item read on the disk named `reviewed`, whose place is now on the one named `now`, may
+// still be on the same disk, which cannot be told: a served home's disk named, then or now, by a mark
+// this process gave it while it had none (markOfServedHome), unless `reviewed` is a mark seen in a
+// Trash or a disk connected now. Such a name lives in the program alone: lost with a restart that
+// finds no runtime folder, or a mount change where the kernel cannot tell one mount from the next,
+// the disk is named anew, and the name its items were read under tells of no other disk.
+bool sameDiskUntold(std::string_view reviewed, std::string_view now);
+
 // The identity to record an item under, right before it moves into the Trash of its disk, numbered
 // `device`, whose identity was read as `seen`: for a served home, the mark its Trash holds, written
 // first when it has none yet; for any other disk `seen`. An errno when the mark could not be

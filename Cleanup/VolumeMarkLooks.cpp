@@ -25,6 +25,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <set>
 #include <string>
 #include <tuple>
 #include <vector>
@@ -242,6 +243,10 @@ struct KnownMarks {
     std::map<Key, Clock::time_point> unanswered;
     // Not forgotten with a change of the table: a look that hangs is not started again beside it.
     std::map<Key, std::shared_ptr<Look>> looks;
+    // The names of the marks this process gave disks not marked yet, and of those it read or wrote
+    // in a Trash: kept for the process's life, whatever the table does.
+    std::set<std::string> givenNames;
+    std::set<std::string> writtenNames;
     std::shared_ptr<MarkReader> reader = std::make_shared<TrashMarkReader>();
 
     // Forgets what a change of the mount table, the process or its mount namespace may have made
@@ -350,12 +355,16 @@ void KnownMarks::settle(const Key& key, const std::shared_ptr<Look>& look, const
     } else {
         switch (reading.kind) {
         case MarkReading::Kind::mark:
+            if (auto name = Parts::named("mark", reading.mark.text(), {}))
+                writtenNames.insert(std::move(*name));
             known[key] = {reading.mark, true, look->holder};
             unanswered.erase(key);
             look->mark = reading.mark;
             break;
         case MarkReading::Kind::unmarked:
             if (!making) {
+                if (auto name = Parts::named("mark", given.text(), {}))
+                    givenNames.insert(std::move(*name));
                 known[key] = {given, false, look->holder};
                 look->mark = given;
                 unanswered.erase(key);
@@ -431,6 +440,8 @@ void useMarkReader(std::shared_ptr<MarkReader> reader) {
     marks.known.clear();
     marks.unanswered.clear();
     marks.looks.clear();
+    marks.givenNames.clear();
+    marks.writtenNames.clear();
 }
 
 std::optional<Uuid> markOfServedHome(dev_t device, const std::string& home) {
@@ -455,6 +466,13 @@ std::optional<Uuid> markOfServedHome(dev_t device, const std::string& home) {
     held.unlock();
     letGo(thread, done);
     return mark;
+}
+
+MarkNameFacts factsOfMarkName(std::string_view identity) {
+    KnownMarks& marks = knownMarks();
+    const std::lock_guard held(marks.lock);
+    const std::string name(identity);
+    return {marks.givenNames.contains(name), marks.writtenNames.contains(name)};
 }
 
 } // namespace kelvarin::VolumeIdentity

@@ -7,6 +7,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 
 // The looks at a served home's mark (VolumeIdentity names that disk by it): one at a time per disk,
 // each bounded in time, the answers kept while the mount table stays as it was.
@@ -46,5 +47,16 @@ void useMarkReader(std::shared_ptr<MarkReader> reader);
 // stays, where the kernel tells that mount from the next: in memory, and in the user's runtime
 // folder ($XDG_RUNTIME_DIR) for the program's next runs.
 std::optional<Uuid> markOfServedHome(dev_t device, const std::string& home);
+
+// What this process knows of the served home's disk named `identity`: whether it gave that name, a
+// mark of its own for a disk that had none yet (held in memory until the disk's first move, written
+// or not since), and whether that mark was read or written in a Trash. A name given and never
+// written may be lost with the process or a mount change the kernel cannot tell, and the disk named
+// anew: what was read under it cannot be told to be on another disk.
+struct MarkNameFacts {
+    bool given = false;
+    bool written = false;
+};
+MarkNameFacts factsOfMarkName(std::string_view identity);
 
 } // namespace kelvarin::VolumeIdentity

@@ -11,6 +11,8 @@ std::string_view reasonTitle(CleanupReason::Code code) {
         return "Gone from its folder";
     case changedVolume:
         return "Now on another disk";
+    case volumeUntold:
+        return "Can't tell if it's on the same disk";
     case changedInode:
     case changedSize:
     case changedModificationDate:

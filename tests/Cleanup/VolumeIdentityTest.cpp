@@ -1114,6 +1114,84 @@ TEST(VolumeIdentity, AServedHomeNotMarkedYetKeepsItsNameAcrossARestartWhileItsMo
     });
 }
 
+// A served home not marked yet is named by a mark held in memory. Where that name is lost (a restart
+// that finds no runtime folder, as a mount change does where the kernel cannot tell one mount from
+// the next), an item read under it is refused as on a disk that cannot be told, not as on another
+// disk: whether the disk is still unmarked or was marked since by another item's move. Read again,
+// it is cleaned. An item read on a disk that bore its mark is on another disk once another disk is
+// at the home's place.
+TEST(VolumeIdentity, AnItemReadUnderANameTheProgramGaveAndLostIsNotSaidToBeOnAnotherDisk) {
+    enum class Since { restarted, restartedAndMarkedByAnotherMove, anotherDiskCame };
+    struct Case {
+        const char* what;
+        Since since;
+        CleanupReason::Code refused;
+    };
+    const Case cases[] = {
+        {"restarted, the disk still unmarked", Since::restarted, CleanupReason::Code::volumeUntold},
+        {"restarted, the disk marked since by another item's move", Since::restartedAndMarkedByAnotherMove,
+         CleanupReason::Code::volumeUntold},
+        {"read on a disk that bore its mark, another disk there now", Since::anotherDiskCame,
+         CleanupReason::Code::changedVolume},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TwoDisksAtTheHome disks;
+        disks.run([&](HomeOnFuse& user) {
+            ::unsetenv("XDG_RUNTIME_DIR");
+            const fs::path data = user.tree.path("data");
+            ::setenv("XDG_DATA_HOME", data.c_str(), 1);
+            const fs::path markFile = data / "Trash" / std::string(VolumeMark::fileName);
+            const auto cleanedAnother = [&](const char* name) {
+                const auto results = user.clean({user.itemAt(user.tree.text(name, name))});
+                return results.size() == 1 && results[0].status == ItemStatus::trashed;
+            };
+            if (c.since == Since::anotherDiskCame && !cleanedAnother("docs/before.txt")) {
+                ADD_FAILURE() << "the disk was not marked";
+                return 1;
+            }
+            const fs::path report = user.tree.text("docs/report.txt", "report");
+            const ReviewItem item = user.itemAt(report);
+            EXPECT_EQ(fs::exists(markFile), c.since == Since::anotherDiskCame);
+            switch (c.since) {
+            case Since::restarted:
+            case Since::restartedAndMarkedByAnotherMove:
+                VolumeIdentity::useMarkReader(nullptr);
+                if (c.since == Since::restartedAndMarkedByAnotherMove) {
+                    EXPECT_TRUE(cleanedAnother("docs/after.txt"));
+                    EXPECT_TRUE(fs::exists(markFile)) << "the move wrote the mark";
+                }
+                break;
+            case Since::anotherDiskCame:
+                if (!disks.mountDisk(disks.second))
+                    return test::cannotMount;
+                fs::create_directories(report.parent_path());
+                std::ofstream(report) << "report";
+                break;
+            }
+            EXPECT_NE(VolumeIdentity::uuidOfPath(report.string()), item.fileIdentity.volumeUUID);
+
+            // Every item refused, the run records nothing and gives the checks for Review to show.
+            SystemTrashMover mover(user.environment());
+            const auto run =
+                user.runner(mover).run({item}, [] { return std::vector<RunningApplication>{}; }, {}, {});
+            const auto* refused = run.as<CleanupRunResult::NeedsReview>();
+            if (refused == nullptr || refused->checks.size() != 1) {
+                ADD_FAILURE() << "the item was not refused alone";
+                return 1;
+            }
+            EXPECT_EQ(refused->checks[0].result.reason(), (CleanupReason{c.refused, std::nullopt}));
+            EXPECT_EQ(test::fileBytes(report), "report") << "nothing moved";
+
+            const auto again = user.clean({user.itemAt(report)});
+            EXPECT_TRUE(again.size() == 1 && again[0].status == ItemStatus::trashed)
+                << "read again, not cleaned";
+            EXPECT_FALSE(fs::exists(report));
+            return 0;
+        });
+    }
+}
+
 // The readings' scope asked from another file than the one that keeps its thread-local, as an
 // optimised build compiles it.
 TEST(VolumeIdentity, AScopesReadingsAreAskedFromAnyFile) {
