@@ -12,6 +12,7 @@
 #include "tests/Support/PassThroughFuse.h"
 #include "tests/Support/RefusedRenameFlags.h"
 #include "tests/Support/TempTree.h"
+#include "tests/Support/WaitLimit.h"
 
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -703,6 +704,11 @@ struct OnFuse {
     bool infosTheSecondBefore = false;
 };
 
+// How long the child running one part of a test's rows may take. Each of its steps runs in a child
+// bounded by the common limit, so this bound is only a guard between steps: it is the sum of many
+// steps, and one act of folder rows under a sanitizer, beside the suite, took over three minutes.
+constexpr std::chrono::milliseconds rowsLimit = test::waitLimit * 5;
+
 // Runs `rows` on a FUSE disk of their own, with the home on it, in a child of their own: each part
 // of a test's rows bounds its own wait. False where no such disk can be mounted (the test is then
 // skipped).
@@ -720,23 +726,25 @@ bool onFuse(const OnFuse& how, const std::function<void(OnDisk&)>& rows) {
     const fs::path backing = tree.folder("backing");
     const fs::path mount = tree.folder("mount");
     const fs::path history = tree.path("history.sqlite");
-    const int status = test::runWithOwnMounts([&] {
-        const test::PassThroughFuse disk(backing, mount, how.disk == Disk::fuseKeepingNumbers,
-                                         test::PassThroughFuse::aDay, how.specialModeBits);
-        if (!disk.mounted())
-            return test::cannotMount;
-        // The home itself is on the disk, as for a user whose home it is; in this child only.
-        ::setenv("HOME", mount.c_str(), 1);
-        int answer = 0;
-        {
-            OnDisk on(how.disk, mount, backing, history, how.folders);
-            if (how.infosTheSecondBefore)
-                on.dateInfosTheSecondBeforeTheirRows();
-            rows(on);
-            answer = ::testing::Test::HasFailure() ? 1 : 0;
-        }
-        return answer;
-    });
+    const int status = test::runWithOwnMounts(
+        [&] {
+            const test::PassThroughFuse disk(backing, mount, how.disk == Disk::fuseKeepingNumbers,
+                                             test::PassThroughFuse::aDay, how.specialModeBits);
+            if (!disk.mounted())
+                return test::cannotMount;
+            // The home itself is on the disk, as for a user whose home it is; in this child only.
+            ::setenv("HOME", mount.c_str(), 1);
+            int answer = 0;
+            {
+                OnDisk on(how.disk, mount, backing, history, how.folders);
+                if (how.infosTheSecondBefore)
+                    on.dateInfosTheSecondBeforeTheirRows();
+                rows(on);
+                answer = ::testing::Test::HasFailure() ? 1 : 0;
+            }
+            return answer;
+        },
+        rowsLimit);
     if (status == test::cannotMount) {
         skip("no FUSE disk can be mounted here (no mount namespace)");
         return false;

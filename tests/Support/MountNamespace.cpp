@@ -33,7 +33,8 @@ bool enterUserNamespace() {
 
 } // namespace
 
-int runWithOwnMounts(const std::function<int()>& body, std::source_location where) {
+int runWithOwnMounts(const std::function<int()>& body, std::chrono::milliseconds limit,
+                     std::source_location where) {
     return runInChild(
         [] {
             if (::unshare(CLONE_NEWNS) != 0 && !enterUserNamespace())
@@ -43,7 +44,7 @@ int runWithOwnMounts(const std::function<int()>& body, std::source_location wher
                 return cannotMount;
             return 0;
         },
-        body, waitLimit, where);
+        body, limit, where);
 }
 
 bool mountTmpfs(const std::filesystem::path& mountPoint) {

@@ -1,5 +1,8 @@
 #pragma once
 
+#include "tests/Support/WaitLimit.h"
+
+#include <chrono>
 #include <filesystem>
 #include <functional>
 #include <source_location>
@@ -10,9 +13,9 @@ namespace kelvarin::test {
 // Runs `body` in a forked child with a mount namespace of its own, where it may mount and unmount:
 // as root directly, as any other user inside a new user namespace that maps that user to root
 // there. Every mount of the child dies with it. Returns the child's exit status (or 128 + signal),
-// or `cannotMount` (TempTree.h) when the system allows neither. A child that does not end fails the
-// test at `where` as runInChild's does.
-int runWithOwnMounts(const std::function<int()>& body,
+// or `cannotMount` (TempTree.h) when the system allows neither. A child that does not end within
+// `limit` fails the test at `where` as runInChild's does.
+int runWithOwnMounts(const std::function<int()>& body, std::chrono::milliseconds limit = waitLimit,
                      std::source_location where = std::source_location::current());
 
 // Writes `text` to the existing file `path` (such as /proc/self/uid_map) in one write; false when
