@@ -1,6 +1,7 @@
 // Draws small cities through the real view and samples the picture at projected points.
 #include "Visualization/CityFrame.h"
 #include "Visualization/CityView.h"
+#include "tests/Support/WaitLimit.h"
 
 #include <gtest/gtest.h>
 
@@ -36,7 +37,8 @@ struct Host {
     const CityRenderStats& stats() const { return *view->renderStats(); }
     // Runs events until the view stops asking for frames and has drawn its last one.
     void settle() {
-        EXPECT_TRUE(QTest::qWaitFor([&] { return !view->isDrawing() && stats().frames > 0; }, 10000));
+        EXPECT_TRUE(
+            QTest::qWaitFor([&] { return !view->isDrawing() && stats().frames > 0; }, test::waitLimitMs));
         QTest::qWait(100);
     }
     QImage picture() { return window.grabWindow(); }
@@ -200,6 +202,8 @@ TEST(CityGL, AResizeRemakesTheTargetsOnce) {
     const int made = host.stats().targetsMade;
     host.window.resize(500, 300);
     host.view->setSize({500, 300});
+    // The window draws at its new size when it gets to it, which a loaded machine may put off.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return host.stats().targetsMade > made; }, test::waitLimitMs));
     host.settle();
     EXPECT_EQ(host.stats().targetsMade, made + 1);
     EXPECT_FLOAT_EQ(host.scene.aspect, 500.0f / 300);
@@ -214,13 +218,13 @@ TEST(CityGL, ARefusedSizeIsRetriedAtTheNextSize) {
     ASSERT_FALSE(host.stats().failed);
 
     host.view->setSize({100000, 400});
-    ASSERT_TRUE(QTest::qWaitFor([&] { return host.stats().failed.load(); }, 10000))
+    ASSERT_TRUE(QTest::qWaitFor([&] { return host.stats().failed.load(); }, test::waitLimitMs))
         << "the driver made targets 100000 wide";
 
     const int frames = host.stats().frames;
     host.view->setSize({640, 400});
     host.scene.wake();
-    EXPECT_TRUE(QTest::qWaitFor([&] { return host.stats().frames > frames; }, 10000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return host.stats().frames > frames; }, test::waitLimitMs));
     host.settle();
     const QImage image = host.picture();
     EXPECT_TRUE(orange(host.at(image, {80, roof, 50}))) << "the building is drawn again";
@@ -239,7 +243,7 @@ TEST(CityGL, DrawsNothingAfterSettlingUntilAWake) {
     EXPECT_FALSE(host.view->isDrawing());
 
     host.scene.orbit({40, 0});
-    EXPECT_TRUE(QTest::qWaitFor([&] { return host.stats().frames > frames; }, 5000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return host.stats().frames > frames; }, test::waitLimitMs));
     EXPECT_EQ(host.stats().uploads, uploads) << "orbiting uploads nothing";
     // The camera eases all the way to its goal on frames the view asks for itself, then stops.
     EXPECT_TRUE(QTest::qWaitFor(
@@ -247,7 +251,7 @@ TEST(CityGL, DrawsNothingAfterSettlingUntilAWake) {
             host.clock += 0.05;
             return !host.view->isDrawing();
         },
-        10000));
+        test::waitLimitMs));
     EXPECT_NEAR(host.scene.camera.current.yaw, host.scene.camera.goal.yaw, 0.0005f);
 }
 
