@@ -5,6 +5,7 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <pthread.h>
 #include <sched.h>
 #include <sys/eventfd.h>
 #include <sys/mount.h>
@@ -298,6 +299,33 @@ struct Served {
     unsigned connection = 0;
 };
 
+// A request is handled whole between two forks of the process: a child forked while the server is
+// inside one would get a copy of every lock it holds then, held for ever (under AddressSanitizer its
+// allocator's, which it does not take across a fork), and wait on the first it takes. Between
+// requests the server only waits on its descriptors.
+std::mutex handling;
+thread_local bool isServer = false;
+
+void registerForkGuard() {
+    static const bool registered = [] {
+        ::pthread_atfork(
+            [] {
+                if (!isServer)
+                    handling.lock();
+            },
+            [] {
+                if (!isServer)
+                    handling.unlock();
+            },
+            [] {
+                if (!isServer)
+                    handling.unlock();
+            });
+        return true;
+    }();
+    (void)registered;
+}
+
 // Closes every descriptor of the calling thread's table but the standard ones and `kept`.
 void closeAllBut(std::initializer_list<int> kept) {
     std::vector<int> keep(kept);
@@ -318,6 +346,7 @@ void closeAllBut(std::initializer_list<int> kept) {
 // child forked by the test holds it, and when this thread ends, however it ends (the process
 // killed among them), the device closes and the kernel ends every request still waiting.
 void serve(const std::filesystem::path& mountPoint, int backing, int wake, std::promise<Served>& told) {
+    isServer = true;
     Served served;
     if (::unshare(CLONE_FILES) != 0) {
         served.failure = std::string("no table of descriptors of its own: ") + std::strerror(errno);
@@ -377,6 +406,7 @@ void serve(const std::filesystem::path& mountPoint, int backing, int wake, std::
         }
         if (ready[1].revents != 0)
             break;
+        const std::lock_guard handled(handling);
         const int received = ::fuse_session_receive_buf(session, &buffer);
         if (received == -EINTR || received == -EAGAIN)
             continue;
@@ -429,6 +459,7 @@ PassThroughFuse::PassThroughFuse(const std::filesystem::path& backing,
     keptModeBits = specialModeBits == SpecialModeBits::dropped ? mode_t{0777} : mode_t{07777};
     std::promise<Served> told;
     std::future<Served> served = told.get_future();
+    registerForkGuard();
     server_ = std::thread([this, &told] { serve(mountPoint_, backing_, wake_, told); });
     const Served answer = served.get();
     if (!answer.failure.empty()) {
