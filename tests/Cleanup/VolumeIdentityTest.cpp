@@ -538,11 +538,8 @@ TEST(VolumeIdentity, AServedHomeIsLookedAtWithoutAWriteAndMarkedAtItsFirstMove) 
 // plugged in elsewhere between the look and the clean, or while the first move writes the mark,
 // leaves its items on that disk, cleaned and recorded under the mark then written.
 TEST(VolumeIdentity, AServedHomeNotMarkedYetKeepsItsNameWhileItsMountStays) {
-    constexpr unsigned neverReused = 0x4000U; // STATX_MNT_ID_UNIQUE
-    struct statx root {};
-    if (::statx(AT_FDCWD, "/", 0, neverReused, &root) != 0 || (root.stx_mask & neverReused) == 0)
-        GTEST_SKIP() << "this kernel numbers no mount by a number never used again (Linux 6.8 on), so no "
-                        "mount is told from the next";
+    if (!test::kernelTellsMountsApart())
+        GTEST_SKIP() << test::mountsNotToldApartReason;
     TwoDisksAtTheHome disks;
     const fs::path stick = disks.tree.folder("stick");
     const fs::path card = disks.tree.folder("card");
@@ -1006,18 +1003,16 @@ TEST(VolumeIdentity, AStackedDiskKeepsItsIdentityAcrossMountsAndTellsTwoStacksAp
 // what the program kept there in a folder of the user's own that no one else may enter is taken;
 // another disk served at the home's place, by the same device number, does not take the name.
 TEST(VolumeIdentity, AServedHomeNotMarkedYetKeepsItsNameAcrossARestartWhileItsMountStays) {
-    constexpr unsigned neverReused = 0x4000U; // STATX_MNT_ID_UNIQUE
-    struct statx root {};
-    if (::statx(AT_FDCWD, "/", 0, neverReused, &root) != 0 || (root.stx_mask & neverReused) == 0)
-        GTEST_SKIP() << "this kernel numbers no mount by a number never used again (Linux 6.8 on), so no "
-                        "mount is told from the next";
+    if (!test::kernelTellsMountsApart())
+        GTEST_SKIP() << test::mountsNotToldApartReason;
     TwoDisksAtTheHome disks;
     const fs::path runtime = disks.tree.folder("run", 0700);
     const fs::path elsewhere = disks.tree.folder("elsewhere", 0700);
     const auto restart = [] { VolumeIdentity::useMarkReader(nullptr); };
     const auto mountNumber = [&] {
         struct statx facts {};
-        return ::statx(AT_FDCWD, disks.mount.c_str(), AT_SYMLINK_NOFOLLOW, neverReused, &facts) == 0
+        return ::statx(AT_FDCWD, disks.mount.c_str(), AT_SYMLINK_NOFOLLOW, test::neverReusedMountNumber,
+                       &facts) == 0
                    ? std::to_string(facts.stx_mnt_id)
                    : std::string();
     };

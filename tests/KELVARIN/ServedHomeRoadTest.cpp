@@ -225,12 +225,6 @@ int failuresSoFar() {
     return failures;
 }
 
-bool kernelTellsMountsApart() {
-    constexpr unsigned neverReused = 0x4000U; // STATX_MNT_ID_UNIQUE
-    struct statx root {};
-    return ::statx(AT_FDCWD, "/", 0, neverReused, &root) == 0 && (root.stx_mask & neverReused) != 0;
-}
-
 // The user's home on a FUSE disk that stays mounted while the program runs twice, one run after
 // the other, and not marked yet: the first run adds a file there to Review, which is saved as the
 // program ends on the session's SIGTERM; the second restores it and cleans. Where the name the
@@ -252,7 +246,7 @@ TEST(ServedHomeRoad, AnItemSavedInReviewIsCleanedAfterARestart) {
     std::string notRun;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        if (c.runtimeKept && !kernelTellsMountsApart()) {
+        if (c.runtimeKept && !test::kernelTellsMountsApart()) {
             notRun += std::string(" \"") + c.what +
                       "\": this kernel numbers no mount by a number never used again (Linux 6.8 on), so "
                       "no name is kept across a restart;";
@@ -281,7 +275,7 @@ TEST(ServedHomeRoad, AnItemSavedInReviewIsCleanedAfterARestart) {
                 return 1;
             EXPECT_TRUE(fs::exists(file));
             EXPECT_FALSE(fs::exists(mark)) << "a look wrote the mark into the home";
-            if (kernelTellsMountsApart()) {
+            if (test::kernelTellsMountsApart()) {
                 std::error_code none;
                 EXPECT_FALSE(fs::is_empty(firstRuntime / "kelvarin/unwritten-marks", none) || none)
                     << "the name given to the disk not kept in the runtime folder";

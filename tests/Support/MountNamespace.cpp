@@ -5,6 +5,7 @@
 #include <fcntl.h>
 #include <sched.h>
 #include <sys/mount.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <string>
@@ -45,6 +46,12 @@ int runWithOwnMounts(const std::function<int()>& body, std::chrono::milliseconds
             return 0;
         },
         body, limit, where);
+}
+
+bool kernelTellsMountsApart() {
+    struct statx root {};
+    return ::statx(AT_FDCWD, "/", 0, neverReusedMountNumber, &root) == 0 &&
+           (root.stx_mask & neverReusedMountNumber) != 0;
 }
 
 bool mountTmpfs(const std::filesystem::path& mountPoint) {

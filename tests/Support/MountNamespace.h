@@ -22,6 +22,15 @@ int runWithOwnMounts(const std::function<int()>& body, std::chrono::milliseconds
 // it cannot.
 bool writeWhole(const char* path, const std::string& text);
 
+// statx's mask bit for the number the kernel gives a mount and never gives again (Linux 6.8 on).
+inline constexpr unsigned neverReusedMountNumber = 0x4000U; // STATX_MNT_ID_UNIQUE
+
+// Whether this kernel tells one mount from the next by that number; the reason to skip where not.
+bool kernelTellsMountsApart();
+inline constexpr const char* mountsNotToldApartReason =
+    "this kernel numbers no mount by a number never used again (Linux 6.8 on), so no mount is told "
+    "from the next";
+
 // Inside such a child: a small tmpfs on the existing folder `mountPoint`; false when refused.
 bool mountTmpfs(const std::filesystem::path& mountPoint);
 
